@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+#include <atomic>
+
+// The modulation assignments of one effect unit: five lanes of two slots, each slot a source
+// number (1..10, 0 = none) and a signed depth.
+struct ModAssignBlock
+{
+    static constexpr int numSlots = 10;
+    static constexpr int numLanes = 5;
+    static constexpr float depthExponent = 2.3f;
+
+    ModAssignBlock();
+
+    void buildParameterIds (int band, int unit);
+    bool parameterChanged (const juce::String& parameterID, float value);
+
+    // Slot i of lane k (1..5), slot j (1..2) is 2 (k - 1) + (j - 1).
+    static constexpr int slotIndex (int lane, int slot) { return 2 * (lane - 1) + (slot - 1); }
+    static float shapeDepth (float plainValue);
+
+    std::atomic<float> depth[numSlots];
+    std::atomic<int> source[numSlots];
+    std::atomic<bool> enabled[numSlots];
+    juce::StringArray ids;
+    juce::String bandPrefixes[3] { "low_", "mid_", "high_" };
+    juce::String unitPrefixes[8] { "unit1_", "unit2_", "unit3_", "unit4_", "unit5_", "unit6_", "unit7_", "unit8_" };
+};
+
+// The ten modulation channels of one block; source n reads channel n - 1.
+struct ModSourceBuffer
+{
+    static constexpr int numChannels = 10;
+    static constexpr int lfo1Channel = 0;
+    static constexpr int env1Channel = 4;
+
+    void prepare (int maximumBlockSize);
+    juce::dsp::AudioBlock<float> channelView (int channel, int numSamples);
+
+    juce::AudioBuffer<float> buffer;
+    juce::dsp::AudioBlock<float> block;
+};

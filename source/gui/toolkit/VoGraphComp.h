@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Display base of the level meters and the modulation trace: producers push blocks under the
+// buffer lock, a time-slice thread digests them, a repaint timer draws.
+class VoGraphComp : public juce::Component,
+                    public juce::TimeSliceClient,
+                    public juce::Timer
+{
+public:
+    static constexpr int defaultCapacity = 512;
+    static constexpr int repaintIntervalMs = 30;
+
+    VoGraphComp();
+    ~VoGraphComp() override;
+
+    virtual void processNewData() = 0;
+    virtual void pushBuffer (const float* const* channels, int numSamples, int numChannels);
+    virtual void pushSamples (const float* data, int numSamples);
+    virtual void fillWith (float value);
+
+    int useTimeSlice() override;
+    void timerCallback() override {}
+
+    int getValidCount() const;
+    bool hasNewData() const { return newData.load(); }
+
+protected:
+    juce::CriticalSection bufferLock;
+    std::atomic<bool> busy { false };
+    std::atomic<bool> newData { true };
+    int timeSliceIntervalMs = 5;
+    int capacity = defaultCapacity;
+    int validCount = defaultCapacity;
+    juce::AudioBuffer<float> sampleBuffer { 1, defaultCapacity };
+};

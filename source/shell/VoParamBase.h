@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "ParameterTable.h"
+
+// Owns the parameter tree, its undo manager and the index-to-ID list through which the
+// rest of the plug-in sets a parameter by its table row.
+class VoValueTreeHandler
+{
+public:
+    VoValueTreeHandler();
+    virtual ~VoValueTreeHandler();
+
+    virtual juce::AudioProcessorValueTreeState* getValueTreeState() = 0;
+
+    // Sets row `index` (0..154) to a plain value, notifying the host and every listener.
+    void setParameterValue (int index, float plainValue);
+
+    // Puts every parameter back to its table default, in row order.
+    void resetAllParameters();
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
+    juce::UndoManager undoManager;
+    ParameterTable parameterTable;
+    bool isInitialised = false;
+    juce::StringArray parameterIds;
+    juce::CriticalSection resetLock;
+
+    JUCE_DECLARE_NON_COPYABLE (VoValueTreeHandler)
+};
+
+struct UiStateDefault
+{
+    juce::String defaultValue;
+    juce::String propertyName;
+};
+
+// The parameter layer of the processor: creates the parameters, holds the GUI state in the
+// tree's "uistate" child, and carries the processor's listener and timer set.
+class VoParamBase : public VoValueTreeHandler,
+                    public juce::MultiTimer,
+                    public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    static constexpr int numUiStates = 10;
+    static constexpr int lockStatesIndex = 9;
+    static inline const juce::Identifier stateTreeType { "ZUZUROZE2" };
+    static inline const juce::Identifier uiStateType { "uistate" };
+
+    VoParamBase();
+    ~VoParamBase() override;
+
+    juce::AudioProcessorValueTreeState* getValueTreeState() override { return valueTreeState.get(); }
+
+    virtual void setFxOrder (int band, const int order[5]);
+
+    void timerCallback (int) override {}
+
+    void createParametersAndState();
+
+    juce::ValueTree getUiState() const;
+
+    juce::String getLockStates() const;
+    void setLockStates (int index, bool locked);
+    juce::String getFxHideStates (int band) const;
+    void setFxHideStates (int band, int index, bool hidden);
+    juce::String getFxOrder (int band) const;
+    double getBandViewPos (int band) const;
+    void setBandViewPos (int band, double position);
+
+    UiStateDefault uiStateDefaults[numUiStates];
+    bool bandMuteSoloFlags[6] {};
+
+private:
+    juce::String getUiProperty (const juce::String& name) const;
+    void setUiProperty (const juce::String& name, const juce::String& value);
+    void setFlagToken (const juce::String& name, int index, bool on, int lastIndex);
+};

@@ -1,0 +1,135 @@
+#include "PluginHost.h"
+
+namespace host
+{
+    juce::String pluginPath (Kind kind)
+    {
+        return kind == Kind::vst3 ? juce::File (VO_VST3_PATH).getFullPathName() : juce::String (VO_VST2_PATH);
+    }
+
+    static juce::AudioPluginFormat& formatFor (Kind kind)
+    {
+        static juce::VST3PluginFormat vst3;
+        static juce::VSTPluginFormat vst2;
+        if (kind == Kind::vst3)
+            return vst3;
+        return vst2;
+    }
+
+    juce::PluginDescription describe (Kind kind)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        formatFor (kind).findAllTypesForFile (found, pluginPath (kind));
+        if (found.isEmpty())
+            return {};
+        return *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (Kind kind, double sampleRate, int blockSize, bool prepare)
+    {
+        const auto desc = describe (kind);
+        if (desc.name.isEmpty())
+            return {};
+
+        juce::String error;
+        auto instance = formatFor (kind).createInstanceFromDescription (desc, sampleRate, blockSize, error);
+        if (instance == nullptr)
+            return {};
+
+        instance->enableAllBuses();
+        instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        if (prepare)
+            instance->prepareToPlay (sampleRate, blockSize);
+        return instance;
+    }
+
+    juce::Array<juce::AudioProcessorParameter*> pluginParameters (juce::AudioPluginInstance& p)
+    {
+        juce::Array<juce::AudioProcessorParameter*> result;
+        for (auto* param : p.getParameters())
+            if (param != p.getBypassParameter() || p.getParameters().size() == 155)
+                result.add (param);
+        return result;
+    }
+
+    void setPlain (juce::AudioPluginInstance& p, int index, float plain, float rangeEnd)
+    {
+        auto params = pluginParameters (p);
+        auto* param = params[index];
+        param->setValueNotifyingHost (rangeEnd > 0.0f ? plain / rangeEnd : plain);
+    }
+
+    void pump (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    void process (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& stereo, const float* sideChain)
+    {
+        const int n = stereo.getNumSamples();
+        const int channels = juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer (channels, n);
+        buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, stereo, ch, 0, n);
+
+        if (p.getBusCount (true) > 1 && p.getChannelCountOfBus (true, 1) > 0)
+        {
+            const int scChannel = p.getChannelCountOfBus (true, 0);
+            if (sideChain != nullptr)
+                buffer.copyFrom (scChannel, 0, sideChain, n);
+        }
+
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            stereo.copyFrom (ch, 0, buffer, ch, 0, n);
+    }
+
+    static juce::MemoryBlock chunkFrom (const juce::MemoryBlock& blob)
+    {
+        const auto* bytes = static_cast<const char*> (blob.getData());
+        const auto size = blob.getSize();
+        for (size_t i = 0; i + 8 <= size; ++i)
+        {
+            if (std::memcmp (bytes + i, "VC2!", 4) != 0)
+                continue;
+            const auto length = juce::ByteOrder::littleEndianInt (bytes + i + 4);
+            if (i + 8 + length + 1 <= size)
+                return juce::MemoryBlock (bytes + i, 8 + length + 1);
+        }
+        return {};
+    }
+
+    juce::MemoryBlock pluginChunk (juce::AudioPluginInstance& p)
+    {
+        juce::MemoryBlock hostState;
+        p.getStateInformation (hostState);
+
+        // The VST3 host wraps the component state as base64 text inside XML of its own.
+        if (auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        {
+            if (outer->hasTagName ("VST3PluginState"))
+            {
+                juce::MemoryBlock component;
+                if (auto* c = outer->getChildByName ("IComponent"))
+                    component.fromBase64Encoding (c->getAllSubText());
+                return chunkFrom (component);
+            }
+        }
+        return chunkFrom (hostState);
+    }
+
+    std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& p)
+    {
+        const auto chunk = pluginChunk (p);
+        return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    }
+
+    juce::String presetNameFromState (juce::AudioPluginInstance& p)
+    {
+        if (auto xml = pluginStateXml (p))
+            return xml->getStringAttribute ("presetName");
+        return "<no state>";
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+// Loads the built plug-in files through the framework's hosting classes, as a DAW does.
+namespace host
+{
+    enum class Kind { vst3, vst2 };
+
+    inline const char* kindName (Kind k) { return k == Kind::vst3 ? "VST3" : "VST2"; }
+
+    juce::String pluginPath (Kind kind);
+    juce::PluginDescription describe (Kind kind);
+    std::unique_ptr<juce::AudioPluginInstance> load (Kind kind, double sampleRate = 44100.0, int blockSize = 512, bool prepare = true);
+
+    // The plug-in's own parameters in table order (a VST3 host also sees the wrapper's Bypass).
+    juce::Array<juce::AudioProcessorParameter*> pluginParameters (juce::AudioPluginInstance& p);
+
+    // Sets a parameter from a plain value in the range 0..rangeEnd, as a host's automation does.
+    void setPlain (juce::AudioPluginInstance& p, int index, float plain, float rangeEnd);
+
+    // Runs the host's message loop, so that deferred work in the plug-in and host can happen.
+    void pump (int milliseconds);
+
+    // Processes a stereo block with a mono side-chain (silent unless given).
+    void process (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& stereo, const float* sideChain = nullptr);
+
+    // The plug-in's own chunk ("VC2!" + XML) out of the host-side state of either format.
+    juce::MemoryBlock pluginChunk (juce::AudioPluginInstance& p);
+    std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& p);
+
+    // Reads the preset name from the plug-in's saved chunk.
+    juce::String presetNameFromState (juce::AudioPluginInstance& p);
+
+    class BothFormats : public ::testing::TestWithParam<Kind> {};
+}
+
+#define VO_INSTANTIATE_BOTH_FORMATS(Suite) \
+    INSTANTIATE_TEST_SUITE_P (Formats, Suite, ::testing::Values (host::Kind::vst3, host::Kind::vst2), \
+                              [] (const ::testing::TestParamInfo<host::Kind>& info) { return std::string (host::kindName (info.param)); })

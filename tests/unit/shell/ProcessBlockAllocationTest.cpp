@@ -1,0 +1,57 @@
+// Counts heap allocations made on the calling thread while a block is processed.
+#include "ProcessorFixture.h"
+#include <new>
+
+namespace
+{
+    thread_local bool counting = false;
+    thread_local long allocations = 0;
+}
+
+void* operator new (std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size) { return operator new (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace testing_support
+{
+    long countAllocations (const std::function<void()>& f)
+    {
+        allocations = 0;
+        counting = true;
+        f();
+        counting = false;
+        return allocations;
+    }
+}
+
+using namespace testing_support;
+
+TEST (ProcessBlockAllocation, ProcessingAllocatesNothing)
+{
+    auto proc = makePrepared (48000.0, 512);
+    setParam (*proc, "master_bandctrl_lim", 1);
+    juce::AudioBuffer<float> buffer (3, 512);
+    juce::MidiBuffer midi;
+
+    for (int bypass = 0; bypass < 2; ++bypass)
+    {
+        setParam (*proc, "master_bandctrl_byp", (float) bypass);
+        for (int block = 0; block < 50; ++block)
+        {
+            auto in = sine (3, 512, 220.0 * (block + 1), 48000.0, 0.7f);
+            buffer.makeCopyOf (in, true);
+            EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
+        }
+    }
+}

@@ -1,0 +1,211 @@
+#include "ProcessorFixture.h"
+
+using namespace testing_support;
+
+namespace
+{
+    juce::AudioBuffer<float> constantBlock (int n, float left, float right)
+    {
+        juce::AudioBuffer<float> b (2, n);
+        for (int i = 0; i < n; ++i)
+            b.setSample (0, i, left), b.setSample (1, i, right);
+        return b;
+    }
+
+    // The number of samples until the output first reaches exactly 0 under a constant input.
+    int samplesUntilSilent (Zuzuroze2_freeAudioProcessor& p, int maxSamples)
+    {
+        int count = 0;
+        while (count < maxSamples)
+        {
+            auto io = constantBlock (64, 0.5f, 0.5f);
+            processStereo (p, io);
+            for (int i = 0; i < 64; ++i, ++count)
+                if (io.getSample (0, i) == 0.0f)
+                    return count;
+        }
+        return -1;
+    }
+}
+
+using ProcessorAudio = ProcessorTest;
+
+TEST_F (ProcessorAudio, BypassReturnsTheInputThroughGainAndClip)
+{
+    setParam (*proc, "master_bandctrl_byp", 1);
+    auto io = constantBlock (128, 0.3f, 40.0f);
+    io.setSample (0, 5, -35.0f);
+    processStereo (*proc, io);
+    EXPECT_EQ (io.getSample (0, 0), 0.3f);
+    EXPECT_EQ (io.getSample (0, 5), -30.0f);
+    EXPECT_EQ (io.getSample (1, 0), 30.0f);
+}
+
+TEST_F (ProcessorAudio, WithoutBypassTheOutputIsTheEngineOutputTimes098)
+{
+    // A second instance in the same state gives the engine's own output for the same input.
+    auto reference = makePrepared();
+    auto in = sine (2, 512, 1000.0, 44100.0, 0.5f);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        auto out = in;
+        processStereo (*proc, out);
+
+        juce::AudioBuffer<float> engineIo (in);
+        juce::AudioBuffer<float> sc (1, 512);
+        sc.clear();
+        juce::dsp::AudioBlock<float> main (engineIo), side (sc);
+        reference->getEngine().process (main, side);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (out.getSample (ch, i), juce::jlimit (-30.0f, 30.0f, engineIo.getSample (ch, i) * 0.98f))
+                    << "block " << block << " ch " << ch << " i " << i;
+    }
+}
+
+TEST (ProcessorFade, PresetFadeReachesSilenceAfterOneTenthOfASecond)
+{
+    for (auto [rate, steps] : { std::pair { 44100.0, 4410 }, { 48000.0, 4800 } })
+    {
+        auto proc = makePrepared (rate, 512);
+        setParam (*proc, "master_bandctrl_byp", 1);
+        proc->beginPresetFade();
+        EXPECT_TRUE (proc->getIsLoading());
+        EXPECT_EQ (samplesUntilSilent (*proc, 20000), steps - 1) << rate;
+
+        // The editor's restore step fades back in over the same length.
+        proc->setOutputGainTarget (1.0f);
+        int count = 0;
+        for (bool full = false; ! full && count < 20000;)
+        {
+            auto io = constantBlock (64, 0.5f, 0.5f);
+            processStereo (*proc, io);
+            for (int i = 0; i < 64 && ! full; ++i, ++count)
+                full = io.getSample (0, i) == 0.5f;
+        }
+        EXPECT_EQ (count, steps) << rate;
+    }
+}
+
+TEST (ProcessorFade, FadeBeforeThePrepareSilencesAtOnce)
+{
+    Zuzuroze2_freeAudioProcessor proc;
+    proc.beginPresetFade();
+    proc.setRateAndBufferSizeDetails (44100.0, 256);
+    proc.prepareToPlay (44100.0, 256);
+    // The prepare restores full gain, as the fade lives only until the editor's restore step.
+    EXPECT_EQ (proc.getOutputGainTarget(), 1.0f);
+}
+
+TEST (ProcessorPrepare, OnlyANewRateOrALargerBlockPreparesAgain)
+{
+    auto proc = makePrepared (44100.0, 512);
+    proc->prepareToPlay (44100.0, 256);
+    EXPECT_EQ (proc->getProcessSpec().maximumBlockSize, 512u);
+    proc->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (proc->getProcessSpec().sampleRate, 48000.0);
+    EXPECT_EQ (proc->getProcessSpec().maximumBlockSize, 512u);
+
+    // A first prepare with the initial spec values still prepares.
+    Zuzuroze2_freeAudioProcessor fresh;
+    fresh.setRateAndBufferSizeDetails (1000.0, 10);
+    fresh.prepareToPlay (1000.0, 10);
+    auto io = constantBlock (10, 0.1f, 0.1f);
+    processStereo (fresh, io);
+    EXPECT_TRUE (std::isfinite (io.getSample (0, 9)));
+}
+
+TEST (ProcessorLatency, LimiterLatencyIsReportedAtTheNextPoll)
+{
+    auto proc = makePrepared (44100.0, 64);
+    juce::AudioBuffer<float> io (2, 64);
+    io.clear();
+    processStereo (*proc, io);
+    EXPECT_EQ (proc->getLatencySamples(), 0);
+
+    setParam (*proc, "master_bandctrl_lim", 1);
+    int blocks = 0;
+    while (proc->getLatencySamples() == 0 && blocks < 300)
+    {
+        processStereo (*proc, io);
+        ++blocks;
+    }
+    EXPECT_EQ (proc->getLatencySamples(), 44);
+    EXPECT_LE (blocks, 256);
+
+    setParam (*proc, "master_bandctrl_lim", 0);
+    for (int i = 0; i < 257; ++i)
+        processStereo (*proc, io);
+    EXPECT_EQ (proc->getLatencySamples(), 0);
+}
+
+TEST (ProcessorLayout, AcceptsMonoOrStereoInWithStereoOutOnly)
+{
+    Zuzuroze2_freeAudioProcessor proc;
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool ok; };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::stereo(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.inputBuses.add (Set::mono());
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (proc.checkBusesLayoutSupported (layout), c.ok) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+
+    juce::AudioProcessor::BusesLayout noInputs;
+    noInputs.outputBuses.add (Set::stereo());
+    EXPECT_FALSE (proc.checkBusesLayoutSupported (noInputs));
+}
+
+TEST (ProcessorLayout, MonoInputFeedsBothChannelsAndNeverTheSideChain)
+{
+    Zuzuroze2_freeAudioProcessor proc;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (proc.setBusesLayout (layout));
+    proc.setRateAndBufferSizeDetails (44100.0, 64);
+    proc.prepareToPlay (44100.0, 64);
+    setParam (proc, "master_bandctrl_byp", 1);
+
+    // Host buffer: channel 0 main input, channel 1 the side-chain (and the right output).
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int i = 0; i < 64; ++i)
+        buffer.setSample (0, i, 0.25f), buffer.setSample (1, i, -0.75f);
+    juce::MidiBuffer midi;
+    proc.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 10), 0.25f);
+    EXPECT_EQ (buffer.getSample (1, 10), 0.25f);
+}
+
+TEST (ProcessorBlocks, BlocksLongerThanPreparedAreProcessedInPieces)
+{
+    auto proc = makePrepared (44100.0, 64);
+    setParam (*proc, "master_bandctrl_byp", 1);
+    auto io = sine (2, 1000, 440.0, 44100.0, 0.5f);
+    const auto in = io;
+    processStereo (*proc, io);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (io.getSample (1, i), in.getSample (1, i)) << i;
+}
+
+TEST (ProcessorMeters, OutputMetersReceiveTheLastBlock)
+{
+    auto proc = makePrepared (44100.0, 256);
+    setParam (*proc, "master_bandctrl_byp", 1);
+    auto io = constantBlock (256, 0.5f, -0.25f);
+    processStereo (*proc, io);
+    pumpMessages (50);
+    EXPECT_EQ (proc->getMeter (0).getValidCount(), 256);
+    EXPECT_EQ (proc->getMeter (1).getValidCount(), 256);
+}
