@@ -72,8 +72,8 @@ void EnvelopeDetector::recompute()
 
 //==============================================================================
 EnvDelayLine::EnvDelayLine()
-    : ring ((size_t) length + 1, 0.0f)
 {
+    ring.assign ((size_t) length + 1, 0.0f);
 }
 
 void EnvDelayLine::prepare (float newSampleRate)

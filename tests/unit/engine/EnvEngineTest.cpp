@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include "engine/VoMod2_EnvEngine.h"
+#include "TestHelpers.h"
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    // One envelope follower with its parameter block, set through the IDs of follower 1 and
+    // starting at the parameter defaults.
+    struct EnvRig
+    {
+        EnvParamBlock params;
+        VoMod2_EnvEngine engine { params, 0 };
+        juce::AudioBuffer<float> out;
+        double sampleRate;
+
+        EnvRig (double sr = 48000.0, int maxBlock = 480)
+            : out (1, maxBlock), sampleRate (sr)
+        {
+            VoMod2_EnvEngine::buildParameterIds (params, 0);
+            for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
+                     { "hp", 0.0f }, { "lp", 1.0f }, { "atk", 0.5f }, { "rel", 0.5f }, { "gain", 0.0f },
+                     { "smth", 0.0f }, { "amp", 1.0f }, { "delay", 0.0f }, { "inv", 0.0f }, { "sc", 0.0f } })
+                set (id, v);
+        }
+
+        void set (const juce::String& suffix, float plain)
+        {
+            const int k = params.ids.indexOf ("env_unit1_" + suffix);
+            ASSERT_GE (k, 0) << suffix;
+            params.setField (k, plain);
+        }
+
+        void prepare() { engine.prepare ({ sampleRate, (juce::uint32) out.getNumSamples(), 2 }); }
+
+        // Runs `input` (main) and `side` (side-chain, may be empty) through in blocks of n; the
+        // buffers are processed in place as the main engine hands them over.
+        std::vector<float> run (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>* side = nullptr, int n = 480)
+        {
+            std::vector<float> all;
+            for (int start = 0; start + n <= input.getNumSamples(); start += n)
+            {
+                juce::dsp::AudioBlock<float> main = juce::dsp::AudioBlock<float> (input).getSubBlock ((size_t) start, (size_t) n);
+                juce::dsp::AudioBlock<float> sc;
+                if (side != nullptr)
+                    sc = juce::dsp::AudioBlock<float> (*side).getSubBlock ((size_t) start, (size_t) n);
+                juce::dsp::AudioBlock<float> o (out);
+                engine.process (o, main, sc, 0.0f, false, n);
+                all.insert (all.end(), out.getReadPointer (0), out.getReadPointer (0) + n);
+            }
+            return all;
+        }
+    };
+
+    juce::AudioBuffer<float> sineThenSilence (int channels, double sr, int sineSamples, int total, float amplitude, int startAt = 0)
+    {
+        juce::AudioBuffer<float> b (channels, total);
+        b.clear();
+        const auto s = testing_support::sine (channels, sineSamples, 1000.0, sr, amplitude);
+        for (int ch = 0; ch < channels; ++ch)
+            b.copyFrom (ch, startAt, s, ch, 0, sineSamples);
+        return b;
+    }
+
+    double mean (const std::vector<float>& v, size_t from, size_t to)
+    {
+        double s = 0.0;
+        for (size_t i = from; i < to; ++i)
+            s += v[i];
+        return s / (double) (to - from);
+    }
+
+    // Magnitudes of the one-pole TPT filters at f (bilinear: tan-warped frequency ratio).
+    double lowpassGain (double f, double fc, double sr)
+    {
+        const double r = std::tan (pi * f / sr) / std::tan (pi * fc / sr);
+        return 1.0 / std::sqrt (1.0 + r * r);
+    }
+
+    double highpassGain (double f, double fc, double sr)
+    {
+        const double r = std::tan (pi * f / sr) / std::tan (pi * fc / sr);
+        return r / std::sqrt (1.0 + r * r);
+    }
+
+    // First sample index from which v stays at or beyond `level` (upwards or downwards).
+    size_t firstCrossing (const std::vector<float>& v, size_t from, double level, bool rising)
+    {
+        for (size_t i = from; i < v.size(); ++i)
+            if (rising ? v[i] >= level : v[i] <= level)
+                return i;
+        return v.size();
+    }
+}
+
+TEST (EnvEngine, SilenceGivesZeroOrOneWhenInverted)
+{
+    for (const bool inverted : { false, true })
+    {
+        EnvRig rig;
+        rig.set ("inv", inverted ? 1.0f : 0.0f);
+        rig.prepare();
+        juce::AudioBuffer<float> silence (2, 4800);
+        silence.clear();
+        for (const float v : rig.run (silence))
+            ASSERT_EQ (v, inverted ? 1.0f : 0.0f);
+    }
+}
+
+TEST (EnvEngine, SettlesAtTwoPointTwoFiveTimesTheSmoothedLevel)
+{
+    // A 1 kHz sine of amplitude 0.2: the mono signal is 0.9 times the input (times 2 x 0.707
+    // for two equal channels), its rectified mean 2/pi of the amplitude, through the default
+    // pre-filters (20 Hz high-pass, 15 kHz low-pass).
+    const double filters = lowpassGain (1000.0, 15000.0, 48000.0) * highpassGain (1000.0, 20.0, 48000.0);
+    struct Case { int channels; double monoFactor; };
+    for (const auto c : { Case { 1, 0.9 }, Case { 2, 0.9 * 2.0 * 0.707 } })
+    {
+        EnvRig rig;
+        rig.prepare();
+        auto input = sineThenSilence (c.channels, 48000.0, 48000, 48000, 0.2f);
+        const auto y = rig.run (input);
+        const double expected = 2.25 * c.monoFactor * 0.2 * 2.0 / pi * filters;
+        EXPECT_NEAR (mean (y, 43200, 48000), expected, expected * 0.02) << c.channels << " channels";
+    }
+}
+
+TEST (EnvEngine, AttackAndReleaseTimes)
+{
+    // From silence to a steady sine the output reaches 1 - 1/e of its settled value after about
+    // the attack time (plus about 1 ms of the fixed smoothing); after the input stops it falls to
+    // 1/e of it after about the release time.
+    struct Case { float atk; float rel; double attackSeconds; double releaseSeconds; };
+    for (const auto c : { Case { 0.5f, 0.5f, 0.053859, 0.158454 }, Case { 0.0f, 0.0f, 0.01, 0.015 },
+                          Case { 1.0f, 1.0f, 0.249750, 0.799184 } })
+    {
+        EnvRig rig;
+        rig.set ("atk", c.atk);
+        rig.set ("rel", c.rel);
+        rig.prepare();
+        const int on = 96000, total = 96000 + 192000;
+        auto input = sineThenSilence (1, 48000.0, on, total, 0.1f);
+        const auto y = rig.run (input);
+        EXPECT_NEAR (rig.engine.getFollower().getAttackTime(), c.attackSeconds, 1.0e-5);
+        EXPECT_NEAR (rig.engine.getFollower().getReleaseTime(), c.releaseSeconds, 1.0e-5);
+
+        const double settled = mean (y, (size_t) on - 4800, (size_t) on);
+        const double rise = (double) firstCrossing (y, 0, settled * (1.0 - std::exp (-1.0)), true) / 48000.0;
+        const double fall = (double) (firstCrossing (y, (size_t) on, settled * std::exp (-1.0), false) - (size_t) on) / 48000.0;
+        EXPECT_NEAR (rise, c.attackSeconds + 0.001, c.attackSeconds * 0.1 + 0.001) << "atk " << c.atk;
+        EXPECT_NEAR (fall, c.releaseSeconds, c.releaseSeconds * 0.1 + 0.001) << "rel " << c.rel;
+    }
+}
+
+TEST (EnvEngine, ListensToTheSideChainWhenSwitchedOn)
+{
+    const int total = 24000;
+    const auto sine = testing_support::sine (2, total, 1000.0, 48000.0, 0.3f);
+    const auto scSine = testing_support::sine (1, total, 1000.0, 48000.0, 0.3f);
+
+    // Switch off: the main block is scaled by 0.9 in place, the side-chain is untouched.
+    {
+        EnvRig rig;
+        rig.prepare();
+        auto main = sine;
+        auto sc = scSine;
+        const auto y = rig.run (main, &sc);
+        for (int i = 0; i < total; i += 37)
+        {
+            ASSERT_EQ (main.getSample (0, i), sine.getSample (0, i) * 0.9f);
+            ASSERT_EQ (main.getSample (1, i), sine.getSample (1, i) * 0.9f);
+            ASSERT_EQ (sc.getSample (0, i), scSine.getSample (0, i));
+        }
+        EXPECT_GT (y.back(), 0.1f);
+    }
+
+    // Switch on with a silent side-chain: no envelope, and the main input passes untouched.
+    {
+        EnvRig rig;
+        rig.set ("sc", 1.0f);
+        rig.prepare();
+        auto main = sine;
+        juce::AudioBuffer<float> sc (1, total);
+        sc.clear();
+        for (const float v : rig.run (main, &sc))
+            ASSERT_EQ (v, 0.0f);
+        for (int i = 0; i < total; i += 37)
+            ASSERT_EQ (main.getSample (0, i), sine.getSample (0, i));
+    }
+
+    // Switch on with a side-chain signal: the envelope follows it (one channel: no 0.707),
+    // the side-chain is scaled in place, the main input is untouched.
+    {
+        EnvRig rig;
+        rig.set ("sc", 1.0f);
+        rig.prepare();
+        juce::AudioBuffer<float> main (2, total);
+        main.clear();
+        auto sc = scSine;
+        const auto y = rig.run (main, &sc);
+        for (int i = 0; i < total; i += 37)
+            ASSERT_EQ (sc.getSample (0, i), scSine.getSample (0, i) * 0.9f);
+        const double expected = 2.25 * 0.9 * 0.3 * 2.0 / pi;
+        EXPECT_NEAR (mean (y, 19200, 24000), expected, expected * 0.03);
+        EXPECT_EQ (main.getMagnitude (0, total), 0.0f);
+    }
+}
+
+TEST (EnvEngine, MissingSideChainIsSilence)
+{
+    EnvRig rig;
+    rig.set ("sc", 1.0f);
+    rig.prepare();
+    auto main = testing_support::sine (2, 480, 1000.0, 48000.0, 0.5f);
+    juce::dsp::AudioBlock<float> mainBlock (main);
+    juce::dsp::AudioBlock<float> none;    // no side-chain bus: no channels, no samples
+    juce::dsp::AudioBlock<float> o (rig.out);
+    for (int b = 0; b < 20; ++b)
+    {
+        rig.engine.process (o, mainBlock, none, 0.0f, false, 480);
+        for (int i = 0; i < 480; ++i)
+            ASSERT_EQ (rig.out.getSample (0, i), 0.0f);
+    }
+}
+
+TEST (EnvEngine, GainAmountAndInvert)
+{
+    // A quiet input stays below the clip, so +16 dB of gain scales the output by 10^0.8.
+    auto settled = [] (float gain, float amp, bool inv, float amplitude)
+    {
+        EnvRig rig;
+        rig.set ("gain", gain);
+        rig.set ("amp", amp);
+        rig.set ("inv", inv ? 1.0f : 0.0f);
+        rig.prepare();
+        auto input = sineThenSilence (1, 48000.0, 24000, 24000, amplitude);
+        return rig.run (input).back();
+    };
+
+    const float plain = settled (0.0f, 1.0f, false, 0.02f);
+    EXPECT_NEAR (settled (1.0f, 1.0f, false, 0.02f) / plain, std::pow (10.0, 0.8), 1.0e-3);
+    EXPECT_NEAR (settled (0.5f, 1.0f, false, 0.02f) / plain, std::pow (10.0, 0.4), 1.0e-3);
+    EXPECT_NEAR (settled (0.0f, 0.5f, false, 0.02f), plain * 0.5f, 1.0e-6);
+    EXPECT_NEAR (settled (0.0f, 0.5f, true, 0.02f), 1.0f - plain * 0.5f, 1.0e-6);
+
+    // A loud input clips at 0.99999 before the amount.
+    EXPECT_EQ (settled (0.0f, 1.0f, false, 0.9f), 0.99999f);
+    EXPECT_EQ (settled (0.0f, 0.5f, false, 0.9f), 0.99999f * 0.5f);
+    EXPECT_EQ (settled (0.0f, 1.0f, true, 0.9f), 1.0f - 0.99999f);
+}
+
+TEST (EnvEngine, DelayOneShiftsTheEnvelopeByHalfASecond)
+{
+    // At 44.1 kHz delay 1 is 0.499 s: trunc (0.499 x 44100) - 1 = 22004 samples. The delay
+    // glides over four blocks, so the burst starts after them.
+    const int n = 441, start = 10 * n, total = 80 * n;
+    auto makeRig = [&] (float delay)
+    {
+        auto rig = std::make_unique<EnvRig> (44100.0, n);
+        rig->set ("delay", delay);
+        rig->prepare();
+        return rig;
+    };
+
+    auto plainRig = makeRig (0.0f);
+    auto delayedRig = makeRig (1.0f);
+    auto in1 = sineThenSilence (1, 44100.0, 8 * n, total, 0.3f, start);
+    auto in2 = in1;
+    const auto plain = plainRig->run (in1, nullptr, n);
+    const auto delayed = delayedRig->run (in2, nullptr, n);
+
+    EXPECT_EQ (delayedRig->engine.getDelayLine().getDelaySamples(), 22004);
+    for (size_t i = 0; i + 22004 < plain.size(); ++i)
+        ASSERT_EQ (delayed[i + 22004], plain[i]) << i;
+    for (size_t i = 0; i < (size_t) start + 22004; ++i)
+        ASSERT_EQ (delayed[i], 0.0f) << i;
+}
+
+TEST (EnvEngine, PostSmoothingOneHasATimeConstantOf11100Samples)
+{
+    EnvRig fast, smooth;
+    smooth.set ("smth", 1.0f);
+    fast.prepare();
+    smooth.prepare();
+    auto in1 = sineThenSilence (1, 48000.0, 144000, 144000, 0.2f);
+    auto in2 = in1;
+    const auto f = fast.run (in1);
+    const auto s = smooth.run (in2);
+
+    // y = b sum a^k x: after n samples at most (1 - a^n) of the settled envelope.
+    const double a = 0.999909978;
+    const double settled = f.back();
+    for (const int k : { 4800, 11100, 24000 })
+        EXPECT_LE (s[(size_t) k], settled * (1.0 - std::pow (a, k + 1)) + 1.0e-6) << k;
+    EXPECT_GT (s[11100], settled * 0.4);
+    EXPECT_NEAR (s.back(), settled, settled * 0.01);
+}
+
+TEST (EnvEngine, PreFilterCutoffsGlideOneStepPerBlock)
+{
+    // A parameter glide maps the low-pass from 100 Hz, prepare from 200 Hz (to 15 kHz at 48 kHz).
+    EnvRig rig;
+    rig.prepare();
+    EXPECT_NEAR (rig.engine.getLowpass().cutoff, 15000.0f, 0.01f);
+    EXPECT_NEAR (rig.engine.getHighpass().cutoff, 20.0f, 1.0e-3f);
+
+    juce::AudioBuffer<float> silence (1, 480 * 30);
+    silence.clear();
+    rig.set ("hp", 0.5f);
+    rig.set ("lp", 0.25f);
+    rig.run (silence, nullptr, 480);   // 30 blocks
+
+    // 24 steps at 48 kHz (0.5 ms): long settled after 30 blocks.
+    EXPECT_NEAR (rig.engine.getHighpass().cutoff, std::sqrt (20.0 * 1000.0), 0.05);
+    EXPECT_NEAR (rig.engine.getLowpass().cutoff, 100.0 * std::pow (150.0, 0.25), 0.1);
+
+    rig.prepare();
+    EXPECT_NEAR (rig.engine.getLowpass().cutoff, 200.0 * std::pow (75.0, 0.25), 0.1);
+    EXPECT_NEAR (rig.engine.getHighpass().cutoff, std::sqrt (20.0 * 1000.0), 0.05);
+
+    // One block moves the highpass by one of its 22 steps at 44.1 kHz.
+    EnvRig slow (44100.0, 441);
+    slow.prepare();
+    slow.set ("hp", 1.0f);
+    auto one = juce::AudioBuffer<float> (1, 441);
+    one.clear();
+    slow.run (one, nullptr, 441);
+    EXPECT_NEAR (slow.engine.getHighpass().cutoff, 20.0 * std::pow (50.0, 1.0 / 22.0), 0.01);
+    auto rest = juce::AudioBuffer<float> (1, 441 * 20);
+    rest.clear();
+    slow.run (rest, nullptr, 441);
+    EXPECT_LT (slow.engine.getHighpass().cutoff, 999.0f);
+    slow.run (one, nullptr, 441);
+    EXPECT_NEAR (slow.engine.getHighpass().cutoff, 1000.0f, 0.05f);
+
+    // At 22.05 kHz the low-pass top is 0.409 of the sample rate.
+    EnvRig low (22050.0, 441);
+    low.prepare();
+    EXPECT_NEAR (low.engine.getLowpass().cutoff, 0.409 * 22050.0, 0.5);
+}
+
+TEST (EnvEngine, ANonFiniteInputSampleDoesNotStickInTheFollower)
+{
+    for (const float delay : { 0.0f, 0.5f })
+    {
+        EnvRig clean, hit;
+        clean.set ("delay", delay);
+        hit.set ("delay", delay);
+        clean.prepare();
+        hit.prepare();
+        auto a = sineThenSilence (1, 48000.0, 96000, 96000, 0.2f);
+        auto b = a;
+        b.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
+        b.setSample (0, 2000, std::numeric_limits<float>::infinity());
+        const auto ya = clean.run (a);
+        const auto yb = hit.run (b);
+        for (const float v : yb)
+            ASSERT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << v;
+        EXPECT_NEAR (yb.back(), ya.back(), ya.back() * 0.01) << "delay " << delay;
+    }
+}
+
+TEST (EnvParamBlock, IdsAndFields)
+{
+    EnvParamBlock block;
+    EXPECT_TRUE (block.dirty.load());
+    VoMod2_EnvEngine::buildParameterIds (block, 0);
+    const juce::StringArray expected { "env_unit1_hp", "env_unit1_lp", "env_unit1_atk", "env_unit1_rel", "env_unit1_gain",
+                                       "env_unit1_smth", "env_unit1_amp", "env_unit1_delay", "env_unit1_inv", "env_unit1_sc" };
+    EXPECT_EQ (block.ids, expected);
+
+    EnvParamBlock second;
+    VoMod2_EnvEngine::buildParameterIds (second, 1);
+    EXPECT_EQ (second.ids[9], "env_unit2_sc");
+
+    block.setField (EnvParamBlock::delayField, 0.3f);
+    block.setField (EnvParamBlock::scField, 0.2f);
+    block.setField (EnvParamBlock::invField, 0.0f);
+    EXPECT_FLOAT_EQ (block.delay.load(), 0.3f);
+    EXPECT_TRUE (block.sc.load());
+    EXPECT_FALSE (block.inv.load());
+
+    // Every block clears the dirty flag; every write sets it.
+    EnvParamBlock params;
+    VoMod2_EnvEngine engine (params, 0);
+    engine.prepare ({ 48000.0, 64, 2 });
+    juce::AudioBuffer<float> in (2, 64), out (1, 64);
+    in.clear();
+    juce::dsp::AudioBlock<float> main (in), o (out), sc;
+    engine.process (o, main, sc, 0.0f, false, 64);
+    EXPECT_FALSE (params.dirty.load());
+    params.setField (EnvParamBlock::ampField, 1.0f);
+    EXPECT_TRUE (params.dirty.load());
+}
+
+TEST (EnvelopeDetector, CoefficientFromTimeAndRate)
+{
+    EnvelopeDetector d;
+    d.setSampleRate (48000.0f);
+    d.setTime (0.01f);
+    EXPECT_NEAR (d.getCoefficient(), std::exp (-1.0 / 480.0), 1.0e-7);
+
+    EnvFollower f;
+    f.setSampleRate (44100.0f);
+    f.setAttackTime (0.1f);
+    f.setReleaseTime (0.2f);
+    EXPECT_EQ (f.getSampleRate(), 44100.0f);
+    EXPECT_NEAR (f.getAttackCoefficient(), std::exp (-1.0 / 4410.0), 1.0e-7);
+    EXPECT_NEAR (f.getReleaseCoefficient(), std::exp (-1.0 / 8820.0), 1.0e-7);
+}
