@@ -51,6 +51,7 @@ void Vo3BandEQ::prepare (const juce::dsp::ProcessSpec& newSpec)
     }
     output.reset (spec.sampleRate, (double) kFadeSeconds);
     output.setCurrentAndTargetValue (output.getTargetValue());
+    coefficientsPending = true;
 
     reset();
 }
@@ -81,7 +82,7 @@ void Vo3BandEQ::updateCoefficients()
 
     lowGain.setTargetValue (params->lowGain);
     lowFrequency.setTargetValue (params->lowFrequency);
-    if (lowGain.isSmoothing() || lowFrequency.isSmoothing())
+    if (coefficientsPending || lowGain.isSmoothing() || lowFrequency.isSmoothing())
     {
         lowFrequency.getNextValue();
         lowGain.getNextValue();
@@ -91,7 +92,7 @@ void Vo3BandEQ::updateCoefficients()
 
     midGain.setTargetValue (params->midGain);
     midFrequency.setTargetValue (params->midFrequency);
-    if (midGain.isSmoothing() || midFrequency.isSmoothing())
+    if (coefficientsPending || midGain.isSmoothing() || midFrequency.isSmoothing())
     {
         midFrequency.getNextValue();
         midGain.getNextValue();
@@ -101,13 +102,15 @@ void Vo3BandEQ::updateCoefficients()
 
     highGain.setTargetValue (params->highGain);
     highFrequency.setTargetValue (params->highFrequency);
-    if (highGain.isSmoothing() || highFrequency.isSmoothing())
+    if (coefficientsPending || highGain.isSmoothing() || highFrequency.isSmoothing())
     {
         highFrequency.getNextValue();
         highGain.getNextValue();
         *highFilter.state = ArrayCoeffs::makePeakFilter (sr, bandFrequency (highFrequency, ranges[4], ranges[5]),
                                                          kHighPeakQ, bandGain (highGain));
     }
+
+    coefficientsPending = false;
 
     const bool on = params->on;
     output.setTargetValue (on ? 1.0f : 0.0f);

@@ -48,6 +48,9 @@ private:
 
     juce::dsp::ProcessSpec spec { 44100.0, 32, 2 };
     bool wasOn = false;
+    // Controls that already sit at their targets start no glide: the first update after
+    // construction or prepare computes the coefficients anyway.
+    bool coefficientsPending = true;
     Filter highFilter, midFilter, lowFilter;
     bool lowBypass = false, midBypass = false, highBypass = false;
     Ramp lowGain, midGain, highGain;
