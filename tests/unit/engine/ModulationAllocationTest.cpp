@@ -1,0 +1,83 @@
+// The modulation engines, the limiter and the equaliser allocate nothing while they process.
+#include <gtest/gtest.h>
+
+#include "engine/VoMod2_LfoEngine.h"
+#include "engine/VoMod2_EnvEngine.h"
+#include "engine/VoLimiter.h"
+#include "engine/Vo3BandEQ.h"
+#include "TestHelpers.h"
+#include <functional>
+
+namespace testing_support
+{
+    // Counts the heap allocations made on this thread inside f (tests/unit/shell).
+    long countAllocations (const std::function<void()>& f);
+}
+
+using testing_support::countAllocations;
+
+TEST (ModulationAllocation, ProcessingAllocatesNothing)
+{
+    const juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
+
+    LfoParamBlock lfoParams;
+    VoMod2_LfoEngine::buildParameterIds (lfoParams, 0);
+    VoMod2_LfoEngine lfo (lfoParams, 0);
+    lfo.prepare (spec);
+
+    EnvParamBlock envParams;
+    VoMod2_EnvEngine::buildParameterIds (envParams, 0);
+    VoMod2_EnvEngine env (envParams, 0);
+    env.prepare (spec);
+
+    VoLimiter limiter;
+    limiter.prepare (spec);
+    limiter.setAttack (0.001f);
+    limiter.setRelease (0.01f);
+    limiter.setThreshold (-0.1f);
+
+    Vo3BandEQParams eqParams;
+    eqParams.on = true;
+    Vo3BandEQ eq (&eqParams);
+    eq.prepare (spec);
+
+    float macros[4] { 0.2f, 0.4f, 0.6f, 0.8f };
+    VoMod2_MacroEngine macro (macros);
+    macro.prepare (spec);
+
+    juce::AudioBuffer<float> modChannels (4, 512);
+    juce::dsp::AudioBlock<float> modBlock (modChannels);
+    auto lfoOut = modBlock.getSingleChannelBlock (0);
+    auto envOut = modBlock.getSingleChannelBlock (1);
+
+    for (int block = 0; block < 64; ++block)
+    {
+        // Walk through the waves and switches while running.
+        for (auto [suffix, value] : { std::pair { "_wave", (float) (block % 8) }, std::pair { "_sync", (float) (block % 2) },
+                                      std::pair { "_jit", (block % 3) * 0.5f }, std::pair { "_smth", (block % 4) * 0.3f },
+                                      std::pair { "_inv", (float) (block % 2) }, std::pair { "_sat", (float) ((block / 2) % 2) } })
+            VoMod2_LfoEngine::parameterChanged (lfoParams, juce::String ("lfo_unit1") + suffix, value);
+        envParams.setField (EnvParamBlock::scField, (float) (block % 2));
+        envParams.setField (EnvParamBlock::lpField, (block % 5) * 0.25f);
+        envParams.setField (EnvParamBlock::delayField, (block % 3) * 0.4f);
+        eqParams.midGain = (block % 7) / 6.0f;
+        eqParams.on = (block / 16) % 2 == 0;
+
+        auto main = testing_support::sine (2, 512, 300.0, 48000.0, 1.5f);
+        auto side = testing_support::sine (1, 512, 90.0, 48000.0, 0.5f);
+        juce::dsp::AudioBlock<float> mainBlock (main), sideBlock (side);
+
+        EXPECT_EQ (countAllocations ([&]
+        {
+            if (block % 2 == 1)
+                lfo.setTempo (100.0f + (float) block);
+            lfo.process (lfoOut, (float) block, block % 4 < 2, 512);
+            env.process (envOut, mainBlock, sideBlock, 0.0f, false, 512);
+            macro.process (modBlock, 0.0f, false, 512);
+            limiter.process (juce::dsp::ProcessContextReplacing<float> (mainBlock), 512);
+            eq.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
+            if (block % 16 == 15)
+                limiter.reset();
+        }), 0) << "block " << block;
+    }
+}
