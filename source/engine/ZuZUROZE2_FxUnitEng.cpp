@@ -116,6 +116,9 @@ void ZuZUROZE2_FxUnitEng::timerCallback (int timerID)
         const int requested = requestedType.load();
         if (requested != builtType.load())
         {
+            // This build also serves a rebuild the audio thread may have asked for meanwhile.
+            stopTimer (rebuildTimerId);
+            rebuildRequested.store (false);
             createNode (requested);
             return;
         }

@@ -479,3 +479,24 @@ TEST (FxUnitEngine, ConcurrentTypeChangesNeverStallTheUnit)
     ASSERT_TRUE (rig.completeTypeChange (0, 20000));
     EXPECT_NEAR (rig.settle(), typeZeroGain, 1.0e-5f);
 }
+
+TEST (FxUnitEngine, ResetWhileTheNodeIsHandedOverLeavesItAlone)
+{
+    // A transport restart resets the unit on the audio thread; while the message thread owns
+    // the node for a rebuild, that reset must not reach it.
+    UnitRig rig (256);
+    auto probe = std::make_unique<ProbeNode>();
+    auto* p = probe.get();
+    rig.unit->installNode (std::move (probe), 0);
+    rig.settle();
+    const int resets = p->resets;
+
+    rig.set ("low_unit1_fxtype", (float) passA);
+    while (rig.unit->isReady())
+        rig.block();
+    const int processes = p->processes;
+    rig.unit->reset();
+    rig.block();
+    EXPECT_EQ (p->resets, resets);
+    EXPECT_EQ (p->processes, processes);
+}
