@@ -21,7 +21,17 @@ ZuZUROZE2_MainEngine::ZuZUROZE2_MainEngine (VoMeter* meterLowLeft, VoMeter* mete
             allUnits[ZuZUROZE2_BandEngine::numUnits * b + u] = bandEngine->getUnit (u);
     }
 
+    for (int i = 0; i < numLfos; ++i)
+        lfoEngines.add (new VoMod2_LfoEngine (lfoParams[i], i));
+    for (int j = 0; j < numEnvelopeFollowers; ++j)
+        envEngines.add (new VoMod2_EnvEngine (envParams[j], j));
+    macroEngine = std::make_unique<VoMod2_MacroEngine> (macroParams.values);
+
     buildParameterIdLists();
+    for (int i = 0; i < numLfos; ++i)
+        VoMod2_LfoEngine::buildParameterIds (lfoParams[i], i);
+    for (int j = 0; j < numEnvelopeFollowers; ++j)
+        VoMod2_EnvEngine::buildParameterIds (envParams[j], j);
 
     // The audio thread starts the meter timer; creating its record now keeps that start free
     // of allocation.
@@ -107,7 +117,12 @@ void ZuZUROZE2_MainEngine::parameterChanged (const juce::String& parameterID, fl
 
     if (modulationIds.contains (parameterID))
     {
-        // LFO 1 and envelope follower 1 parameters go to their engines here.
+        // Only LFO 1 and envelope follower 1 run; the other LFOs, follower 2 and the macros
+        // have no parameters.
+        if (lfoParams[0].ids.contains (parameterID))
+            VoMod2_LfoEngine::parameterChanged (lfoParams[0], parameterID, value);
+        else
+            envParams[0].setField (envParams[0].ids.indexOf (parameterID), value);
         return;
     }
 
@@ -156,9 +171,21 @@ void ZuZUROZE2_MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (auto* unit : allUnits)
         unit->modulationSource = modBuffer.block;
 
-    // The LFO and envelope-follower engines and the limiter are prepared here; the limiter's
-    // look-ahead is 1 ms of samples.
-    lookAheadSamples = (int) (newSpec.sampleRate * kLookAheadSeconds);
+    // The macro engine and the equaliser are never prepared.
+    for (auto* lfo : lfoEngines)
+        lfo->prepare (newSpec);
+    for (auto* env : envEngines)
+        env->prepare (newSpec);
+
+    // The attack time is also the look-ahead: 1 ms of samples, the latency while the limiter is
+    // on. A new sample rate changes it, so the host is told again.
+    const int previousLookAhead = limiter.getLookAhead();
+    limiter.prepare (newSpec);
+    limiter.setAttack (kLimiterAttackSeconds);
+    limiter.setRelease (kLimiterReleaseSeconds);
+    limiter.setThreshold (kLimiterThresholdDb);
+    if (limiter.getLookAhead() != previousLookAhead)
+        latencyChanged.store (true);
 
     for (auto& buffer : bandBuffers)
         buffer.setSize (channels, maxBlock);
@@ -227,7 +254,7 @@ void ZuZUROZE2_MainEngine::readTransport (bool& isPlaying)
             unit->pendingTempo.store (newTempo);
             unit->tempoPending.store (true);
         }
-        // LFO 1 receives the new tempo here.
+        lfoEngines[0]->setTempo (newTempo);
     }
 
     if (! isPlaying)
@@ -300,8 +327,6 @@ void ZuZUROZE2_MainEngine::timerCallback (int timerID)
 //==============================================================================
 void ZuZUROZE2_MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sideChain)
 {
-    juce::ignoreUnused (sideChain);
-
     const int numSamples = (int) main.getNumSamples();
     const int channels = juce::jmin ((int) main.getNumChannels(), (int) spec.numChannels, 2);
     if (numSamples <= 0 || channels <= 0)
@@ -316,8 +341,16 @@ void ZuZUROZE2_MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::ds
     bool isPlaying = false;
     readTransport (isPlaying);
 
-    // 3. Modulation: LFO 1 renders channel 0 and envelope follower 1 channel 4 here (the
-    //    follower reads main or sideChain).
+    // 3. Modulation: LFO 1 into channel 0, envelope follower 1 into channel 4. The follower
+    //    scales the block it listens to by 0.9 in place: the input here, unless its side-chain
+    //    switch is on.
+    {
+        const float position = playPosition.load();
+        auto lfoOut = modBuffer.channelView (ModSourceBuffer::lfo1Channel, numSamples);
+        lfoEngines[0]->process (lfoOut, position, isPlaying, numSamples);
+        auto envOut = modBuffer.channelView (ModSourceBuffer::env1Channel, numSamples);
+        envEngines[0]->process (envOut, io, sideChain, position, isPlaying, numSamples);
+    }
 
     // 4. Signal view.
     feedSignalView (numSamples);
@@ -357,8 +390,10 @@ void ZuZUROZE2_MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::ds
     engine_ramps::applyRamp (io, outputGain);
 
     // 12. Limiter: processes io while on; switched off, its state is cleared once.
-    if (! limiterOn.load())
-        limiterClearPending.exchange (false);
+    if (limiterOn.load())
+        limiter.process (juce::dsp::ProcessContextReplacing<float> (io), numSamples);
+    else if (limiterClearPending.exchange (false))
+        limiter.reset();
 
     // 13. Band meters.
     captureMeters (channels, numSamples);

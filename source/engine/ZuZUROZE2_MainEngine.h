@@ -5,6 +5,10 @@
 #include "ModAssignBlock.h"
 #include "ThreeBandCrossover.h"
 #include "ZuZUROZE2_BandEngine.h"
+#include "VoMod2_LfoEngine.h"
+#include "VoMod2_EnvEngine.h"
+#include "VoLimiter.h"
+#include "Vo3BandEQ.h"
 
 class VoMeter;
 class WaveformViewComponent;
@@ -21,7 +25,13 @@ public:
     static constexpr int meterTimerIntervalMs = 1;
     static constexpr int numDisplayChannels = 6;          // selections 0..5 show a modulation channel
     static constexpr double kGainRampSeconds = 0.0015;
-    static constexpr double kLookAheadSeconds = 0.001;
+    static constexpr int numLfos = 4;
+    static constexpr int numEnvelopeFollowers = 2;
+    static constexpr int numMacros = 4;
+    // Master limiter: attack and look-ahead 1 ms, release 10 ms, threshold -0.1 dB.
+    static constexpr float kLimiterAttackSeconds = 0.001f;
+    static constexpr float kLimiterReleaseSeconds = 0.01f;
+    static constexpr float kLimiterThresholdDb = -0.1f;
     static constexpr float kDefaultLowMidHz = 255.0f;
     static constexpr float kDefaultMidHighHz = 4427.0f;
     static constexpr float kDefaultTempo = 120.0f;
@@ -51,8 +61,14 @@ public:
     const juce::dsp::ProcessSpec& getSpec() const { return spec; }
 
     // Look-ahead of the master limiter, in samples (reported as latency while it is on).
-    int getLookAheadSamples() const { return lookAheadSamples; }
+    int getLookAheadSamples() const { return limiter.getLookAhead(); }
     bool isLimiterOn() const { return limiterOn.load(); }
+
+    LfoParamBlock& getLfoParams (int i) { return lfoParams[i]; }
+    EnvParamBlock& getEnvParams (int j) { return envParams[j]; }
+    VoMod2_LfoEngine* getLfoEngine (int i) { return lfoEngines[i]; }
+    VoMod2_EnvEngine* getEnvEngine (int j) { return envEngines[j]; }
+    const VoLimiter& getLimiter() const { return limiter; }
 
     std::atomic<bool> latencyChanged { true };
 
@@ -86,12 +102,29 @@ private:
 
     ModSourceBuffer modBuffer;
 
+    // Modulation parameters as the audio thread reads them; only LFO 1 and follower 1 have
+    // parameters, and nothing writes the macro values.
+    LfoParamBlock lfoParams[numLfos];
+    EnvParamBlock envParams[numEnvelopeFollowers];
+    struct MacroParamBlock
+    {
+        float values[numMacros] {};
+        juce::StringArray ids;
+    } macroParams;
+
+    VoLimiter limiter;
+    Vo3BandEQParams equaliserParams;
+    Vo3BandEQ equaliser { &equaliserParams };   // built, never prepared or run
+
+    juce::OwnedArray<VoMod2_LfoEngine> lfoEngines;
+    juce::OwnedArray<VoMod2_EnvEngine> envEngines;
+    std::unique_ptr<VoMod2_MacroEngine> macroEngine;
+
     std::atomic<float> masterIn { 0.5f }, masterOut { 0.5f }, masterPan { 0.5f };
     engine_ramps::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
 
     std::atomic<bool> limiterOn { false };
     std::atomic<bool> limiterClearPending { false };
-    int lookAheadSamples = 0;
 
     juce::StringArray modulationIds, crossoverIds, masterIds, masterUnitIds, bandIds;
     juce::StringArray bandListIds[numBands];   // low, mid, high

@@ -4,15 +4,17 @@ namespace
 {
     constexpr double kRate = 44100.0;
 
-    // Gain of the default patch: every band's unit is type 0 at mix 0.5 (dry and wet gains
-    // 0.5^0.7 of the same signal, times the type-0 factor 0.82), band and master gains at 0 dB,
-    // and the processor's output scaling.
+    // Gain of the default patch: envelope follower 1 listens to the main input and scales it by
+    // 0.9 in place (its side-chain switch is off), every band's unit is type 0 at mix 0.5 (dry
+    // and wet gains 0.5^0.7 of the same signal, times the type-0 factor 0.82), band and master
+    // gains at 0 dB, and the processor's output scaling.
+    constexpr double kEnvelopeListenScale = 0.9f;
     const double kUnitMixGain = 2.0 * std::pow (0.5f, 0.7f);
     constexpr double kTypeZeroFactor = 0.82f;
     constexpr double kBandGain = 1.0;
     constexpr double kMasterGain = 1.0;
     constexpr double kProcessorScale = 0.98f;
-    const double kDefaultPatchGain = kUnitMixGain * kTypeZeroFactor * kBandGain * kMasterGain * kProcessorScale;
+    const double kDefaultPatchGain = kEnvelopeListenScale * kUnitMixGain * kTypeZeroFactor * kBandGain * kMasterGain * kProcessorScale;
 
     // Default cutoffs and the bilinear one-pole responses (squared) of the crossover.
     constexpr double kLowMidHz = 255.0, kMidHighHz = 4427.0;
@@ -55,7 +57,7 @@ TEST_P (EngineHost, DefaultPatchScalesASineByTheUnitMixLaw)
 {
     auto p = host::load (GetParam(), kRate, 512);
     ASSERT_NE (p, nullptr);
-    EXPECT_NEAR (kDefaultPatchGain, 0.98933, 1.0e-4);
+    EXPECT_NEAR (kDefaultPatchGain, 0.98933 * 0.9, 1.0e-4);
     EXPECT_NEAR (sineGain (*p, 1000.0, 0), kDefaultPatchGain, 1.0e-4);
     EXPECT_NEAR (sineGain (*p, 1000.0, 1), kDefaultPatchGain, 1.0e-4);
 }
