@@ -73,12 +73,11 @@ namespace host
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, stereo, ch, 0, n);
 
-        if (p.getBusCount (true) > 1 && p.getChannelCountOfBus (true, 1) > 0)
-        {
-            const int scChannel = p.getChannelCountOfBus (true, 0);
-            if (sideChain != nullptr)
-                buffer.copyFrom (scChannel, 0, sideChain, n);
-        }
+        // The side-chain is the input channel after the stereo main input: a VST3 host sees
+        // it as a second bus, a VST2 host as the third of three mono inputs.
+        const int scChannel = p.getTotalNumInputChannels() - 1;
+        if (sideChain != nullptr && scChannel >= 2)
+            buffer.copyFrom (scChannel, 0, sideChain, n);
 
         juce::MidiBuffer midi;
         p.processBlock (buffer, midi);
