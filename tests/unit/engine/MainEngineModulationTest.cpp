@@ -1,0 +1,192 @@
+#include "EngineTestSupport.h"
+#include "engine/ZuZUROZE2_MainEngine.h"
+#include "gui/toolkit/VoMeter.h"
+#include "gui/panels/WaveformViewComponent.h"
+
+using namespace engine_test;
+
+namespace
+{
+    struct TempoPlayHead : public juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setPpqPosition (0.0);
+            info.setIsPlaying (false);
+            return info;
+        }
+
+        double bpm = 120.0;
+    };
+
+    // A main engine with the modulation parameters at the defaults the processor pushes.
+    struct ModRig
+    {
+        explicit ModRig (double rate = 44100.0, int block = 256) : blockSize (block)
+        {
+            ModAssignBlock* recs[15];
+            for (int i = 0; i < 15; ++i)
+                recs[i] = &records[i];
+            engine = std::make_unique<ZuZUROZE2_MainEngine> (&meters[0], &meters[1], &meters[2], &meters[3],
+                                                             &meters[4], &meters[5], &view, recs);
+            for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
+                     { "lfo_unit1_rate", 0.5f }, { "lfo_unit1_offst", 0.5f }, { "lfo_unit1_wid", 1.0f },
+                     { "env_unit1_lp", 1.0f }, { "env_unit1_atk", 0.5f }, { "env_unit1_rel", 0.5f }, { "env_unit1_amp", 1.0f } })
+                engine->parameterChanged (id, v);
+            engine->prepare (makeSpec (rate, block));
+            sideChain.setSize (1, block);
+            sideChain.clear();
+        }
+
+        void run (juce::AudioBuffer<float>& io)
+        {
+            juce::dsp::AudioBlock<float> main (io), sc (sideChain);
+            auto scBlock = sc.getSubBlock (0, (size_t) io.getNumSamples());
+            engine->process (main, scBlock);
+        }
+
+        juce::AudioBuffer<float> runSine (int blockIndex, float amplitude = 0.5f, double freq = 1000.0)
+        {
+            juce::AudioBuffer<float> io (2, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float s = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * (blockIndex * blockSize + i) / 44100.0);
+                io.setSample (0, i, s);
+                io.setSample (1, i, s);
+            }
+            run (io);
+            return io;
+        }
+
+        ModAssignBlock records[15];
+        VoMeter meters[6];
+        WaveformViewComponent view;
+        std::unique_ptr<ZuZUROZE2_MainEngine> engine;
+        juce::AudioBuffer<float> sideChain;
+        int blockSize;
+    };
+}
+
+TEST (MainEngineModulation, ParametersReachLfoOneAndFollowerOneOnly)
+{
+    ModRig rig;
+    auto& e = *rig.engine;
+    e.getEnvParams (0).dirty = false;
+
+    e.parameterChanged ("lfo_unit1_wave", 5.0f);
+    e.parameterChanged ("lfo_unit1_offst", 0.25f);
+    e.parameterChanged ("lfo_unit2_wave", 3.0f);
+    e.parameterChanged ("env_unit1_delay", 0.3f);
+    e.parameterChanged ("env_unit1_sc", 1.0f);
+    e.parameterChanged ("env_unit2_atk", 0.9f);
+    e.parameterChanged ("macro1", 1.0f);
+
+    EXPECT_EQ (e.getLfoParams (0).wave.load(), 5);
+    EXPECT_FLOAT_EQ (e.getLfoParams (0).offset.load(), -0.5f);
+    EXPECT_EQ (e.getLfoParams (1).wave.load(), 0);
+    EXPECT_FLOAT_EQ (e.getEnvParams (0).delay.load(), 0.3f);
+    EXPECT_TRUE (e.getEnvParams (0).sc.load());
+    EXPECT_TRUE (e.getEnvParams (0).dirty.load());
+    EXPECT_FLOAT_EQ (e.getEnvParams (1).atk.load(), 0.0f);
+    EXPECT_EQ (e.getLfoParams (3).ids[0], "lfo_unit4_wave");
+    EXPECT_EQ (e.getEnvParams (1).ids[9], "env_unit2_sc");
+}
+
+TEST (MainEngineModulation, LfoAndFollowerRenderTheirChannels)
+{
+    ModRig rig;
+    auto& buffer = rig.engine->getModSourceBuffer().buffer;
+    for (int ch = 0; ch < ModSourceBuffer::numChannels; ++ch)
+        EXPECT_EQ (buffer.getMagnitude (ch, 0, buffer.getNumSamples()), 0.0f) << "channel " << ch << " before the first block";
+
+    rig.engine->parameterChanged ("lfo_unit1_wave", 3.0f);   // "Up": the phase itself
+    rig.engine->parameterChanged ("lfo_unit1_rate", 1.0f);   // 20 Hz
+    for (int b = 0; b < 20; ++b)
+        rig.runSine (b);
+
+    // The rate set after prepare applies from the second block: one block at 0.44721 Hz, then
+    // 19 blocks of 256 at 20 Hz.
+    const float* lfo = buffer.getReadPointer (0);
+    const double phase = 256.0 * 0.44721 / 44100.0 + std::fmod (19.0 * 256.0 * 20.0 / 44100.0, 1.0);
+    EXPECT_NEAR (lfo[255] + 20.0 / 44100.0, phase, 1.0e-4);
+    EXPECT_GT (buffer.getSample (4, 255), 0.3f);
+    for (int ch : { 1, 2, 3, 5, 6, 7, 8, 9 })
+        EXPECT_EQ (buffer.getMagnitude (ch, 0, 256), 0.0f) << "channel " << ch;
+}
+
+TEST (MainEngineModulation, FollowerScalesTheInputUnlessItListensToTheSideChain)
+{
+    // The master and band sections are linear at their defaults, so the switch-off path is the
+    // switch-on path times 0.9.
+    ModRig off, on;
+    on.engine->parameterChanged ("env_unit1_sc", 1.0f);
+    for (int b = 0; b < 30; ++b)
+    {
+        const auto a = off.runSine (b);
+        const auto c = on.runSine (b);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_NEAR (a.getSample (0, i), 0.9f * c.getSample (0, i), 1.0e-6f) << "block " << b << " sample " << i;
+    }
+}
+
+TEST (MainEngineModulation, TempoChangesReachLfoOne)
+{
+    ModRig rig;
+    TempoPlayHead head;
+    rig.engine->setPlayHead (&head);
+    head.bpm = 90.0;
+    rig.runSine (0);
+    EXPECT_EQ (rig.engine->getLfoEngine (0)->getClock().bpm, 90.0f);
+    EXPECT_EQ (rig.engine->getLfoEngine (1)->getClock().bpm, 120.0f);
+
+    // A host tempo below 10 bpm reaches LFO 1 as 10.
+    head.bpm = 4.0;
+    rig.runSine (1);
+    EXPECT_EQ (rig.engine->getLfoEngine (0)->getClock().bpm, 10.0f);
+    rig.engine->setPlayHead (nullptr);
+}
+
+TEST (MainEngineModulation, LimiterDelaysWhileOnAndStartsClearAfterASwitchOff)
+{
+    // A quiet input stays below the threshold: the limiter is a delay of 44 samples.
+    ModRig plain, limited;
+    limited.engine->parameterChanged ("master_bandctrl_lim", 1.0f);
+    std::vector<float> a, b;
+    for (int blk = 0; blk < 40; ++blk)
+    {
+        const auto x = plain.runSine (blk, 0.2f);
+        const auto y = limited.runSine (blk, 0.2f);
+        a.insert (a.end(), x.getReadPointer (0), x.getReadPointer (0) + 256);
+        b.insert (b.end(), y.getReadPointer (0), y.getReadPointer (0) + 256);
+    }
+    EXPECT_EQ (limited.engine->getLookAheadSamples(), 44);
+    for (size_t i = 4410; i < a.size(); ++i)
+        ASSERT_NEAR (b[i], a[i - 44], 1.0e-5f) << i;
+
+    // Off: the next block passes untouched (no delay) and clears the ring once; on again, the
+    // first 44 samples come out of the cleared ring.
+    limited.engine->parameterChanged ("master_bandctrl_lim", 0.0f);
+    const auto x = plain.runSine (40, 0.2f);
+    const auto y = limited.runSine (40, 0.2f);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (y.getSample (0, i), x.getSample (0, i)) << i;
+
+    limited.engine->parameterChanged ("master_bandctrl_lim", 1.0f);
+    const auto z = limited.runSine (41, 0.2f);
+    for (int i = 0; i < 44; ++i)
+        ASSERT_EQ (z.getSample (0, i), 0.0f) << i;
+    EXPECT_NE (z.getSample (0, 100), 0.0f);
+}
+
+TEST (MainEngineModulation, ANewSampleRateMarksTheLatencyAgain)
+{
+    ModRig rig (44100.0, 256);
+    rig.engine->latencyChanged = false;
+    rig.engine->prepare (makeSpec (44100.0, 512));
+    EXPECT_FALSE (rig.engine->latencyChanged.load());
+    rig.engine->prepare (makeSpec (96000.0, 512));
+    EXPECT_TRUE (rig.engine->latencyChanged.load());
+    EXPECT_EQ (rig.engine->getLookAheadSamples(), 96);
+}
