@@ -92,7 +92,49 @@ namespace
             setParam (p, "master_bandctrl_out", 0.55f);
         });
     }
+
+    // The default patch with the master look-ahead limiter on.
+    void BM_PluginLimiterOn (benchmark::State& state)
+    {
+        runPlugin (state, [] (Zuzuroze2_freeAudioProcessor& p)
+        {
+            setParam (p, "master_bandctrl_lim", 1.0f);
+        });
+    }
+
+    // The limiter on, LFO 1 (with jitter, smoothing and saturation) on every band's mix and
+    // knob 1, envelope follower 1 (with its pre-filters, delay and post-smoothing) on every
+    // band's knob 2 and second mix slot.
+    void BM_PluginModulationActive (benchmark::State& state)
+    {
+        runPlugin (state, [] (Zuzuroze2_freeAudioProcessor& p)
+        {
+            setParam (p, "master_bandctrl_lim", 1.0f);
+            setParam (p, "lfo_unit1_rate", 0.7f);
+            setParam (p, "lfo_unit1_jit", 0.4f);
+            setParam (p, "lfo_unit1_smth", 0.3f);
+            setParam (p, "lfo_unit1_sat", 1.0f);
+            setParam (p, "env_unit1_hp", 0.3f);
+            setParam (p, "env_unit1_lp", 0.7f);
+            setParam (p, "env_unit1_delay", 0.2f);
+            setParam (p, "env_unit1_smth", 0.5f);
+            for (const char* band : { "low", "mid", "high" })
+            {
+                const juce::String u = juce::String (band) + "_unit1_";
+                setParam (p, u + "modsrc11", 1.0f);
+                setParam (p, u + "moddep11", 0.8f);
+                setParam (p, u + "modsrc21", 5.0f);
+                setParam (p, u + "moddep21", 0.3f);
+                setParam (p, u + "modsrc51", 1.0f);
+                setParam (p, u + "moddep51", 0.9f);
+                setParam (p, u + "modsrc52", 5.0f);
+                setParam (p, u + "moddep52", 0.2f);
+            }
+        });
+    }
 }
 
 BENCHMARK (BM_PluginDefaultPatch);
 BENCHMARK (BM_PluginAllBandsActive);
+BENCHMARK (BM_PluginLimiterOn);
+BENCHMARK (BM_PluginModulationActive);
