@@ -275,6 +275,12 @@ TEST (EnvEngine, DelayOneShiftsTheEnvelopeByHalfASecond)
     const auto delayed = delayedRig->run (in2, nullptr, n);
 
     EXPECT_EQ (delayedRig->engine.getDelayLine().getDelaySamples(), 22004);
+
+    // A delay beyond the ring (not reachable from the parameter) reads the oldest sample.
+    auto beyond = makeRig (1.5f);
+    auto in3 = in1;
+    beyond->run (in3, nullptr, n);
+    EXPECT_EQ (beyond->engine.getDelayLine().getDelaySamples(), beyond->engine.getDelayLine().getLength() - 1);
     for (size_t i = 0; i + 22004 < plain.size(); ++i)
         ASSERT_EQ (delayed[i + 22004], plain[i]) << i;
     for (size_t i = 0; i < (size_t) start + 22004; ++i)

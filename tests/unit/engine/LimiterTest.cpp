@@ -225,3 +225,22 @@ TEST (EnvDetectorForLimiter, FormulaAndFallbacks)
     fast.setSampleRate (std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (fast.getCoefficient(), 0.009f);
 }
+
+TEST (Limiter, AThresholdOfSilenceGivesSilenceNotNaN)
+{
+    // -100 dB and below is a threshold gain of 0: the envelope can settle at 0 in silence.
+    VoLimiter limiter;
+    limiter.prepare ({ 48000.0, 512, 2 });
+    limiter.setAttack (0.001f);
+    limiter.setRelease (0.01f);
+    limiter.setThreshold (-120.0f);
+    limiter.reset();
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    run (limiter, buffer, 512);
+    buffer.setSample (0, 0, 0.5f);
+    run (limiter, buffer, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << ch << " " << i;
+}
