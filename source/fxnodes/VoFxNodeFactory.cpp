@@ -41,11 +41,11 @@
 
 // #include "VoFxNode_Clipper.h"
 
-// #include "VoFxNode_Comp.h"
+#include "VoFxNode_Comp.h"
 
-// #include "VoFxNode_Gate.h"
+#include "VoFxNode_Gate.h"
 
-// #include "VoFxNode_EnvShape.h"
+#include "VoFxNode_EnvShape.h"
 
 // #include "VoFxNode_Reverb.h"
 
@@ -89,11 +89,11 @@ std::unique_ptr<VoFxUnitProcBase> createFxNodeOfType (int effectType)
 
         case 18: return std::make_unique<VoFxNode_None>(); // VoFxNode_Clipper
 
-        case 19: return std::make_unique<VoFxNode_None>(); // VoFxNode_Comp
+        case 19: return std::make_unique<VoFxNode_Comp>();
 
-        case 20: return std::make_unique<VoFxNode_None>(); // VoFxNode_Gate
+        case 20: return std::make_unique<VoFxNode_Gate>();
 
-        case 21: return std::make_unique<VoFxNode_None>(); // VoFxNode_EnvShape
+        case 21: return std::make_unique<VoFxNode_EnvShape>();
 
         case 22: return std::make_unique<VoFxNode_None>(); // VoFxNode_Reverb
 
