@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+#include <atomic>
+
+// Phase ramp generator: writes running phases in 0..1 into one or two channels, with a phase
+// offset for every channel and a further offset for the right channel.
+class LfoPhaseClock
+{
+public:
+    LfoPhaseClock() = default;
+
+    // Sample rate (at least 1000 Hz), a 10 ms rate ramp with the rate at rest, phase 0.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Writes numSamples phases into each channel of out (one or two channels) and returns
+    // whether the phase wrapped during the block. Nothing is written for numSamples <= 0.
+    bool render (const juce::dsp::AudioBlock<float>& out, int numSamples) noexcept;
+
+    // Sets the rate in cycles per second at once (current and target together).
+    void setRateNow (float hz) noexcept         { rate.setCurrentAndTargetValue (hz); }
+
+    // Ramp length of the rate, in seconds of the clock's sample rate.
+    static constexpr float rateRampSeconds = 0.01f;
+
+    bool syncToHost = false;
+    bool prepared = false;
+    juce::SmoothedValue<float> rate { 0.1f };
+    float sampleRate = 48000.0f;
+    float invSampleRate = 1.0f / 48000.0f;
+    float samplesPerBeat = 24000.0f;
+    float bpm = 120.0f;
+    float phase = 0.0f;
+    float phaseOffset = 0.0f;
+    std::atomic<float> stereoOffset { 0.0f };
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+// One-pole topology-preserving filter with a low-pass and a high-pass output and one
+// integrator state for each of at most two channels.
+class OnePoleTpt
+{
+public:
+    OnePoleTpt() = default;
+
+    // Takes the sample rate (at least 1000 Hz) from the spec and derives G from the cutoff.
+    void setup (const juce::dsp::ProcessSpec& spec);
+
+    // Recomputes G from the current cutoff with the stored sample rate.
+    void updateCoefficient() noexcept;
+
+    // cutoff := hz, then G as setup derives it.
+    void setCutoff (float hz) noexcept          { cutoff = hz; updateCoefficient(); }
+
+    // Filters the first numSamples samples of the block in place (channel c with state[c]).
+    void processLowpass (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+    void processHighpass (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+
+    void processLowpass (const juce::dsp::ProcessContextReplacing<float>& context, int numSamples) noexcept
+    {
+        processLowpass (context.getOutputBlock(), numSamples);
+    }
+
+    void processHighpass (const juce::dsp::ProcessContextReplacing<float>& context, int numSamples) noexcept
+    {
+        processHighpass (context.getOutputBlock(), numSamples);
+    }
+
+    // Low-pass over the whole block of the context.
+    void processLowpass (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+    {
+        const auto& block = context.getOutputBlock();
+        processLowpass (block, (int) block.getNumSamples());
+    }
+
+    // Clears both channel states.
+    void resetStates() noexcept                 { state[0] = state[1] = 0.0f; }
+
+    // Highest cutoff the coefficient is derived from, as a fraction of the sample rate: the
+    // tangent grows without bound towards Nyquist and turns negative beyond it.
+    static constexpr float maxCutoffRatio = 0.45f;
+
+    float sampleRate = 1000.0f;
+    float invSampleRate = 0.0f;
+    float state[2] = { 0.0f, 0.0f };
+    float G = 0.0f;
+    float cutoff = 10.0f;
+
+private:
+    template <bool highpass>
+    void processBlock (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+};
