@@ -17,7 +17,7 @@
 
 // #include "VoFxNode_SVF.h"
 
-// #include "VoFxNode_HpLp.h"
+#include "VoFxNode_HpLp.h"
 
 // #include "VoFxNode_Formant2.h"
 
@@ -65,7 +65,7 @@ std::unique_ptr<VoFxUnitProcBase> createFxNodeOfType (int effectType)
 
         case 6: return std::make_unique<VoFxNode_None>(); // VoFxNode_SVF
 
-        case 7: return std::make_unique<VoFxNode_None>(); // VoFxNode_HpLp
+        case 7: return std::make_unique<VoFxNode_HpLp>();
 
         case 8: return std::make_unique<VoFxNode_None>(); // VoFxNode_Formant2
 
