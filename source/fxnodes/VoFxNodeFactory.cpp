@@ -35,11 +35,11 @@
 
 // #include "VoFxNode_FreqShifter.h"
 
-// #include "VoFxNode_Lofi.h"
+#include "VoFxNode_Lofi.h"
 
-// #include "VoFxNode_Drive.h"
+#include "VoFxNode_Drive.h"
 
-// #include "VoFxNode_Clipper.h"
+#include "VoFxNode_Clipper.h"
 
 #include "VoFxNode_Comp.h"
 
@@ -83,11 +83,11 @@ std::unique_ptr<VoFxUnitProcBase> createFxNodeOfType (int effectType)
 
         case 15: return std::make_unique<VoFxNode_None>(); // VoFxNode_FreqShifter
 
-        case 16: return std::make_unique<VoFxNode_None>(); // VoFxNode_Lofi
+        case 16: return std::make_unique<VoFxNode_Lofi>();
 
-        case 17: return std::make_unique<VoFxNode_None>(); // VoFxNode_Drive
+        case 17: return std::make_unique<VoFxNode_Drive>();
 
-        case 18: return std::make_unique<VoFxNode_None>(); // VoFxNode_Clipper
+        case 18: return std::make_unique<VoFxNode_Clipper>();
 
         case 19: return std::make_unique<VoFxNode_Comp>();
 
