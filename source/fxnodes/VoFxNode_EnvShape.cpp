@@ -105,6 +105,10 @@ void VoFxNode_EnvShape::updateParameters (const juce::dsp::AudioBlock<float>& la
 
 void VoFxNode_EnvShape::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
+    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
+    if (numSamples <= 0 || block.getNumChannels() == 0)
+        return;
+
     float* left = block.getChannelPointer (0);
     float* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
 

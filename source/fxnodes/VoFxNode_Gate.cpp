@@ -100,6 +100,10 @@ void VoFxNode_Gate::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
 
 void VoFxNode_Gate::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
+    numSamples = juce::jmin (numSamples, (int) block.getNumSamples(), (int) followerBlock.getNumSamples());
+    if (numSamples <= 0 || block.getNumChannels() == 0)
+        return;
+
     const float* detector = followerBlock.getChannelPointer (0);
     float* left = block.getChannelPointer (0);
     float* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;

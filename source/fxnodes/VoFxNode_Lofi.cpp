@@ -109,6 +109,10 @@ float VoFxNode_Lofi::holdStep (float y, float& heldSample, int reload) noexcept
 
 void VoFxNode_Lofi::fillNoise (int numSamples) noexcept
 {
+    numSamples = juce::jmin (numSamples, (int) followerBlock.getNumSamples());
+    if (numSamples <= 0)
+        return;
+
     float* noise = followerBlock.getChannelPointer (0);
 
     for (int i = 0; i < numSamples; ++i)
@@ -119,6 +123,11 @@ void VoFxNode_Lofi::fillNoise (int numSamples) noexcept
 
 void VoFxNode_Lofi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
+    // The noise buffer holds one prepared maximum block.
+    numSamples = juce::jmin (numSamples, (int) block.getNumSamples(), (int) followerBlock.getNumSamples());
+    if (numSamples <= 0)
+        return;
+
     const float q = stepsFor (bits.getNextValue());
     const int reload = (int) hold.getNextValue();
     const float invQ = 1.0f / q;
@@ -152,6 +161,8 @@ void VoFxNode_Lofi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, i
 
 void VoFxNode_Lofi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
+    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
+
     const float q = stepsFor (bits.getNextValue());
     const int reload = (int) hold.getNextValue();
     const float invQ = 1.0f / q;

@@ -11,14 +11,15 @@ namespace
 
     VoFxNode_Lofi& lofiOf (nodetest::NodeRunner& r) { return dynamic_cast<VoFxNode_Lofi&> (r.getNode()); }
 
-    nodetest::NodeRunner lofiRunner()   { return nodetest::NodeRunner::ofType (kLofiType, kRate, 64); }
+    // Prepared for blocks of up to 4096 samples, the longest the tests hand the quantizers.
+    nodetest::NodeRunner lofiRunner()   { return nodetest::NodeRunner::ofType (kLofiType, kRate, 4096); }
 
     // Lets the bit-depth and hold smoothers (13 blocks at 44.1 kHz) settle on the knobs.
     VoFxNode_Lofi& settle (nodetest::NodeRunner& runner, float bitDepth, float sampleRate)
     {
         runner.setKnobs ({ bitDepth, sampleRate, 0.0f, 1.0f });
         auto b = nodetest::silence (64 * 20);
-        runner.process (b);
+        runner.process (b, 64);
         return lofiOf (runner);
     }
 
