@@ -1,5 +1,7 @@
 #include "DelayTestSupport.h"
 
+#include <limits>
+
 // Behaviour all five delay types share: the 0.35 s glide of their delay times, and tone filter
 // cutoffs that stay below Nyquist at every sample rate.
 
@@ -112,6 +114,36 @@ TEST (FxNodeDelayToneFilter, CutoffsStayBelowNyquistAtEverySampleRate)
                 EXPECT_NEAR (node.lowpass->G, lpExpected, 1.0e-5);
                 EXPECT_NEAR (node.highpass->G, hpExpected, 1.0e-5);
             }
+        }
+    }
+}
+
+TEST (FxNodeDelayRecovery, OneBadInputSampleDoesNotSilenceTheLoop)
+{
+    // A NaN or infinite input sample passes through the line once; the saturator and the
+    // filter states do not keep it circulating, so the delay sounds normally afterwards.
+    const double fs = 44100.0;
+    const int bs = 512;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    for (int type = 1; type <= 5; ++type)
+    {
+        for (float bad : { nan, inf, -inf })
+        {
+            SCOPED_TRACE (testing::Message() << "type " << type << " bad sample " << bad);
+            auto owner = makeRunner (type, { 0.5f, 0.5f, 0.6f, 1.0f }, { 0, 0, 1, 0 }, 120.0f, fs, bs);
+            const int total = (int) (3.0 * fs);
+            auto io = nodetest::whiteNoise (total, 0.5f);
+            io.setSample (0, 1000, bad);
+            owner->process (io, bs);
+
+            // The last second: finite, and still carrying the delayed noise.
+            const int from = total - (int) fs;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = from; i < total; ++i)
+                    ASSERT_TRUE (std::isfinite (io.getSample (ch, i))) << "channel " << ch << " sample " << i;
+            EXPECT_GT (rmsBetween (io, 0, from, total), 0.01);
         }
     }
 }
