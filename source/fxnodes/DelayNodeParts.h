@@ -23,7 +23,7 @@ namespace delaynode
     // Gives the smoother its ramp length and brings it to rest at its target.
     void prepareSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, float seconds) noexcept;
 
-    // A new target, unless it equals the current one (which would restart nothing anyway).
+    // A new target for the smoother; an unchanged target leaves a running ramp alone.
     inline void setTarget (juce::SmoothedValue<float>& smoother, float target) noexcept
     {
         if (target != smoother.getTargetValue())
@@ -40,7 +40,7 @@ namespace delaynode
     // Sign of a lane's signed square: -1 when the lane stays below 0 for the whole block.
     float signedSquareSign (const juce::dsp::AudioBlock<float>& lanes, int laneIndex, int numSamples) noexcept;
 
-    // Lane sample laneIndex at i (callers check that the lane is active).
+    // Samples of lane laneIndex (0-based; callers check that the lane is active).
     inline const float* laneData (const juce::dsp::AudioBlock<float>& lanes, int laneIndex) noexcept
     {
         return lanes.getChannelPointer ((size_t) laneIndex);
@@ -129,12 +129,6 @@ namespace delaynode
 
         // The follower stands at these times, with no glide.
         void startAt (SlewFollower& follower, float time0, float time1) noexcept;
-
-        // The follower's current time on a channel.
-        float currentTime (const SlewFollower& follower, int channel) const noexcept
-        {
-            return follower.state[channel] + reference[channel];
-        }
 
         // Glides the target times in the two channels of `times` (numSamples each) in place.
         void glide (SlewFollower& follower, const juce::dsp::AudioBlock<float>& times, int numSamples) noexcept;

@@ -31,8 +31,6 @@ public:
     // Spread ratio s of the Spread knob: 0.9 at 0, 0.5 at 0.5, 0.25 at 1.
     static float spreadRatio (float knob) noexcept;
 
-    const FracDelayLine& line (int index) const noexcept   { return lines[index]; }
-
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) noexcept;
