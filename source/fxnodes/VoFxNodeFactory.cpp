@@ -31,9 +31,9 @@
 
 // #include "VoFxNode_TrePan.h"
 
-// #include "VoFxNode_PitchShifter.h"
+#include "VoFxNode_PitchShifter.h"
 
-// #include "VoFxNode_FreqShifter.h"
+#include "VoFxNode_FreqShifter.h"
 
 // #include "VoFxNode_Lofi.h"
 
@@ -47,7 +47,7 @@
 
 // #include "VoFxNode_EnvShape.h"
 
-// #include "VoFxNode_Reverb.h"
+#include "VoFxNode_Reverb.h"
 
 std::unique_ptr<VoFxUnitProcBase> createFxNodeOfType (int effectType)
 {
@@ -79,9 +79,9 @@ std::unique_ptr<VoFxUnitProcBase> createFxNodeOfType (int effectType)
 
         case 13: return std::make_unique<VoFxNode_None>(); // VoFxNode_TrePan
 
-        case 14: return std::make_unique<VoFxNode_None>(); // VoFxNode_PitchShifter
+        case 14: return std::make_unique<VoFxNode_PitchShifter>();
 
-        case 15: return std::make_unique<VoFxNode_None>(); // VoFxNode_FreqShifter
+        case 15: return std::make_unique<VoFxNode_FreqShifter>();
 
         case 16: return std::make_unique<VoFxNode_None>(); // VoFxNode_Lofi
 
@@ -95,7 +95,7 @@ std::unique_ptr<VoFxUnitProcBase> createFxNodeOfType (int effectType)
 
         case 21: return std::make_unique<VoFxNode_None>(); // VoFxNode_EnvShape
 
-        case 22: return std::make_unique<VoFxNode_None>(); // VoFxNode_Reverb
+        case 22: return std::make_unique<VoFxNode_Reverb>();
 
         case 0:
         default: return std::make_unique<VoFxNode_None>();
