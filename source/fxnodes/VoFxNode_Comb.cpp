@@ -25,6 +25,7 @@ VoFxNode_Comb::~VoFxNode_Comb() = default;
 void VoFxNode_Comb::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
+    invSampleRate = 1.0f / juce::jmax ((float) spec.sampleRate, 1.0f);
 
     prepareSlewFollower (spec, followerSeconds, followerSeconds);
     prepareTptFilters (spec);

@@ -13,6 +13,7 @@ VoFxNode_SVF::~VoFxNode_SVF() = default;
 void VoFxNode_SVF::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
+    invSampleRate = 1.0f / juce::jmax ((float) spec.sampleRate, 1.0f);
     type.reset (spec.sampleRate, smootherSeconds);
     reso.reset (spec.sampleRate, smootherSeconds);
 }
@@ -35,11 +36,16 @@ float VoFxNode_SVF::cutoffForPosition (float position, float sampleRate) noexcep
 void VoFxNode_SVF::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                      const bool laneActive[5], int numSamples)
 {
-    // Lane 2 drives the cutoff per sample; it is scaled by 0.99 where it is read, so the
-    // engine's lane block stays as the engine wrote it.
-    cutoffLane = (laneActive != nullptr && laneActive[1] && lanes.getNumChannels() > 1
-                  && (int) lanes.getNumSamples() >= numSamples)
-                     ? lanes.getChannelPointer (1) : nullptr;
+    // Lane 2 drives the cutoff per sample, scaled by 0.99 in the lane block itself (a unit that
+    // switches off hands the node the same lanes again, so the scaling then compounds).
+    cutoffLane = nullptr;
+    if (laneActive != nullptr && laneActive[1] && lanes.getNumChannels() > 1
+        && (int) lanes.getNumSamples() >= numSamples)
+    {
+        float* lane = lanes.getChannelPointer (1);
+        juce::FloatVectorOperations::multiply (lane, cutoffLaneScale, numSamples);
+        cutoffLane = lane;
+    }
 
     cutoffControl = params.knob2.load (std::memory_order_relaxed);
 
@@ -82,7 +88,7 @@ void VoFxNode_SVF::processSamples (const juce::dsp::AudioBlock<float>& block, in
     for (int j = 0; j < numSamples; ++j)
     {
         const float target = cutoffLane != nullptr
-                                 ? juce::jlimit (0.0f, 1.0f, cutoffControl + cutoffLane[j] * cutoffLaneScale)
+                                 ? juce::jlimit (0.0f, 1.0f, cutoffControl + cutoffLane[j])
                                  : cutoffControl;
         cutoffPosition += (target - cutoffPosition) * a;
 

@@ -246,8 +246,8 @@ TEST (FxNodeSVF, LanesKeepTypeAndResoInsideTheirBoundsButPlainKnobsReachTheEnds)
     }
 }
 
-// The cutoff lane acts per sample, scaled by 0.99, clipped to 0..1 with the knob; the engine's
-// lane block is left as it was.
+// The cutoff lane acts per sample, scaled by 0.99 in the lane block itself, clipped to 0..1
+// with the knob.
 TEST (FxNodeSVF, CutoffLaneMovesTheGlideTargetPerSample)
 {
     const double fs = 48000.0;
@@ -258,7 +258,7 @@ TEST (FxNodeSVF, CutoffLaneMovesTheGlideTargetPerSample)
 
     // The glide's single-precision steps stall a few 1e-5 short of the target.
     EXPECT_NEAR (svfOf (runner).cutoffPosition, 0.99f, 1.0e-4f);
-    EXPECT_EQ (runner.lanes.getSample (1, 0), 1.0f);
+    EXPECT_EQ (runner.lanes.getSample (1, 0), 0.99f);
 
     // Knob 0.5 with a lane of +1 clips at 1.
     runner.setKnob (1, 0.5f);
