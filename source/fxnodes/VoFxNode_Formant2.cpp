@@ -57,9 +57,12 @@ void FormantBand::process (const juce::dsp::AudioBlock<float>& input, const juce
 {
     const float c = 0.693147f / juce::jmax (glideTime * sr, 1.0f);
     const int channels = juce::jmin (2, (int) input.getNumChannels(), (int) output.getNumChannels());
+    const int n = juce::jmin (numSamples, (int) input.getNumSamples(), (int) output.getNumSamples());
+    const float* in[2] = { input.getChannelPointer (0), channels > 1 ? input.getChannelPointer (1) : nullptr };
+    float* out[2] = { output.getChannelPointer (0), channels > 1 ? output.getChannelPointer (1) : nullptr };
     counter = 0;
 
-    for (int j = 0; j < numSamples; ++j)
+    for (int j = 0; j < n; ++j)
     {
         glideFrequency += (targetHz - glideFrequency) * c;
 
@@ -71,13 +74,12 @@ void FormantBand::process (const juce::dsp::AudioBlock<float>& input, const juce
 
         for (int ch = 0; ch < channels; ++ch)
         {
-            const float x = input.getSample (ch, j);
-            const float d = x - ic2[ch];
+            const float d = in[ch][j] - ic2[ch];
             const float bp = a1 * ic1[ch] + a2 * d;
             const float lp = ic2[ch] + a2 * ic1[ch] + a3 * d;
             ic1[ch] = 2.0f * bp - ic1[ch];
             ic2[ch] = 2.0f * lp - ic2[ch];
-            output.setSample (ch, j, bp);
+            out[ch][j] = bp;
         }
     }
 
