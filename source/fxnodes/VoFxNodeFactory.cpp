@@ -15,13 +15,13 @@
 
 #include "VoFxNode_Haas.h"
 
-// #include "VoFxNode_SVF.h"
+#include "VoFxNode_SVF.h"
 
-// #include "VoFxNode_HpLp.h"
+#include "VoFxNode_HpLp.h"
 
-// #include "VoFxNode_Formant2.h"
+#include "VoFxNode_Formant2.h"
 
-// #include "VoFxNode_Comb.h"
+#include "VoFxNode_Comb.h"
 
 // #include "VoFxNode_Chorus.h"
 
@@ -63,13 +63,13 @@ std::unique_ptr<VoFxUnitProcBase> createFxNodeOfType (int effectType)
 
         case 5: return std::make_unique<VoFxNode_Haas>();
 
-        case 6: return std::make_unique<VoFxNode_None>(); // VoFxNode_SVF
+        case 6: return std::make_unique<VoFxNode_SVF>();
 
-        case 7: return std::make_unique<VoFxNode_None>(); // VoFxNode_HpLp
+        case 7: return std::make_unique<VoFxNode_HpLp>();
 
-        case 8: return std::make_unique<VoFxNode_None>(); // VoFxNode_Formant2
+        case 8: return std::make_unique<VoFxNode_Formant2>();
 
-        case 9: return std::make_unique<VoFxNode_None>(); // VoFxNode_Comb
+        case 9: return std::make_unique<VoFxNode_Comb>();
 
         case 10: return std::make_unique<VoFxNode_None>(); // VoFxNode_Chorus
 
