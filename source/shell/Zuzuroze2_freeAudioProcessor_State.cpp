@@ -89,7 +89,9 @@ void Zuzuroze2_freeAudioProcessor::setStateInformation (const void* data, int si
         return;
 
     const auto length = (size_t) juce::jmin (sizeInBytes - 8, (int) storedLength);
-    if (! nestingWithinLimit (bytes + 8, length))
+
+    // Chunks this plug-in writes are valid UTF-8; decoding anything else could read past the data.
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) length) || ! nestingWithinLimit (bytes + 8, length))
         return;
 
     if (auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) length)))

@@ -55,8 +55,6 @@ namespace nodetest
             return NodeRunner (createFxNodeOfType (effectType), sampleRate, maxBlockSize, tempo);
         }
 
-        NodeRunner (NodeRunner&&) = default;
-
         VoFxUnitProcBase& getNode()                     { return *node; }
         int getMaxBlockSize() const                     { return maxBlock; }
 

@@ -7,7 +7,6 @@ WaveformViewComponent::WaveformViewComponent()
     pendingPoints.ensureStorageAllocated (maxPendingPoints + 512);
     handOverBatch.ensureStorageAllocated (maxPendingPoints + 512);
     startTimer (10);
-    setOpaque (true);
 }
 
 WaveformViewComponent::~WaveformViewComponent()

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "NodeTestHarness.h"
+#include "fxnodes/OnePoleTpt.h"
+
+namespace
+{
+    double expectedG (double cutoff, double sampleRate)
+    {
+        const double t = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
+        return t / (1.0 + t);
+    }
+
+    // Peak of the second half of a filtered sine, i.e. its steady-state amplitude.
+    float steadyAmplitude (const juce::AudioBuffer<float>& b, int channel)
+    {
+        float peak = 0.0f;
+        for (int i = b.getNumSamples() / 2; i < b.getNumSamples(); ++i)
+            peak = juce::jmax (peak, std::abs (b.getSample (channel, i)));
+        return peak;
+    }
+}
+
+TEST (OnePoleTpt, SetupDerivesGFromThePrewarpedCutoff)
+{
+    OnePoleTpt f;
+    f.cutoff = 1000.0f;
+    f.setup ({ 44100.0, 512, 2 });
+
+    EXPECT_EQ (f.sampleRate, 44100.0f);
+    EXPECT_FLOAT_EQ (f.invSampleRate, 1.0f / 44100.0f);
+    EXPECT_NEAR (f.G, expectedG (1000.0, 44100.0), 1e-6);
+}
+
+TEST (OnePoleTpt, SampleRatesBelow1000HzRunAt1000Hz)
+{
+    OnePoleTpt f;
+    f.setup ({ 500.0, 16, 2 });
+
+    EXPECT_EQ (f.sampleRate, 1000.0f);
+    EXPECT_FLOAT_EQ (f.invSampleRate, 0.001f);
+    EXPECT_NEAR (f.G, expectedG (10.0, 1000.0), 1e-6);
+}
+
+TEST (OnePoleTpt, SetupLeavesStatesAlone)
+{
+    OnePoleTpt f;
+    f.state[0] = 0.25f;
+    f.state[1] = -0.5f;
+    f.setup ({ 48000.0, 16, 2 });
+    EXPECT_EQ (f.state[0], 0.25f);
+    EXPECT_EQ (f.state[1], -0.5f);
+}
+
+TEST (OnePoleTpt, OutputsAreHalfPowerAtTheCutoffAndSumToTheInput)
+{
+    const double fs = 48000.0;
+    const int n = 9600;
+    const auto input = nodetest::sine (n, 1000.0, fs);
+
+    OnePoleTpt lp, hp;
+    lp.cutoff = hp.cutoff = 1000.0f;
+    lp.setup ({ fs, (juce::uint32) n, 2 });
+    hp.setup ({ fs, (juce::uint32) n, 2 });
+
+    auto low = input, high = input;
+    juce::dsp::AudioBlock<float> lowBlock (low), highBlock (high);
+    lp.processLowpass (juce::dsp::ProcessContextReplacing<float> (lowBlock), n);
+    hp.processHighpass (juce::dsp::ProcessContextReplacing<float> (highBlock), n);
+
+    EXPECT_NEAR (steadyAmplitude (low, 0), std::sqrt (0.5), 2e-3);
+    EXPECT_NEAR (steadyAmplitude (high, 1), std::sqrt (0.5), 2e-3);
+
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR (low.getSample (0, i) + high.getSample (0, i), input.getSample (0, i), 1e-5);
+}
+
+TEST (OnePoleTpt, LowpassSettlesOnDcAndHighpassRemovesIt)
+{
+    OnePoleTpt lp, hp;
+    lp.cutoff = hp.cutoff = 200.0f;
+    lp.setup ({ 48000.0, 4800, 2 });
+    hp.setup ({ 48000.0, 4800, 2 });
+
+    juce::AudioBuffer<float> low (2, 4800), high (2, 4800);
+    low.clear(); high.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4800; ++i)
+            low.setSample (ch, i, 1.0f), high.setSample (ch, i, 1.0f);
+
+    juce::dsp::AudioBlock<float> lowBlock (low), highBlock (high);
+    lp.processLowpass (juce::dsp::ProcessContextReplacing<float> (lowBlock));
+    hp.processHighpass (highBlock, 4800);
+
+    EXPECT_NEAR (low.getSample (1, 4799), 1.0f, 1e-4);
+    EXPECT_NEAR (high.getSample (1, 4799), 0.0f, 1e-4);
+}
+
+TEST (OnePoleTpt, ChannelsKeepTheirOwnStates)
+{
+    OnePoleTpt f;
+    f.cutoff = 500.0f;
+    f.setup ({ 48000.0, 8, 2 });
+
+    juce::AudioBuffer<float> b (2, 8);
+    b.clear();
+    b.setSample (0, 0, 1.0f);
+    juce::dsp::AudioBlock<float> block (b);
+    f.processLowpass (block, 8);
+
+    EXPECT_GT (f.state[0], 0.0f);
+    EXPECT_EQ (f.state[1], 0.0f);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (b.getSample (1, i), 0.0f);
+}
+
+TEST (OnePoleTpt, StatesAreFlushedAt1e8AndWhenNotFinite)
+{
+    struct Case { float state; float expected; };
+    const Case cases[] = {
+        { 1.0e-8f, 0.0f },
+        { -1.0e-8f, 0.0f },
+        { 1.1e-8f, 1.1e-8f },
+        { -1.1e-8f, -1.1e-8f },
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        { std::numeric_limits<float>::infinity(), 0.0f },
+        { -std::numeric_limits<float>::infinity(), 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        OnePoleTpt f;
+        f.setup ({ 48000.0, 8, 2 });
+
+        // An empty block: only the end-of-block flush touches the states (both of them, even
+        // for a mono block).
+        juce::AudioBuffer<float> b (1, 8);
+        b.clear();
+        f.state[0] = f.state[1] = c.state;
+        f.processLowpass (juce::dsp::AudioBlock<float> (b), 0);
+
+        EXPECT_EQ (f.state[0], c.expected) << c.state;
+        EXPECT_EQ (f.state[1], c.expected) << c.state;
+    }
+}
+
+TEST (OnePoleTpt, CutoffAboveNyquistStaysStable)
+{
+    // A 16 kHz cutoff at 22.05 kHz lies above Nyquist; the coefficient is taken at 0.45 fs.
+    OnePoleTpt f;
+    f.cutoff = 16000.0f;
+    f.setup ({ 22050.0, 2205, 2 });
+
+    EXPECT_NEAR (f.G, expectedG (0.45 * 22050.0, 22050.0), 1e-6);
+
+    auto b = nodetest::whiteNoise (2205);
+    f.processLowpass (juce::dsp::AudioBlock<float> (b), 2205);
+    EXPECT_LE (nodetest::peakOf (b), 2.0f);   // unstable (G about 5.3) without the limit
+
+    // Below the limit the coefficient is exactly the prewarped one.
+    f.setup ({ 44100.0, 16, 2 });
+    EXPECT_NEAR (f.G, expectedG (16000.0, 44100.0), 1e-6);
+}
+
+TEST (OnePoleTpt, CutoffThatIsNotAPositiveNumberFreezesTheFilter)
+{
+    OnePoleTpt f;
+    f.setup ({ 48000.0, 16, 2 });
+
+    f.setCutoff (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (f.G, 0.0f);
+    f.setCutoff (-5.0f);
+    EXPECT_EQ (f.G, 0.0f);
+
+    f.setCutoff (std::numeric_limits<float>::infinity());
+    EXPECT_NEAR (f.G, expectedG (0.45 * 48000.0, 48000.0), 1e-6);
+}
+
+TEST (OnePoleTpt, SetCutoffRecomputesWithTheStoredRate)
+{
+    OnePoleTpt f;
+    f.setup ({ 96000.0, 16, 2 });
+    f.setCutoff (2500.0f);
+    EXPECT_EQ (f.cutoff, 2500.0f);
+    EXPECT_NEAR (f.G, expectedG (2500.0, 96000.0), 1e-6);
+}

@@ -1,0 +1,278 @@
+#include "ProcessorFixture.h"
+
+using namespace testing_support;
+
+namespace
+{
+    juce::MemoryBlock chunkOf (Zuzuroze2_freeAudioProcessor& p)
+    {
+        juce::MemoryBlock mb;
+        p.getStateInformation (mb);
+        return mb;
+    }
+
+    void load (Zuzuroze2_freeAudioProcessor& p, const juce::MemoryBlock& mb)
+    {
+        p.setStateInformation (mb.getData(), (int) mb.getSize());
+    }
+
+    // A spread of values over every kind of row: continuous, stepped, choices.
+    void setSpread (Zuzuroze2_freeAudioProcessor& p)
+    {
+        for (int i = 0; i < 155; ++i)
+        {
+            const auto& r = p.parameterTable.ranges.getReference (i);
+            const float v = r.interval > 0 ? std::fmod ((float) (i * 7), r.end + 1.0f)
+                                           : std::fmod (0.1234567f * (float) (i + 1), 1.0f);
+            if (i % 2 == 0 && ! p.parameterTable.isMeta (i))
+                p.setParameterValue (i, v);
+        }
+    }
+
+    // Every parameter finite and inside its range, as the tree holds it.
+    void expectAllInRange (Zuzuroze2_freeAudioProcessor& p, const std::string& what)
+    {
+        for (int i = 0; i < 155; ++i)
+        {
+            const float v = getParam (p, p.parameterTable.ids[i]);
+            const auto& r = p.parameterTable.ranges.getReference (i);
+            ASSERT_TRUE (std::isfinite (v)) << what << " row " << i;
+            ASSERT_GE (v, r.start) << what << " row " << i;
+            ASSERT_LE (v, r.end) << what << " row " << i;
+        }
+    }
+
+    juce::String sixDigits (float v) { return juce::String (v); }
+}
+
+TEST (StateXml, FreshStateListsVersionNameFolderGuiStateThenEveryParameterInOrder)
+{
+    Zuzuroze2_freeAudioProcessor p;
+    auto xml = p.createStateXml();
+    ASSERT_EQ (xml->getTagName(), "VUZODOVA2DEZA");
+    ASSERT_EQ (xml->getNumAttributes(), 168);
+
+    const char* head[] = { "pluginVersion", "presetName", "lastPresetFolder", "fxOrder1", "fxOrder2", "fxOrder3",
+                           "fxHideStates1", "fxHideStates2", "fxHideStates3", "bandViewPos1", "bandViewPos2",
+                           "bandViewPos3", "lockStates" };
+    for (int k = 0; k < 13; ++k)
+        EXPECT_EQ (xml->getAttributeName (k), head[k]);
+    for (int i = 0; i < 155; ++i)
+        EXPECT_EQ (xml->getAttributeName (13 + i), p.parameterTable.ids[i]);
+
+    EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), "1.2");
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Preset");
+    EXPECT_EQ (xml->getStringAttribute ("fxOrder1"), "0_1_2_3_4");
+    EXPECT_EQ (xml->getStringAttribute ("low_unit1_onoff"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("low_unit1_knob1"), "0.5");
+    EXPECT_EQ (xml->getStringAttribute ("low_unit1_fxtype"), "0");
+}
+
+TEST (StateXml, ChunkIsTheFrameworksBinaryXml)
+{
+    Zuzuroze2_freeAudioProcessor p;
+    const auto mb = chunkOf (p);
+    const auto* bytes = static_cast<const unsigned char*> (mb.getData());
+    ASSERT_GT (mb.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    const auto n = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ ((size_t) n + 9, mb.getSize());
+    EXPECT_EQ (bytes[8 + n], 0);
+    const juce::String text (juce::CharPointer_UTF8 ((const char*) bytes + 8), (size_t) n);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VUZODOVA2DEZA pluginVersion=\"1.2\""));
+    EXPECT_FALSE (text.containsChar ('\n'));
+}
+
+TEST (StateXml, RoundTripRestoresParametersNameAndGuiState)
+{
+    Zuzuroze2_freeAudioProcessor source;
+    setSpread (source);
+    source.presetName = "My Preset";
+    source.setLockStates (2, true);
+    source.setFxHideStates (0, 3, false);
+    source.setBandViewPos (1, 0.25);
+    const int order[5] = { 2, 0, 1, 4, 3 };
+    source.setFxOrder (2, order);
+    const auto mb = chunkOf (source);
+
+    Zuzuroze2_freeAudioProcessor target;
+    load (target, mb);
+    for (int i = 0; i < 155; ++i)
+    {
+        const auto& id = source.parameterTable.ids[i];
+        EXPECT_EQ (sixDigits (getParam (target, id)), sixDigits (getParam (source, id))) << id;
+    }
+    EXPECT_EQ (target.presetName.toString(), "My Preset");
+    for (const auto& d : source.uiStateDefaults)
+        EXPECT_EQ (target.getUiState().getProperty (d.propertyName), source.getUiState().getProperty (d.propertyName)) << d.propertyName;
+    EXPECT_EQ (target.getLockStates(), "0_0_1_0");
+
+    // Saving again gives the same bytes.
+    EXPECT_EQ (chunkOf (target), mb);
+    EXPECT_FALSE (target.getIsLoading());
+}
+
+TEST (StateXml, LaterLoadsKeepTheLocksAndSkipLockedRows)
+{
+    Zuzuroze2_freeAudioProcessor p;
+    auto first = p.createStateXml();
+    first->setAttribute ("lockStates", "1_0_0_1");
+    p.loadStateFromXml (first.get());
+    ASSERT_EQ (p.getLockStates(), "1_0_0_1");
+
+    auto next = p.createStateXml();
+    for (int i = 0; i < 155; ++i)
+        next->setAttribute (p.parameterTable.ids[i], p.parameterTable.ranges.getReference (i).end * 0.25f);
+    next->setAttribute ("lockStates", "0_0_0_0");
+    p.loadStateFromXml (next.get());
+
+    EXPECT_EQ (p.getLockStates(), "1_0_0_1");
+    for (int row : { 4, 5, 6, 7, 120, 121, 122 })
+        EXPECT_EQ (getParam (p, p.parameterTable.ids[row]), 0.5f) << "locked row " << row;
+    for (int row : { 43, 44, 45, 46, 82, 83, 84, 85 })
+        EXPECT_EQ (getParam (p, p.parameterTable.ids[row]), 0.25f) << "unlocked row " << row;
+}
+
+TEST (StateXml, MissingAttributesFallBackAsPublished)
+{
+    Zuzuroze2_freeAudioProcessor p;
+    auto xml = p.createStateXml();
+    xml->removeAttribute ("low_unit1_onoff");
+    xml->removeAttribute ("presetName");
+    xml->removeAttribute ("fxHideStates2");
+    p.getUiState().setProperty ("fxHideStates2", "1_1_1_1_1", nullptr);
+    p.presetName = "Other";
+
+    p.loadStateFromXml (xml.get());
+    EXPECT_EQ (getParam (p, "low_unit1_onoff"), 0.0f);   // 0, not the default 1
+    EXPECT_EQ (p.presetName.toString(), "Preset");
+    EXPECT_EQ (p.getFxHideStates (1), "0_1_1_1_1");
+}
+
+TEST (StateXml, ForeignElementChangesNoStateButEndsTheLoad)
+{
+    Zuzuroze2_freeAudioProcessor p;
+    setParam (p, "low_unit1_knob2", 0.8f);
+    p.beginPresetFade();
+    juce::XmlElement foreign ("SOMETHINGELSE");
+    foreign.setAttribute ("low_unit1_knob2", 0.1);
+    p.loadStateFromXml (&foreign);
+    EXPECT_EQ (getParam (p, "low_unit1_knob2"), 0.8f);
+    EXPECT_FALSE (p.getIsLoading());
+    EXPECT_FALSE (p.firstStateLoad);
+}
+
+TEST (StateXml, ClipboardTextRoundTripIsALaterLoad)
+{
+    Zuzuroze2_freeAudioProcessor source;
+    setSpread (source);
+    source.setLockStates (0, true);
+    juce::String text;
+    source.getStateAsXmlText (text);
+    EXPECT_TRUE (text.startsWith ("<VUZODOVA2DEZA "));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    Zuzuroze2_freeAudioProcessor target;
+    target.loadStateFromXmlText ("<VUZODOVA2DEZA/>"); // the first load
+    setParam (target, "low_bandctrl_in", 0.75f);
+    target.loadStateFromXmlText (text);
+
+    EXPECT_EQ (target.getLockStates(), "0_0_0_0") << "a later load keeps the lock state";
+    for (int i = 0; i < 155; ++i)
+    {
+        const auto& id = source.parameterTable.ids[i];
+        EXPECT_EQ (sixDigits (getParam (target, id)), sixDigits (getParam (source, id))) << id;
+    }
+}
+
+TEST (StateXmlDamage, DamagedChunksNeverCrashNorLeaveARange)
+{
+    Zuzuroze2_freeAudioProcessor source;
+    setSpread (source);
+    const auto valid = chunkOf (source);
+    const auto* bytes = static_cast<const char*> (valid.getData());
+
+    Zuzuroze2_freeAudioProcessor p;
+
+    // Cut at every length.
+    for (size_t len = 0; len <= valid.getSize(); ++len)
+        p.setStateInformation (bytes, (int) len);
+    expectAllInRange (p, "truncated");
+
+    // Random bytes, with and without the magic in front.
+    juce::Random rng (1234);
+    for (int round = 0; round < 200; ++round)
+    {
+        juce::MemoryBlock junk ((size_t) rng.nextInt (4000) + 1);
+        rng.fillBitsRandomly (junk.getData(), junk.getSize());
+        if (round % 2 == 0 && junk.getSize() > 8)
+            std::memcpy (junk.getData(), "VC2!", 4);
+        p.setStateInformation (junk.getData(), (int) junk.getSize());
+    }
+    expectAllInRange (p, "random");
+
+    // A stored length far beyond the data, and a negative one.
+    for (juce::uint32 n : { 0x7fffffffu, 0x80000000u, 0xffffffffu })
+    {
+        juce::MemoryBlock mb (valid);
+        *reinterpret_cast<juce::uint32*> (static_cast<char*> (mb.getData()) + 4) = juce::ByteOrder::swapIfBigEndian (n);
+        p.setStateInformation (mb.getData(), (int) mb.getSize());
+    }
+    expectAllInRange (p, "bad length");
+}
+
+TEST (StateXmlDamage, WrongMagicOrShortChunkChangesNothing)
+{
+    Zuzuroze2_freeAudioProcessor p;
+    setParam (p, "mid_unit1_knob3", 0.9f);
+
+    Zuzuroze2_freeAudioProcessor other;
+    juce::MemoryBlock mb = chunkOf (other);
+    static_cast<char*> (mb.getData())[0] = 'X';
+    p.setStateInformation (mb.getData(), (int) mb.getSize());
+    p.setStateInformation (mb.getData(), 8);
+    EXPECT_EQ (getParam (p, "mid_unit1_knob3"), 0.9f);
+    EXPECT_TRUE (p.firstStateLoad) << "an ignored chunk is not a load";
+}
+
+TEST (StateXmlDamage, JunkValuesLoadAsInRangeNumbers)
+{
+    struct Case { const char* text; float expected; };
+    const Case cases[] = {
+        { "nan", 0.0f }, { "inf", 0.0f }, { "-inf", 0.0f }, { "-1e30", 0.0f }, { "1e30", 1.0f },
+        { "1e300", 1.0f }, { "abc", 0.0f }, { "0.25xyz", 0.25f }, { "", 0.0f }, { "7", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        Zuzuroze2_freeAudioProcessor p;
+        auto xml = p.createStateXml();
+        xml->setAttribute ("low_unit1_knob1", c.text);
+        xml->setAttribute ("low_unit1_fxtype", c.text);
+        p.loadStateFromXml (xml.get());
+        EXPECT_EQ (getParam (p, "low_unit1_knob1"), c.expected) << "'" << c.text << "'";
+        const float type = getParam (p, "low_unit1_fxtype");
+        EXPECT_TRUE (std::isfinite (type) && type >= 0.0f && type <= 22.0f) << c.text;
+        expectAllInRange (p, c.text);
+    }
+}
+
+TEST (StateXmlDamage, DeeplyNestedTextIsRefusedWithoutExhaustingTheStack)
+{
+    Zuzuroze2_freeAudioProcessor p;
+    setParam (p, "high_unit1_knob4", 0.3f);
+
+    std::string utf8;
+    for (int i = 0; i < 200000; ++i)
+        utf8 += "<a>";
+    p.loadStateFromXmlText (juce::String (utf8));
+
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) utf8.size());
+    out.write (utf8.data(), utf8.size());
+    out.writeByte (0);
+    p.setStateInformation (out.getData(), (int) out.getDataSize());
+
+    EXPECT_EQ (getParam (p, "high_unit1_knob4"), 0.3f);
+}
