@@ -261,3 +261,34 @@ TEST (FxNodeChorus, HighPassAndLowPassShapeTheInput)
         EXPECT_NEAR (measured / expected, 1.0, 0.04) << "expected gain " << expected;
     }
 }
+
+// The longest tap, 18.25 ms, outgrows the 8191-sample ring above 448 kHz: there the taps are
+// held inside the ring, so an echo still comes out, within the ring's length.
+TEST (FxNodeChorus, TapsStayInsideTheRingAtVeryHighSampleRates)
+{
+    const double fs = 768000.0;
+    auto runner = makeChorus ({ 1.0f, 1.0f, 0.0f, 1.0f, true }, fs, 512);
+
+    // Let the depth settle at its top, so the sweep reaches beyond the ring.
+    auto quiet = nodetest::silence ((int) (0.25 * fs));
+    runner->process (quiet, 512);
+
+    auto buffer = delayprobe::impulseTrain ((int) (0.5 * fs), 0, 8192);
+    runner->process (buffer, 512);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+
+    // Every impulse is echoed (softly: the 17 kHz low-pass spreads it at this rate) before
+    // the next one: no read leaves the ring, whose longest read lies 8190 samples back.
+    const auto readings = delayprobe::readDelays (buffer, 0, 0, 8192, 0, 8191, 0);
+    ASSERT_GT (readings.size(), 40u);
+    int longest = 0;
+    for (const auto& r : readings)
+    {
+        longest = std::max (longest, r.delay);
+        EXPECT_GT (std::abs (buffer.getSample (0, r.arrival)), 0.05f) << "echo at " << r.arrival;
+    }
+    EXPECT_GT (longest, 8000);   // the sweep does reach the ring's end
+}
