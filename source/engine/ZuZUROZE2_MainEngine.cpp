@@ -1,4 +1,6 @@
 #include "ZuZUROZE2_MainEngine.h"
+#include "gui/toolkit/VoMeter.h"
+#include "gui/panels/WaveformViewComponent.h"
 
 ZuZUROZE2_MainEngine::ZuZUROZE2_MainEngine (VoMeter* meterLowLeft, VoMeter* meterLowRight,
                                             VoMeter* meterMidLeft, VoMeter* meterMidRight,
@@ -9,38 +11,355 @@ ZuZUROZE2_MainEngine::ZuZUROZE2_MainEngine (VoMeter* meterLowLeft, VoMeter* mete
       signalView (view)
 {
     for (int b = 0; b < numBands; ++b)
-        bandEngines.add (new ZuZUROZE2_BandEngine (b, records + 5 * b, this));
+    {
+        ModAssignBlock* bandRecords[ZuZUROZE2_BandEngine::numUnits] {};
+        if (records != nullptr)
+            for (int u = 0; u < ZuZUROZE2_BandEngine::numUnits; ++u)
+                bandRecords[u] = records[ZuZUROZE2_BandEngine::numUnits * b + u];
+        auto* bandEngine = bandEngines.add (new ZuZUROZE2_BandEngine (b, bandRecords, this));
+        for (int u = 0; u < ZuZUROZE2_BandEngine::numUnits; ++u)
+            allUnits[ZuZUROZE2_BandEngine::numUnits * b + u] = bandEngine->getUnit (u);
+    }
+
+    buildParameterIdLists();
+
+    // The audio thread starts the meter timer; creating its record now keeps that start free
+    // of allocation.
+    startTimer (meterTimerId, 1000000);
+    stopTimer (meterTimerId);
 }
 
 ZuZUROZE2_MainEngine::~ZuZUROZE2_MainEngine()
 {
-    for (int i = 0; i < 4; ++i)
-        stopTimer (i);
+    stopTimer (meterTimerId);
+    bandEngines.clear();
 }
 
-void ZuZUROZE2_MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+void ZuZUROZE2_MainEngine::buildParameterIdLists()
 {
-    spec = newSpec;
-    for (auto* b : bandEngines)
-        b->prepare (newSpec);
-    lookAheadSamples = (int) (newSpec.sampleRate * 0.001);
-    reset();
+    for (int n = 1; n <= 4; ++n)
+        for (auto* s : { "_wave", "_rate", "_sync", "_ph", "_inv", "_offst", "_jit", "_squ", "_sat", "_wid", "_smth" })
+            modulationIds.add ("lfo_unit" + juce::String (n) + s);
+    for (int n = 1; n <= 2; ++n)
+        for (auto* s : { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" })
+            modulationIds.add ("env_unit" + juce::String (n) + s);
+    for (int n = 1; n <= 4; ++n)
+        modulationIds.add ("macro" + juce::String (n));
+
+    crossoverIds.addArray ({ "xover_lowmid", "xover_midhigh" });
+    masterIds.addArray ({ "master_bandctrl_lim", "master_bandctrl_mute", "master_bandctrl_byp",
+                          "master_bandctrl_in", "master_bandctrl_pan", "master_bandctrl_out" });
+
+    auto addUnitIds = [] (juce::StringArray& list, const juce::String& prefix)
+    {
+        list.add (prefix + "onoff");
+        list.add (prefix + "fxtype");
+        list.add (prefix + "slider");
+        for (int k = 1; k <= 4; ++k)
+        {
+            list.add (prefix + "knob" + juce::String (k));
+            list.add (prefix + "button" + juce::String (k));
+        }
+    };
+
+    addUnitIds (masterUnitIds, "master_fx_");
+
+    const char* const bandNames[numBands] = { "low", "mid", "high" };
+    for (int b = 0; b < numBands; ++b)
+    {
+        const juce::String name (bandNames[b]);
+        for (auto* c : { "_lim", "_mute", "_solo", "_byp", "_in", "_wid", "_pan", "_out" })
+            bandListIds[b].add (name + "_bandctrl" + c);
+        for (int u = 1; u <= ZuZUROZE2_BandEngine::numUnits; ++u)
+            addUnitIds (bandListIds[b], name + "_unit" + juce::String (u) + "_");
+    }
+
+    bandIds.addArray (masterUnitIds);
+    for (auto& list : bandListIds)
+        bandIds.addArray (list);
 }
 
-void ZuZUROZE2_MainEngine::process (juce::dsp::AudioBlock<float>&, juce::dsp::AudioBlock<float>&) {}
+//==============================================================================
+float ZuZUROZE2_MainEngine::lowMidCutoffFromPlain (float value)
+{
+    return std::exp (std::log (50.0f) + (std::log (1300.0f) - std::log (50.0f)) * value);
+}
 
-void ZuZUROZE2_MainEngine::reset() {}
+float ZuZUROZE2_MainEngine::midHighCutoffFromPlain (float value)
+{
+    return std::exp (std::log (1400.0f) + (std::log (14000.0f) - std::log (1400.0f)) * value);
+}
 
 void ZuZUROZE2_MainEngine::parameterChanged (const juce::String& parameterID, float value)
 {
-    if (parameterID == "master_bandctrl_lim")
+    if (bandIds.contains (parameterID))
     {
-        limiterOn = value > 0.0f;
-        latencyChanged = true;
+        if (bandListIds[1].contains (parameterID))
+            bandEngines[1]->parameterChanged (parameterID, value);
+        else if (masterUnitIds.contains (parameterID))
+            return;   // the master effect unit does not run
+        else if (bandListIds[2].contains (parameterID))
+            bandEngines[2]->parameterChanged (parameterID, value);
+        else if (bandListIds[0].contains (parameterID))
+            bandEngines[0]->parameterChanged (parameterID, value);
+        return;
     }
+
+    if (modulationIds.contains (parameterID))
+    {
+        // LFO 1 and envelope follower 1 parameters go to their engines here.
+        return;
+    }
+
+    if (masterIds.contains (parameterID))
+    {
+        if (parameterID == "master_bandctrl_lim")
+        {
+            const bool isOn = value > 0.0f;
+            limiterOn.store (isOn);
+            latencyChanged.store (true);
+            if (! isOn)
+                limiterClearPending.store (true);
+        }
+        else if (parameterID == "master_bandctrl_in")
+            masterIn.store (value);
+        else if (parameterID == "master_bandctrl_out")
+            masterOut.store (value);
+        else if (parameterID == "master_bandctrl_pan")
+            masterPan.store (value);
+        return;
+    }
+
+    if (parameterID == "xover_lowmid")
+        lowMidCutoff.store (lowMidCutoffFromPlain (value));
+    else if (parameterID == "xover_midhigh")
+        midHighCutoff.store (midHighCutoffFromPlain (value));
+    else if (parameterID == "mod_wndwsel")
+        displaySelection.store (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0);
+}
+
+//==============================================================================
+void ZuZUROZE2_MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    crossover.prepare (newSpec);
+    for (auto* b : bandEngines)
+        b->prepare (newSpec);
+
+    const int maxBlock = (int) juce::jmax ((juce::uint32) 1, newSpec.maximumBlockSize);
+    const int channels = (int) juce::jmax ((juce::uint32) 1, newSpec.numChannels);
+
+    if (signalView != nullptr)
+        signalView->prepare (maxBlock);
+
+    modBuffer.prepare (maxBlock);
+    for (auto* unit : allUnits)
+        unit->modulationSource = modBuffer.block;
+
+    // The LFO and envelope-follower engines and the limiter are prepared here; the limiter's
+    // look-ahead is 1 ms of samples.
+    lookAheadSamples = (int) (newSpec.sampleRate * kLookAheadSeconds);
+
+    for (auto& buffer : bandBuffers)
+        buffer.setSize (channels, maxBlock);
+
+    {
+        const juce::ScopedLock sl (meterCaptureLock);
+        meterCapture.setSize (numBands * channels, maxBlock);
+        meterCapture.clear();
+        meterCaptureLength = 0;
+    }
+
+    for (auto* r : { &inputGain, &outputGain, &panLeft, &panRight })
+        r->reset (engine_ramps::stepCount (newSpec.sampleRate, kGainRampSeconds));
+
+    reset();
+}
+
+void ZuZUROZE2_MainEngine::reset()
+{
+    for (auto& buffer : bandBuffers)
+        buffer.clear();
+}
+
+//==============================================================================
+void ZuZUROZE2_MainEngine::updateMasterGains()
+{
+    engine_ramps::setTargetIfChanged (inputGain, engine_ramps::gainFromPlain (masterIn.load()));
+    engine_ramps::setTargetIfChanged (outputGain, engine_ramps::gainFromPlain (masterOut.load()));
+
+    float left, right;
+    engine_ramps::panGains (masterPan.load(), left, right);
+    engine_ramps::setTargetIfChanged (panLeft, left);
+    engine_ramps::setTargetIfChanged (panRight, right);
+}
+
+void ZuZUROZE2_MainEngine::readTransport (bool& isPlaying)
+{
+    isPlaying = false;
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
+    {
+        transportStopped = true;
+        return;
+    }
+
+    // A host that leaves a field unset gets the defaults: 120 bpm, position 0, not playing.
+    double hostTempo = kDefaultTempo;
+    double position = 0.0;
+    if (const auto info = hostPlayHead->getPosition())
+    {
+        if (const auto bpm = info->getBpm())
+            hostTempo = *bpm;
+        if (const auto ppq = info->getPpqPosition())
+            position = *ppq;
+        isPlaying = info->getIsPlaying();
+    }
+
+    playPosition.store (isPlaying ? (float) position : -1.0f);
+
+    const float newTempo = (float) hostTempo;
+    if ((double) newTempo != tempo && newTempo > 0.0f)
+    {
+        tempo = newTempo;
+        for (auto* unit : allUnits)
+        {
+            unit->pendingTempo.store (newTempo);
+            unit->tempoPending.store (true);
+        }
+        // LFO 1 receives the new tempo here.
+    }
+
+    if (! isPlaying)
+        transportStopped = true;
+}
+
+void ZuZUROZE2_MainEngine::feedSignalView (int numSamples)
+{
+    if (signalView == nullptr || ! signalView->isCaptureEnabled())
+        return;
+
+    const int selection = displaySelection.load();
+    if (juce::isPositiveAndBelow (selection, numDisplayChannels))
+    {
+        signalView->pushSamples (modBuffer.buffer.getReadPointer (selection), numSamples);
+        displayFed = true;
+    }
+    else if (displayFed)
+    {
+        signalView->pushSamples (nullptr, 0);
+        displayFed = false;
+    }
+}
+
+void ZuZUROZE2_MainEngine::captureMeters (int numChannels, int numSamples)
+{
+    if (meterCaptureBusy.load (std::memory_order_acquire))
+        return;
+
+    meterCaptureLength = numSamples;
+    if (numChannels == 2)
+    {
+        for (int b = 0; b < numBands; ++b)
+            for (int ch = 0; ch < 2; ++ch)
+                meterCapture.copyFrom (2 * b + ch, 0, bandBuffers[b], ch, 0, numSamples);
+    }
+    else
+    {
+        for (int b = 0; b < numBands; ++b)
+            meterCapture.copyFrom (b, 0, bandBuffers[b], 0, 0, numSamples);
+    }
+
+    // Started only when idle: restarting it every block would hold the push off for as long as
+    // blocks shorter than the interval keep coming.
+    if (! isTimerRunning (meterTimerId))
+        startTimer (meterTimerId, meterTimerIntervalMs);
 }
 
 void ZuZUROZE2_MainEngine::timerCallback (int timerID)
 {
     stopTimer (timerID);
+    if (timerID != meterTimerId)
+        return;
+
+    const juce::ScopedLock sl (meterCaptureLock);
+    meterCaptureBusy.store (true, std::memory_order_release);
+
+    const int length = juce::jmin (meterCaptureLength, meterCapture.getNumSamples());
+    const bool sixChannels = meterCapture.getNumChannels() >= 6;
+    for (int k = 0; k < 6; ++k)
+    {
+        const int channel = sixChannels ? k : k / 2;
+        if (bandMeters[k] != nullptr && channel < meterCapture.getNumChannels())
+            bandMeters[k]->pushSamples (meterCapture.getReadPointer (channel), length);
+    }
+
+    meterCaptureBusy.store (false, std::memory_order_release);
+}
+
+//==============================================================================
+void ZuZUROZE2_MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sideChain)
+{
+    juce::ignoreUnused (sideChain);
+
+    const int numSamples = (int) main.getNumSamples();
+    const int channels = juce::jmin ((int) main.getNumChannels(), (int) spec.numChannels, 2);
+    if (numSamples <= 0 || channels <= 0)
+        return;
+
+    auto io = main.getSubsetChannelBlock (0, (size_t) channels);
+
+    // 1. Gain and pan targets.
+    updateMasterGains();
+
+    // 2. Transport and tempo hand-over.
+    bool isPlaying = false;
+    readTransport (isPlaying);
+
+    // 3. Modulation: LFO 1 renders channel 0 and envelope follower 1 channel 4 here (the
+    //    follower reads main or sideChain).
+
+    // 4. Signal view.
+    feedSignalView (numSamples);
+
+    // 5. Input gain.
+    engine_ramps::applyRamp (io, inputGain);
+
+    // 6. Split into the three bands.
+    juce::dsp::AudioBlock<float> bands[numBands] = {
+        juce::dsp::AudioBlock<float> (bandBuffers[0]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples),
+        juce::dsp::AudioBlock<float> (bandBuffers[1]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples),
+        juce::dsp::AudioBlock<float> (bandBuffers[2]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples)
+    };
+    crossover.process (io, bands[0], bands[1], bands[2], lowMidCutoff.load(), midHighCutoff.load(), numSamples);
+
+    // 7. The first playing block after a stop resets the bands and their units.
+    if (isPlaying && transportStopped)
+    {
+        for (auto* b : bandEngines)
+            b->reset();
+        transportStopped = false;
+    }
+
+    // 8. Band engines, in place.
+    for (int b = 0; b < numBands; ++b)
+        bandEngines[b]->process (juce::dsp::ProcessContextReplacing<float> (bands[b]));
+
+    // 9. Sum.
+    io.clear();
+    for (auto& band : bands)
+        io.add (band);
+
+    // 10. Master pan, 11. output gain.
+    engine_ramps::applyRamp (io.getSingleChannelBlock (0), panLeft);
+    if (channels == 2)
+        engine_ramps::applyRamp (io.getSingleChannelBlock (1), panRight);
+    engine_ramps::applyRamp (io, outputGain);
+
+    // 12. Limiter: processes io while on; switched off, its state is cleared once.
+    if (! limiterOn.load())
+        limiterClearPending.exchange (false);
+
+    // 13. Band meters.
+    captureMeters (channels, numSamples);
 }

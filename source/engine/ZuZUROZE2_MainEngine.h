@@ -1,19 +1,30 @@
 #pragma once
 
 #include "VoAudioProcBase.h"
+#include "EngineRamps.h"
 #include "ModAssignBlock.h"
+#include "ThreeBandCrossover.h"
 #include "ZuZUROZE2_BandEngine.h"
 
 class VoMeter;
 class WaveformViewComponent;
 
-// The signal core: transport, modulation, crossover, band engines, master section, meters.
+// The signal core: transport, modulation, signal view feed, input gain, crossover, three band
+// engines, band sum, master pan and gain, limiter and the band meter capture.
 class ZuZUROZE2_MainEngine : public VoAudioProcBase,
                              public juce::MultiTimer
 {
 public:
     static constexpr int numBands = 3;
     static constexpr int numBandUnits = 15;
+    static constexpr int meterTimerId = 0;
+    static constexpr int meterTimerIntervalMs = 1;
+    static constexpr int numDisplayChannels = 6;          // selections 0..5 show a modulation channel
+    static constexpr double kGainRampSeconds = 0.0015;
+    static constexpr double kLookAheadSeconds = 0.001;
+    static constexpr float kDefaultLowMidHz = 255.0f;
+    static constexpr float kDefaultMidHighHz = 4427.0f;
+    static constexpr float kDefaultTempo = 120.0f;
 
     ZuZUROZE2_MainEngine (VoMeter* meterLowLeft, VoMeter* meterLowRight,
                           VoMeter* meterMidLeft, VoMeter* meterMidRight,
@@ -28,20 +39,62 @@ public:
     void parameterChanged (const juce::String& parameterID, float value) override;
     void timerCallback (int timerID) override;
 
+    // "xover_lowmid" and "xover_midhigh": logarithmic maps onto 50..1300 Hz and 1400..14000 Hz.
+    static float lowMidCutoffFromPlain (float value);
+    static float midHighCutoffFromPlain (float value);
+
     int getNumBandEngines() const { return bandEngines.size(); }
     ZuZUROZE2_BandEngine* getBandEngine (int b) { return bandEngines[b]; }
+    const ThreeBandCrossover& getCrossover() const { return crossover; }
+    ModSourceBuffer& getModSourceBuffer() { return modBuffer; }
+    double getTempo() const { return tempo; }
+    const juce::dsp::ProcessSpec& getSpec() const { return spec; }
 
     // Look-ahead of the master limiter, in samples (reported as latency while it is on).
     int getLookAheadSamples() const { return lookAheadSamples; }
     bool isLimiterOn() const { return limiterOn.load(); }
 
     std::atomic<bool> latencyChanged { true };
+
+    // Host position in quarter notes while playing, -1 while not; read by effect nodes.
     std::atomic<float> playPosition { 0.0f };
 
 private:
+    void buildParameterIdLists();
+    void updateMasterGains();
+    void readTransport (bool& isPlaying);
+    void feedSignalView (int numSamples);
+    void captureMeters (int numChannels, int numSamples);
+
     juce::OwnedArray<ZuZUROZE2_BandEngine> bandEngines;
+    ZuZUROZE2_FxUnitEng* allUnits[numBandUnits] {};   // unit u of band b at 5 b + u
+    ThreeBandCrossover crossover;
+    std::atomic<float> lowMidCutoff { kDefaultLowMidHz };
+    std::atomic<float> midHighCutoff { kDefaultMidHighHz };
+    juce::AudioBuffer<float> bandBuffers[numBands];
+
+    std::atomic<int> displaySelection { 0 };
+    bool displayFed = false;
+    bool transportStopped = false;
+
+    std::atomic<bool> meterCaptureBusy { false };
+    int meterCaptureLength = 0;
+    juce::AudioBuffer<float> meterCapture;
+    juce::CriticalSection meterCaptureLock;   // prepare's resize against the meter push, never the audio thread
     VoMeter* bandMeters[6];
     WaveformViewComponent* signalView;
+
+    ModSourceBuffer modBuffer;
+
+    std::atomic<float> masterIn { 0.5f }, masterOut { 0.5f }, masterPan { 0.5f };
+    engine_ramps::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
+
     std::atomic<bool> limiterOn { false };
+    std::atomic<bool> limiterClearPending { false };
     int lookAheadSamples = 0;
+
+    juce::StringArray modulationIds, crossoverIds, masterIds, masterUnitIds, bandIds;
+    juce::StringArray bandListIds[numBands];   // low, mid, high
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuZUROZE2_MainEngine)
 };

@@ -5,15 +5,15 @@
 
 #include "VoFxNode_None.h"
 
-// #include "VoFxNode_SimpleDelay.h"
+#include "VoFxNode_SimpleDelay.h"
 
-// #include "VoFxNode_PingPongDelay.h"
+#include "VoFxNode_PingPongDelay.h"
 
-// #include "VoFxNode_RevDelay.h"
+#include "VoFxNode_RevDelay.h"
 
-// #include "VoFxNode_MTapDelay.h"
+#include "VoFxNode_MTapDelay.h"
 
-// #include "VoFxNode_Haas.h"
+#include "VoFxNode_Haas.h"
 
 // #include "VoFxNode_SVF.h"
 
@@ -53,15 +53,15 @@ std::unique_ptr<VoFxUnitProcBase> createFxNodeOfType (int effectType)
 {
     switch (effectType)
     {
-        case 1: return std::make_unique<VoFxNode_None>(); // VoFxNode_SimpleDelay
+        case 1: return std::make_unique<VoFxNode_SimpleDelay>();
 
-        case 2: return std::make_unique<VoFxNode_None>(); // VoFxNode_PingPongDelay
+        case 2: return std::make_unique<VoFxNode_PingPongDelay>();
 
-        case 3: return std::make_unique<VoFxNode_None>(); // VoFxNode_RevDelay
+        case 3: return std::make_unique<VoFxNode_RevDelay>();
 
-        case 4: return std::make_unique<VoFxNode_None>(); // VoFxNode_MTapDelay
+        case 4: return std::make_unique<VoFxNode_MTapDelay>();
 
-        case 5: return std::make_unique<VoFxNode_None>(); // VoFxNode_Haas
+        case 5: return std::make_unique<VoFxNode_Haas>();
 
         case 6: return std::make_unique<VoFxNode_None>(); // VoFxNode_SVF
 

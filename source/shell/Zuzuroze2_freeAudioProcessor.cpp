@@ -196,7 +196,10 @@ void Zuzuroze2_freeAudioProcessor::processChunk (juce::AudioBuffer<float>& hostB
         meterCaptureLength = n;
         for (int ch = 0; ch < 2; ++ch)
             meterCapture.copyFrom (ch, 0, main, ch, 0, n);
-        juce::MultiTimer::startTimer (outputMeterTimerId, 1);
+        // Started only when idle: restarting it every block would hold the push off for as
+        // long as blocks shorter than the interval keep coming.
+        if (! juce::MultiTimer::isTimerRunning (outputMeterTimerId))
+            juce::MultiTimer::startTimer (outputMeterTimerId, 1);
     }
 }
 

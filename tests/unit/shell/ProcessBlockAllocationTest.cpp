@@ -55,3 +55,36 @@ TEST (ProcessBlockAllocation, ProcessingAllocatesNothing)
         }
     }
 }
+
+TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
+{
+    auto proc = makePrepared (48000.0, 256);
+    juce::AudioBuffer<float> buffer (3, 256);
+    juce::MidiBuffer midi;
+    auto& unit = *proc->getEngine().getBandEngine (1)->getUnit (0);
+
+    auto processCounted = [&] (int block)
+    {
+        auto in = sine (3, 256, 330.0, 48000.0, 0.5f);
+        buffer.makeCopyOf (in, true);
+        EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
+    };
+
+    for (const char* band : { "low", "mid", "high" })
+        setParam (*proc, juce::String (band) + "_unit1_fxtype", 22.0f);
+
+    // Fade-out until the node is handed to the message thread (the audio thread starts the
+    // rebuild timer), the rebuild itself, then the fade-in.
+    int block = 0;
+    while (unit.isReady() && block < 200)
+        processCounted (block++);
+    ASSERT_FALSE (unit.isReady());
+    while (! unit.isReady() && block < 2000)
+    {
+        processCounted (block++);
+        pumpMessages (2);
+    }
+    ASSERT_TRUE (unit.isReady());
+    for (int i = 0; i < 40; ++i)
+        processCounted (block++);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+#include <cmath>
+
+// Small helpers shared by the engine's gain and parameter ramps.
+namespace engine_ramps
+{
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    // floor(sampleRate x seconds) in double precision; a single-precision constant widens first,
+    // which is why 0.13f gives 5732 steps at 44.1 kHz where 0.13 would give 5733.
+    inline int stepCount (double sampleRate, double seconds)
+    {
+        return (int) std::floor (sampleRate * seconds);
+    }
+
+    // Gain law of the master and band gains: dB = 32 x - 16, silent at -100 dB and below.
+    inline float gainFromPlain (float plain)
+    {
+        const float dB = 32.0f * plain - 16.0f;
+        return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+    }
+
+    // Pan law: centre 1/1, left of centre scales the right side, right of centre the left side.
+    inline void panGains (float p, float& left, float& right)
+    {
+        left = 1.0f;
+        right = 1.0f;
+        if (p < 0.5f)
+            right = 2.0f * p;
+        else if (p > 0.5f)
+            left = 2.0f * (1.0f - p);
+    }
+
+    inline void setTargetIfChanged (Ramp& ramp, float target)
+    {
+        if (target != ramp.getTargetValue())
+            ramp.setTargetValue (target);
+    }
+
+    // Multiplies a block by a ramp: per sample while it moves, else once by its target.
+    // A factor of exactly 1 changes nothing and is skipped.
+    inline void applyRamp (juce::dsp::AudioBlock<float> block, Ramp& ramp)
+    {
+        if (ramp.isSmoothing())
+            block.multiplyBy (ramp);
+        else if (ramp.getTargetValue() != 1.0f)
+            block.multiplyBy (ramp.getTargetValue());
+    }
+
+}

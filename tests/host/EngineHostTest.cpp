@@ -1,0 +1,164 @@
+#include "HostFx.h"
+
+namespace
+{
+    constexpr double kRate = 44100.0;
+
+    // Gain of the default patch: every band's unit is type 0 at mix 0.5 (dry and wet gains
+    // 0.5^0.7 of the same signal, times the type-0 factor 0.82), band and master gains at 0 dB,
+    // and the processor's output scaling.
+    const double kUnitMixGain = 2.0 * std::pow (0.5f, 0.7f);
+    constexpr double kTypeZeroFactor = 0.82f;
+    constexpr double kBandGain = 1.0;
+    constexpr double kMasterGain = 1.0;
+    constexpr double kProcessorScale = 0.98f;
+    const double kDefaultPatchGain = kUnitMixGain * kTypeZeroFactor * kBandGain * kMasterGain * kProcessorScale;
+
+    // Default cutoffs and the bilinear one-pole responses (squared) of the crossover.
+    constexpr double kLowMidHz = 255.0, kMidHighHz = 4427.0;
+
+    double lowpassSquared (double f, double fc)
+    {
+        const double r = std::tan (juce::MathConstants<double>::pi * f / kRate) / std::tan (juce::MathConstants<double>::pi * fc / kRate);
+        return 1.0 / (1.0 + r * r);
+    }
+
+    double highpassSquared (double f, double fc) { return 1.0 - lowpassSquared (f, fc); }
+
+    double bandMagnitude (int band, double f)
+    {
+        if (band == 0)
+            return lowpassSquared (f, kLowMidHz);
+        if (band == 1)
+            return lowpassSquared (f, kMidHighHz) * highpassSquared (f, kLowMidHz);
+        return highpassSquared (f, kMidHighHz) * highpassSquared (f, kLowMidHz);
+    }
+
+    double toDb (double m) { return 20.0 * std::log10 (m); }
+
+    // Amplitude gain of a sine at f through the plug-in, measured over whole periods after the
+    // glides and ramps have settled.
+    double sineGain (juce::AudioPluginInstance& p, double f, int channel = 0)
+    {
+        const auto in = hostfx::sine (f, 1.0, kRate);
+        const auto out = hostfx::run (p, in);
+        const int length = (int) (std::floor (0.3 * f) / f * kRate);
+        const int start = in.getNumSamples() - length;
+        return hostfx::rms (out, channel, start, length) / hostfx::rms (in, channel, start, length);
+    }
+}
+
+class EngineHost : public host::BothFormats {};
+VO_INSTANTIATE_BOTH_FORMATS (EngineHost);
+
+TEST_P (EngineHost, DefaultPatchScalesASineByTheUnitMixLaw)
+{
+    auto p = host::load (GetParam(), kRate, 512);
+    ASSERT_NE (p, nullptr);
+    EXPECT_NEAR (kDefaultPatchGain, 0.98933, 1.0e-4);
+    EXPECT_NEAR (sineGain (*p, 1000.0, 0), kDefaultPatchGain, 1.0e-4);
+    EXPECT_NEAR (sineGain (*p, 1000.0, 1), kDefaultPatchGain, 1.0e-4);
+}
+
+TEST_P (EngineHost, BandsSumToAFlatResponse)
+{
+    for (float split : { 0.5f, 0.15f, 0.9f })
+    {
+        auto p = host::load (GetParam(), kRate, 512);
+        ASSERT_NE (p, nullptr);
+        hostfx::setParam (*p, "xover_lowmid", split);
+        hostfx::setParam (*p, "xover_midhigh", 1.0f - split);
+        hostfx::processSilence (*p, 0.5);
+
+        const auto ir = hostfx::run (*p, hostfx::impulse (16384));
+        for (double f = 20.0; f < 20000.0; f *= 1.1)
+            EXPECT_NEAR (toDb (hostfx::magnitudeAt (ir, 0, f, kRate)), toDb (kDefaultPatchGain), 0.01)
+                << "split " << split << " at " << f << " Hz";
+    }
+}
+
+TEST_P (EngineHost, SoloPassesItsBandAndRemovesTheOthers)
+{
+    struct Case { int band; double pass; double rejects[2]; };
+    const Case cases[] = {
+        { 0, 60.0, { 10000.0, 16000.0 } },
+        { 1, 1000.0, { 20.0, 20000.0 } },
+        { 2, 15000.0, { 100.0, 200.0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = host::load (GetParam(), kRate, 512);
+        ASSERT_NE (p, nullptr);
+        hostfx::setBandControl (*p, c.band, "solo", 1.0f);
+
+        EXPECT_NEAR (toDb (sineGain (*p, c.pass)), toDb (kDefaultPatchGain * bandMagnitude (c.band, c.pass)), 0.05)
+            << "band " << c.band << " at " << c.pass << " Hz";
+        for (double f : c.rejects)
+            EXPECT_LT (toDb (sineGain (*p, f)), -40.0) << "band " << c.band << " at " << f << " Hz";
+    }
+}
+
+TEST_P (EngineHost, MasterGainAndPan)
+{
+    auto p = host::load (GetParam(), kRate, 512);
+    ASSERT_NE (p, nullptr);
+    hostfx::setMaster (*p, "out", 0.75f);   // +8 dB
+    hostfx::setMaster (*p, "pan", 0.25f);   // left 1, right 0.5
+    const double plus8dB = std::pow (10.0, 8.0 / 20.0);
+    EXPECT_NEAR (sineGain (*p, 1000.0, 0), kDefaultPatchGain * plus8dB, 2.0e-4);
+    EXPECT_NEAR (sineGain (*p, 1000.0, 1), kDefaultPatchGain * plus8dB * 0.5, 2.0e-4);
+
+    hostfx::setMaster (*p, "out", 0.5f);
+    hostfx::setMaster (*p, "in", 0.25f);    // -8 dB
+    hostfx::setMaster (*p, "pan", 0.9f);    // left 0.2, right 1
+    EXPECT_NEAR (sineGain (*p, 1000.0, 0), kDefaultPatchGain / plus8dB * 0.2, 2.0e-4);
+    EXPECT_NEAR (sineGain (*p, 1000.0, 1), kDefaultPatchGain / plus8dB, 2.0e-4);
+}
+
+TEST_P (EngineHost, AllBandsMutedGiveExactSilence)
+{
+    auto p = host::load (GetParam(), kRate, 512);
+    ASSERT_NE (p, nullptr);
+    for (int band = 0; band < 3; ++band)
+        hostfx::setBandControl (*p, band, "mute", 1.0f);
+
+    const auto out = hostfx::run (*p, hostfx::sine (440.0, 0.2, kRate, 0.9f));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 1024; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (ch, i), 0.0f) << "ch " << ch << " sample " << i;
+}
+
+TEST_P (EngineHost, EffectTypeChangeEndsWithTheUnitSoundingAgain)
+{
+    auto p = host::load (GetParam(), kRate, 512);
+    ASSERT_NE (p, nullptr);
+
+    // Type 0 again after a round trip through another type: the default gain returns.
+    hostfx::selectEffectType (*p, 1, 7);
+    hostfx::selectEffectType (*p, 1, 0);
+    EXPECT_NEAR (sineGain (*p, 1000.0), kDefaultPatchGain, 1.0e-4);
+}
+
+TEST_P (EngineHost, EffectTypeChangeSilencesTheBandUntilItsNewNodeIsReady)
+{
+    auto p = host::load (GetParam(), kRate, 512);
+    ASSERT_NE (p, nullptr);
+    hostfx::setBandControl (*p, 1, "solo", 1.0f);
+    hostfx::processSilence (*p, 0.5);
+
+    // Fade-out over 0.13 s: the soloed band ends in exact silence and stays there while its
+    // node is rebuilt.
+    hostfx::setParam (*p, hostfx::unitId (1, "fxtype"), 22.0f);
+    auto out = hostfx::run (*p, hostfx::sine (1000.0, hostfx::kTypeFadeSeconds + 0.03, kRate));
+    EXPECT_GT (hostfx::rms (out, 0, 0, 512), 0.1);
+    EXPECT_EQ (hostfx::rms (out, 0, out.getNumSamples() - 512, 512), 0.0);
+    out = hostfx::run (*p, hostfx::sine (1000.0, 0.05, kRate));
+    EXPECT_EQ (hostfx::rms (out, 0, 0, out.getNumSamples()), 0.0);
+
+    // After the rebuild and the ready delay the band fades back in.
+    host::pump (3 * (hostfx::kRebuildDelayMs + hostfx::kReadyDelayMs));
+    out = hostfx::run (*p, hostfx::sine (1000.0, hostfx::kTypeFadeSeconds + 0.05, kRate));
+    EXPECT_GT (hostfx::rms (out, 0, out.getNumSamples() - 2205, 2205), 0.05);
+    EXPECT_LT (hostfx::rms (out, 0, 0, 441), hostfx::rms (out, 0, out.getNumSamples() - 2205, 2205));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "PluginHost.h"
+#include "ExpectedParameters.h"
+
+// Helpers for host-level tests of the audio path: set parameters by ID or by band and control,
+// switch a band's effect type and wait until the change is complete, run signals through the
+// plug-in in blocks and measure them. Bands: 0 low, 1 mid, 2 high. Values are plain values in
+// the parameter's own range (0..1 for knobs, toggles and the mix; 0..22 for the effect type).
+namespace hostfx
+{
+    // Lengths of an effect-type change in the unit: fade-out, rebuild delay, ready delay, fade-in.
+    constexpr double kTypeFadeSeconds = 0.13;
+    constexpr int kRebuildDelayMs = 5;
+    constexpr int kReadyDelayMs = 130;
+
+    // Table index of a parameter ID (the host's parameter order); -1 when unknown.
+    int indexOf (const juce::String& id);
+
+    // Sets a parameter by ID from its plain value, as host automation does.
+    void setParam (juce::AudioPluginInstance& p, const juce::String& id, float plain);
+
+    // "low_", "mid_" or "high_".
+    juce::String bandPrefix (int band);
+
+    // ID of a control of a band's effect unit 1, e.g. unitId (1, "knob3") == "mid_unit1_knob3".
+    juce::String unitId (int band, const juce::String& control);
+
+    // ID of a band control, e.g. bandId (2, "pan") == "high_bandctrl_pan".
+    juce::String bandId (int band, const juce::String& control);
+
+    // Knob k (1..4) of a band's unit 1, plain 0..1.
+    void setKnob (juce::AudioPluginInstance& p, int band, int k, float plain);
+
+    // Button k (1..4) of a band's unit 1.
+    void setButton (juce::AudioPluginInstance& p, int band, int k, bool on);
+
+    // Dry/wet mix of a band's unit 1, plain 0..1.
+    void setMix (juce::AudioPluginInstance& p, int band, float plain);
+
+    // Switches a band's unit 1 on or off.
+    void setUnitOn (juce::AudioPluginInstance& p, int band, bool on);
+
+    // Band control ("lim", "mute", "solo", "byp", "in", "wid", "pan", "out"), plain 0..1.
+    void setBandControl (juce::AudioPluginInstance& p, int band, const juce::String& control, float plain);
+
+    // Master control ("lim", "byp", "in", "pan", "out"), plain 0..1.
+    void setMaster (juce::AudioPluginInstance& p, const juce::String& control, float plain);
+
+    // Runs `input` (stereo) through the plug-in in blocks of blockSize and returns the output;
+    // an optional mono side-chain of the same length goes along.
+    juce::AudioBuffer<float> run (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& input,
+                                  int blockSize = 512, const juce::AudioBuffer<float>* sideChain = nullptr);
+
+    // Processes `seconds` of silence in blocks of blockSize (lets ramps, glides and tails settle).
+    void processSilence (juce::AudioPluginInstance& p, double seconds, int blockSize = 512);
+
+    // Selects effect type `type` on a band's unit 1 and processes silence and runs the message
+    // loop until the change is complete: fade-out, node rebuild, ready, fade-in (about 0.4 s of
+    // wall time). Settings of the new type (knobs, mix) can be made before or after.
+    void selectEffectType (juce::AudioPluginInstance& p, int band, int type, int blockSize = 512);
+
+    // Stereo sine of `seconds` at `freq`, the same on both channels.
+    juce::AudioBuffer<float> sine (double freq, double seconds, double sampleRate, float amplitude = 0.5f);
+
+    // Stereo unit impulse at sample 0 followed by zeros.
+    juce::AudioBuffer<float> impulse (int length);
+
+    // RMS of one channel over samples [start, start + length).
+    double rms (const juce::AudioBuffer<float>& b, int channel, int start, int length);
+
+    // Magnitude of the response to frequency f of an impulse response held in one channel.
+    double magnitudeAt (const juce::AudioBuffer<float>& ir, int channel, double f, double sampleRate);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
+#include <complex>
+#include <functional>
+
+#include "engine/ZuZUROZE2_FxUnitEng.h"
+#include "fxnodes/VoFxUnitProcBase.h"
+#include "TestHelpers.h"
+
+namespace engine_test
+{
+    // Pass-through node that records how the unit drives it.
+    struct ProbeNode : public VoFxUnitProcBase
+    {
+        void prepare (const juce::dsp::ProcessSpec& s) override { spec = s; ++prepares; }
+        void reset() override { ++resets; }
+        void process (juce::dsp::ProcessContextReplacing<float>&, const juce::dsp::AudioBlock<float>& lanes,
+                      const FxNodeParams& p, const bool active[5], int numSamples) override
+        {
+            ++processes;
+            lastNumSamples = numSamples;
+            lastKnob1 = p.knob1.load();
+            for (int k = 0; k < 5; ++k)
+            {
+                laneActive[k] = active[k];
+                laneMax[k] = active[k] ? laneMaximum (lanes, k, numSamples) : 0.0f;
+            }
+        }
+
+        int prepares = 0, resets = 0, processes = 0, lastNumSamples = 0;
+        float lastKnob1 = -1.0f;
+        bool laneActive[5] {};
+        float laneMax[5] {};
+    };
+
+    inline juce::dsp::ProcessSpec makeSpec (double rate, int block, int channels = 2)
+    {
+        return { rate, (juce::uint32) block, (juce::uint32) channels };
+    }
+
+    // Stereo block of constants, left and right.
+    inline juce::AudioBuffer<float> constant (int n, float left = 1.0f, float right = -0.5f)
+    {
+        juce::AudioBuffer<float> b (2, n);
+        for (int i = 0; i < n; ++i)
+        {
+            b.setSample (0, i, left);
+            b.setSample (1, i, right);
+        }
+        return b;
+    }
+
+    inline void processUnit (ZuZUROZE2_FxUnitEng& unit, juce::AudioBuffer<float>& io)
+    {
+        juce::dsp::AudioBlock<float> block (io);
+        unit.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    // Complex response at frequency f of an impulse response.
+    inline std::complex<double> responseAt (const std::vector<float>& ir, double f, double sampleRate)
+    {
+        std::complex<double> sum = 0.0;
+        const double w = 2.0 * juce::MathConstants<double>::pi * f / sampleRate;
+        for (size_t i = 0; i < ir.size(); ++i)
+            sum += (double) ir[i] * std::polar (1.0, -w * (double) i);
+        return sum;
+    }
+
+    inline double toDb (double magnitude) { return 20.0 * std::log10 (magnitude); }
+
+    // Squared magnitude of a bilinear one-pole lowpass / highpass at f for cutoff fc (the
+    // magnitude of two of them in cascade).
+    inline double lowpassSquared (double f, double fc, double rate)
+    {
+        const double r = std::tan (juce::MathConstants<double>::pi * f / rate) / std::tan (juce::MathConstants<double>::pi * fc / rate);
+        return 1.0 / (1.0 + r * r);
+    }
+
+    inline double highpassSquared (double f, double fc, double rate)
+    {
+        const double r = std::tan (juce::MathConstants<double>::pi * f / rate) / std::tan (juce::MathConstants<double>::pi * fc / rate);
+        return r * r / (1.0 + r * r);
+    }
+
+    // Runs the message loop in 1 ms steps until done() holds or maxMs have passed.
+    inline bool pumpUntil (const std::function<bool()>& done, int maxMs = 3000)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + maxMs;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+            testing_support::pumpMessages (1);
+        }
+        return true;
+    }
+}

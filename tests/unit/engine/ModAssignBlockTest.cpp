@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include "engine/ModAssignBlock.h"
+
+TEST (ModAssignBlock, DepthIsShapedToSignedPowerOfTwoPointThree)
+{
+    struct Case { float plain, depth; };
+    const Case cases[] = {
+        { 0.0f, -1.0f }, { 0.05f, -0.78480f }, { 0.25f, -0.20306f }, { 0.4f, -0.024681f }, { 0.5f, 0.0f },
+        { 0.6f, 0.024681f }, { 0.75f, 0.20306f }, { 0.95f, 0.78480f }, { 1.0f, 1.0f },
+    };
+
+    ModAssignBlock record;
+    record.buildParameterIds (1, 0);
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (record.parameterChanged ("mid_unit1_moddep32", c.plain));
+        EXPECT_NEAR (record.depth[ModAssignBlock::slotIndex (3, 2)].load(), c.depth, 2.0e-5f) << c.plain;
+    }
+}
+
+TEST (ModAssignBlock, FreshRecordHasEverySlotDisabled)
+{
+    ModAssignBlock record;
+    for (int i = 0; i < ModAssignBlock::numSlots; ++i)
+    {
+        EXPECT_FALSE (record.enabled[i].load());
+        EXPECT_EQ (record.depth[i].load(), 0.0f);
+        EXPECT_EQ (record.source[i].load(), 0);
+    }
+    EXPECT_TRUE (record.ids.isEmpty());
+}
+
+TEST (ModAssignBlock, SlotIsEnabledOnlyWithADepthAndASource)
+{
+    ModAssignBlock record;
+    record.buildParameterIds (0, 0);
+    const int slot = ModAssignBlock::slotIndex (2, 1);
+
+    record.parameterChanged ("low_unit1_moddep21", 1.0f);
+    record.parameterChanged ("low_unit1_modsrc21", 0.9f);   // truncates to 0: no source
+    EXPECT_EQ (record.source[slot].load(), 0);
+    EXPECT_FALSE (record.enabled[slot].load());
+
+    record.parameterChanged ("low_unit1_modsrc21", 1.0f);
+    EXPECT_TRUE (record.enabled[slot].load());
+
+    record.parameterChanged ("low_unit1_moddep21", 0.5f);   // depth 0
+    EXPECT_FALSE (record.enabled[slot].load());
+
+    // A source chosen first, then a depth.
+    record.parameterChanged ("low_unit1_modsrc21", 5.0f);
+    EXPECT_FALSE (record.enabled[slot].load());
+    record.parameterChanged ("low_unit1_moddep21", 0.75f);
+    EXPECT_TRUE (record.enabled[slot].load());
+    EXPECT_NEAR (record.depth[slot].load(), 0.20306f, 2.0e-5f);
+    EXPECT_EQ (record.source[slot].load(), 5);
+}
+
+TEST (ModAssignBlock, RecordsAcceptOnlyTheirOwnIds)
+{
+    ModAssignBlock low, mid, master;
+    low.buildParameterIds (0, 0);
+    mid.buildParameterIds (1, 0);
+    master.buildParameterIds (3, 0);
+
+    EXPECT_EQ (low.ids.size(), 20);
+    EXPECT_EQ (low.ids[0], "low_unit1_moddep11");
+    EXPECT_EQ (low.ids[19], "low_unit1_modsrc52");
+
+    EXPECT_TRUE (low.parameterChanged ("low_unit1_moddep52", 1.0f));
+    EXPECT_EQ (low.depth[9].load(), 1.0f);
+    EXPECT_FALSE (mid.parameterChanged ("low_unit1_moddep52", 1.0f));
+    EXPECT_EQ (mid.depth[9].load(), 0.0f);
+
+    EXPECT_TRUE (master.parameterChanged ("master_fx_modsrc11", 3.0f));
+    EXPECT_FALSE (low.parameterChanged ("master_fx_modsrc11", 3.0f));
+    EXPECT_EQ (master.source[0].load(), 3);
+
+    ModAssignBlock unit3;
+    unit3.buildParameterIds (2, 2);
+    EXPECT_TRUE (unit3.parameterChanged ("high_unit3_moddep41", 0.0f));
+}
+
+TEST (ModSourceBuffer, PrepareGivesTenZeroedChannelsOfTheBlockSize)
+{
+    ModSourceBuffer buffer;
+    buffer.prepare (128);
+    EXPECT_EQ (buffer.buffer.getNumChannels(), 10);
+    EXPECT_EQ (buffer.block.getNumSamples(), 128u);
+    buffer.buffer.setSample (ModSourceBuffer::env1Channel, 5, 0.5f);
+    buffer.prepare (64);
+    EXPECT_EQ (buffer.block.getNumSamples(), 64u);
+    for (int ch = 0; ch < 10; ++ch)
+        EXPECT_EQ (buffer.buffer.getMagnitude (ch, 0, 64), 0.0f);
+
+    auto view = buffer.channelView (ModSourceBuffer::lfo1Channel, 32);
+    EXPECT_EQ (view.getNumChannels(), 1u);
+    EXPECT_EQ (view.getNumSamples(), 32u);
+    EXPECT_EQ (view.getChannelPointer (0), buffer.buffer.getWritePointer (0));
+}

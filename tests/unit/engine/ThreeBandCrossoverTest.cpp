@@ -1,0 +1,243 @@
+#include "EngineTestSupport.h"
+#include "engine/ThreeBandCrossover.h"
+
+using namespace engine_test;
+
+namespace
+{
+    struct Bands
+    {
+        std::vector<float> low, mid, high;
+        std::vector<float> sum() const
+        {
+            std::vector<float> s (low.size());
+            for (size_t i = 0; i < s.size(); ++i)
+                s[i] = low[i] + mid[i] + high[i];
+            return s;
+        }
+    };
+
+    // A crossover prepared at `rate` whose cutoff glides have settled at f1 and f2.
+    struct Rig
+    {
+        Rig (double rate, float f1, float f2, int block = 256) : sampleRate (rate), lowMid (f1), midHigh (f2), blockSize (block)
+        {
+            xover.prepare (makeSpec (rate, block));
+            for (auto& b : out)
+                b.setSize (2, block);
+            settle();
+        }
+
+        void settle()
+        {
+            juce::AudioBuffer<float> silence (2, blockSize);
+            silence.clear();
+            for (int i = 0; i < 200; ++i)
+                run (silence);
+        }
+
+        void run (const juce::AudioBuffer<float>& in)
+        {
+            juce::dsp::AudioBlock<float> input (const_cast<juce::AudioBuffer<float>&> (in));
+            juce::dsp::AudioBlock<float> low (out[0]), mid (out[1]), high (out[2]);
+            xover.process (input, low, mid, high, lowMid, midHigh, in.getNumSamples());
+        }
+
+        // Left-channel impulse responses of the three bands.
+        Bands impulseResponse (int length)
+        {
+            Bands r;
+            juce::AudioBuffer<float> in (2, blockSize);
+            for (int start = 0; start < length; start += blockSize)
+            {
+                in.clear();
+                if (start == 0)
+                    in.setSample (0, 0, 1.0f);
+                run (in);
+                for (int i = 0; i < blockSize && start + i < length; ++i)
+                {
+                    r.low.push_back (out[0].getSample (0, i));
+                    r.mid.push_back (out[1].getSample (0, i));
+                    r.high.push_back (out[2].getSample (0, i));
+                }
+            }
+            return r;
+        }
+
+        double sampleRate;
+        float lowMid, midHigh;
+        int blockSize;
+        ThreeBandCrossover xover;
+        juce::AudioBuffer<float> out[3];
+    };
+}
+
+TEST (ThreeBandCrossover, BandSumIsAnAllpassWithFlatMagnitude)
+{
+    struct Case { double rate; float f1, f2; };
+    const Case cases[] = {
+        { 44100.0, 255.0f, 4427.0f },
+        { 48000.0, 50.0f, 1400.0f },
+        { 48000.0, 1300.0f, 14000.0f },
+        { 96000.0, 255.0f, 4427.0f },
+        { 22050.0, 255.0f, 14000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig (c.rate, c.f1, c.f2);
+        const auto sum = rig.impulseResponse (16384).sum();
+        for (double f = 10.0; f < 0.5 * c.rate; f *= 1.07)
+            EXPECT_NEAR (toDb (std::abs (responseAt (sum, f, c.rate))), 0.0, 0.001)
+                << c.rate << " Hz, cutoffs " << c.f1 << "/" << c.f2 << ", at " << f << " Hz";
+    }
+}
+
+TEST (ThreeBandCrossover, EachBandFollowsItsSquaredOnePoleResponse)
+{
+    // Low = AP(f2) LP(f1)^2, mid = LP(f2)^2 HP(f1)^2, high = HP(f2)^2 HP(f1)^2 (magnitudes).
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        const double f1 = 255.0, f2 = 4427.0;
+        Rig rig (rate, (float) f1, (float) f2);
+        const auto ir = rig.impulseResponse (16384);
+
+        for (double f : { f1, f2, 1000.0, 100.0, 10000.0 })
+        {
+            const double low = lowpassSquared (f, f1, rate);
+            const double mid = lowpassSquared (f, f2, rate) * highpassSquared (f, f1, rate);
+            const double high = highpassSquared (f, f2, rate) * highpassSquared (f, f1, rate);
+            // Single-precision filters leave about 0.1 dB of noise in the far stop band.
+            auto tolerance = [] (double m) { return toDb (m) > -60.0 ? 0.01 : 0.1; };
+            EXPECT_NEAR (toDb (std::abs (responseAt (ir.low, f, rate))), toDb (low), tolerance (low)) << rate << " low at " << f;
+            EXPECT_NEAR (toDb (std::abs (responseAt (ir.mid, f, rate))), toDb (mid), tolerance (mid)) << rate << " mid at " << f;
+            EXPECT_NEAR (toDb (std::abs (responseAt (ir.high, f, rate))), toDb (high), tolerance (high)) << rate << " high at " << f;
+        }
+
+        // At its own cutoff a band is 6.02 dB down.
+        EXPECT_NEAR (toDb (std::abs (responseAt (ir.low, f1, rate))), -6.0206, 0.01);
+    }
+}
+
+TEST (ThreeBandCrossover, CutoffsAreClampedBelowNyquistAtLowSampleRates)
+{
+    // 14 kHz lies above Nyquist at 22.05 kHz; the split moves to 0.45 x 22050 Hz instead.
+    Rig rig (22050.0, 255.0f, 14000.0f);
+    EXPECT_FLOAT_EQ (rig.xover.getSection (1).getCutoff(), 0.45f * 22050.0f);
+    EXPECT_FLOAT_EQ (rig.xover.getSection (2).getCutoff(), 0.45f * 22050.0f);
+    for (int s = 0; s < 3; ++s)
+    {
+        const float a = rig.xover.getSection (s).getAllpassCoefficient();
+        EXPECT_TRUE (std::isfinite (a));
+        EXPECT_LT (std::abs (a), 1.0f) << "section " << s << " must be stable";
+    }
+
+    const auto ir = rig.impulseResponse (8192);
+    const double high = std::abs (responseAt (ir.high, 0.45 * 22050.0, 22050.0));
+    EXPECT_NEAR (toDb (high), toDb (0.5 * highpassSquared (0.45 * 22050.0, 255.0, 22050.0)), 0.05);
+
+    juce::Random random (7);
+    juce::AudioBuffer<float> noise (2, 256);
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                noise.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+        rig.run (noise);
+        for (auto& band : rig.out)
+            ASSERT_LT (band.getMagnitude (0, 256), 8.0f) << "block " << block;
+    }
+}
+
+TEST (ThreeBandCrossover, RePrepareAtANewRateRecomputesTheCoefficients)
+{
+    Rig rig (44100.0, 255.0f, 4427.0f);
+    rig.xover.prepare (makeSpec (96000.0, 256));
+    rig.sampleRate = 96000.0;
+
+    // Unchanged cutoffs: no glide runs, yet the bands already split at 255 Hz and 4427 Hz.
+    const auto ir = rig.impulseResponse (32768);
+    EXPECT_NEAR (toDb (std::abs (responseAt (ir.low, 255.0, 96000.0))), -6.0206, 0.01);
+    EXPECT_NEAR (toDb (std::abs (responseAt (ir.high, 4427.0, 96000.0))),
+                 toDb (0.5 * highpassSquared (4427.0, 255.0, 96000.0)), 0.01);
+    EXPECT_EQ (rig.xover.getSection (0).getGlideSteps(), 76);
+}
+
+TEST (ThreeBandCrossover, CutoffGlidesOneStepPerBlockWhateverTheBlockSize)
+{
+    for (int block : { 1, 64, 512 })
+    {
+        Rig rig (44100.0, 255.0f, 4427.0f, block);
+        EXPECT_EQ (rig.xover.getSection (0).getGlideSteps(), 35);
+
+        rig.lowMid = 1300.0f;
+        juce::AudioBuffer<float> silence (2, block);
+        silence.clear();
+        for (int k = 1; k <= 35; ++k)
+        {
+            rig.run (silence);
+            EXPECT_NEAR (rig.xover.getSection (0).getCutoff(), 255.0f + (1300.0f - 255.0f) * (float) k / 35.0f, 0.01f)
+                << "block size " << block << ", block " << k;
+        }
+        rig.run (silence);
+        EXPECT_EQ (rig.xover.getSection (0).getCutoff(), 1300.0f);
+    }
+}
+
+TEST (ThreeBandCrossover, DcGoesToTheLowBandOnly)
+{
+    Rig rig (48000.0, 255.0f, 4427.0f);
+    auto dc = constant (256, 0.5f, -0.25f);
+    for (int i = 0; i < 100; ++i)
+        rig.run (dc);
+    EXPECT_NEAR (rig.out[0].getSample (0, 255), 0.5f, 1.0e-4f);
+    EXPECT_NEAR (rig.out[0].getSample (1, 255), -0.25f, 1.0e-4f);
+    EXPECT_NEAR (rig.out[1].getSample (0, 255), 0.0f, 1.0e-4f);
+    EXPECT_NEAR (rig.out[2].getSample (0, 255), 0.0f, 1.0e-4f);
+}
+
+TEST (ThreeBandCrossover, MonoInputWritesChannelZeroOnly)
+{
+    Rig rig (44100.0, 255.0f, 4427.0f);
+    for (auto& b : rig.out)
+        for (int i = 0; i < 256; ++i)
+            b.setSample (1, i, 9.0f);
+
+    juce::AudioBuffer<float> mono (1, 256);
+    mono.clear();
+    mono.setSample (0, 0, 1.0f);
+    juce::dsp::AudioBlock<float> input (mono), low (rig.out[0]), mid (rig.out[1]), high (rig.out[2]);
+    rig.xover.process (input, low, mid, high, 255.0f, 4427.0f, 256);
+
+    for (auto& b : rig.out)
+        EXPECT_EQ (b.getSample (1, 100), 9.0f);
+    EXPECT_NE (rig.out[0].getSample (0, 1), 0.0f);
+}
+
+TEST (ThreeBandCrossover, StatesFlushToZeroWhenTinyOrNotFinite)
+{
+    Rig rig (44100.0, 255.0f, 4427.0f);
+    juce::AudioBuffer<float> in (2, 256);
+
+    // A lone NaN must not poison the filters for good.
+    in.clear();
+    in.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    rig.run (in);
+    in.clear();
+    rig.run (in);
+    for (auto& b : rig.out)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (b.getSample (ch, i), 0.0f);
+
+    // A decaying impulse ends with every state exactly 0, not in denormal range.
+    in.setSample (0, 0, 1.0e-6f);
+    rig.run (in);
+    in.clear();
+    for (int i = 0; i < 50; ++i)
+        rig.run (in);
+    for (int s = 0; s < 3; ++s)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ (rig.xover.getSection (s).getState (ch, k), 0.0f);
+}
