@@ -23,13 +23,13 @@
 
 #include "VoFxNode_Comb.h"
 
-// #include "VoFxNode_Chorus.h"
+#include "VoFxNode_Chorus.h"
 
-// #include "VoFxNode_Flanger.h"
+#include "VoFxNode_Flanger.h"
 
-// #include "VoFxNode_Phaser.h"
+#include "VoFxNode_Phaser.h"
 
-// #include "VoFxNode_TrePan.h"
+#include "VoFxNode_TrePan.h"
 
 #include "VoFxNode_PitchShifter.h"
 
@@ -71,13 +71,13 @@ std::unique_ptr<VoFxUnitProcBase> createFxNodeOfType (int effectType)
 
         case 9: return std::make_unique<VoFxNode_Comb>();
 
-        case 10: return std::make_unique<VoFxNode_None>(); // VoFxNode_Chorus
+        case 10: return std::make_unique<VoFxNode_Chorus>();
 
-        case 11: return std::make_unique<VoFxNode_None>(); // VoFxNode_Flanger
+        case 11: return std::make_unique<VoFxNode_Flanger>();
 
-        case 12: return std::make_unique<VoFxNode_None>(); // VoFxNode_Phaser
+        case 12: return std::make_unique<VoFxNode_Phaser>();
 
-        case 13: return std::make_unique<VoFxNode_None>(); // VoFxNode_TrePan
+        case 13: return std::make_unique<VoFxNode_TrePan>();
 
         case 14: return std::make_unique<VoFxNode_PitchShifter>();
 
