@@ -61,11 +61,11 @@ namespace
     };
 }
 
-class ModulationHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (ModulationHost);
+class ModulationEffectsHost : public host::BothFormats {};
+VO_INSTANTIATE_BOTH_FORMATS (ModulationEffectsHost);
 
 // Chorus: an impulse comes out no sooner than 7 ms and no later than 18.25 ms.
-TEST_P (ModulationHost, ChorusEchoLiesBetweenSevenAndEighteenMilliseconds)
+TEST_P (ModulationEffectsHost, ChorusEchoLiesBetweenSevenAndEighteenMilliseconds)
 {
     const double fs = 44100.0;
     auto p = loadWith (GetParam(), fs, kChorus, { 1.0f, 1.0f, 0.0f, 1.0f }, { false, false, false, false }, 1.0f);
@@ -85,7 +85,7 @@ TEST_P (ModulationHost, ChorusEchoLiesBetweenSevenAndEighteenMilliseconds)
 }
 
 // Flanger: Depth 0 and Delay 0 sweep the delay between 162 and 180 samples, at any sample rate.
-TEST_P (ModulationHost, FlangerDelayInSamplesDoesNotDependOnTheSampleRate)
+TEST_P (ModulationEffectsHost, FlangerDelayInSamplesDoesNotDependOnTheSampleRate)
 {
     for (double fs : { 44100.0, 96000.0 })
     {
@@ -110,7 +110,7 @@ TEST_P (ModulationHost, FlangerDelayInSamplesDoesNotDependOnTheSampleRate)
 
 // Phaser: with Depth 0 the six stages stand at the lowest corner; mixed half and half with the
 // dry signal, the response has its third notch at 939.5 Hz (44.1 kHz, FBK 0, Cutoff 1).
-TEST_P (ModulationHost, PhaserNotchOfTheStaticSweep)
+TEST_P (ModulationEffectsHost, PhaserNotchOfTheStaticSweep)
 {
     const double fs = 44100.0;
     auto p = loadWith (GetParam(), fs, kPhaser, { 0.5f, 0.0f, 0.0f, 1.0f }, { false, false, false, false }, 0.5f);
@@ -139,7 +139,7 @@ TEST_P (ModulationHost, PhaserNotchOfTheStaticSweep)
 
 // Tremolo/pan synced to a host that plays at 120 bpm from the middle of a beat: the "1/4"
 // curve locks to the host's position, so its gain minima fall on the beats.
-TEST_P (ModulationHost, TremoloSyncedToThePlayingHostDipsOnTheBeat)
+TEST_P (ModulationEffectsHost, TremoloSyncedToThePlayingHostDipsOnTheBeat)
 {
     const double fs = 44100.0;
     const int block = 512;
