@@ -10,6 +10,7 @@ VoFxNode_HpLp::~VoFxNode_HpLp() = default;
 void VoFxNode_HpLp::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
+    invSampleRate = 1.0f / juce::jmax ((float) spec.sampleRate, 1.0f);
     prepareTptFilters (spec);
     gain.reset (spec.sampleRate, gainRampSeconds);
     filters.prepare (*this, spec.sampleRate,
