@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// A two-channel delay line read at a fractional delay (linear interpolation) and written in the
+// same step. Its user's prepare sets the rate and the ring size; processing never allocates.
+class FracDelayLine
+{
+public:
+    FracDelayLine();
+
+    // Rate max(sampleRate, 1000); ring of ringSize samples per channel (at least 2), zeroed.
+    void prepare (double sampleRate, int ringSize);
+
+    // Zeroes both channels; the next step recomputes its whole and fractional delay.
+    void clear() noexcept;
+
+    // Reads channel `channel` (0 or 1) at `delaySeconds`, then writes `value`. A value written in
+    // step k comes back in step k + D with weight 1 - f and in step k + D + 1 with weight f.
+    // Delays outside 1..ringSize-1 samples (and NaN) are held to that range, so a read never
+    // wraps around the ring.
+    float readWrite (int channel, float delaySeconds, float value) noexcept;
+
+    float getSampleRate() const noexcept { return sr; }
+    int getRingSize() const noexcept { return n; }
+
+private:
+    float sr = 44100.0f;
+    int n = 1000;
+    juce::HeapBlock<float> storage;
+    float* start[2] {};
+    int writePos[2] {};
+    float cachedTime[2] {};
+    int wholeDelay[2] {};
+    float fraction[2] {};
+
+    JUCE_DECLARE_NON_COPYABLE (FracDelayLine)
+};

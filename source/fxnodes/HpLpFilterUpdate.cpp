@@ -1,0 +1,77 @@
+#include "HpLpFilterUpdate.h"
+
+HpLpRanges HpLpRanges::forSampleRate (double sampleRate, float highpassBottom, float highpassTop,
+                                      float lowpassBottom, float lowpassTop) noexcept
+{
+    const float nyquist = (float) sampleRate * 0.5f;
+
+    HpLpRanges r;
+    r.highpassMin = highpassBottom;
+    r.highpassMax = juce::jmax (juce::jmin (nyquist, highpassTop), highpassBottom);
+    r.lowpassMin = lowpassBottom;
+    r.lowpassMax = juce::jmax (juce::jmin (nyquist, lowpassTop), lowpassBottom);
+    return r;
+}
+
+HpLpFilterUpdate::HpLpFilterUpdate() noexcept
+{
+    highpassPosition.setCurrentAndTargetValue (0.0f);
+    lowpassPosition.setCurrentAndTargetValue (1.0f);
+}
+
+void HpLpFilterUpdate::prepare (VoFxUnitProcBase& node, double sampleRate, const HpLpRanges& ranges)
+{
+    highpassPosition.reset (sampleRate, rampSeconds);
+    lowpassPosition.reset (sampleRate, rampSeconds);
+
+    node.highpassMin = ranges.highpassMin;
+    node.highpassMax = ranges.highpassMax;
+    node.lowpassMin = ranges.lowpassMin;
+    node.lowpassMax = ranges.lowpassMax;
+
+    if (node.highpass != nullptr)
+        node.highpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (highpassPosition.getTargetValue(),
+                                                                       node.highpassMin, node.highpassMax));
+    if (node.lowpass != nullptr)
+        node.lowpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (lowpassPosition.getTargetValue(),
+                                                                      node.lowpassMin, node.lowpassMax));
+}
+
+void HpLpFilterUpdate::update (VoFxUnitProcBase& node, float highpassTarget, float lowpassTarget)
+{
+    if (highpassTarget != highpassPosition.getTargetValue())
+        highpassPosition.setTargetValue (highpassTarget);
+
+    if (lowpassTarget != lowpassPosition.getTargetValue())
+        lowpassPosition.setTargetValue (lowpassTarget);
+
+    if (highpassPosition.isSmoothing() || node.coefficientsPending)
+    {
+        const float p = juce::jlimit (minPosition, maxPosition, highpassPosition.getNextValue());
+        if (node.highpass != nullptr)
+            node.highpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (p, node.highpassMin, node.highpassMax));
+    }
+
+    if (lowpassPosition.isSmoothing() || node.coefficientsPending)
+    {
+        const float p = juce::jlimit (minPosition, maxPosition, lowpassPosition.getNextValue());
+        if (node.lowpass != nullptr)
+            node.lowpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (p, node.lowpassMin, node.lowpassMax));
+    }
+
+    node.coefficientsPending = false;
+}
+
+void HpLpFilterUpdate::setPositionsNow (VoFxUnitProcBase& node, float highpass, float lowpass)
+{
+    highpassPosition.setCurrentAndTargetValue (highpass);
+    lowpassPosition.setCurrentAndTargetValue (lowpass);
+
+    const float hp = juce::jlimit (minPosition, maxPosition, highpass);
+    const float lp = juce::jlimit (minPosition, maxPosition, lowpass);
+
+    if (node.highpass != nullptr)
+        node.highpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (hp, node.highpassMin, node.highpassMax));
+    if (node.lowpass != nullptr)
+        node.lowpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (lp, node.lowpassMin, node.lowpassMax));
+}

@@ -1,0 +1,262 @@
+#include "VoFxNode_Phaser.h"
+
+#include "DspMappings.h"
+#include "StateFlush.h"
+#include "TanhApprox.h"
+
+namespace
+{
+    constexpr float kInputFactor = 0.25f;
+    constexpr float kOutputFactor = 4.0f;
+
+    constexpr float kRateRampSeconds = 0.0005f;
+    constexpr float kDepthRampSeconds = 0.01f;
+    constexpr float kWidthRampSeconds = 0.0005f;
+    constexpr float kFeedbackRampSeconds = 0.0005f;
+    constexpr float kFilterRampSeconds = 0.0005f;
+
+    constexpr float kRateMinHz = 0.05f, kRateMaxHz = 10.0f;
+    constexpr float kHpMinHz = 250.0f, kHpMaxHz = 1000.0f;
+    constexpr float kLpMinHz = 300.0f, kLpTopHz = 13000.0f;
+
+    int rampSteps (double sampleRate, float seconds)
+    {
+        return (int) std::floor (sampleRate * (double) seconds);
+    }
+}
+
+VoFxNode_Phaser::VoFxNode_Phaser()
+{
+    curveTable.initialise ([] (float x) { return curveSquaredTriangle (x); }, 0.0f, 1.0f, 128);
+}
+
+VoFxNode_Phaser::~VoFxNode_Phaser() = default;
+
+void VoFxNode_Phaser::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const double fs = spec.sampleRate;
+
+    prepareTptFilters (spec);
+    prepareLfoClock (spec);
+
+    rateSmoother.reset (rampSteps (fs, kRateRampSeconds));
+    depthSmoother.reset (rampSteps (fs, kDepthRampSeconds));
+    widthSmoother.reset (rampSteps (fs, kWidthRampSeconds));
+    feedbackSmoother.reset (rampSteps (fs, kFeedbackRampSeconds));
+    lpPositionSmoother.reset (rampSteps (fs, kFilterRampSeconds));
+    hpPositionSmoother.reset (rampSteps (fs, kFilterRampSeconds));
+
+    const float nyquist = (float) fs * 0.5f;
+    wMin = sweepLowHz / nyquist;
+    wMax = juce::jmax (sweepHighHz / nyquist, wMin);
+
+    highpassMin = kHpMinHz;
+    highpassMax = kHpMaxHz;
+    lowpassMin = kLpMinHz;
+    lowpassMax = juce::jmax (kLpMinHz, juce::jmin (kLpTopHz, nyquist));
+
+    clearStageStates();
+
+    // The filters and the clock are new objects: a repeated prepare must derive their
+    // coefficients and rate again, as the first block after construction does.
+    coefficientsPending = true;
+}
+
+void VoFxNode_Phaser::reset()
+{
+    clearStageStates();
+
+    if (highpass != nullptr)
+        highpass->resetStates();
+    if (lowpass != nullptr)
+        lowpass->resetStates();
+}
+
+void VoFxNode_Phaser::clearStageStates() noexcept
+{
+    for (auto& channel : stages)
+        for (auto& stage : channel)
+            stage.s = 0.0f;
+}
+
+void VoFxNode_Phaser::process (juce::dsp::ProcessContextReplacing<float>& context,
+                               const juce::dsp::AudioBlock<float>& lanes,
+                               const FxNodeParams& params,
+                               const bool laneActive[5],
+                               int numSamples)
+{
+    auto& block = context.getOutputBlock();
+    const int n = juce::jmin (numSamples, (int) block.getNumSamples(), (int) workBlock.getNumSamples());
+
+    if (n <= 0 || block.getNumChannels() < 2 || clock == nullptr)
+        return;
+
+    auto audio = block.getSubBlock (0, (size_t) n);
+
+    updateParameters (lanes, params, laneActive, n);
+    audio.multiplyBy (kInputFactor);
+    processSamples (audio, n);
+    audio.multiplyBy (kOutputFactor);
+}
+
+void VoFxNode_Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                        const bool laneActive[5], int numSamples)
+{
+    widthSmoother.setTargetValue (params.button2.load (std::memory_order_relaxed) > 0.0f ? 0.9f : 0.0f);
+
+    rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
+
+    if (rateSmoother.isSmoothing() || coefficientsPending)
+        setClockRateFromPosition (rateSmoother.getNextValue());
+
+    depthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
+    feedbackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.001f, 1.0f));
+
+    // The Cutoff position is clamped where it becomes a cutoff, not here.
+    float cutoff = params.knob4.load (std::memory_order_relaxed);
+    if (laneActive[3])
+        cutoff += laneMaximum (lanes, 3, numSamples);
+
+    if (params.button4.load (std::memory_order_relaxed) > 0.0f)
+    {
+        lpPositionSmoother.setTargetValue (1.0f);
+        hpPositionSmoother.setTargetValue (cutoff);
+    }
+    else
+    {
+        hpPositionSmoother.setTargetValue (0.0f);
+        lpPositionSmoother.setTargetValue (cutoff);
+    }
+
+    if (hpPositionSmoother.isSmoothing() || coefficientsPending)
+        setHighpassPosition (hpPositionSmoother.getNextValue());
+
+    if (lpPositionSmoother.isSmoothing() || coefficientsPending)
+        setLowpassPosition (lpPositionSmoother.getNextValue());
+
+    coefficientsPending = false;
+}
+
+void VoFxNode_Phaser::setHighpassPosition (float p) noexcept
+{
+    if (highpass != nullptr)
+        highpass->setCutoff (mapFilterPosition (juce::jlimit (0.00001f, 0.999999f, p), highpassMin, highpassMax));
+}
+
+void VoFxNode_Phaser::setLowpassPosition (float p) noexcept
+{
+    if (lowpass != nullptr)
+        lowpass->setCutoff (mapFilterPosition (juce::jlimit (0.00001f, 0.999999f, p), lowpassMin, lowpassMax));
+}
+
+void VoFxNode_Phaser::setClockRateFromPosition (float v) noexcept
+{
+    static const float logMin = std::log (kRateMinHz);
+    static const float logMax = std::log (kRateMaxHz);
+
+    if (clock != nullptr)
+        clock->setRateNow (std::abs (std::exp (logMin + (logMax - logMin) * v)));
+}
+
+void VoFxNode_Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+{
+    const int n = numSamples;
+
+    const float g = 0.3f + 0.697f * std::sqrt (juce::jmax (feedbackSmoother.getNextValue(), 0.0f));
+
+    clock->stereoOffset.store (0.5f * widthSmoother.getNextValue());
+    clock->render (workBlock, n);
+
+    float* mod0 = workBlock.getChannelPointer (0);
+    float* mod1 = workBlock.getChannelPointer (1);
+    curveTable.process (mod0, mod0, (size_t) n);
+    curveTable.process (mod1, mod1, (size_t) n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float depth = depthSmoother.getNextValue();
+        mod0[i] *= depth;
+        mod1[i] *= depth;
+    }
+
+    for (auto& channel : stages)
+        for (auto& stage : channel)
+            flushStateToZero (stage.s);
+
+    auto& hp = *highpass;
+    auto& lp = *lowpass;
+    const float* mod[2] = { mod0, mod1 };
+    const float wSpan = wMax - wMin;
+
+    // Channel by channel: the coefficient countdown is shared, so it runs through channel 0's
+    // samples of the block and then through channel 1's.
+    for (int c = 0; c < 2; ++c)
+    {
+        float* io = block.getChannelPointer ((size_t) c);
+        auto& chain = stages[c];
+        float fb = feedback[c];
+
+        for (int i = 0; i < n; ++i)
+        {
+            float x = io[i] + fb;
+
+            if (--scratchCount <= 0)
+            {
+                scratchCount = coefficientInterval;
+                const float w = wMin + wSpan * mod[c][i];
+                const float a = (1.0f - w) / (1.0f + w);
+
+                for (auto& stage : chain)
+                {
+                    stage.w = w;
+                    stage.a = a;
+                }
+            }
+
+            for (auto& stage : chain)
+            {
+                const float y = stage.s - stage.a * x;
+                stage.s = x + stage.a * y;
+                x = y;
+            }
+
+            const float y6 = x;
+
+            fb = tanhApprox (g * y6);
+
+            float v = hp.G * (fb - hp.state[c]);
+            float lpOut = v + hp.state[c];
+            hp.state[c] = lpOut + v;
+            fb = fb - lpOut;
+
+            v = lp.G * (fb - lp.state[c]);
+            lpOut = v + lp.state[c];
+            lp.state[c] = lpOut + v;
+            fb = lpOut;
+
+            io[i] = y6;
+        }
+
+        feedback[c] = fb;
+    }
+
+    flushStateToZero (feedback[0]);
+    flushStateToZero (feedback[1]);
+}
+
+void VoFxNode_Phaser::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.9f : 0.0f);
+    rateSmoother.setCurrentAndTargetValue (knobValues[0]);
+    depthSmoother.setCurrentAndTargetValue (knobValues[1]);
+    feedbackSmoother.setCurrentAndTargetValue (knobValues[2]);
+
+    const bool highpassMode = toggleValues[3] > 0.0f;
+    lpPositionSmoother.setCurrentAndTargetValue (highpassMode ? 1.0f : knobValues[3]);
+    hpPositionSmoother.setCurrentAndTargetValue (highpassMode ? knobValues[3] : 0.0f);
+
+    setClockRateFromPosition (knobValues[0]);
+    setHighpassPosition (hpPositionSmoother.getTargetValue());
+    setLowpassPosition (lpPositionSmoother.getTargetValue());
+}

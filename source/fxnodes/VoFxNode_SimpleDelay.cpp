@@ -1,0 +1,137 @@
+#include "VoFxNode_SimpleDelay.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr float kInputScale = 0.25f;   // headroom in the loop
+    constexpr float kOutputScale = 4.0f;
+    constexpr float kLaneTimeMax = 0.999999f;
+}
+
+VoFxNode_SimpleDelay::~VoFxNode_SimpleDelay() = default;
+
+void VoFxNode_SimpleDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin,
+                 juce::jmin ((float) newSpec.sampleRate * 0.5f, kLowpassTop));
+}
+
+void VoFxNode_SimpleDelay::reset()
+{
+    resetLoop();
+}
+
+void VoFxNode_SimpleDelay::updateDelayTimes (const FxNodeParams& params) noexcept
+{
+    const bool synced = params.button1.load (std::memory_order_relaxed) > 0.0f;
+    const float left = delaynode::timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
+    const float right = left * delaynode::offsetRatio (params.knob2.load (std::memory_order_relaxed));
+    storeTimes (left, right);
+}
+
+void VoFxNode_SimpleDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                             const bool laneActive[5], int numSamples) noexcept
+{
+    updateDelayTimes (params);
+
+    delaynode::setTarget (crossFeedback, params.button3.load (std::memory_order_relaxed));
+
+    const float fbKnob = params.knob3.load (std::memory_order_relaxed);
+    const float fb = laneActive[2] ? readKnobWithLane (fbKnob, lanes, laneActive, 2, numSamples, 0.0001f, 0.9999f)
+                                   : juce::jlimit (0.01f, 1.0f, fbKnob);
+    delaynode::setTarget (feedback, fb);
+
+    float v = params.knob4.load (std::memory_order_relaxed);
+    if (laneActive[3])
+        v += laneMaximum (lanes, 3, numSamples);
+    tone.setPosition (v, params.button4.load (std::memory_order_relaxed) > 0.0f);
+
+    finishParameterUpdate();
+}
+
+void VoFxNode_SimpleDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
+                                             int numSamples) noexcept
+{
+    float* t0 = followerBlock.getChannelPointer (0);
+    float* t1 = followerBlock.getChannelPointer (1);
+    const float left = times[0], right = times[1];
+
+    // Right time with lane 2 (0.3 x its signed square), before lane 1 acts on both.
+    if (laneActive[1])
+    {
+        const float sign = delaynode::signedSquareSign (lanes, 1, numSamples);
+        const float* m = delaynode::laneData (lanes, 1);
+        for (int j = 0; j < numSamples; ++j)
+            t1[j] = juce::jlimit (delaynode::kMinTimeSeconds, kLaneTimeMax, right + 0.3f * sign * m[j] * m[j]);
+    }
+    else
+    {
+        juce::FloatVectorOperations::fill (t1, right, numSamples);
+    }
+
+    if (laneActive[0])
+    {
+        const float sign = delaynode::signedSquareSign (lanes, 0, numSamples);
+        const float* m = delaynode::laneData (lanes, 0);
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const float sq = sign * m[j] * m[j];
+            t0[j] = juce::jlimit (delaynode::kMinTimeSeconds, kLaneTimeMax, left + sq);
+            t1[j] = juce::jlimit (delaynode::kMinTimeSeconds, kLaneTimeMax, sq + t1[j]);
+        }
+    }
+    else
+    {
+        juce::FloatVectorOperations::fill (t0, left, numSamples);
+    }
+
+    glideTimes (numSamples);
+}
+
+void VoFxNode_SimpleDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
+                                           const juce::dsp::AudioBlock<float>& lanes,
+                                           const bool laneActive[5], int numSamples, float w) noexcept
+{
+    const float f = feedback.getNextValue();
+    const float g = 1.08f * std::pow (f, 0.8f);
+
+    renderDelayTimes (lanes, laneActive, numSamples);
+
+    const float xf = crossFeedback.getNextValue();
+    runDelayLoop (block, numSamples, g, w, xf, false);
+}
+
+void VoFxNode_SimpleDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
+                                    const juce::dsp::AudioBlock<float>& lanes,
+                                    const FxNodeParams& params,
+                                    const bool laneActive[5],
+                                    int numSamples)
+{
+    auto& io = context.getOutputBlock();
+    const int n = juce::jmin (numSamples, (int) io.getNumSamples(), (int) followerBlock.getNumSamples());
+    if (n <= 0 || follower == nullptr)
+        return;
+
+    auto block = io.getSubBlock (0, (size_t) n);
+
+    updateParameters (lanes, params, laneActive, n);
+    block.multiplyBy (kInputScale);
+    const float w = nextWriteGain();
+    processSamples (block, lanes, laneActive, n, w);
+    block.multiplyBy (kOutputScale);
+}
+
+void VoFxNode_SimpleDelay::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    FxNodeParams params;
+    for (int k = 0; k < 4; ++k)
+    {
+        params.knob (k).store (knobValues[(size_t) k]);
+        params.button (k).store (toggleValues[(size_t) k]);
+    }
+
+    const bool noLanes[5] = { false, false, false, false, false };
+    updateParameters ({}, params, noLanes, 0);
+    settleControls();
+}

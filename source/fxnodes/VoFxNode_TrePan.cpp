@@ -1,0 +1,233 @@
+#include "VoFxNode_TrePan.h"
+
+#include "DspMappings.h"
+#include "TempoSync.h"
+#include "engine/ZuZUROZE2_MainEngine.h"
+
+namespace
+{
+    constexpr float kInputFactor = 0.25f;
+    constexpr float kOutputFactor = 4.18f;
+    constexpr float kTriGain = 1.1f;
+
+    constexpr float kRateRampSeconds = 0.001f;
+    constexpr float kWidthRampSeconds = 0.0006f;
+    constexpr float kFilterRampSeconds = 0.0005f;
+
+    constexpr float kRateMinHz = 0.01f, kRateMaxHz = 20.0f;
+    constexpr float kHpMinHz = 25.0f, kHpMaxHz = 1000.0f;
+    constexpr float kLpMinHz = 100.0f, kLpTopHz = 18000.0f;
+
+    // Host alignment: a phase error below the snap distance is taken over at once, a larger
+    // one is reduced by the glide fraction per block. While lane 1 moves the rate, only a much
+    // smaller error is snapped and nothing glides.
+    constexpr double kSnapDistance = 0.01;
+    constexpr double kSnapDistanceWithRateLane = 0.001;
+    constexpr double kGlideFraction = 0.03;
+
+    int rampSteps (double sampleRate, float seconds)
+    {
+        return (int) std::floor (sampleRate * (double) seconds);
+    }
+
+    // y - floor (y), kept below 1 after rounding to single precision.
+    float wrapPhase (double y) noexcept
+    {
+        const float p = (float) (y - std::floor (y));
+        return p < 1.0f ? p : 0.0f;
+    }
+}
+
+VoFxNode_TrePan::VoFxNode_TrePan()
+{
+    curveTables[sinShape].initialise ([] (float x) { return curveRaisedCosine (x); }, 0.0f, 1.0f, 128);
+    curveTables[triShape].initialise ([] (float x) { return curveClampedSquaredTriangle (x); }, 0.0f, 1.0f, 128);
+}
+
+VoFxNode_TrePan::~VoFxNode_TrePan() = default;
+
+void VoFxNode_TrePan::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const double fs = spec.sampleRate;
+
+    prepareTptFilters (spec);
+    prepareLfoClock (spec);
+
+    rateSmoother.reset (rampSteps (fs, kRateRampSeconds));
+    widthSmoother.reset (rampSteps (fs, kWidthRampSeconds));
+    hpPositionSmoother.reset (rampSteps (fs, kFilterRampSeconds));
+    lpPositionSmoother.reset (rampSteps (fs, kFilterRampSeconds));
+
+    highpassMin = kHpMinHz;
+    highpassMax = kHpMaxHz;
+    lowpassMin = kLpMinHz;
+    lowpassMax = juce::jmax (kLpMinHz, juce::jmin (kLpTopHz, (float) fs * 0.5f));
+
+    // The filters and the clock are new objects: a repeated prepare must derive their
+    // coefficients and rate again, as the first block after construction does.
+    coefficientsPending = true;
+}
+
+void VoFxNode_TrePan::reset()
+{
+    if (clock != nullptr)
+        clock->phase = 0.0f;
+}
+
+void VoFxNode_TrePan::process (juce::dsp::ProcessContextReplacing<float>& context,
+                               const juce::dsp::AudioBlock<float>& lanes,
+                               const FxNodeParams& params,
+                               const bool laneActive[5],
+                               int numSamples)
+{
+    auto& block = context.getOutputBlock();
+    const int n = juce::jmin (numSamples, (int) block.getNumSamples(), (int) workBlock.getNumSamples());
+
+    if (n <= 0 || block.getNumChannels() < 2 || clock == nullptr)
+        return;
+
+    auto audio = block.getSubBlock (0, (size_t) n);
+
+    updateParameters (lanes, params, laneActive, n);
+    audio.multiplyBy (kInputFactor);
+    processSamples (audio, n);
+    highpass->processHighpass (audio, n);
+    lowpass->processLowpass (audio, n);
+    audio.multiplyBy (kOutputFactor);
+}
+
+float VoFxNode_TrePan::rateFromPosition (float x) const noexcept
+{
+    static const float logMin = std::log (kRateMinHz);
+    static const float logMax = std::log (kRateMaxHz);
+
+    if (syncToTempo)
+        return tempoSyncRateHz (x, bpm);
+
+    return std::exp (logMin + (logMax - logMin) * x);
+}
+
+void VoFxNode_TrePan::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                        const bool laneActive[5], int numSamples)
+{
+    shapeIndex = (int) params.button2.load (std::memory_order_relaxed);
+    rateLaneActive = laneActive[0];
+    syncToTempo = params.button1.load (std::memory_order_relaxed) > 0.0f;
+
+    if (clock->syncToHost != syncToTempo)
+        clock->syncToHost = syncToTempo;
+
+    const float x = readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.000001f, 0.999999f);
+    rateSmoother.setTargetValue (rateFromPosition (x));
+
+    if (rateSmoother.isSmoothing() || coefficientsPending)
+        clock->setRateNow (std::abs (rateSmoother.getNextValue()));
+
+    widthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
+    hpPositionSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f));
+    lpPositionSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f));
+
+    if (hpPositionSmoother.isSmoothing() || coefficientsPending)
+        setHighpassPosition (hpPositionSmoother.getNextValue());
+
+    if (lpPositionSmoother.isSmoothing() || coefficientsPending)
+        setLowpassPosition (lpPositionSmoother.getNextValue());
+
+    coefficientsPending = false;
+}
+
+void VoFxNode_TrePan::setHighpassPosition (float p) noexcept
+{
+    if (highpass != nullptr)
+        highpass->setCutoff (mapFilterPosition (juce::jlimit (0.00001f, 0.999999f, p), highpassMin, highpassMax));
+}
+
+void VoFxNode_TrePan::setLowpassPosition (float p) noexcept
+{
+    if (lowpass != nullptr)
+        lowpass->setCutoff (mapFilterPosition (juce::jlimit (0.00001f, 0.999999f, p), lowpassMin, lowpassMax));
+}
+
+void VoFxNode_TrePan::alignWithHost() noexcept
+{
+    if (! syncToTempo || ! clock->syncToHost || mainEngine == nullptr)
+        return;
+
+    const float beats = mainEngine->playPosition.load (std::memory_order_relaxed);
+
+    if (! (beats >= 0.0f))
+        return;
+
+    // Expected phase: cycles at rate R since the host's position 0. In double, since the cycle
+    // count grows with the song position and only its fraction matters.
+    const double cycles = (double) clock->invSampleRate * (double) clock->rate.getCurrentValue()
+                         * (double) clock->samplesPerBeat * (double) beats;
+    const double expected = cycles - std::floor (cycles);
+
+    // Phase error taken the short way round the cycle, so that a clock just before the wrap
+    // and a host just after it are close, not a whole cycle apart.
+    const double phase = (double) clock->phase;
+    double error = expected - phase;
+    error -= std::floor (error + 0.5);
+    const double distance = std::abs (error);
+
+    if (! std::isfinite (distance))
+        return;
+
+    if (rateLaneActive)
+    {
+        if (distance < kSnapDistanceWithRateLane)
+            clock->phase = wrapPhase (expected);
+    }
+    else if (distance < kSnapDistance)
+    {
+        clock->phase = wrapPhase (expected);
+    }
+    else
+    {
+        clock->phase = wrapPhase (phase + kGlideFraction * error);
+    }
+}
+
+void VoFxNode_TrePan::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+{
+    const int n = numSamples;
+
+    alignWithHost();
+
+    clock->stereoOffset.store (0.5f * widthSmoother.getNextValue());
+    clock->render (workBlock, n);
+
+    auto& table = curveTables[shapeIndex == triShape ? triShape : sinShape];
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        float* mod = workBlock.getChannelPointer (c);
+        table.process (mod, mod, (size_t) n);
+        juce::FloatVectorOperations::multiply (block.getChannelPointer (c), mod, n);
+    }
+
+    if (shapeIndex == triShape)
+        block.multiplyBy (kTriGain);
+}
+
+void VoFxNode_TrePan::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    syncToTempo = toggleValues[0] > 0.0f;
+    shapeIndex = (int) toggleValues[1];
+
+    rateSmoother.setCurrentAndTargetValue (rateFromPosition (knobValues[0]));
+    widthSmoother.setCurrentAndTargetValue (knobValues[1]);
+    hpPositionSmoother.setCurrentAndTargetValue (knobValues[2]);
+    lpPositionSmoother.setCurrentAndTargetValue (knobValues[3]);
+
+    if (clock != nullptr)
+    {
+        clock->syncToHost = syncToTempo;
+        clock->setRateNow (std::abs (rateSmoother.getTargetValue()));
+    }
+
+    setHighpassPosition (knobValues[2]);
+    setLowpassPosition (knobValues[3]);
+}

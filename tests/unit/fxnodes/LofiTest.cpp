@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include "NodeTestHarness.h"
+#include "fxnodes/VoFxNode_Lofi.h"
+
+namespace
+{
+    constexpr int kLofiType = 16;
+    constexpr double kRate = 44100.0;
+    constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
+
+    VoFxNode_Lofi& lofiOf (nodetest::NodeRunner& r) { return dynamic_cast<VoFxNode_Lofi&> (r.getNode()); }
+
+    // Prepared for blocks of up to 4096 samples, the longest the tests hand the quantizers.
+    nodetest::NodeRunner lofiRunner()   { return nodetest::NodeRunner::ofType (kLofiType, kRate, 4096); }
+
+    // Lets the bit-depth and hold smoothers (13 blocks at 44.1 kHz) settle on the knobs.
+    VoFxNode_Lofi& settle (nodetest::NodeRunner& runner, float bitDepth, float sampleRate)
+    {
+        runner.setKnobs ({ bitDepth, sampleRate, 0.0f, 1.0f });
+        auto b = nodetest::silence (64 * 20);
+        runner.process (b, 64);
+        return lofiOf (runner);
+    }
+
+    juce::AudioBuffer<float> stereoOf (const std::vector<float>& values)
+    {
+        juce::AudioBuffer<float> b (2, (int) values.size());
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < values.size(); ++i)
+                b.setSample (ch, (int) i, values[i]);
+        return b;
+    }
+}
+
+// BitDep v gives 2 + 14 v^2 bits and Q = max (2^(bits - 1), 2) steps per unit, rounded half away
+// from zero: BitDep 0 leaves only 0, +-0.5 and +-1; BitDep 1 is 16 bits (Q = 32768).
+TEST (FxNodeLofi, BitDepthSetsTheQuantizerSteps)
+{
+    const std::vector<float> in { 0.2f, 0.26f, 0.3f, 0.74f, 0.76f, 1.0f, -0.3f, -0.8f, 0.123456f, -0.654321f };
+
+    const struct { float knob; double q; } cases[] = {
+        { 0.0f, 2.0 }, { 0.5f, std::pow (2.0, 4.5) }, { 1.0f, 32768.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto runner = lofiRunner();
+        auto& node = settle (runner, c.knob, 1.0f);
+        EXPECT_FLOAT_EQ (node.getBitsTarget(), 2.0f + 14.0f * c.knob * c.knob);
+        EXPECT_FALSE (node.isRateReductionOn());
+
+        auto b = stereoOf (in);
+        node.quantizePlain (juce::dsp::AudioBlock<float> (b), b.getNumSamples());
+
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const double x = in[i];
+            const double expected = std::copysign (std::round (std::abs (x) * c.q) / c.q, x);
+            EXPECT_NEAR (b.getSample (0, (int) i), expected, 1.0e-6) << "knob " << c.knob << " x " << x;
+            EXPECT_EQ (b.getSample (1, (int) i), b.getSample (0, (int) i));
+        }
+    }
+
+    // The two-bit levels in full.
+    auto runner = lofiRunner();
+    auto b = stereoOf (in);
+    settle (runner, 0.0f, 1.0f).quantizePlain (juce::dsp::AudioBlock<float> (b), b.getNumSamples());
+    const float twoBit[] = { 0.0f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, -0.5f, -1.0f, 0.0f, -0.5f };
+    for (size_t i = 0; i < std::size (twoBit); ++i)
+        EXPECT_EQ (b.getSample (0, (int) i), twoBit[i]) << i;
+}
+
+// Plain mode: any sample strictly between -0.01 and 0.01 becomes silence.
+TEST (FxNodeLofi, PlainModeSilencesSamplesBelowOneHundredth)
+{
+    auto runner = lofiRunner();
+    auto b = stereoOf ({ 0.0099f, -0.0099f, 0.0101f, -0.0101f, 0.00001f });
+    settle (runner, 1.0f, 1.0f).quantizePlain (juce::dsp::AudioBlock<float> (b), b.getNumSamples());
+
+    EXPECT_EQ (b.getSample (0, 0), 0.0f);
+    EXPECT_EQ (b.getSample (0, 1), 0.0f);
+    EXPECT_NEAR (b.getSample (0, 2), 0.0101f, 1.0f / 65536.0f);
+    EXPECT_NEAR (b.getSample (0, 3), -0.0101f, 1.0f / 65536.0f);
+    EXPECT_EQ (b.getSample (0, 4), 0.0f);
+}
+
+// The noise-shaped quantizer carries its error on, so at two bits a steady 0.3 comes out as a
+// pattern of 0 and 0.5 whose average is 0.3 (plain mode gives a steady 0.5).
+TEST (FxNodeLofi, NoiseShapedModeKeepsTheAverageLevel)
+{
+    auto runner = lofiRunner();
+    auto& node = settle (runner, 0.0f, 1.0f);
+
+    juce::AudioBuffer<float> b (2, 4096);
+    juce::FloatVectorOperations::fill (b.getWritePointer (0), 0.3f, 4096);
+    juce::FloatVectorOperations::fill (b.getWritePointer (1), -0.3f, 4096);
+    node.quantizeShaped (juce::dsp::AudioBlock<float> (b), b.getNumSamples());
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < 4096; ++i)
+        {
+            const float y = b.getSample (ch, i);
+            ASSERT_TRUE (y == 0.0f || y == 0.5f || y == -0.5f || y == 1.0f || y == -1.0f) << y;
+            sum += y;
+        }
+        EXPECT_NEAR (sum / 4096.0, ch == 0 ? 0.3 : -0.3, 0.002) << ch;
+    }
+
+    auto plain = nodetest::silence (16);
+    plain.clear();
+    for (int i = 0; i < 16; ++i)
+        plain.setSample (0, i, 0.3f);
+    node.quantizePlain (juce::dsp::AudioBlock<float> (plain), 16);
+    EXPECT_EQ (plain.getSample (0, 15), 0.5f);
+}
+
+// SampRate 0: rate 0.003 fs, each value held for floor (fs / rate) = 333 samples. The hold
+// counter is shared: channel 0 runs first, channel 1 continues its count.
+TEST (FxNodeLofi, SampleAndHoldHoldsFor333SamplesWithOneCounterForBothChannels)
+{
+    auto runner = lofiRunner();
+    auto& node = settle (runner, 1.0f, 0.0f);
+    EXPECT_TRUE (node.isRateReductionOn());
+    EXPECT_NEAR (node.getHoldTarget(), 333.333f, 0.01f);
+
+    // A rising ramp, so that every newly held value differs from the previous one.
+    const int n = 1500;
+    juce::AudioBuffer<float> b (2, n);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            b.setSample (ch, i, 0.1f + 0.0005f * (float) i + 0.2f * (float) ch);
+    const auto input = b;
+    const int counterBefore = node.getHoldCounter();
+    node.quantizePlain (juce::dsp::AudioBlock<float> (b), n);
+
+    // Where a new value is taken in channel 0 then channel 1, counted as one run of 2n samples.
+    std::vector<int> stores;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+        {
+            // Each channel starts from its own held sample, 0 after the silence.
+            const float previous = i > 0 ? b.getSample (ch, i - 1) : 0.0f;
+            if (b.getSample (ch, i) != previous)
+            {
+                stores.push_back (ch * n + i);
+                EXPECT_NEAR (b.getSample (ch, i), input.getSample (ch, i), 1.0f / 65536.0f);
+            }
+        }
+
+    ASSERT_GE (stores.size(), 8u);
+    EXPECT_EQ (stores.front(), juce::jmax (0, counterBefore - 1));
+    for (size_t s = 1; s < stores.size(); ++s)
+        EXPECT_EQ (stores[s] - stores[s - 1], 333) << s;
+}
+
+// SampRate 1 without a lane turns the hold off; with a lane it stays on but holds for one
+// sample, which sounds the same.
+TEST (FxNodeLofi, FullSampleRateHoldsOneSampleWithALaneAndNoneWithout)
+{
+    auto input = nodetest::sine (kFadeInSamples + 2000, 3000.0, kRate, 0.5f);
+
+    auto plainRunner = nodetest::NodeRunner::ofType (kLofiType, kRate, 128);
+    plainRunner.setKnobs ({ 0.6f, 1.0f, 0.0f, 1.0f });
+    auto a = input;
+    plainRunner.process (a);
+    EXPECT_FALSE (lofiOf (plainRunner).isRateReductionOn());
+
+    auto laneRunner = nodetest::NodeRunner::ofType (kLofiType, kRate, 128);
+    laneRunner.setKnobs ({ 0.6f, 1.0f, 0.0f, 1.0f });
+    laneRunner.setLaneConstant (1, 0.0f);
+    auto b = input;
+    laneRunner.process (b);
+    EXPECT_TRUE (lofiOf (laneRunner).isRateReductionOn());
+    EXPECT_FLOAT_EQ (lofiOf (laneRunner).getHoldTarget(), 1.0f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << " " << i;
+}
+
+// At 16 bits without hold the node is its filters and 0.9 x 1.11 = 0.999 in level; the input
+// fades in over floor (0.3 fs) samples after prepare.
+TEST (FxNodeLofi, SixteenBitsPassesAtUnityAfterTheFadeIn)
+{
+    auto runner = nodetest::NodeRunner::ofType (kLofiType, kRate, 256);
+    runner.setKnobs ({ 1.0f, 1.0f, 0.0f, 1.0f });
+    auto b = nodetest::sine (kFadeInSamples + 8820, 1000.0, kRate, 0.5f);
+    const auto input = b;
+    runner.process (b);
+
+    const double full = nodetest::rmsOf (b, 0, kFadeInSamples + 2205) / nodetest::rmsOf (input, 0, kFadeInSamples + 2205);
+    EXPECT_NEAR (full, 0.999, 0.002);
+
+    // Around the middle of the fade the level is about half.
+    const double half = nodetest::rmsOf (b, 0, 6000, 7230) / nodetest::rmsOf (input, 0, 6000, 7230);
+    EXPECT_NEAR (half / full, 6615.0 / kFadeInSamples, 0.02);
+    EXPECT_LT (nodetest::peakOf (juce::AudioBuffer<float> (b.getArrayOfWritePointers(), 2, 0, 20)), 0.002f);
+}
+
+// Cutoff ranges of the lo-fi, overdrive and clipper filters, with the top limited to fs / 2.
+TEST (FxNodeLofi, NonlinearNodesMapHighpassAndLowpassOntoTheirRanges)
+{
+    const struct { int type; int hpKnob, lpKnob; double rate; float hpMin, hpMax, lpMin, lpMax; } cases[] = {
+        { 16, 2, 3, 44100.0, 20.0f, 5000.0f, 100.0f, 20000.0f },
+        { 16, 2, 3, 22050.0, 20.0f, 5000.0f, 100.0f, 11025.0f },
+        { 17, 1, 2, 44100.0, 20.0f, 5000.0f, 60.0f, 18000.0f },
+        { 17, 1, 2, 22050.0, 20.0f, 5000.0f, 60.0f, 11025.0f },
+        { 18, 1, 2, 44100.0, 20.0f, 18000.0f, 60.0f, 19000.0f },
+        { 18, 1, 2, 22050.0, 20.0f, 11025.0f, 60.0f, 11025.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (float position : { 0.0f, 1.0f })
+        {
+            // The positions ramp once per block over floor (0.0005 fs) blocks.
+            auto runner = nodetest::NodeRunner::ofType (c.type, c.rate, 64);
+            runner.setKnob (c.hpKnob, position);
+            runner.setKnob (c.lpKnob, 1.0f - position);
+            auto b = nodetest::silence (64 * 40);
+            runner.process (b);
+
+            // Positions are kept within 0.00001..0.999999 of the range.
+            auto& node = runner.getNode();
+            const float hpExpected = position == 0.0f ? c.hpMin : c.hpMax;
+            const float lpExpected = position == 0.0f ? c.lpMax : c.lpMin;
+            EXPECT_NEAR (node.highpass->cutoff, hpExpected, hpExpected * 1.0e-4f) << "type " << c.type << " fs " << c.rate;
+            EXPECT_NEAR (node.lowpass->cutoff, lpExpected, lpExpected * 1.0e-4f) << "type " << c.type << " fs " << c.rate;
+        }
+    }
+}
+
+TEST (FxNodeLofiRobustness, StaysFiniteAndBoundedAcrossRatesBlocksInputsAndKnobs)
+{
+    // Quantized full scale is at most 1.5 (noise-shaped), through filters of peak gain 2 and
+    // 1.73, then 1.11.
+    const auto result = nodetest::runRobustness (kLofiType, 6.0f);
+    EXPECT_TRUE (result.ok) << result.firstFailure;
+}
