@@ -1,12 +1,14 @@
 #include "HostFx.h"
 
 // The four filter types end to end: selected by parameter on the mid band's unit, set by
-// parameter, the mid band soloed and the unit fully wet, so the output is the mid band of the
-// crossover times the node times the processor's 0.98.
+// parameter, the mid band soloed and the unit fully wet, so the output is the input scaled by
+// envelope follower 1 (0.9, in place, while its side-chain switch is off), through the mid band
+// of the crossover and the node, times the processor's 0.98.
 namespace
 {
     constexpr double kRate = 44100.0;
     constexpr int kMid = 1;
+    constexpr double kEnvelopeListenScale = 0.9f;
     constexpr double kProcessorScale = 0.98f;
     constexpr double pi = juce::MathConstants<double>::pi;
 
@@ -70,7 +72,7 @@ TEST_P (FilterHost, StateVariableBandPassPeaksAtItsCutoff)
     hostfx::processSilence (*p, 0.5);
 
     const double fc = std::sqrt (35.0 * 20000.0);
-    EXPECT_NEAR (toDb (sineGain (*p, fc)), toDb (8.0 * midBand (fc) * kProcessorScale), 0.1);
+    EXPECT_NEAR (toDb (sineGain (*p, fc)), toDb (8.0 * midBand (fc) * kEnvelopeListenScale * kProcessorScale), 0.1);
     EXPECT_LT (sineGain (*p, 2.0 * fc), 0.5 * sineGain (*p, fc));
 }
 
@@ -87,7 +89,7 @@ TEST_P (FilterHost, HighPassIsThreeDecibelsDownAtItsCutoffWithTwelveDecibelsGain
     const double lpTop = std::exp (std::log (60.0) + (std::log (18000.0) - std::log (60.0)) * 0.999999);
     const double r = warped (600.0, lpTop);
     const double expected = std::sqrt (0.5) / std::sqrt (1.0 + r * r) * std::pow (10.0, 12.0 / 20.0);
-    EXPECT_NEAR (toDb (sineGain (*p, 600.0)), toDb (expected * midBand (600.0) * kProcessorScale), 0.1);
+    EXPECT_NEAR (toDb (sineGain (*p, 600.0)), toDb (expected * midBand (600.0) * kEnvelopeListenScale * kProcessorScale), 0.1);
 }
 
 // Formant at Vowel 0.25 (had) and Char 0.5 (woman): response peaks at F1, F2, F3 = 860, 2050,
