@@ -14,16 +14,6 @@ namespace
         ap.g = DattoroTank::decayAllpassCoefficient;
         ap.setup();
     }
-
-    // The per-sample step of OnePoleTpt's low-pass on one of its channel states.
-    inline float dampingLowpass (OnePoleTpt& filter, int branch, float x) noexcept
-    {
-        float& s = filter.state[branch];
-        const float v = (x - s) * filter.G;
-        const float y = s + v;
-        s = y + v;
-        return y;
-    }
 }
 
 DattoroTank::DattoroTank()
@@ -117,8 +107,8 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
         const float b4217 = lineB.tap (4217), b263 = lineB.tap (263), b2971 = lineB.tap (2971), b2111 = lineB.tap (2111);
         lineB.write (mB);
 
-        const float lA = dampingLowpass (damping, 0, a4451);
-        const float lB = dampingLowpass (damping, 1, b4217);
+        const float lA = damping.processLowpassSample (0, a4451);
+        const float lB = damping.processLowpassSample (1, b4217);
 
         const float dA = decayAllpassA.process (lA * g);
         const float dB = decayAllpassB.process (lB * g);

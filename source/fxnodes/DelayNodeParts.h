@@ -90,20 +90,6 @@ namespace delaynode
         static float clampedCutoff (float position, float minHz, float maxHz) noexcept;
     };
 
-    // One per-sample step of a one-pole filter state (the OnePoleTpt recursion).
-    inline float onePoleLowpass (float x, float& state, float G) noexcept
-    {
-        const float v = (x - state) * G;
-        const float lp = state + v;
-        state = lp + v;
-        return lp;
-    }
-
-    inline float onePoleHighpass (float x, float& state, float G) noexcept
-    {
-        return x - onePoleLowpass (x, state, G);
-    }
-
     // A filter state that is not finite is cleared after the block, so one bad input sample
     // cannot keep the loop silent (or NaN) until the next reset.
     inline void clearIfNotFinite (float& state) noexcept

@@ -40,9 +40,7 @@ void OnePoleTpt::processBlock (const juce::dsp::AudioBlock<float>& block, int nu
         for (int i = 0; i < n; ++i)
         {
             const float x = data[i];
-            const float v = (x - s) * g;
-            const float lp = s + v;
-            s = lp + v;
+            const float lp = lowpassStep (x, s, g);
             data[i] = highpass ? x - lp : lp;
         }
 

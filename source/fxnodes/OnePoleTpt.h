@@ -39,6 +39,26 @@ public:
         processLowpass (block, (int) block.getNumSamples());
     }
 
+    // One sample of channel c (0 or 1) through the filter, advancing its state. Unlike the block
+    // operations these do not flush the state: a caller running them per sample does that after
+    // its block.
+    float processLowpassSample (int channel, float x) noexcept   { return lowpassStep (x, state[channel], G); }
+    float processHighpassSample (int channel, float x) noexcept  { return highpassStep (x, state[channel], G); }
+
+    // The same recursion on a state and coefficient the caller holds, e.g. in locals for a block.
+    static float lowpassStep (float x, float& s, float g) noexcept
+    {
+        const float v = (x - s) * g;
+        const float lp = s + v;
+        s = lp + v;
+        return lp;
+    }
+
+    static float highpassStep (float x, float& s, float g) noexcept
+    {
+        return x - lowpassStep (x, s, g);
+    }
+
     // Clears both channel states.
     void resetStates() noexcept                 { state[0] = state[1] = 0.0f; }
 

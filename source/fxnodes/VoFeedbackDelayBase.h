@@ -52,7 +52,7 @@ protected:
     // coefficient are held in locals by the caller for the block).
     void writeFiltered (int c, float v, float& hpState, float& lpState, float hpG, float lpG) noexcept
     {
-        const float filtered = delaynode::onePoleLowpass (delaynode::onePoleHighpass (v, hpState, hpG), lpState, lpG);
+        const float filtered = OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (v, hpState, hpG), lpState, lpG);
         delaynode::ringWrite (delayBlock.getChannelPointer ((size_t) c), delayRingLength, writePos[c], filtered);
     }
 

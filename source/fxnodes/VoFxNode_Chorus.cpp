@@ -26,15 +26,6 @@ namespace
     {
         return (int) std::floor (sampleRate * (double) seconds);
     }
-
-    // One sample through the high-pass output of a one-pole TPT section, channel c.
-    inline float highpassStep (OnePoleTpt& f, int c, float x) noexcept
-    {
-        const float v = f.G * (x - f.state[c]);
-        const float lp = v + f.state[c];
-        f.state[c] = lp + v;
-        return x - lp;
-    }
 }
 
 VoFxNode_Chorus::VoFxNode_Chorus()
@@ -221,8 +212,8 @@ void VoFxNode_Chorus::processSamples (const juce::dsp::AudioBlock<float>& block,
             tap[c] = a + (b - a) * tapFraction[c];
         }
 
-        const float f0 = highpassStep (crossFeedbackHighpass, 0, kCrossFeedbackGain * tap[1]);
-        const float f1 = highpassStep (crossFeedbackHighpass, 1, kCrossFeedbackGain * tap[0]);
+        const float f0 = crossFeedbackHighpass.processHighpassSample (0, kCrossFeedbackGain * tap[1]);
+        const float f1 = crossFeedbackHighpass.processHighpassSample (1, kCrossFeedbackGain * tap[0]);
 
         ring[0][writePosition] = io[0][i] + f0;
         ring[1][writePosition] = io[1][i] + f1;

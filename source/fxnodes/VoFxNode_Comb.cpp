@@ -1,19 +1,6 @@
 #include "VoFxNode_Comb.h"
 #include "StateFlush.h"
 
-namespace
-{
-    // One sample of a OnePoleTpt channel inside the loop: returns the low-pass output (the
-    // high-pass output is x minus it) and advances the channel's state.
-    inline float onePoleLowpassStep (float& state, float G, float x) noexcept
-    {
-        const float v = (x - state) * G;
-        const float lp = state + v;
-        state = lp + v;
-        return lp;
-    }
-}
-
 VoFxNode_Comb::VoFxNode_Comb()
 {
     fb.setCurrentAndTargetValue (0.5f);
@@ -94,8 +81,8 @@ void VoFxNode_Comb::processSamples (const juce::dsp::AudioBlock<float>& block, i
     const float* delay1 = followerBlock.getChannelPointer (0);
     const float* delay2 = followerBlock.getChannelPointer (1);
 
-    const float hpG = highpass->G;
-    const float lpG = lowpass->G;
+    auto& hp = *highpass;
+    auto& lp = *lowpass;
 
     counter = 0;
     float loopSum = 0.0f;   // stays finite unless something that is not a number entered the loop
@@ -130,9 +117,8 @@ void VoFxNode_Comb::processSamples (const juce::dsp::AudioBlock<float>& block, i
 
             const float x = data[c][j];
 
-            float y1 = g * line1.readWrite (c, tau1, write1);
-            y1 -= onePoleLowpassStep (highpass->state[c], hpG, y1);   // high-pass output
-            y1 = onePoleLowpassStep (lowpass->state[c], lpG, y1);
+            const float delayed = g * line1.readWrite (c, tau1, write1);
+            const float y1 = lp.processLowpassSample (c, hp.processHighpassSample (c, delayed));
 
             const float y2 = line2.readWrite (c, tau2, write2);
             const float u = y1 - a * y2;

@@ -165,16 +165,7 @@ void VoFxNode_Flanger::processSamples (const juce::dsp::AudioBlock<float>& block
         {
             const float x = io[c][i] + g * lastOutput[c];
 
-            float vv = hp.G * (x - hp.state[c]);
-            float lpOut = vv + hp.state[c];
-            hp.state[c] = lpOut + vv;
-            const float high = x - lpOut;
-
-            vv = lp.G * (high - lp.state[c]);
-            lpOut = vv + lp.state[c];
-            lp.state[c] = lpOut + vv;
-
-            ring[c][writeIndex] = lpOut;
+            ring[c][writeIndex] = lp.processLowpassSample (c, hp.processHighpassSample (c, x));
 
             // The base moves per block and the sweep amount only glides after it, so a fast
             // drop of the Delay knob can ask for more delay than the ring holds.

@@ -146,7 +146,7 @@ void VoFxNode_MTapDelay::processSamples (const juce::dsp::AudioBlock<float>& blo
 
     auto filtered = [&] (int c, float u) noexcept
     {
-        return delaynode::onePoleLowpass (delaynode::onePoleHighpass (u, hpState[c], hpG), lpState[c], lpG);
+        return OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (u, hpState[c], hpG), lpState[c], lpG);
     };
 
     for (int j = 0; j < numSamples; ++j)

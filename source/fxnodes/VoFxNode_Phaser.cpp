@@ -224,16 +224,8 @@ void VoFxNode_Phaser::processSamples (const juce::dsp::AudioBlock<float>& block,
             const float y6 = x;
 
             fb = tanhApprox (g * y6);
-
-            float v = hp.G * (fb - hp.state[c]);
-            float lpOut = v + hp.state[c];
-            hp.state[c] = lpOut + v;
-            fb = fb - lpOut;
-
-            v = lp.G * (fb - lp.state[c]);
-            lpOut = v + lp.state[c];
-            lp.state[c] = lpOut + v;
-            fb = lpOut;
+            fb = hp.processHighpassSample (c, fb);
+            fb = lp.processLowpassSample (c, fb);
 
             io[i] = y6;
         }
