@@ -187,3 +187,42 @@ TEST (OnePoleTpt, SetCutoffRecomputesWithTheStoredRate)
     EXPECT_EQ (f.cutoff, 2500.0f);
     EXPECT_NEAR (f.G, expectedG (2500.0, 96000.0), 1e-6);
 }
+
+TEST (OnePoleTpt, PerSampleStepsMatchTheBlockOperationsAndLeaveTinyStatesAlone)
+{
+    const auto input = nodetest::whiteNoise (300, 0.8f, 77);
+
+    for (const bool highpass : { false, true })
+    {
+        OnePoleTpt blockFilter, sampleFilter;
+        blockFilter.cutoff = sampleFilter.cutoff = 2500.0f;
+        blockFilter.setup ({ 44100.0, 512, 2 });
+        sampleFilter.setup ({ 44100.0, 512, 2 });
+
+        auto block = input;
+        juce::dsp::AudioBlock<float> audio (block);
+        if (highpass)
+            blockFilter.processHighpass (audio, 300);
+        else
+            blockFilter.processLowpass (audio, 300);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 300; ++i)
+            {
+                const float x = input.getSample (ch, i);
+                const float y = highpass ? sampleFilter.processHighpassSample (ch, x)
+                                         : sampleFilter.processLowpassSample (ch, x);
+                ASSERT_EQ (y, block.getSample (ch, i)) << "highpass " << highpass << ", channel " << ch << ", sample " << i;
+            }
+
+        // The block operation flushes a state of 1e-8 or less after the block; the per-sample
+        // step leaves that to its caller.
+        sampleFilter.state[0] = blockFilter.state[0] = 5.0e-9f;
+        sampleFilter.processLowpassSample (0, 0.0f);
+        auto one = nodetest::silence (1);
+        juce::dsp::AudioBlock<float> oneBlock (one);
+        blockFilter.processLowpass (oneBlock, 1);
+        EXPECT_NE (sampleFilter.state[0], 0.0f);
+        EXPECT_EQ (blockFilter.state[0], 0.0f);
+    }
+}
