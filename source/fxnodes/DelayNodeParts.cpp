@@ -58,12 +58,6 @@ namespace delaynode
         }
     }
 
-    float ToneFilter::clampedCutoff (float position, float minHz, float maxHz) noexcept
-    {
-        const float p = juce::jlimit (0.00001f, 0.999999f, position);
-        return VoFxUnitProcBase::mapFilterPosition (p, minHz, maxHz);
-    }
-
     void ToneFilter::updateCoefficients (VoFxUnitProcBase& node, bool force) noexcept
     {
         if (node.highpass == nullptr || node.lowpass == nullptr)
@@ -72,12 +66,10 @@ namespace delaynode
         // OnePoleTpt keeps every cutoff below 0.45 x its sample rate, so the tops of the ranges
         // (up to fs/2) stay stable at low sample rates.
         if (highpassPosition.isSmoothing() || force)
-            node.highpass->setCutoff (clampedCutoff (highpassPosition.getNextValue(),
-                                                     node.highpassMin, node.highpassMax));
+            node.setHighpassPosition (highpassPosition.getNextValue());
 
         if (lowpassPosition.isSmoothing() || force)
-            node.lowpass->setCutoff (clampedCutoff (lowpassPosition.getNextValue(),
-                                                    node.lowpassMin, node.lowpassMax));
+            node.setLowpassPosition (lowpassPosition.getNextValue());
     }
 
     void ToneFilter::resetToTargets (VoFxUnitProcBase& node) noexcept

@@ -79,15 +79,13 @@ namespace delaynode
         // the low-pass rests at 1 and the high-pass follows v.
         void setPosition (float v, bool highpassMode) noexcept;
 
-        // Recomputes each filter's coefficient from one step of its position while that
-        // position ramps or when `force` is set (the node's coefficients-pending flag).
+        // Recomputes each filter's coefficient from one step of its position (clamped, through
+        // the node base's setHighpassPosition / setLowpassPosition) while that position ramps or
+        // when `force` is set (the node's coefficients-pending flag).
         void updateCoefficients (VoFxUnitProcBase& node, bool force) noexcept;
 
         // Positions jump to their targets, cutoffs follow the targets, filter states become 0.
         void resetToTargets (VoFxUnitProcBase& node) noexcept;
-
-        // Cutoff of a position over a range (the position clamped to 0.00001..0.999999).
-        static float clampedCutoff (float position, float minHz, float maxHz) noexcept;
     };
 
     // A filter state that is not finite is cleared after the block, so one bad input sample

@@ -46,18 +46,10 @@ void HpLpFilterUpdate::update (VoFxUnitProcBase& node, float highpassTarget, flo
         lowpassPosition.setTargetValue (lowpassTarget);
 
     if (highpassPosition.isSmoothing() || node.coefficientsPending)
-    {
-        const float p = juce::jlimit (minPosition, maxPosition, highpassPosition.getNextValue());
-        if (node.highpass != nullptr)
-            node.highpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (p, node.highpassMin, node.highpassMax));
-    }
+        node.setHighpassPosition (highpassPosition.getNextValue());
 
     if (lowpassPosition.isSmoothing() || node.coefficientsPending)
-    {
-        const float p = juce::jlimit (minPosition, maxPosition, lowpassPosition.getNextValue());
-        if (node.lowpass != nullptr)
-            node.lowpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (p, node.lowpassMin, node.lowpassMax));
-    }
+        node.setLowpassPosition (lowpassPosition.getNextValue());
 
     node.coefficientsPending = false;
 }
@@ -67,11 +59,6 @@ void HpLpFilterUpdate::setPositionsNow (VoFxUnitProcBase& node, float highpass, 
     highpassPosition.setCurrentAndTargetValue (highpass);
     lowpassPosition.setCurrentAndTargetValue (lowpass);
 
-    const float hp = juce::jlimit (minPosition, maxPosition, highpass);
-    const float lp = juce::jlimit (minPosition, maxPosition, lowpass);
-
-    if (node.highpass != nullptr)
-        node.highpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (hp, node.highpassMin, node.highpassMax));
-    if (node.lowpass != nullptr)
-        node.lowpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (lp, node.lowpassMin, node.lowpassMax));
+    node.setHighpassPosition (highpass);
+    node.setLowpassPosition (lowpass);
 }

@@ -28,10 +28,6 @@ public:
 
     static constexpr float rampSeconds = 0.0005f;
 
-    // Positions the per-block update keeps the cutoffs within.
-    static constexpr float minPosition = 0.00001f;
-    static constexpr float maxPosition = 0.999999f;
-
     // From the node's prepare, after VoFxUnitProcBase::prepareTptFilters: ramp lengths of
     // floor(fs x 0.5 ms) steps with both positions jumping to their targets, the ranges stored
     // in the node base, and both cutoffs set from the targets (not clamped).
@@ -39,11 +35,11 @@ public:
 
     // Once per block, with the positions already read with their lanes: each becomes its
     // smoother's target when it differs; a ramping smoother (or a pending first update) takes
-    // one step, is clamped to minPosition..maxPosition and sets its filter's cutoff over the
-    // node base's range. Clears the node's coefficients-pending flag.
+    // one step and sets its filter's cutoff through the node base's setHighpassPosition /
+    // setLowpassPosition (clamped position). Clears the node's coefficients-pending flag.
     void update (VoFxUnitProcBase& node, float highpassTarget, float lowpassTarget);
 
-    // Both positions jump to the given values and the cutoffs follow at once.
+    // Both positions jump to the given values and the cutoffs follow at once (clamped positions).
     void setPositionsNow (VoFxUnitProcBase& node, float highpass, float lowpass);
 
     juce::SmoothedValue<float> highpassPosition;

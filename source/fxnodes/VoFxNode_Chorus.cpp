@@ -120,18 +120,6 @@ void VoFxNode_Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lane
     coefficientsPending = false;
 }
 
-void VoFxNode_Chorus::setHighpassPosition (float p) noexcept
-{
-    if (highpass != nullptr)
-        highpass->setCutoff (mapFilterPosition (juce::jlimit (0.00001f, 0.999999f, p), highpassMin, highpassMax));
-}
-
-void VoFxNode_Chorus::setLowpassPosition (float p) noexcept
-{
-    if (lowpass != nullptr)
-        lowpass->setCutoff (mapFilterPosition (juce::jlimit (0.00001f, 0.999999f, p), lowpassMin, lowpassMax));
-}
-
 void VoFxNode_Chorus::setClockRateFromPosition (float v) noexcept
 {
     static const float logMin = std::log (kRateMinHz);

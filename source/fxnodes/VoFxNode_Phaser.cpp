@@ -138,18 +138,6 @@ void VoFxNode_Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lane
     coefficientsPending = false;
 }
 
-void VoFxNode_Phaser::setHighpassPosition (float p) noexcept
-{
-    if (highpass != nullptr)
-        highpass->setCutoff (mapFilterPosition (juce::jlimit (0.00001f, 0.999999f, p), highpassMin, highpassMax));
-}
-
-void VoFxNode_Phaser::setLowpassPosition (float p) noexcept
-{
-    if (lowpass != nullptr)
-        lowpass->setCutoff (mapFilterPosition (juce::jlimit (0.00001f, 0.999999f, p), lowpassMin, lowpassMax));
-}
-
 void VoFxNode_Phaser::setClockRateFromPosition (float v) noexcept
 {
     static const float logMin = std::log (kRateMinHz);

@@ -42,8 +42,6 @@ private:
                            const bool laneActive[5], int numSamples);
     void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples);
 
-    void setHighpassPosition (float p) noexcept;
-    void setLowpassPosition (float p) noexcept;
     void setClockRateFromPosition (float v) noexcept;
     void clearStageStates() noexcept;
 

@@ -137,18 +137,6 @@ void VoFxNode_TrePan::updateParameters (const juce::dsp::AudioBlock<float>& lane
     coefficientsPending = false;
 }
 
-void VoFxNode_TrePan::setHighpassPosition (float p) noexcept
-{
-    if (highpass != nullptr)
-        highpass->setCutoff (mapFilterPosition (juce::jlimit (0.00001f, 0.999999f, p), highpassMin, highpassMax));
-}
-
-void VoFxNode_TrePan::setLowpassPosition (float p) noexcept
-{
-    if (lowpass != nullptr)
-        lowpass->setCutoff (mapFilterPosition (juce::jlimit (0.00001f, 0.999999f, p), lowpassMin, lowpassMax));
-}
-
 void VoFxNode_TrePan::alignWithHost() noexcept
 {
     if (! syncToTempo || ! clock->syncToHost || mainEngine == nullptr)

@@ -30,8 +30,6 @@ private:
     void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples);
 
     float rateFromPosition (float x) const noexcept;
-    void setHighpassPosition (float p) noexcept;
-    void setLowpassPosition (float p) noexcept;
     void alignWithHost() noexcept;
 
     juce::SmoothedValue<float> rateSmoother { 0.5f };        // rate in Hz, per block

@@ -140,3 +140,17 @@ float VoFxUnitProcBase::mapFilterPosition (float p, float minHz, float maxHz) no
     const float logMin = std::log (minHz);
     return std::exp (logMin + (std::log (maxHz) - logMin) * p);
 }
+
+void VoFxUnitProcBase::setHighpassPosition (float p) noexcept
+{
+    if (highpass != nullptr)
+        highpass->setCutoff (mapFilterPosition (juce::jlimit (minFilterPosition, maxFilterPosition, p),
+                                                highpassMin, highpassMax));
+}
+
+void VoFxUnitProcBase::setLowpassPosition (float p) noexcept
+{
+    if (lowpass != nullptr)
+        lowpass->setCutoff (mapFilterPosition (juce::jlimit (minFilterPosition, maxFilterPosition, p),
+                                               lowpassMin, lowpassMax));
+}

@@ -104,6 +104,16 @@ public:
     // exp (ln min + (ln max - ln min) p).
     static float mapFilterPosition (float p, float minHz, float maxHz) noexcept;
 
+    // Positions that set a cutoff are held to this range first.
+    static constexpr float minFilterPosition = 0.00001f;
+    static constexpr float maxFilterPosition = 0.999999f;
+
+    // Cutoff of the high-pass (low-pass) from a position: clamped to minFilterPosition ..
+    // maxFilterPosition, then mapped onto highpassMin..highpassMax (lowpassMin..lowpassMax).
+    // Nothing happens while the filter does not exist.
+    void setHighpassPosition (float p) noexcept;
+    void setLowpassPosition (float p) noexcept;
+
     //==============================================================================
     juce::dsp::ProcessSpec spec { 10000.0, 10, 2 };
     float invSampleRate = 2.268e-5f;

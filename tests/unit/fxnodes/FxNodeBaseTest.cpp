@@ -185,6 +185,35 @@ TEST (FxNodeBase, FilterPositionMapsLogarithmicallyOntoTheRange)
                  200.0 * std::pow (80.0, 0.25), 1e-2);
 }
 
+TEST (FxNodeBase, FilterPositionsSetTheCutoffsOverTheRangesWithClampedPositions)
+{
+    VoFxUnitProcBase node;
+
+    // Without filters nothing happens.
+    node.setHighpassPosition (0.5f);
+    node.setLowpassPosition (0.5f);
+
+    node.spec = spec48k;
+    ASSERT_TRUE (node.prepareTptFilters (spec48k));
+    node.highpassMin = 25.0f;
+    node.highpassMax = 1000.0f;
+    node.lowpassMin = 100.0f;
+    node.lowpassMax = 18000.0f;
+
+    node.setHighpassPosition (0.5f);
+    node.setLowpassPosition (0.5f);
+    EXPECT_NEAR (node.highpass->cutoff, std::sqrt (25.0 * 1000.0), 1e-2);
+    EXPECT_NEAR (node.lowpass->cutoff, std::sqrt (100.0 * 18000.0), 1e-1);
+
+    // Positions beyond the ends stop at 0.00001 and 0.999999.
+    node.setHighpassPosition (-3.0f);
+    EXPECT_NEAR (node.highpass->cutoff, 25.0 * std::pow (40.0, 0.00001), 1e-4);
+    EXPECT_GT (node.highpass->cutoff, 25.0f);
+    node.setLowpassPosition (7.0f);
+    EXPECT_NEAR (node.lowpass->cutoff, 100.0 * std::pow (180.0, 0.999999), 1e-1);
+    EXPECT_LT (node.lowpass->cutoff, 18000.0f);
+}
+
 //==============================================================================
 TEST (FxNodeBase, TempoHandOverLimitsOnlyTheClockTo10Bpm)
 {
