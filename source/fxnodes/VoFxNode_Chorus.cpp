@@ -120,15 +120,6 @@ void VoFxNode_Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lane
     coefficientsPending = false;
 }
 
-void VoFxNode_Chorus::setClockRateFromPosition (float v) noexcept
-{
-    static const float logMin = std::log (kRateMinHz);
-    static const float logMax = std::log (kRateMaxHz);
-
-    if (clock != nullptr)
-        clock->setRateNow (std::abs (std::exp (logMin + (logMax - logMin) * v)));
-}
-
 void VoFxNode_Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     const int n = numSamples;
@@ -138,7 +129,7 @@ void VoFxNode_Chorus::processSamples (const juce::dsp::AudioBlock<float>& block,
 
     if (rateApplyPending || rateSmoother.isSmoothing())
     {
-        setClockRateFromPosition (rateSmoother.getNextValue());
+        setClockRateFromPosition (rateSmoother.getNextValue(), kRateMinHz, kRateMaxHz);
         rateApplyPending = false;
     }
 
@@ -236,7 +227,7 @@ void VoFxNode_Chorus::setParametersNow (std::array<float, 5> knobValues, std::ar
     hpSmoother.setCurrentAndTargetValue (knobValues[2]);
     lpSmoother.setCurrentAndTargetValue (knobValues[3]);
 
-    setClockRateFromPosition (knobValues[0]);
+    setClockRateFromPosition (knobValues[0], kRateMinHz, kRateMaxHz);
     setHighpassPosition (knobValues[2]);
     setLowpassPosition (knobValues[3]);
 }

@@ -35,7 +35,6 @@ private:
                            const bool laneActive[5], int numSamples);
     void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples);
 
-    void setClockRateFromPosition (float v) noexcept;
     void clearLoopAfterBadSample() noexcept;
 
     juce::SmoothedValue<float> rateSmoother { 0.5f };    // knob1 position, per block

@@ -21,8 +21,7 @@ namespace
 
     float logGain (float minimum, float v) noexcept
     {
-        const float logMin = std::log (minimum);
-        return std::exp (logMin + (std::log (kGainMax) - logMin) * v);
+        return VoFxUnitProcBase::mapFilterPosition (v, minimum, kGainMax);
     }
 }
 

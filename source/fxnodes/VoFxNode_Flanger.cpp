@@ -99,7 +99,7 @@ void VoFxNode_Flanger::updateParameters (const juce::dsp::AudioBlock<float>& lan
     rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0001f, 0.999999f));
 
     if (rateSmoother.isSmoothing() || coefficientsPending)
-        setClockRateFromPosition (rateSmoother.getNextValue());
+        setClockRateFromPosition (rateSmoother.getNextValue(), kRateMinHz, kRateMaxHz);
 
     depthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.00001f, 0.999999f));
 
@@ -114,15 +114,6 @@ void VoFxNode_Flanger::updateParameters (const juce::dsp::AudioBlock<float>& lan
         delaySmoother.setTargetValue (0.1f + 0.899999f * params.knob4.load (std::memory_order_relaxed));
 
     coefficientsPending = false;
-}
-
-void VoFxNode_Flanger::setClockRateFromPosition (float v) noexcept
-{
-    static const float logMin = std::log (kRateMinHz);
-    static const float logMax = std::log (kRateMaxHz);
-
-    if (clock != nullptr)
-        clock->setRateNow (std::abs (std::exp (logMin + (logMax - logMin) * v)));
 }
 
 void VoFxNode_Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
@@ -211,7 +202,7 @@ void VoFxNode_Flanger::setParametersNow (std::array<float, 5> knobValues, std::a
     feedbackSmoother.setCurrentAndTargetValue (juce::jlimit (0.0001f, 0.99999f, knobValues[2]));
     delaySmoother.setCurrentAndTargetValue (0.1f + 0.899999f * knobValues[3]);
 
-    setClockRateFromPosition (rateSmoother.getTargetValue());
+    setClockRateFromPosition (rateSmoother.getTargetValue(), kRateMinHz, kRateMaxHz);
 
     if (clock != nullptr)
         clock->stereoOffset.store (0.5f * widthSmoother.getTargetValue());

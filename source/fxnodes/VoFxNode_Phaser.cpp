@@ -108,7 +108,7 @@ void VoFxNode_Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lane
     rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
 
     if (rateSmoother.isSmoothing() || coefficientsPending)
-        setClockRateFromPosition (rateSmoother.getNextValue());
+        setClockRateFromPosition (rateSmoother.getNextValue(), kRateMinHz, kRateMaxHz);
 
     depthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
     feedbackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.001f, 1.0f));
@@ -136,15 +136,6 @@ void VoFxNode_Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lane
         setLowpassPosition (lpPositionSmoother.getNextValue());
 
     coefficientsPending = false;
-}
-
-void VoFxNode_Phaser::setClockRateFromPosition (float v) noexcept
-{
-    static const float logMin = std::log (kRateMinHz);
-    static const float logMax = std::log (kRateMaxHz);
-
-    if (clock != nullptr)
-        clock->setRateNow (std::abs (std::exp (logMin + (logMax - logMin) * v)));
 }
 
 void VoFxNode_Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
@@ -236,7 +227,7 @@ void VoFxNode_Phaser::setParametersNow (std::array<float, 5> knobValues, std::ar
     lpPositionSmoother.setCurrentAndTargetValue (highpassMode ? 1.0f : knobValues[3]);
     hpPositionSmoother.setCurrentAndTargetValue (highpassMode ? knobValues[3] : 0.0f);
 
-    setClockRateFromPosition (knobValues[0]);
+    setClockRateFromPosition (knobValues[0], kRateMinHz, kRateMaxHz);
     setHighpassPosition (hpPositionSmoother.getTargetValue());
     setLowpassPosition (lpPositionSmoother.getTargetValue());
 }

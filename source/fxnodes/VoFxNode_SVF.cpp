@@ -27,10 +27,8 @@ void VoFxNode_SVF::reset()
 
 float VoFxNode_SVF::cutoffForPosition (float position, float sampleRate) noexcept
 {
-    const float logBottom = std::log (bottomHz);
     const float top = juce::jmin (topHz, sampleRate * 0.5f);
-    const float f = std::exp (logBottom + (std::log (top) - logBottom) * position);
-    return juce::jmin (f, maxCutoffRatio * sampleRate);
+    return juce::jmin (mapFilterPosition (position, bottomHz, top), maxCutoffRatio * sampleRate);
 }
 
 void VoFxNode_SVF::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,

@@ -99,13 +99,10 @@ void VoFxNode_TrePan::process (juce::dsp::ProcessContextReplacing<float>& contex
 
 float VoFxNode_TrePan::rateFromPosition (float x) const noexcept
 {
-    static const float logMin = std::log (kRateMinHz);
-    static const float logMax = std::log (kRateMaxHz);
-
     if (syncToTempo)
         return tempoSyncRateHz (x, bpm);
 
-    return std::exp (logMin + (logMax - logMin) * x);
+    return mapFilterPosition (x, kRateMinHz, kRateMaxHz);
 }
 
 void VoFxNode_TrePan::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,

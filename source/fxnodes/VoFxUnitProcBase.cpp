@@ -154,3 +154,9 @@ void VoFxUnitProcBase::setLowpassPosition (float p) noexcept
         lowpass->setCutoff (mapFilterPosition (juce::jlimit (minFilterPosition, maxFilterPosition, p),
                                                lowpassMin, lowpassMax));
 }
+
+void VoFxUnitProcBase::setClockRateFromPosition (float v, float minHz, float maxHz) noexcept
+{
+    if (clock != nullptr)
+        clock->setRateNow (std::abs (mapFilterPosition (v, minHz, maxHz)));
+}

@@ -114,6 +114,10 @@ public:
     void setHighpassPosition (float p) noexcept;
     void setLowpassPosition (float p) noexcept;
 
+    // The clock's rate from a position on a logarithmic scale over minHz..maxHz
+    // (mapFilterPosition, magnitude taken), set at once. Nothing happens without a clock.
+    void setClockRateFromPosition (float v, float minHz, float maxHz) noexcept;
+
     //==============================================================================
     juce::dsp::ProcessSpec spec { 10000.0, 10, 2 };
     float invSampleRate = 2.268e-5f;

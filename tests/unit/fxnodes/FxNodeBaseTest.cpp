@@ -214,6 +214,24 @@ TEST (FxNodeBase, FilterPositionsSetTheCutoffsOverTheRangesWithClampedPositions)
     EXPECT_LT (node.lowpass->cutoff, 18000.0f);
 }
 
+TEST (FxNodeBase, ClockRateFromAPositionIsLogarithmicAndSetAtOnce)
+{
+    VoFxUnitProcBase node;
+    node.setClockRateFromPosition (0.5f, 0.1f, 10.0f);   // no clock: nothing happens
+
+    node.spec = spec48k;
+    ASSERT_TRUE (node.prepareLfoClock (spec48k));
+
+    node.setClockRateFromPosition (0.5f, 0.1f, 10.0f);
+    EXPECT_NEAR (node.clock->rate.getCurrentValue(), 1.0, 1e-5);
+    EXPECT_FALSE (node.clock->rate.isSmoothing());
+
+    node.setClockRateFromPosition (0.0f, 0.05f, 10.0f);
+    EXPECT_NEAR (node.clock->rate.getCurrentValue(), 0.05, 1e-6);
+    node.setClockRateFromPosition (1.0f, 0.05f, 10.0f);
+    EXPECT_NEAR (node.clock->rate.getTargetValue(), 10.0, 1e-4);
+}
+
 //==============================================================================
 TEST (FxNodeBase, TempoHandOverLimitsOnlyTheClockTo10Bpm)
 {
