@@ -21,11 +21,6 @@ namespace
     constexpr float kLpMinHz = 300.0f, kLpTopHz = 17000.0f;
     constexpr float kCrossFeedbackHz = 23.0f;
     constexpr float kCrossFeedbackGain = -0.12f;
-
-    int rampSteps (double sampleRate, float seconds)
-    {
-        return (int) std::floor (sampleRate * (double) seconds);
-    }
 }
 
 VoFxNode_Chorus::VoFxNode_Chorus()
@@ -51,11 +46,11 @@ void VoFxNode_Chorus::prepare (const juce::dsp::ProcessSpec& newSpec)
     scratchA = kSweepSeconds * (float) fs;
     scratchB = kOffsetSeconds * (float) fs;
 
-    rateSmoother.reset (rampSteps (fs, kRateRampSeconds));
-    depthSmoother.reset (rampSteps (fs, kDepthRampSeconds));
-    widthSmoother.reset (rampSteps (fs, kWidthRampSeconds));
-    hpSmoother.reset (rampSteps (fs, kFilterRampSeconds));
-    lpSmoother.reset (rampSteps (fs, kFilterRampSeconds));
+    rateSmoother.reset (fs, kRateRampSeconds);
+    depthSmoother.reset (fs, kDepthRampSeconds);
+    widthSmoother.reset (fs, kWidthRampSeconds);
+    hpSmoother.reset (fs, kFilterRampSeconds);
+    lpSmoother.reset (fs, kFilterRampSeconds);
 
     highpassMin = kHpMinHz;
     highpassMax = kHpMaxHz;

@@ -22,11 +22,6 @@ namespace
 
     // Per-sample glide of the sweep amount toward its block value (time constant ~333 samples).
     constexpr float kSweepGlide = 0.997f;
-
-    int rampSteps (double sampleRate, float seconds)
-    {
-        return (int) std::floor (sampleRate * (double) seconds);
-    }
 }
 
 VoFxNode_Flanger::VoFxNode_Flanger()
@@ -45,12 +40,12 @@ void VoFxNode_Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
     prepareTptFilters (spec);
     prepareLfoClock (spec);
 
-    rateSmoother.reset (rampSteps (fs, kRateRampSeconds));
-    depthSmoother.reset (rampSteps (fs, kDepthRampSeconds));
-    widthSmoother.reset (rampSteps (fs, kWidthRampSeconds));
-    feedbackSmoother.reset (rampSteps (fs, kFeedbackRampSeconds));
-    signSmoother.reset (rampSteps (fs, kSignRampSeconds));
-    delaySmoother.reset (rampSteps (fs, kDelayRampSeconds));
+    rateSmoother.reset (fs, kRateRampSeconds);
+    depthSmoother.reset (fs, kDepthRampSeconds);
+    widthSmoother.reset (fs, kWidthRampSeconds);
+    feedbackSmoother.reset (fs, kFeedbackRampSeconds);
+    signSmoother.reset (fs, kSignRampSeconds);
+    delaySmoother.reset (fs, kDelayRampSeconds);
 
     highpass->setCutoff (kLoopHighpassHz);
     lowpass->setCutoff (juce::jmin (kLoopLowpassHz, kLoopLowpassRatio * (float) fs));

@@ -18,11 +18,6 @@ namespace
     constexpr float kRateMinHz = 0.05f, kRateMaxHz = 10.0f;
     constexpr float kHpMinHz = 250.0f, kHpMaxHz = 1000.0f;
     constexpr float kLpMinHz = 300.0f, kLpTopHz = 13000.0f;
-
-    int rampSteps (double sampleRate, float seconds)
-    {
-        return (int) std::floor (sampleRate * (double) seconds);
-    }
 }
 
 VoFxNode_Phaser::VoFxNode_Phaser()
@@ -40,12 +35,12 @@ void VoFxNode_Phaser::prepare (const juce::dsp::ProcessSpec& newSpec)
     prepareTptFilters (spec);
     prepareLfoClock (spec);
 
-    rateSmoother.reset (rampSteps (fs, kRateRampSeconds));
-    depthSmoother.reset (rampSteps (fs, kDepthRampSeconds));
-    widthSmoother.reset (rampSteps (fs, kWidthRampSeconds));
-    feedbackSmoother.reset (rampSteps (fs, kFeedbackRampSeconds));
-    lpPositionSmoother.reset (rampSteps (fs, kFilterRampSeconds));
-    hpPositionSmoother.reset (rampSteps (fs, kFilterRampSeconds));
+    rateSmoother.reset (fs, kRateRampSeconds);
+    depthSmoother.reset (fs, kDepthRampSeconds);
+    widthSmoother.reset (fs, kWidthRampSeconds);
+    feedbackSmoother.reset (fs, kFeedbackRampSeconds);
+    lpPositionSmoother.reset (fs, kFilterRampSeconds);
+    hpPositionSmoother.reset (fs, kFilterRampSeconds);
 
     const float nyquist = (float) fs * 0.5f;
     wMin = sweepLowHz / nyquist;

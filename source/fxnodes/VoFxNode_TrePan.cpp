@@ -25,11 +25,6 @@ namespace
     constexpr double kSnapDistanceWithRateLane = 0.001;
     constexpr double kGlideFraction = 0.03;
 
-    int rampSteps (double sampleRate, float seconds)
-    {
-        return (int) std::floor (sampleRate * (double) seconds);
-    }
-
     // y - floor (y), kept below 1 after rounding to single precision.
     float wrapPhase (double y) noexcept
     {
@@ -54,10 +49,10 @@ void VoFxNode_TrePan::prepare (const juce::dsp::ProcessSpec& newSpec)
     prepareTptFilters (spec);
     prepareLfoClock (spec);
 
-    rateSmoother.reset (rampSteps (fs, kRateRampSeconds));
-    widthSmoother.reset (rampSteps (fs, kWidthRampSeconds));
-    hpPositionSmoother.reset (rampSteps (fs, kFilterRampSeconds));
-    lpPositionSmoother.reset (rampSteps (fs, kFilterRampSeconds));
+    rateSmoother.reset (fs, kRateRampSeconds);
+    widthSmoother.reset (fs, kWidthRampSeconds);
+    hpPositionSmoother.reset (fs, kFilterRampSeconds);
+    lpPositionSmoother.reset (fs, kFilterRampSeconds);
 
     highpassMin = kHpMinHz;
     highpassMax = kHpMaxHz;
