@@ -6,7 +6,6 @@ namespace
 
     constexpr float kGainRampSeconds = 0.0005f;
     constexpr float kLevelRampSeconds = 0.001f;
-    constexpr float kFadeInSeconds = 0.3f;
 
     constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 18000.0f;
     constexpr float kLowpassBottomHz = 60.0f, kLowpassTopHz = 19000.0f;
@@ -68,9 +67,7 @@ void VoFxNode_Clipper::prepare (const juce::dsp::ProcessSpec& newSpec)
     gain.reset (fs, kGainRampSeconds);
     level.reset (fs, kLevelRampSeconds);
 
-    fadeIn.reset (fs, kFadeInSeconds);
-    fadeIn.setCurrentAndTargetValue (0.0f);
-    fadeIn.setTargetValue (1.0f);
+    restartFadeIn (fadeIn, fs);
 }
 
 void VoFxNode_Clipper::reset()

@@ -6,7 +6,6 @@ namespace
 
     constexpr float kDriveRampSeconds = 0.0005f;
     constexpr float kLevelRampSeconds = 0.001f;
-    constexpr float kFadeInSeconds = 0.3f;
 
     constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 5000.0f;
     constexpr float kLowpassBottomHz = 60.0f, kLowpassTopHz = 18000.0f;
@@ -39,9 +38,7 @@ void VoFxNode_Drive::prepare (const juce::dsp::ProcessSpec& newSpec)
     drive.reset (fs, kDriveRampSeconds);
     level.reset (fs, kLevelRampSeconds);
 
-    fadeIn.reset (fs, kFadeInSeconds);
-    fadeIn.setCurrentAndTargetValue (0.0f);
-    fadeIn.setTargetValue (1.0f);
+    restartFadeIn (fadeIn, fs);
 }
 
 void VoFxNode_Drive::reset()

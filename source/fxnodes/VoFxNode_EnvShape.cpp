@@ -4,7 +4,6 @@ namespace
 {
     constexpr float kShapeRampSeconds = 0.0001f;
     constexpr float kGainRampSeconds = 0.001f;
-    constexpr float kFadeInSeconds = 0.3f;
 
     // Below this the attack follower counts as silent and every state restarts from zero.
     constexpr double kSilentFollower = 1.0e-10;
@@ -28,9 +27,7 @@ void VoFxNode_EnvShape::prepare (const juce::dsp::ProcessSpec& newSpec)
     attackSmoother.reset (fs, kShapeRampSeconds);
     sustainSmoother.reset (fs, kShapeRampSeconds);
 
-    fadeIn.reset (fs, kFadeInSeconds);
-    fadeIn.setCurrentAndTargetValue (0.0f);
-    fadeIn.setTargetValue (1.0f);
+    restartFadeIn (fadeIn, fs);
 
     initDetectorCoefficients();
     reset();

@@ -9,7 +9,6 @@ namespace
     constexpr float kThresholdRampSeconds = 0.001f;
     constexpr float kMakeupRampSeconds = 0.001f;
     constexpr float kTimeRampSeconds = 0.002f;
-    constexpr float kFadeInSeconds = 0.3f;
 
     // The detector block comes from the base's follower set-up; the follower itself never runs.
     constexpr float kFollowerRiseSeconds = 0.1f;
@@ -42,9 +41,7 @@ void VoFxNode_Gate::prepare (const juce::dsp::ProcessSpec& newSpec)
     attackSmoother.reset (fs, kTimeRampSeconds);
     releaseSmoother.reset (fs, kTimeRampSeconds);
 
-    fadeIn.reset (fs, kFadeInSeconds);
-    fadeIn.setCurrentAndTargetValue (0.0f);
-    fadeIn.setTargetValue (1.0f);
+    restartFadeIn (fadeIn, fs);
 
     reset();
 }

@@ -6,7 +6,6 @@ namespace
 {
     constexpr float kBitsRampSeconds = 0.0003f;
     constexpr float kHoldRampSeconds = 0.0003f;
-    constexpr float kFadeInSeconds = 0.3f;
 
     constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 5000.0f;
     constexpr float kLowpassBottomHz = 100.0f, kLowpassTopHz = 20000.0f;
@@ -48,9 +47,7 @@ void VoFxNode_Lofi::prepare (const juce::dsp::ProcessSpec& newSpec)
     bits.reset (fs, kBitsRampSeconds);
     hold.reset (fs, kHoldRampSeconds);
 
-    fadeIn.reset (fs, kFadeInSeconds);
-    fadeIn.setCurrentAndTargetValue (0.0f);
-    fadeIn.setTargetValue (1.0f);
+    restartFadeIn (fadeIn, fs);
 
     rateMax = (float) fs;
     rateMin = juce::jmin ((float) (kMinRateFraction * fs), rateMax);

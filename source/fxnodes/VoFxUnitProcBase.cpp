@@ -135,6 +135,13 @@ float VoFxUnitProcBase::levelKnobToLinear (float v) noexcept
     return decibelsToGainWithFloor (12.0f * v - 12.0f);
 }
 
+void VoFxUnitProcBase::restartFadeIn (juce::SmoothedValue<float>& fadeIn, double sampleRate) noexcept
+{
+    fadeIn.reset (sampleRate, fadeInSeconds);
+    fadeIn.setCurrentAndTargetValue (0.0f);
+    fadeIn.setTargetValue (1.0f);
+}
+
 float VoFxUnitProcBase::mapFilterPosition (float p, float minHz, float maxHz) noexcept
 {
     const float logMin = std::log (minHz);

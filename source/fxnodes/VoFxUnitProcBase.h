@@ -100,6 +100,10 @@ public:
     // "Level" knob law: 12 v - 12 dB (-12 to 0 dB) as a linear gain.
     static float levelKnobToLinear (float v) noexcept;
 
+    // A node's input fade-in, restarted from its prepare: from 0 to 1 over fadeInSeconds.
+    static constexpr float fadeInSeconds = 0.3f;
+    static void restartFadeIn (juce::SmoothedValue<float>& fadeIn, double sampleRate) noexcept;
+
     // Filter position p onto minHz..maxHz with the true exponential and logarithm:
     // exp (ln min + (ln max - ln min) p).
     static float mapFilterPosition (float p, float minHz, float maxHz) noexcept;
