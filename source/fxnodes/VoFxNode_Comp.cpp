@@ -1,20 +1,11 @@
 #include "VoFxNode_Comp.h"
 
 #include "DspMappings.h"
-#include "DynamicsDetector.h"
 #include "StateFlush.h"
 
 namespace
 {
     using FastMath = juce::dsp::FastMathApproximations;
-
-    constexpr float kThresholdRampSeconds = 0.001f;
-    constexpr float kMakeupRampSeconds = 0.001f;
-    constexpr float kTimeRampSeconds = 0.002f;
-
-    // The detector block comes from the base's follower set-up; the follower itself never runs.
-    constexpr float kFollowerRiseSeconds = 0.1f;
-    constexpr float kFollowerFallSeconds = 0.35f;
 
     constexpr float kLowRatio = 4.0f;
     constexpr float kHighRatio = 16.0f;
@@ -30,7 +21,10 @@ namespace
     }
 }
 
+// The fade-in is restarted by prepare like the gate's, but never applied: a compressor that
+// starts below its threshold passes its input unchanged from the first block on.
 VoFxNode_Comp::VoFxNode_Comp()
+    : VoDynamicsNodeBase (1.0f, false)
 {
     setThresholdFromPosition (thresholdSmoother.getTargetValue());
     setRatio (false);
@@ -39,22 +33,6 @@ VoFxNode_Comp::VoFxNode_Comp()
 }
 
 VoFxNode_Comp::~VoFxNode_Comp() = default;
-
-void VoFxNode_Comp::prepare (const juce::dsp::ProcessSpec& newSpec)
-{
-    spec = newSpec;
-    prepareSlewFollower (spec, kFollowerRiseSeconds, kFollowerFallSeconds);
-
-    const double fs = spec.sampleRate;
-    thresholdSmoother.reset (fs, kThresholdRampSeconds);
-    makeupSmoother.reset (fs, kMakeupRampSeconds);
-    attackSmoother.reset (fs, kTimeRampSeconds);
-    releaseSmoother.reset (fs, kTimeRampSeconds);
-
-    restartFadeIn (fadeIn, fs);
-
-    reset();
-}
 
 void VoFxNode_Comp::reset()
 {
@@ -113,16 +91,8 @@ void VoFxNode_Comp::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
     coefficientsPending = false;
 }
 
-void VoFxNode_Comp::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void VoFxNode_Comp::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
 {
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (numSamples <= 0 || block.getNumChannels() == 0)
-        return;
-
-    const float* detector = followerBlock.getChannelPointer (0);
-    float* left = block.getChannelPointer (0);
-    float* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
-
     const float t0 = threshold, k = exponent, f = thresholdFactor;
     const float ca = attackCoefficient, cr = releaseCoefficient, cd = detectorCoefficient;
     float env = envelope, g = gain;
@@ -149,33 +119,9 @@ void VoFxNode_Comp::processSamples (const juce::dsp::AudioBlock<float>& block, i
     gain = g;
 }
 
-void VoFxNode_Comp::process (juce::dsp::ProcessContextReplacing<float>& context,
-                             const juce::dsp::AudioBlock<float>& lanes,
-                             const FxNodeParams& params,
-                             const bool laneActive[5],
-                             int numSamples)
-{
-    updateParameters (lanes, params, laneActive, numSamples);
-
-    auto& output = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) output.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (n <= 0 || output.getNumChannels() == 0)
-        return;
-
-    auto block = output.getSubBlock (0, (size_t) n);
-
-    fillSumDetector (block, followerBlock.getChannelPointer (0), n);
-    processSamples (block, n);
-
-    block.multiplyBy (makeupSmoother);
-}
-
 void VoFxNode_Comp::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    thresholdSmoother.setCurrentAndTargetValue (knobValues[0]);
-    attackSmoother.setCurrentAndTargetValue (knobValues[1]);
-    releaseSmoother.setCurrentAndTargetValue (knobValues[2]);
-    makeupSmoother.setCurrentAndTargetValue (gainKnobToLinear (knobValues[3]));
+    setControlsNow (knobValues);
 
     setRatio (toggleValues[0] > 0.0f);
     setThresholdFromPosition (knobValues[0]);

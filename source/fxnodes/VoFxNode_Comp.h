@@ -1,32 +1,23 @@
 #pragma once
 
-#include "VoFxUnitProcBase.h"
+#include "VoDynamicsNodeBase.h"
 
 // Compressor (effect type 19): a feed-forward peak compressor with a hard knee. It detects the
 // level of |L + R|, derives one gain for both channels and then applies the make-up gain.
 // Threshold -60..+6 dB, ratio 4 or 16, attack 0.3..100 ms, release 8..1000 ms, make-up 0..+12 dB.
-class VoFxNode_Comp : public VoFxUnitProcBase
+class VoFxNode_Comp : public VoDynamicsNodeBase
 {
 public:
     VoFxNode_Comp();
     ~VoFxNode_Comp() override;
 
-    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // Once per block: knobs (with their lanes) into the smoothers, and the derived threshold,
     // ratio and time coefficients.
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
-
-    // Detector envelope and gain computer over the block; the detector signal must be ready.
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+                           const bool laneActive[5], int numSamples) override;
 
     // Derived values, for inspection.
     float getThreshold() const noexcept         { return threshold; }
@@ -38,19 +29,13 @@ public:
     float getGain() const noexcept              { return gain; }
 
 private:
+    // Detector envelope and gain computer.
+    void applyGain (const float* detector, float* left, float* right, int numSamples) noexcept override;
+
     void setThresholdFromPosition (float v) noexcept;
     void setRatio (bool high) noexcept;
     void setAttackFromPosition (float v) noexcept;
     void setReleaseFromPosition (float v) noexcept;
-
-    juce::SmoothedValue<float> thresholdSmoother { 1.0f };
-    juce::SmoothedValue<float> makeupSmoother { 0.0f };
-    juce::SmoothedValue<float> attackSmoother { 0.5f };
-    juce::SmoothedValue<float> releaseSmoother { 0.5f };
-
-    // Restarted by prepare like the gate's, but never applied: a compressor that starts below
-    // its threshold passes its input unchanged from the first block on.
-    juce::SmoothedValue<float> fadeIn { 0.0f };
 
     float threshold = 1.0f;          // T, linear amplitude on |L + R|
     float ratio = 4.0f;              // R

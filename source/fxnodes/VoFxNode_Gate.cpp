@@ -1,19 +1,10 @@
 #include "VoFxNode_Gate.h"
 
 #include "DspMappings.h"
-#include "DynamicsDetector.h"
 #include "StateFlush.h"
 
 namespace
 {
-    constexpr float kThresholdRampSeconds = 0.001f;
-    constexpr float kMakeupRampSeconds = 0.001f;
-    constexpr float kTimeRampSeconds = 0.002f;
-
-    // The detector block comes from the base's follower set-up; the follower itself never runs.
-    constexpr float kFollowerRiseSeconds = 0.1f;
-    constexpr float kFollowerFallSeconds = 0.35f;
-
     // Gate level per sample for a linear ramp over `seconds`.
     float stepPerSample (float seconds, double sampleRate) noexcept
     {
@@ -22,6 +13,7 @@ namespace
 }
 
 VoFxNode_Gate::VoFxNode_Gate()
+    : VoDynamicsNodeBase (0.0f, true)
 {
     setThresholdFromPosition (thresholdSmoother.getTargetValue());
     setAttackFromPosition (attackSmoother.getTargetValue());
@@ -29,22 +21,6 @@ VoFxNode_Gate::VoFxNode_Gate()
 }
 
 VoFxNode_Gate::~VoFxNode_Gate() = default;
-
-void VoFxNode_Gate::prepare (const juce::dsp::ProcessSpec& newSpec)
-{
-    spec = newSpec;
-    prepareSlewFollower (spec, kFollowerRiseSeconds, kFollowerFallSeconds);
-
-    const double fs = spec.sampleRate;
-    thresholdSmoother.reset (fs, kThresholdRampSeconds);
-    makeupSmoother.reset (fs, kMakeupRampSeconds);
-    attackSmoother.reset (fs, kTimeRampSeconds);
-    releaseSmoother.reset (fs, kTimeRampSeconds);
-
-    restartFadeIn (fadeIn, fs);
-
-    reset();
-}
 
 void VoFxNode_Gate::reset()
 {
@@ -95,16 +71,8 @@ void VoFxNode_Gate::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
     coefficientsPending = false;
 }
 
-void VoFxNode_Gate::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void VoFxNode_Gate::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
 {
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (numSamples <= 0 || block.getNumChannels() == 0)
-        return;
-
-    const float* detector = followerBlock.getChannelPointer (0);
-    float* left = block.getChannelPointer (0);
-    float* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
-
     const float t0 = threshold, sa = attackStep, sr = releaseStep;
     const int hold = holdLength;
     float l = level;
@@ -176,39 +144,11 @@ void VoFxNode_Gate::processSamples (const juce::dsp::AudioBlock<float>& block, i
     state = s;
 }
 
-void VoFxNode_Gate::process (juce::dsp::ProcessContextReplacing<float>& context,
-                             const juce::dsp::AudioBlock<float>& lanes,
-                             const FxNodeParams& params,
-                             const bool laneActive[5],
-                             int numSamples)
-{
-    updateParameters (lanes, params, laneActive, numSamples);
-
-    auto& output = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) output.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (n <= 0 || output.getNumChannels() == 0)
-        return;
-
-    auto block = output.getSubBlock (0, (size_t) n);
-
-    // Before detection, so that the fade-in also lowers the detected level.
-    if (fadeIn.isSmoothing())
-        block.multiplyBy (fadeIn);
-
-    fillSumDetector (block, followerBlock.getChannelPointer (0), n);
-    processSamples (block, n);
-
-    block.multiplyBy (makeupSmoother);
-}
-
 void VoFxNode_Gate::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
 
-    thresholdSmoother.setCurrentAndTargetValue (knobValues[0]);
-    attackSmoother.setCurrentAndTargetValue (knobValues[1]);
-    releaseSmoother.setCurrentAndTargetValue (knobValues[2]);
-    makeupSmoother.setCurrentAndTargetValue (gainKnobToLinear (knobValues[3]));
+    setControlsNow (knobValues);
 
     setThresholdFromPosition (knobValues[0]);
     setAttackFromPosition (knobValues[1]);

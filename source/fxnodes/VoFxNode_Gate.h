@@ -1,12 +1,12 @@
 #pragma once
 
-#include "VoFxUnitProcBase.h"
+#include "VoDynamicsNodeBase.h"
 
 // Gate (effect type 20): detects |L + R|; when it reaches the threshold the gain opens linearly
 // over the attack time, stays open for as long as the release time after the level fell below
 // it, then closes linearly over the release time. Threshold -60..0 dB, attack 0.5..500 ms,
 // release 15..1500 ms, make-up 0..+12 dB. The input fades in over 0.3 s after every prepare.
-class VoFxNode_Gate : public VoFxUnitProcBase
+class VoFxNode_Gate : public VoDynamicsNodeBase
 {
 public:
     enum State { Closed = 0, Open = 1, Opening = 2, Closing = 3 };
@@ -14,22 +14,13 @@ public:
     VoFxNode_Gate();
     ~VoFxNode_Gate() override;
 
-    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // Once per block: knobs (with their lanes) into the smoothers, and the derived threshold,
     // attack and release steps and hold length.
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
-
-    // The gate's state machine over the block; the detector signal must be ready.
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+                           const bool laneActive[5], int numSamples) override;
 
     // Derived values and state, for inspection.
     float getThreshold() const noexcept     { return threshold; }
@@ -40,15 +31,12 @@ public:
     int getState() const noexcept           { return state; }
 
 private:
+    // The gate's state machine.
+    void applyGain (const float* detector, float* left, float* right, int numSamples) noexcept override;
+
     void setThresholdFromPosition (float v) noexcept;
     void setAttackFromPosition (float v) noexcept;
     void setReleaseFromPosition (float v) noexcept;
-
-    juce::SmoothedValue<float> thresholdSmoother { 0.0f };
-    juce::SmoothedValue<float> makeupSmoother { 0.0f };
-    juce::SmoothedValue<float> attackSmoother { 0.5f };
-    juce::SmoothedValue<float> releaseSmoother { 0.5f };
-    juce::SmoothedValue<float> fadeIn { 0.0f };
 
     float threshold = 0.001f;    // T, linear amplitude on |L + R|
     float attackStep = 0.0f;     // sa, gate level per sample while opening
