@@ -89,6 +89,26 @@ namespace delaynode
     }
 
     //==============================================================================
+    LoopFilter::LoopFilter (VoFxUnitProcBase& node) noexcept
+        : highpass (*node.highpass), lowpass (*node.lowpass),
+          hpG (highpass.G), lpG (lowpass.G),
+          hpState { highpass.state[0], highpass.state[1] },
+          lpState { lowpass.state[0], lowpass.state[1] }
+    {
+    }
+
+    void LoopFilter::finish() noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            highpass.state[c] = hpState[c];
+            lowpass.state[c] = lpState[c];
+            clearIfNotFinite (highpass.state[c]);
+            clearIfNotFinite (lowpass.state[c]);
+        }
+    }
+
+    //==============================================================================
     void TimeGlide::startAt (SlewFollower& follower, float time0, float time1) noexcept
     {
         reference[0] = std::isfinite (time0) ? time0 : 0.0f;

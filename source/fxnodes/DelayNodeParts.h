@@ -97,6 +97,29 @@ namespace delaynode
     }
 
     //==============================================================================
+    // The tone filter inside a delay loop for one block: the node base's high-pass and low-pass
+    // (both must exist) with their coefficients and states held here, every sample through the
+    // high-pass and then the low-pass of its channel.
+    struct LoopFilter
+    {
+        explicit LoopFilter (VoFxUnitProcBase& node) noexcept;
+
+        float process (int c, float x) noexcept
+        {
+            return OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (x, hpState[c], hpG), lpState[c], lpG);
+        }
+
+        // After the block: the states go back to the filters, those that are not finite cleared.
+        void finish() noexcept;
+
+        OnePoleTpt& highpass;
+        OnePoleTpt& lowpass;
+        const float hpG, lpG;
+        float hpState[2];
+        float lpState[2];
+    };
+
+    //==============================================================================
     // The glide of the delay times through the node's SlewFollower. The follower runs on the
     // distance to the block's final target rather than on the times themselves: in single
     // precision a follower on the absolute time stops moving once a step falls below half a unit

@@ -84,9 +84,7 @@ void VoFeedbackDelayBase::runDelayLoop (const juce::dsp::AudioBlock<float>& bloc
     float* io0 = block.getChannelPointer (0);
     float* io1 = channels > 1 ? block.getChannelPointer (1) : nullptr;
 
-    const float hpG = highpass->G, lpG = lowpass->G;
-    float hp0 = highpass->state[0], hp1 = highpass->state[1];
-    float lp0 = lowpass->state[0], lp1 = lowpass->state[1];
+    delaynode::LoopFilter filter (*this);
     const float keep = 1.0f - xf;
 
     for (int j = 0; j < numSamples; ++j)
@@ -99,31 +97,19 @@ void VoFeedbackDelayBase::runDelayLoop (const juce::dsp::AudioBlock<float>& bloc
             const float fb0 = alwaysCrossed ? tanhApprox (g * d1) : tanhApprox (g * (keep * d0 + xf * d1));
             const float fb1 = alwaysCrossed ? tanhApprox (g * d0) : tanhApprox (g * (keep * d1 + xf * d0));
 
-            writeFiltered (0, (io0[j] + fb0) * w, hp0, lp0, hpG, lpG);
-            writeFiltered (1, (io1[j] + fb1) * w, hp1, lp1, hpG, lpG);
+            writeFiltered (0, (io0[j] + fb0) * w, filter);
+            writeFiltered (1, (io1[j] + fb1) * w, filter);
             io0[j] = d0;
             io1[j] = d1;
         }
         else
         {
-            writeFiltered (0, (io0[j] + tanhApprox (g * d0)) * w, hp0, lp0, hpG, lpG);
+            writeFiltered (0, (io0[j] + tanhApprox (g * d0)) * w, filter);
             io0[j] = d0;
         }
     }
 
-    highpass->state[0] = hp0;
-    highpass->state[1] = hp1;
-    lowpass->state[0] = lp0;
-    lowpass->state[1] = lp1;
-    guardFilterStates();
-}
-
-void VoFeedbackDelayBase::guardFilterStates() noexcept
-{
-    for (auto* filter : { highpass.get(), lowpass.get() })
-        if (filter != nullptr)
-            for (auto& s : filter->state)
-                delaynode::clearIfNotFinite (s);
+    filter.finish();
 }
 
 void VoFeedbackDelayBase::settleControls() noexcept

@@ -48,16 +48,12 @@ protected:
                                writePos[c], t, sampleRateF);
     }
 
-    // Writes v into channel c through the high-pass and the low-pass (the filter states and
-    // coefficient are held in locals by the caller for the block).
-    void writeFiltered (int c, float v, float& hpState, float& lpState, float hpG, float lpG) noexcept
+    // Writes v into channel c through the block's tone filter.
+    void writeFiltered (int c, float v, delaynode::LoopFilter& filter) noexcept
     {
-        const float filtered = OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (v, hpState, hpG), lpState, lpG);
-        delaynode::ringWrite (delayBlock.getChannelPointer ((size_t) c), delayRingLength, writePos[c], filtered);
+        delaynode::ringWrite (delayBlock.getChannelPointer ((size_t) c), delayRingLength, writePos[c],
+                              filter.process (c, v));
     }
-
-    // After the block: filter states that are not finite are cleared.
-    void guardFilterStates() noexcept;
 
     // Brings every control smoother to rest at its target (setParametersNow).
     void settleControls() noexcept;

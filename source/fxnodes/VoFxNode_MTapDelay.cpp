@@ -140,14 +140,7 @@ void VoFxNode_MTapDelay::processSamples (const juce::dsp::AudioBlock<float>& blo
     const float* times[2] = { followerBlock.getChannelPointer (0), followerBlock.getChannelPointer (1) };
     float* io[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
 
-    const float hpG = highpass->G, lpG = lowpass->G;
-    float hpState[2] = { highpass->state[0], highpass->state[1] };
-    float lpState[2] = { lowpass->state[0], lowpass->state[1] };
-
-    auto filtered = [&] (int c, float u) noexcept
-    {
-        return OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (u, hpState[c], hpG), lpState[c], lpG);
-    };
+    delaynode::LoopFilter filter (*this);
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -171,32 +164,25 @@ void VoFxNode_MTapDelay::processSamples (const juce::dsp::AudioBlock<float>& blo
         if (! width)
         {
             for (int c = 0; c < channels; ++c)
-                chainInput[c] = filtered (c, tanhApprox ((io[c][j] + fb[c]) * w));
+                chainInput[c] = filter.process (c, tanhApprox ((io[c][j] + fb[c]) * w));
         }
         else if (channels == 2)
         {
             const float u0 = (io[0][j] + kCrossFeedback * fb[1] - kSelfFeedback * fb[0]) * w;
             const float u1 = (io[1][j] + kCrossFeedback * fb[0] - kSelfFeedback * fb[1]) * w;
-            chainInput[0] = filtered (0, tanhApprox (u0));
-            chainInput[1] = filtered (1, tanhApprox (u1));
+            chainInput[0] = filter.process (0, tanhApprox (u0));
+            chainInput[1] = filter.process (1, tanhApprox (u1));
         }
         else
         {
-            chainInput[0] = filtered (0, (io[0][j] + fb[0]) * w);
+            chainInput[0] = filter.process (0, (io[0][j] + fb[0]) * w);
         }
 
         for (int c = 0; c < channels; ++c)
             io[c][j] = out[c];
     }
 
-    highpass->state[0] = hpState[0];
-    highpass->state[1] = hpState[1];
-    lowpass->state[0] = lpState[0];
-    lowpass->state[1] = lpState[1];
-
-    for (auto* filter : { highpass.get(), lowpass.get() })
-        for (auto& state : filter->state)
-            delaynode::clearIfNotFinite (state);
+    filter.finish();
 
     flushStateToZero (chainInput[0]);
     flushStateToZero (chainInput[1]);

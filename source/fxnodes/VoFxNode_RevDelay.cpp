@@ -155,9 +155,7 @@ void VoFxNode_RevDelay::processSamples (const juce::dsp::AudioBlock<float>& bloc
     float* io[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
     float* recorded[2] = { reverseBuffer.getWritePointer (0), reverseBuffer.getWritePointer (1) };
 
-    const float hpG = highpass->G, lpG = lowpass->G;
-    float hpState[2] = { highpass->state[0], highpass->state[1] };
-    float lpState[2] = { lowpass->state[0], lowpass->state[1] };
+    delaynode::LoopFilter filter (*this);
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -198,23 +196,19 @@ void VoFxNode_RevDelay::processSamples (const juce::dsp::AudioBlock<float>& bloc
             const float fb0 = tanhApprox (g * (keep * d0 + xf * d1));
             const float fb1 = tanhApprox (g * (keep * d1 + xf * d0));
 
-            writeFiltered (0, (reversed[0] + fb0) * w, hpState[0], lpState[0], hpG, lpG);
-            writeFiltered (1, (reversed[1] + fb1) * w, hpState[1], lpState[1], hpG, lpG);
+            writeFiltered (0, (reversed[0] + fb0) * w, filter);
+            writeFiltered (1, (reversed[1] + fb1) * w, filter);
             io[0][j] = d0;
             io[1][j] = d1;
         }
         else
         {
-            writeFiltered (0, (reversed[0] + tanhApprox (g * d0)) * w, hpState[0], lpState[0], hpG, lpG);
+            writeFiltered (0, (reversed[0] + tanhApprox (g * d0)) * w, filter);
             io[0][j] = d0;
         }
     }
 
-    highpass->state[0] = hpState[0];
-    highpass->state[1] = hpState[1];
-    lowpass->state[0] = lpState[0];
-    lowpass->state[1] = lpState[1];
-    guardFilterStates();
+    filter.finish();
 }
 
 void VoFxNode_RevDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
