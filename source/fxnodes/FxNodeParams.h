@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 
 // The eight control values an effect node receives each block: knob1..knob4 (plain values
@@ -33,5 +34,16 @@ struct FxNodeParams
     const std::atomic<float>& button (int index) const noexcept
     {
         return index == 1 ? button2 : index == 2 ? button3 : index == 3 ? button4 : button1;
+    }
+
+    // Stores knob1..knob4 and button1..button4 from the arrays a node's setParametersNow
+    // receives (the fifth knob value has no control here).
+    void storeAll (const std::array<float, 5>& knobValues, const std::array<float, 4>& buttonValues) noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            knob (k).store (knobValues[(size_t) k]);
+            button (k).store (buttonValues[(size_t) k]);
+        }
     }
 };

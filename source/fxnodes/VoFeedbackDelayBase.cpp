@@ -112,6 +112,36 @@ void VoFeedbackDelayBase::runDelayLoop (const juce::dsp::AudioBlock<float>& bloc
     filter.finish();
 }
 
+void VoFeedbackDelayBase::process (juce::dsp::ProcessContextReplacing<float>& context,
+                                   const juce::dsp::AudioBlock<float>& lanes,
+                                   const FxNodeParams& params,
+                                   const bool laneActive[5],
+                                   int numSamples)
+{
+    auto& io = context.getOutputBlock();
+    const int n = juce::jmin (numSamples, (int) io.getNumSamples(), (int) followerBlock.getNumSamples());
+    if (n <= 0 || follower == nullptr)
+        return;
+
+    auto block = io.getSubBlock (0, (size_t) n);
+
+    updateParameters (lanes, params, laneActive, n);
+    block.multiplyBy (kInputScale);
+    const float w = nextWriteGain();
+    processSamples (block, lanes, laneActive, n, w);
+    block.multiplyBy (outputScale);
+}
+
+void VoFeedbackDelayBase::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    FxNodeParams params;
+    params.storeAll (knobValues, toggleValues);
+
+    const bool noLanes[5] = { false, false, false, false, false };
+    updateParameters ({}, params, noLanes, 0);
+    settleControls();
+}
+
 void VoFeedbackDelayBase::settleControls() noexcept
 {
     feedback.setCurrentAndTargetValue (feedback.getTargetValue());

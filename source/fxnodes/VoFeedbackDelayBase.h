@@ -10,8 +10,30 @@ class VoFeedbackDelayBase : public VoFxUnitProcBase
 public:
     ~VoFeedbackDelayBase() override;
 
+    // The block: parameter update, the input scaled down for headroom in the loop, the node's
+    // samples with this block's write level, the output scaled back up.
+    void process (juce::dsp::ProcessContextReplacing<float>& context,
+                  const juce::dsp::AudioBlock<float>& lanes,
+                  const FxNodeParams& params,
+                  const bool laneActive[5],
+                  int numSamples) override;
+
+    // The parameter update from these values without lanes, then every control at rest.
+    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
+
+    static constexpr float kInputScale = 0.25f;
+
 protected:
-    VoFeedbackDelayBase() = default;
+    // outputScale: the node's make-up for kInputScale.
+    explicit VoFeedbackDelayBase (float outputScale) noexcept : outputScale (outputScale) {}
+
+    // Once per block: knobs, buttons and lanes into the times and the controls.
+    virtual void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                   const bool laneActive[5], int numSamples) noexcept = 0;
+
+    // The node's delay over the (scaled) block with write level w.
+    virtual void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                                 const bool laneActive[5], int numSamples, float w) noexcept = 0;
 
     // The common part of prepare: stores the spec, creates the delay line, the glide follower
     // with its work block and the two filters, sets the ramp lengths (smoothers at rest), the
@@ -76,4 +98,7 @@ protected:
 
     static constexpr float kWriteGainSeconds = 0.001f;
     static constexpr float kControlSeconds = 0.0005f;
+
+private:
+    const float outputScale;
 };

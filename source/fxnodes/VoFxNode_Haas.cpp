@@ -131,11 +131,8 @@ void VoFxNode_Haas::process (juce::dsp::ProcessContextReplacing<float>& context,
 
 void VoFxNode_Haas::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    juce::ignoreUnused (toggleValues);
-
     FxNodeParams params;
-    for (int k = 0; k < 4; ++k)
-        params.knob (k).store (knobValues[(size_t) k]);
+    params.storeAll (knobValues, toggleValues);   // the node reads no button
 
     const bool noLanes[5] = { false, false, false, false, false };
     updateParameters ({}, params, noLanes, 0);

@@ -211,11 +211,7 @@ void VoFxNode_MTapDelay::process (juce::dsp::ProcessContextReplacing<float>& con
 void VoFxNode_MTapDelay::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     FxNodeParams params;
-    for (int k = 0; k < 4; ++k)
-    {
-        params.knob (k).store (knobValues[(size_t) k]);
-        params.button (k).store (toggleValues[(size_t) k]);
-    }
+    params.storeAll (knobValues, toggleValues);
 
     const bool noLanes[5] = { false, false, false, false, false };
     updateParameters ({}, params, noLanes, 0);

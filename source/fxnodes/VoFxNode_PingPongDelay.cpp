@@ -4,8 +4,6 @@
 
 namespace
 {
-    constexpr float kInputScale = 0.25f;   // headroom in the loop
-    constexpr float kOutputScale = 4.0f;
     constexpr float kLaneTimeMax = 0.999999f;
     constexpr float kFeedbackMin = 0.0001f, kFeedbackMax = 0.999999f;
 }
@@ -83,38 +81,4 @@ void VoFxNode_PingPongDelay::processSamples (const juce::dsp::AudioBlock<float>&
 
     renderDelayTimes (lanes, laneActive, numSamples);
     runDelayLoop (block, numSamples, g, w, 1.0f, true);
-}
-
-void VoFxNode_PingPongDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
-                                      const juce::dsp::AudioBlock<float>& lanes,
-                                      const FxNodeParams& params,
-                                      const bool laneActive[5],
-                                      int numSamples)
-{
-    auto& io = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) io.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (n <= 0 || follower == nullptr)
-        return;
-
-    auto block = io.getSubBlock (0, (size_t) n);
-
-    updateParameters (lanes, params, laneActive, n);
-    block.multiplyBy (kInputScale);
-    const float w = nextWriteGain();
-    processSamples (block, lanes, laneActive, n, w);
-    block.multiplyBy (kOutputScale);
-}
-
-void VoFxNode_PingPongDelay::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
-{
-    FxNodeParams params;
-    for (int k = 0; k < 4; ++k)
-    {
-        params.knob (k).store (knobValues[(size_t) k]);
-        params.button (k).store (toggleValues[(size_t) k]);
-    }
-
-    const bool noLanes[5] = { false, false, false, false, false };
-    updateParameters ({}, params, noLanes, 0);
-    settleControls();
 }

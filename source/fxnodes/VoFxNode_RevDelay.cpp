@@ -6,14 +6,13 @@
 
 namespace
 {
-    constexpr float kInputScale = 0.25f;   // headroom in the loop
-    constexpr float kOutputScale = 4.1f;
     constexpr float kFeedbackLaneMin = 0.0001f, kFeedbackLaneMax = 0.999999f;
     constexpr float kWindowSpan = 2046.0f; // table entries covered by one segment
     constexpr int kExtraReverseSamples = 5000;
 }
 
 VoFxNode_RevDelay::VoFxNode_RevDelay()
+    : VoFeedbackDelayBase (4.1f)
 {
     auto* t = windowTable.getWritePointer (0);
     for (int i = 0; i < kWindowTableSize; ++i)
@@ -217,30 +216,7 @@ void VoFxNode_RevDelay::process (juce::dsp::ProcessContextReplacing<float>& cont
                                  const bool laneActive[5],
                                  int numSamples)
 {
-    auto& io = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) io.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (n <= 0 || follower == nullptr || reverseSamples <= 0)
-        return;
-
-    auto block = io.getSubBlock (0, (size_t) n);
-
-    updateParameters (lanes, params, laneActive, n);
-    block.multiplyBy (kInputScale);
-    const float w = nextWriteGain();
-    processSamples (block, lanes, laneActive, n, w);
-    block.multiplyBy (kOutputScale);
-}
-
-void VoFxNode_RevDelay::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
-{
-    FxNodeParams params;
-    for (int k = 0; k < 4; ++k)
-    {
-        params.knob (k).store (knobValues[(size_t) k]);
-        params.button (k).store (toggleValues[(size_t) k]);
-    }
-
-    const bool noLanes[5] = { false, false, false, false, false };
-    updateParameters ({}, params, noLanes, 0);
-    settleControls();
+    // Nothing before the reverse buffer exists.
+    if (reverseSamples > 0)
+        VoFeedbackDelayBase::process (context, lanes, params, laneActive, numSamples);
 }

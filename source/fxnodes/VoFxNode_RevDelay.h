@@ -18,7 +18,6 @@ public:
                   const FxNodeParams& params,
                   const bool laneActive[5],
                   int numSamples) override;
-    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // Samples per channel of the reverse buffer at a sample rate: trunc(fs) + 5000, or more where
     // the longest segment (a right time of 1.3 s) needs it.
@@ -34,11 +33,11 @@ public:
 
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples) noexcept;
+                           const bool laneActive[5], int numSamples) noexcept override;
     void updateDelayTimes (const FxNodeParams& params) noexcept;
     void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept;
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
-                         const bool laneActive[5], int numSamples, float w) noexcept;
+                         const bool laneActive[5], int numSamples, float w) noexcept override;
 
     // floor(time x fs) as the segment length, held to 1..reverse buffer - 1.
     int segmentLength (float time) const noexcept;

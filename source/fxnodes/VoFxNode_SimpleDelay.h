@@ -8,25 +8,19 @@
 class VoFxNode_SimpleDelay : public VoFeedbackDelayBase
 {
 public:
-    VoFxNode_SimpleDelay() = default;
+    VoFxNode_SimpleDelay() : VoFeedbackDelayBase (4.0f) {}
     ~VoFxNode_SimpleDelay() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
-    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples) noexcept;
+                           const bool laneActive[5], int numSamples) noexcept override;
     void updateDelayTimes (const FxNodeParams& params) noexcept;
     void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept;
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
-                         const bool laneActive[5], int numSamples, float w) noexcept;
+                         const bool laneActive[5], int numSamples, float w) noexcept override;
 
     static constexpr float kLowpassMin = 250.0f, kLowpassTop = 17000.0f;
     static constexpr float kHighpassMin = 25.0f, kHighpassMax = 1500.0f;
