@@ -88,6 +88,16 @@ namespace delaynode
         node.lowpass->resetStates();
     }
 
+    void ToneFilter::settle (VoFxUnitProcBase& node) noexcept
+    {
+        if (node.highpass == nullptr || node.lowpass == nullptr)
+            return;
+
+        highpassPosition.setCurrentAndTargetValue (highpassPosition.getTargetValue());
+        lowpassPosition.setCurrentAndTargetValue (lowpassPosition.getTargetValue());
+        updateCoefficients (node, true);
+    }
+
     //==============================================================================
     LoopFilter::LoopFilter (VoFxUnitProcBase& node) noexcept
         : highpass (*node.highpass), lowpass (*node.lowpass),

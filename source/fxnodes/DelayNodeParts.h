@@ -86,6 +86,10 @@ namespace delaynode
 
         // Positions jump to their targets, cutoffs follow the targets, filter states become 0.
         void resetToTargets (VoFxUnitProcBase& node) noexcept;
+
+        // Positions jump to their targets and the coefficients follow at once (states kept).
+        // Nothing happens while the node's filters do not exist.
+        void settle (VoFxUnitProcBase& node) noexcept;
     };
 
     // A filter state that is not finite is cleared after the block, so one bad input sample

@@ -147,13 +147,7 @@ void VoFeedbackDelayBase::settleControls() noexcept
     feedback.setCurrentAndTargetValue (feedback.getTargetValue());
     crossFeedback.setCurrentAndTargetValue (crossFeedback.getTargetValue());
     writeGain.restAtOne();
-
-    if (highpass != nullptr && lowpass != nullptr)
-    {
-        tone.highpassPosition.setCurrentAndTargetValue (tone.highpassPosition.getTargetValue());
-        tone.lowpassPosition.setCurrentAndTargetValue (tone.lowpassPosition.getTargetValue());
-        tone.updateCoefficients (*this, true);
-    }
+    tone.settle (*this);
 
     if (follower != nullptr)
         glide.startAt (*follower, times[0], times[1]);

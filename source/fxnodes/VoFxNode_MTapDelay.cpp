@@ -219,12 +219,8 @@ void VoFxNode_MTapDelay::setParametersNow (std::array<float, 5> knobValues, std:
     feedback.setCurrentAndTargetValue (feedback.getTargetValue());
     spread.setCurrentAndTargetValue (spread.getTargetValue());
     writeGain.restAtOne();
-    if (highpass != nullptr)
-    {
-        tone.highpassPosition.setCurrentAndTargetValue (tone.highpassPosition.getTargetValue());
-        tone.lowpassPosition.setCurrentAndTargetValue (tone.lowpassPosition.getTargetValue());
-        tone.updateCoefficients (*this, true);
-    }
+    tone.settle (*this);
+
     if (follower != nullptr)
         glide.startAt (*follower, time, rightTime);
 }
