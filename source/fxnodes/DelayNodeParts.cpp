@@ -84,8 +84,7 @@ namespace delaynode
                                                                        node.highpassMin, node.highpassMax));
         node.lowpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (lowpassPosition.getTargetValue(),
                                                                       node.lowpassMin, node.lowpassMax));
-        node.highpass->resetStates();
-        node.lowpass->resetStates();
+        node.resetTptFilterStates();
     }
 
     void ToneFilter::settle (VoFxUnitProcBase& node) noexcept

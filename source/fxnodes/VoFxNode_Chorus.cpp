@@ -66,11 +66,7 @@ void VoFxNode_Chorus::prepare (const juce::dsp::ProcessSpec& newSpec)
 void VoFxNode_Chorus::reset()
 {
     delayLinePrepared();
-
-    if (highpass != nullptr)
-        highpass->resetStates();
-    if (lowpass != nullptr)
-        lowpass->resetStates();
+    resetTptFilterStates();
 }
 
 void VoFxNode_Chorus::process (juce::dsp::ProcessContextReplacing<float>& context,

@@ -138,8 +138,7 @@ void VoFxNode_Comb::processSamples (const juce::dsp::AudioBlock<float>& block, i
     {
         line1.clear();
         line2.clear();
-        highpass->resetStates();
-        lowpass->resetStates();
+        resetTptFilterStates();
         nextLine1[0] = nextLine1[1] = nextLine2[0] = nextLine2[1] = 0.0f;
     }
 

@@ -57,10 +57,7 @@ void VoFxNode_Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void VoFxNode_Flanger::reset()
 {
-    if (highpass != nullptr)
-        highpass->resetStates();
-    if (lowpass != nullptr)
-        lowpass->resetStates();
+    resetTptFilterStates();
 }
 
 void VoFxNode_Flanger::process (juce::dsp::ProcessContextReplacing<float>& context,
@@ -183,8 +180,7 @@ void VoFxNode_Flanger::clearLoopAfterBadSample() noexcept
     // A sample that is not finite has entered the feedback loop: left in the ring it would be
     // read back and fed around for good.
     delayLinePrepared();
-    highpass->resetStates();
-    lowpass->resetStates();
+    resetTptFilterStates();
     lastOutput[0] = lastOutput[1] = 0.0f;
 }
 

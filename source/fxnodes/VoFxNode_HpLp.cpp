@@ -19,10 +19,7 @@ void VoFxNode_HpLp::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void VoFxNode_HpLp::reset()
 {
-    if (highpass != nullptr)
-        highpass->resetStates();
-    if (lowpass != nullptr)
-        lowpass->resetStates();
+    resetTptFilterStates();
 }
 
 void VoFxNode_HpLp::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,

@@ -61,11 +61,7 @@ void VoFxNode_Phaser::prepare (const juce::dsp::ProcessSpec& newSpec)
 void VoFxNode_Phaser::reset()
 {
     clearStageStates();
-
-    if (highpass != nullptr)
-        highpass->resetStates();
-    if (lowpass != nullptr)
-        lowpass->resetStates();
+    resetTptFilterStates();
 }
 
 void VoFxNode_Phaser::clearStageStates() noexcept

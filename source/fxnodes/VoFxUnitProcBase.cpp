@@ -32,6 +32,14 @@ bool VoFxUnitProcBase::prepareTptFilters (const juce::dsp::ProcessSpec& lowpassS
     return highpass != nullptr && lowpass != nullptr;
 }
 
+void VoFxUnitProcBase::resetTptFilterStates() noexcept
+{
+    if (highpass != nullptr)
+        highpass->resetStates();
+    if (lowpass != nullptr)
+        lowpass->resetStates();
+}
+
 bool VoFxUnitProcBase::prepareLfoClock (const juce::dsp::ProcessSpec& blockSpec)
 {
     clock = std::make_unique<LfoPhaseClock>();

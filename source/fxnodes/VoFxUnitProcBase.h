@@ -60,6 +60,9 @@ public:
     // New high-pass (set up with the base's spec) and low-pass (set up with lowpassSpec).
     bool prepareTptFilters (const juce::dsp::ProcessSpec& lowpassSpec);
 
+    // Clears the states of the high-pass and the low-pass, those that exist.
+    void resetTptFilterStates() noexcept;
+
     // New phase clock prepared with the base's spec; workBlock := 2 x blockSpec's maximum block
     // size samples (not cleared).
     bool prepareLfoClock (const juce::dsp::ProcessSpec& blockSpec);
