@@ -35,10 +35,7 @@ void VoFeedbackDelayBase::prepareLoop (const juce::dsp::ProcessSpec& newSpec, fl
     delaynode::prepareSmoother (tone.highpassPosition, spec.sampleRate, kControlSeconds);
     delaynode::prepareSmoother (tone.lowpassPosition, spec.sampleRate, kControlSeconds);
 
-    highpassMin = hpMin;
-    highpassMax = hpMax;
-    lowpassMin = lpMin;
-    lowpassMax = juce::jmax (lpTop, lpMin);
+    setFilterRanges (hpMin, hpMax, lpMin, lpTop);
 
     reader[0].lastTime = reader[1].lastTime = -1.0f;
 }

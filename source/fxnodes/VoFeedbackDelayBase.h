@@ -37,7 +37,8 @@ protected:
 
     // The common part of prepare: stores the spec, creates the delay line, the glide follower
     // with its work block and the two filters, sets the ramp lengths (smoothers at rest), the
-    // cutoff ranges (lowpassTop is held to at least lowpassMin) and the read state.
+    // cutoff ranges (setFilterRanges: lpTop held to half the sample rate and at least lpMin)
+    // and the read state.
     void prepareLoop (const juce::dsp::ProcessSpec& newSpec, float hpMin, float hpMax,
                       float lpMin, float lpTop);
 

@@ -52,10 +52,7 @@ void VoFxNode_Chorus::prepare (const juce::dsp::ProcessSpec& newSpec)
     hpSmoother.reset (fs, kFilterRampSeconds);
     lpSmoother.reset (fs, kFilterRampSeconds);
 
-    highpassMin = kHpMinHz;
-    highpassMax = kHpMaxHz;
-    lowpassMin = kLpMinHz;
-    lowpassMax = juce::jmax (kLpMinHz, juce::jmin (kLpTopHz, (float) fs * 0.5f));
+    setFilterRanges (kHpMinHz, kHpMaxHz, kLpMinHz, kLpTopHz);
 
     // The filters and the clock are new objects: a repeated prepare must derive their
     // coefficients and rate again, as the first block after construction does.

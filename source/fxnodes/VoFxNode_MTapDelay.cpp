@@ -43,10 +43,7 @@ void VoFxNode_MTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
     delaynode::prepareSmoother (tone.highpassPosition, fs, kControlSeconds);
     delaynode::prepareSmoother (tone.lowpassPosition, fs, kControlSeconds);
 
-    highpassMin = kHighpassMin;
-    highpassMax = kHighpassMax;
-    lowpassMin = kLowpassMin;
-    lowpassMax = juce::jmax (juce::jmin ((float) fs * 0.5f, kLowpassTop), kLowpassMin);
+    setFilterRanges (kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
 
     const float lineRate = juce::jmax ((float) fs, 1000.0f);
     for (auto& l : lines)

@@ -46,10 +46,7 @@ void VoFxNode_Phaser::prepare (const juce::dsp::ProcessSpec& newSpec)
     wMin = sweepLowHz / nyquist;
     wMax = juce::jmax (sweepHighHz / nyquist, wMin);
 
-    highpassMin = kHpMinHz;
-    highpassMax = kHpMaxHz;
-    lowpassMin = kLpMinHz;
-    lowpassMax = juce::jmax (kLpMinHz, juce::jmin (kLpTopHz, nyquist));
+    setFilterRanges (kHpMinHz, kHpMaxHz, kLpMinHz, kLpTopHz);
 
     clearStageStates();
 

@@ -12,8 +12,7 @@ VoFxNode_PingPongDelay::~VoFxNode_PingPongDelay() = default;
 
 void VoFxNode_PingPongDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
-    prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin,
-                 juce::jmin ((float) newSpec.sampleRate * 0.5f, kLowpassTop));
+    prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
 }
 
 void VoFxNode_PingPongDelay::reset()

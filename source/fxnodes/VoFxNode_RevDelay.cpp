@@ -33,8 +33,7 @@ int VoFxNode_RevDelay::reverseBufferSamplesFor (double sampleRate) noexcept
 
 void VoFxNode_RevDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
-    prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin,
-                 juce::jmin ((float) newSpec.sampleRate * 0.5f, kLowpassTop));
+    prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
 
     reverseSamples = reverseBufferSamplesFor (newSpec.sampleRate);
     reverseBuffer.setSize (2, reverseSamples);

@@ -11,8 +11,7 @@ VoFxNode_SimpleDelay::~VoFxNode_SimpleDelay() = default;
 
 void VoFxNode_SimpleDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
-    prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin,
-                 juce::jmin ((float) newSpec.sampleRate * 0.5f, kLowpassTop));
+    prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
 }
 
 void VoFxNode_SimpleDelay::reset()

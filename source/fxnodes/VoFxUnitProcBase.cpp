@@ -32,6 +32,14 @@ bool VoFxUnitProcBase::prepareTptFilters (const juce::dsp::ProcessSpec& lowpassS
     return highpass != nullptr && lowpass != nullptr;
 }
 
+void VoFxUnitProcBase::setFilterRanges (float hpMin, float hpMax, float lpMin, float lpTop) noexcept
+{
+    highpassMin = hpMin;
+    highpassMax = hpMax;
+    lowpassMin = lpMin;
+    lowpassMax = juce::jmax (lpMin, juce::jmin (lpTop, (float) spec.sampleRate * 0.5f));
+}
+
 void VoFxUnitProcBase::resetTptFilterStates() noexcept
 {
     if (highpass != nullptr)

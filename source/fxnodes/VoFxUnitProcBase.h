@@ -60,6 +60,10 @@ public:
     // New high-pass (set up with the base's spec) and low-pass (set up with lowpassSpec).
     bool prepareTptFilters (const juce::dsp::ProcessSpec& lowpassSpec);
 
+    // highpassMin..highpassMax := hpMin..hpMax; lowpassMin..lowpassMax := lpMin..lpTop, the top
+    // held to half the spec's sample rate and then to at least lpMin.
+    void setFilterRanges (float hpMin, float hpMax, float lpMin, float lpTop) noexcept;
+
     // Clears the states of the high-pass and the low-pass, those that exist.
     void resetTptFilterStates() noexcept;
 
