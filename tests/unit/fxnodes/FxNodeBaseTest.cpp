@@ -214,6 +214,28 @@ TEST (FxNodeBase, FilterPositionsSetTheCutoffsOverTheRangesWithClampedPositions)
     EXPECT_LT (node.lowpass->cutoff, 18000.0f);
 }
 
+TEST (FxNodeBase, FilterRangesHoldTheLowpassTopToHalfTheSampleRateAndAtLeastItsBottom)
+{
+    struct Case { double fs; float lpMin, lpTop, expectedTop; };
+    const Case cases[] = {
+        { 48000.0, 300.0f, 17000.0f, 17000.0f },
+        { 22050.0, 300.0f, 17000.0f, 11025.0f },
+        { 1000.0, 600.0f, 17000.0f, 600.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        VoFxUnitProcBase node;
+        node.spec = { c.fs, 512, 2 };
+        node.setFilterRanges (50.0f, 1000.0f, c.lpMin, c.lpTop);
+
+        EXPECT_EQ (node.highpassMin, 50.0f);
+        EXPECT_EQ (node.highpassMax, 1000.0f);   // the high-pass top is taken as given
+        EXPECT_EQ (node.lowpassMin, c.lpMin);
+        EXPECT_EQ (node.lowpassMax, c.expectedTop) << c.fs;
+    }
+}
+
 TEST (FxNodeBase, ClockRateFromAPositionIsLogarithmicAndSetAtOnce)
 {
     VoFxUnitProcBase node;
