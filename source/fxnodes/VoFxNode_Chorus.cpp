@@ -24,6 +24,7 @@ namespace
 }
 
 VoFxNode_Chorus::VoFxNode_Chorus()
+    : VoLfoNodeBase (kInputFactor, kOutputFactor)
 {
     curveTable.initialise ([] (float x) { return curveSquaredTriangle (x); }, 0.0f, 1.0f, 128);
 }
@@ -64,26 +65,6 @@ void VoFxNode_Chorus::reset()
 {
     delayLinePrepared();
     resetTptFilterStates();
-}
-
-void VoFxNode_Chorus::process (juce::dsp::ProcessContextReplacing<float>& context,
-                               const juce::dsp::AudioBlock<float>& lanes,
-                               const FxNodeParams& params,
-                               const bool laneActive[5],
-                               int numSamples)
-{
-    auto& block = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) block.getNumSamples(), (int) workBlock.getNumSamples());
-
-    if (n <= 0 || block.getNumChannels() < 2 || clock == nullptr)
-        return;
-
-    auto audio = block.getSubBlock (0, (size_t) n);
-
-    updateParameters (lanes, params, laneActive, n);
-    audio.multiplyBy (kInputFactor);
-    processSamples (audio, n);
-    audio.multiplyBy (kOutputFactor);
 }
 
 void VoFxNode_Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VoFxUnitProcBase.h"
+#include "VoLfoNodeBase.h"
 
 // Effect type 10, "Chorus": one modulated delay per channel sweeping between 7 ms and at most
 // 18.25 ms, driven by a slow phase clock through a squared-triangle curve. The input is
@@ -8,7 +8,7 @@
 // delayed signal is fed, inverted and high-passed at 23 Hz, into the other channel's line.
 // Width moves the right channel's sweep 0.45 of a cycle away from the left one (0.05 when off).
 // Outputs the wet signal only.
-class VoFxNode_Chorus : public VoFxUnitProcBase
+class VoFxNode_Chorus : public VoLfoNodeBase
 {
 public:
     VoFxNode_Chorus();
@@ -16,11 +16,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // Delay line: 8192 samples per channel, of which the first 8191 form the ring.
@@ -32,8 +27,8 @@ public:
 
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples);
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) override;
 
     void clearLoopAfterBadSample() noexcept;
 

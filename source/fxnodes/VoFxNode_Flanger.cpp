@@ -25,6 +25,7 @@ namespace
 }
 
 VoFxNode_Flanger::VoFxNode_Flanger()
+    : VoLfoNodeBase (kInputFactor, kOutputFactor)
 {
     curveTable.initialise ([] (float x) { return curveClampedSquaredTriangle (x); }, 0.0f, 1.0f, 256);
 }
@@ -58,26 +59,6 @@ void VoFxNode_Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
 void VoFxNode_Flanger::reset()
 {
     resetTptFilterStates();
-}
-
-void VoFxNode_Flanger::process (juce::dsp::ProcessContextReplacing<float>& context,
-                                const juce::dsp::AudioBlock<float>& lanes,
-                                const FxNodeParams& params,
-                                const bool laneActive[5],
-                                int numSamples)
-{
-    auto& block = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) block.getNumSamples(), (int) workBlock.getNumSamples());
-
-    if (n <= 0 || block.getNumChannels() < 2 || clock == nullptr)
-        return;
-
-    auto audio = block.getSubBlock (0, (size_t) n);
-
-    updateParameters (lanes, params, laneActive, n);
-    audio.multiplyBy (kInputFactor);
-    processSamples (audio, n);
-    audio.multiplyBy (kOutputFactor);
 }
 
 void VoFxNode_Flanger::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "VoFxUnitProcBase.h"
+#include "VoLfoNodeBase.h"
 
 // Effect type 11, "Flanger": one short modulated delay per channel (up to about 1960 samples,
 // a length in samples whatever the sample rate) with feedback that is always present (0.3 to
 // 0.985 of the delayed signal, either sign), high-passed at 500 Hz and low-passed in the loop.
 // The sweep runs at 0.07 to 10 Hz; Width offsets the right channel by 0.35 of a cycle.
 // Outputs the wet signal only.
-class VoFxNode_Flanger : public VoFxUnitProcBase
+class VoFxNode_Flanger : public VoLfoNodeBase
 {
 public:
     VoFxNode_Flanger();
@@ -15,11 +15,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // Delay line: 2050 samples per channel, of which the first 2048 form the ring.
@@ -32,8 +27,8 @@ public:
 
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples);
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) override;
 
     void clearLoopAfterBadSample() noexcept;
 

@@ -21,6 +21,7 @@ namespace
 }
 
 VoFxNode_Phaser::VoFxNode_Phaser()
+    : VoLfoNodeBase (kInputFactor, kOutputFactor)
 {
     curveTable.initialise ([] (float x) { return curveSquaredTriangle (x); }, 0.0f, 1.0f, 128);
 }
@@ -66,26 +67,6 @@ void VoFxNode_Phaser::clearStageStates() noexcept
     for (auto& channel : stages)
         for (auto& stage : channel)
             stage.s = 0.0f;
-}
-
-void VoFxNode_Phaser::process (juce::dsp::ProcessContextReplacing<float>& context,
-                               const juce::dsp::AudioBlock<float>& lanes,
-                               const FxNodeParams& params,
-                               const bool laneActive[5],
-                               int numSamples)
-{
-    auto& block = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) block.getNumSamples(), (int) workBlock.getNumSamples());
-
-    if (n <= 0 || block.getNumChannels() < 2 || clock == nullptr)
-        return;
-
-    auto audio = block.getSubBlock (0, (size_t) n);
-
-    updateParameters (lanes, params, laneActive, n);
-    audio.multiplyBy (kInputFactor);
-    processSamples (audio, n);
-    audio.multiplyBy (kOutputFactor);
 }
 
 void VoFxNode_Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VoFxUnitProcBase.h"
+#include "VoLfoNodeBase.h"
 
 // Effect type 12, "Phaser": per channel a chain of six first-order allpass stages whose common
 // corner sweeps between 400 Hz and up to 8000 Hz, driven by the phase clock (0.05 to 10 Hz)
@@ -8,7 +8,7 @@
 // into its input. Outputs the phase-shifted signal alone: the notches appear when the unit
 // mixes it with the dry signal. Width offsets the right channel's sweep by 0.45 of a cycle;
 // LP/HP chooses which filter of the feedback path the Cutoff knob moves.
-class VoFxNode_Phaser : public VoFxUnitProcBase
+class VoFxNode_Phaser : public VoLfoNodeBase
 {
 public:
     VoFxNode_Phaser();
@@ -16,11 +16,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     static constexpr int numStages = 6;
@@ -39,8 +34,8 @@ public:
 
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples);
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) override;
 
     void clearStageStates() noexcept;
 

@@ -34,6 +34,7 @@ namespace
 }
 
 VoFxNode_TrePan::VoFxNode_TrePan()
+    : VoLfoNodeBase (kInputFactor, kOutputFactor)
 {
     curveTables[sinShape].initialise ([] (float x) { return curveRaisedCosine (x); }, 0.0f, 1.0f, 128);
     curveTables[triShape].initialise ([] (float x) { return curveClampedSquaredTriangle (x); }, 0.0f, 1.0f, 128);
@@ -65,28 +66,6 @@ void VoFxNode_TrePan::reset()
 {
     if (clock != nullptr)
         clock->phase = 0.0f;
-}
-
-void VoFxNode_TrePan::process (juce::dsp::ProcessContextReplacing<float>& context,
-                               const juce::dsp::AudioBlock<float>& lanes,
-                               const FxNodeParams& params,
-                               const bool laneActive[5],
-                               int numSamples)
-{
-    auto& block = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) block.getNumSamples(), (int) workBlock.getNumSamples());
-
-    if (n <= 0 || block.getNumChannels() < 2 || clock == nullptr)
-        return;
-
-    auto audio = block.getSubBlock (0, (size_t) n);
-
-    updateParameters (lanes, params, laneActive, n);
-    audio.multiplyBy (kInputFactor);
-    processSamples (audio, n);
-    highpass->processHighpass (audio, n);
-    lowpass->processLowpass (audio, n);
-    audio.multiplyBy (kOutputFactor);
 }
 
 float VoFxNode_TrePan::rateFromPosition (float x) const noexcept
@@ -187,6 +166,9 @@ void VoFxNode_TrePan::processSamples (const juce::dsp::AudioBlock<float>& block,
 
     if (shapeIndex == triShape)
         block.multiplyBy (kTriGain);
+
+    highpass->processHighpass (block, n);
+    lowpass->processLowpass (block, n);
 }
 
 void VoFxNode_TrePan::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
