@@ -37,6 +37,14 @@ void HpLpFilterUpdate::prepare (VoFxUnitProcBase& node, double sampleRate, const
                                                                       node.lowpassMin, node.lowpassMax));
 }
 
+void HpLpFilterUpdate::prepareFilters (VoFxUnitProcBase& node, float highpassBottom, float highpassTop,
+                                       float lowpassBottom, float lowpassTop)
+{
+    const double fs = node.spec.sampleRate;
+    node.prepareTptFilters (node.spec);
+    prepare (node, fs, HpLpRanges::forSampleRate (fs, highpassBottom, highpassTop, lowpassBottom, lowpassTop));
+}
+
 void HpLpFilterUpdate::update (VoFxUnitProcBase& node, float highpassTarget, float lowpassTarget)
 {
     if (highpassTarget != highpassPosition.getTargetValue())

@@ -33,6 +33,12 @@ public:
     // in the node base, and both cutoffs set from the targets (not clamped).
     void prepare (VoFxUnitProcBase& node, double sampleRate, const HpLpRanges& ranges);
 
+    // The whole filter set-up of a node's prepare, once the node's spec is stored: the node
+    // base's two filters (prepareTptFilters with that spec), then prepare with
+    // HpLpRanges::forSampleRate of these bottoms and tops.
+    void prepareFilters (VoFxUnitProcBase& node, float highpassBottom, float highpassTop,
+                         float lowpassBottom, float lowpassTop);
+
     // Once per block, with the positions already read with their lanes: each becomes its
     // smoother's target when it differs; a ramping smoother (or a pending first update) takes
     // one step and sets its filter's cutoff through the node base's setHighpassPosition /

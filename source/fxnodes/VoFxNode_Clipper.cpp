@@ -61,9 +61,7 @@ void VoFxNode_Clipper::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    prepareTptFilters (spec);
-    filters.prepare (*this, fs, HpLpRanges::forSampleRate (fs, kHighpassBottomHz, kHighpassTopHz,
-                                                           kLowpassBottomHz, kLowpassTopHz));
+    filters.prepareFilters (*this, kHighpassBottomHz, kHighpassTopHz, kLowpassBottomHz, kLowpassTopHz);
     gain.reset (fs, kGainRampSeconds);
     level.reset (fs, kLevelRampSeconds);
 

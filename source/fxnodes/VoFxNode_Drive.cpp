@@ -32,9 +32,7 @@ void VoFxNode_Drive::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    prepareTptFilters (spec);
-    filters.prepare (*this, fs, HpLpRanges::forSampleRate (fs, kHighpassBottomHz, kHighpassTopHz,
-                                                           kLowpassBottomHz, kLowpassTopHz));
+    filters.prepareFilters (*this, kHighpassBottomHz, kHighpassTopHz, kLowpassBottomHz, kLowpassTopHz);
     drive.reset (fs, kDriveRampSeconds);
     level.reset (fs, kLevelRampSeconds);
 

@@ -11,10 +11,8 @@ void VoFxNode_HpLp::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     invSampleRate = 1.0f / juce::jmax ((float) spec.sampleRate, 1.0f);
-    prepareTptFilters (spec);
     gain.reset (spec.sampleRate, gainRampSeconds);
-    filters.prepare (*this, spec.sampleRate,
-                     HpLpRanges::forSampleRate (spec.sampleRate, highpassBottomHz, topHz, lowpassBottomHz, topHz));
+    filters.prepareFilters (*this, highpassBottomHz, topHz, lowpassBottomHz, topHz);
 }
 
 void VoFxNode_HpLp::reset()

@@ -41,9 +41,7 @@ void VoFxNode_Lofi::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    prepareTptFilters (spec);
-    filters.prepare (*this, fs, HpLpRanges::forSampleRate (fs, kHighpassBottomHz, kHighpassTopHz,
-                                                           kLowpassBottomHz, kLowpassTopHz));
+    filters.prepareFilters (*this, kHighpassBottomHz, kHighpassTopHz, kLowpassBottomHz, kLowpassTopHz);
     bits.reset (fs, kBitsRampSeconds);
     hold.reset (fs, kHoldRampSeconds);
 
