@@ -65,6 +65,24 @@ TEST (FxNodeHpLpFilterUpdate, PrepareStoresTheRangesAndSetsCutoffsFromTheTargets
     EXPECT_TRUE (p.node.coefficientsPending);
 }
 
+TEST (FxNodeHpLpFilterUpdate, PrepareFiltersCreatesTheFiltersAtTheNodesRateWithTheRangesForIt)
+{
+    VoFxUnitProcBase node;
+    node.spec = { 32000.0, 64, 2 };
+    HpLpFilterUpdate update;
+    update.prepareFilters (node, 20.0f, 5000.0f, 100.0f, 20000.0f);
+
+    ASSERT_NE (node.highpass, nullptr);
+    ASSERT_NE (node.lowpass, nullptr);
+    EXPECT_EQ (node.highpass->sampleRate, 32000.0f);
+    EXPECT_EQ (node.lowpass->sampleRate, 32000.0f);
+    EXPECT_EQ (node.highpassMax, 5000.0f);
+    EXPECT_EQ (node.lowpassMin, 100.0f);
+    EXPECT_EQ (node.lowpassMax, 16000.0f);
+    EXPECT_NEAR (node.highpass->cutoff, 20.0, 20.0 * relTol);
+    EXPECT_NEAR (node.lowpass->cutoff, 16000.0, 16000.0 * relTol);
+}
+
 TEST (FxNodeHpLpFilterUpdate, FirstUpdateSetsBothCutoffsWithinTheClampedPositionsAndClearsThePendingFlag)
 {
     PreparedNode p (48000.0, HpLpRanges::forSampleRate (48000.0, 20.0f, 18000.0f, 60.0f, 18000.0f));
