@@ -116,8 +116,7 @@ void VoFxNode_Chorus::processSamples (const juce::dsp::AudioBlock<float>& block,
         mod1[i] *= depth;
     }
 
-    highpass->processHighpass (block, n);
-    lowpass->processLowpass (block, n);
+    processTptFilters (block, n);
 
     const float sweep = scratchA;
     const float offset = scratchB;

@@ -109,8 +109,7 @@ void VoFxNode_Clipper::process (juce::dsp::ProcessContextReplacing<float>& conte
 
     clipperCurve (block, gain.getNextValue(), n);
 
-    highpass->processHighpass (block, n);
-    lowpass->processLowpass (block, n);
+    processTptFilters (block, n);
 
     block.multiplyBy (level);
 }

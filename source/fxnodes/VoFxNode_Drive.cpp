@@ -95,8 +95,7 @@ void VoFxNode_Drive::process (juce::dsp::ProcessContextReplacing<float>& context
     // Level compensation: small signals come out at k / sin (clamp (k, 0.01, pi / 2)).
     block.multiplyBy ((float) (2.0 / (double) f));
 
-    highpass->processHighpass (block, n);
-    lowpass->processLowpass (block, n);
+    processTptFilters (block, n);
 
     block.multiplyBy (level);
 }

@@ -46,8 +46,7 @@ void VoFxNode_HpLp::process (juce::dsp::ProcessContextReplacing<float>& context,
     updateParameters (lanes, params, laneActive, numSamples);
 
     auto block = context.getOutputBlock().getSubBlock (0, (size_t) numSamples);
-    highpass->processHighpass (block, numSamples);
-    lowpass->processLowpass (block, numSamples);
+    processTptFilters (block, numSamples);
     block.multiplyBy (gain);
 }
 

@@ -204,8 +204,7 @@ void VoFxNode_Lofi::process (juce::dsp::ProcessContextReplacing<float>& context,
     else
         quantizePlain (block, n);
 
-    highpass->processHighpass (block, n);
-    lowpass->processLowpass (block, n);
+    processTptFilters (block, n);
 
     block.multiplyBy (kOutputScale);
 }

@@ -167,8 +167,7 @@ void VoFxNode_TrePan::processSamples (const juce::dsp::AudioBlock<float>& block,
     if (shapeIndex == triShape)
         block.multiplyBy (kTriGain);
 
-    highpass->processHighpass (block, n);
-    lowpass->processLowpass (block, n);
+    processTptFilters (block, n);
 }
 
 void VoFxNode_TrePan::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

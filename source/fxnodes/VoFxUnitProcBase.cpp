@@ -40,6 +40,12 @@ void VoFxUnitProcBase::setFilterRanges (float hpMin, float hpMax, float lpMin, f
     lowpassMax = juce::jmax (lpMin, juce::jmin (lpTop, (float) spec.sampleRate * 0.5f));
 }
 
+void VoFxUnitProcBase::processTptFilters (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+{
+    highpass->processHighpass (block, numSamples);
+    lowpass->processLowpass (block, numSamples);
+}
+
 void VoFxUnitProcBase::resetTptFilterStates() noexcept
 {
     if (highpass != nullptr)

@@ -64,6 +64,10 @@ public:
     // held to half the spec's sample rate and then to at least lpMin.
     void setFilterRanges (float hpMin, float hpMax, float lpMin, float lpTop) noexcept;
 
+    // The first numSamples samples of the block through the high-pass and then the low-pass
+    // (both must exist).
+    void processTptFilters (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+
     // Clears the states of the high-pass and the low-pass, those that exist.
     void resetTptFilterStates() noexcept;
 
