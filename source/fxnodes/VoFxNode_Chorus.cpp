@@ -102,19 +102,10 @@ void VoFxNode_Chorus::processSamples (const juce::dsp::AudioBlock<float>& block,
         rateApplyPending = false;
     }
 
-    clock->render (workBlock, n);
-
-    float* mod0 = workBlock.getChannelPointer (0);
-    float* mod1 = workBlock.getChannelPointer (1);
-    curveTable.process (mod0, mod0, (size_t) n);
-    curveTable.process (mod1, mod1, (size_t) n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float depth = depthSmoother.getNextValue();
-        mod0[i] *= depth;
-        mod1[i] *= depth;
-    }
+    renderModulation (curveTable, n);
+    scaleModulation (depthSmoother, n);
+    const float* mod0 = workBlock.getChannelPointer (0);
+    const float* mod1 = workBlock.getChannelPointer (1);
 
     processTptFilters (block, n);
 

@@ -97,12 +97,9 @@ void VoFxNode_Flanger::processSamples (const juce::dsp::AudioBlock<float>& block
     const float s = signSmoother.getNextValue();
     const float g = (0.3f + 0.685f * std::pow (f, 0.9f)) * s;
 
-    clock->render (workBlock, n);
-
-    float* mod0 = workBlock.getChannelPointer (0);
-    float* mod1 = workBlock.getChannelPointer (1);
-    curveTable.process (mod0, mod0, (size_t) n);
-    curveTable.process (mod1, mod1, (size_t) n);
+    renderModulation (curveTable, n);
+    const float* mod0 = workBlock.getChannelPointer (0);
+    const float* mod1 = workBlock.getChannelPointer (1);
 
     const float v = depthSmoother.getNextValue();
     const float d = 0.3f + 0.69f * v * v;

@@ -153,16 +153,10 @@ void VoFxNode_TrePan::processSamples (const juce::dsp::AudioBlock<float>& block,
     alignWithHost();
 
     clock->stereoOffset.store (0.5f * widthSmoother.getNextValue());
-    clock->render (workBlock, n);
-
-    auto& table = curveTables[shapeIndex == triShape ? triShape : sinShape];
+    renderModulation (curveTables[shapeIndex == triShape ? triShape : sinShape], n);
 
     for (size_t c = 0; c < 2; ++c)
-    {
-        float* mod = workBlock.getChannelPointer (c);
-        table.process (mod, mod, (size_t) n);
-        juce::FloatVectorOperations::multiply (block.getChannelPointer (c), mod, n);
-    }
+        juce::FloatVectorOperations::multiply (block.getChannelPointer (c), workBlock.getChannelPointer (c), n);
 
     if (shapeIndex == triShape)
         block.multiplyBy (kTriGain);

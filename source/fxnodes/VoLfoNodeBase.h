@@ -26,6 +26,13 @@ protected:
     // The node's effect on the (scaled) block of two channels.
     virtual void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) = 0;
 
+    // The modulation signal: the clock's next numSamples phases in the work block's two
+    // channels, each mapped through the curve table.
+    void renderModulation (const juce::dsp::LookupTableTransform<float>& curve, int numSamples) noexcept;
+
+    // Both modulation channels scaled per sample by one step of the depth smoother.
+    void scaleModulation (juce::SmoothedValue<float>& depth, int numSamples) noexcept;
+
 private:
     const float inputFactor, outputFactor;
 };
