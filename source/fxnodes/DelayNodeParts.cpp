@@ -43,6 +43,20 @@ namespace delaynode
         return VoFxUnitProcBase::laneMaximum (lanes, laneIndex, numSamples) < 0.0f ? -1.0f : 1.0f;
     }
 
+    void addFirstLaneToTimes (const juce::dsp::AudioBlock<float>& lanes, int numSamples, float leftTime,
+                              float* t0, float* t1, float maxTime) noexcept
+    {
+        const float sign = signedSquareSign (lanes, 0, numSamples);
+        const float* m = laneData (lanes, 0);
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const float sq = sign * m[j] * m[j];
+            t0[j] = juce::jlimit (kMinTimeSeconds, maxTime, leftTime + sq);
+            t1[j] = juce::jlimit (kMinTimeSeconds, maxTime, sq + t1[j]);
+        }
+    }
+
     //==============================================================================
     void ToneFilter::setPosition (float v, bool highpassMode) noexcept
     {

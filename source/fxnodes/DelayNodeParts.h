@@ -40,6 +40,11 @@ namespace delaynode
     // Sign of a lane's signed square: -1 when the lane stays below 0 for the whole block.
     float signedSquareSign (const juce::dsp::AudioBlock<float>& lanes, int laneIndex, int numSamples) noexcept;
 
+    // Lane 1 (active) on a pair of delay times: its signed square is added to the left time into
+    // t0 and to every sample of t1 in place, each held to kMinTimeSeconds..maxTime.
+    void addFirstLaneToTimes (const juce::dsp::AudioBlock<float>& lanes, int numSamples, float leftTime,
+                              float* t0, float* t1, float maxTime) noexcept;
+
     // Samples of lane laneIndex (0-based; callers check that the lane is active).
     inline const float* laneData (const juce::dsp::AudioBlock<float>& lanes, int laneIndex) noexcept
     {

@@ -103,22 +103,13 @@ void VoFxNode_MTapDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& l
     float* t0 = followerBlock.getChannelPointer (0);
     float* t1 = followerBlock.getChannelPointer (1);
 
+    // Lane 1 moves both times by its signed square.
+    juce::FloatVectorOperations::fill (t1, rightTime, numSamples);
+
     if (laneActive[0])
-    {
-        const float sign = delaynode::signedSquareSign (lanes, 0, numSamples);
-        const float* m = delaynode::laneData (lanes, 0);
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const float sq = sign * m[j] * m[j];
-            t0[j] = juce::jlimit (delaynode::kMinTimeSeconds, kLaneTimeMax, time + sq);
-            t1[j] = juce::jlimit (delaynode::kMinTimeSeconds, kLaneTimeMax, rightTime + sq);
-        }
-    }
+        delaynode::addFirstLaneToTimes (lanes, numSamples, time, t0, t1, kLaneTimeMax);
     else
-    {
         juce::FloatVectorOperations::fill (t0, time, numSamples);
-        juce::FloatVectorOperations::fill (t1, rightTime, numSamples);
-    }
 
     if (follower != nullptr)
         glide.glide (*follower, followerBlock, numSamples);

@@ -68,16 +68,7 @@ void VoFxNode_SimpleDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>&
     }
 
     if (laneActive[0])
-    {
-        const float sign = delaynode::signedSquareSign (lanes, 0, numSamples);
-        const float* m = delaynode::laneData (lanes, 0);
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const float sq = sign * m[j] * m[j];
-            t0[j] = juce::jlimit (delaynode::kMinTimeSeconds, kLaneTimeMax, left + sq);
-            t1[j] = juce::jlimit (delaynode::kMinTimeSeconds, kLaneTimeMax, sq + t1[j]);
-        }
-    }
+        delaynode::addFirstLaneToTimes (lanes, numSamples, left, t0, t1, kLaneTimeMax);
     else
     {
         juce::FloatVectorOperations::fill (t0, left, numSamples);
