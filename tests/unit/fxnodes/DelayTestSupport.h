@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "FilterTestMeasure.h"
 #include "NodeTestHarness.h"
 
 namespace delaytest
@@ -31,18 +32,9 @@ namespace delaytest
         return g / (1.0 + g);
     }
 
-    // Magnitudes of the bilinear one-pole low-pass and high-pass at a frequency.
-    inline double lowpassGain (double f, double cutoff, double fs)
-    {
-        const double r = std::tan (pi * f / fs) / std::tan (pi * cutoff / fs);
-        return 1.0 / std::sqrt (1.0 + r * r);
-    }
-
-    inline double highpassGain (double f, double cutoff, double fs)
-    {
-        const double r = std::tan (pi * f / fs) / std::tan (pi * cutoff / fs);
-        return r / std::sqrt (1.0 + r * r);
-    }
+    // Magnitudes of the bilinear one-pole low-pass and high-pass at a frequency (f, cutoff, fs).
+    using filtertest::onePoleLowpass;
+    using filtertest::onePoleHighpass;
 
     // First output sample of a unit impulse through high-pass then low-pass (states at 0).
     inline double firstFilteredSample (double hpCutoff, double lpCutoff, double fs)

@@ -74,7 +74,7 @@ TEST (FxNodePingPongDelay, FeedbackCrossesWithTheGainOfKnob3)
     const double fs = 48000.0;
     const double f = 1000.0;
     const int burst = 2400;
-    const double filter = highpassGain (f, cutoffAt (0.0, 25.0, 1500.0), fs) * lowpassGain (f, cutoffAt (1.0, 200.0, 18000.0), fs);
+    const double filter = onePoleHighpass (f, cutoffAt (0.0, 25.0, 1500.0), fs) * onePoleLowpass (f, cutoffAt (1.0, 200.0, 18000.0), fs);
 
     for (float knob3 : { 0.0f, 0.5f, 1.0f })
     {
@@ -106,7 +106,7 @@ TEST (FxNodePingPongDelay, ToneFilterRangesAndModes)
         SCOPED_TRACE (testing::Message() << "mode " << c.mode << " knob4 " << c.knob4);
         const double hp = cutoffAt (c.mode > 0 ? c.knob4 : 0.0, 25.0, 1500.0);
         const double lp = cutoffAt (c.mode > 0 ? 1.0 : c.knob4, 200.0, 18000.0);
-        const double expected = highpassGain (c.f, hp, fs) * lowpassGain (c.f, lp, fs);
+        const double expected = onePoleHighpass (c.f, hp, fs) * onePoleLowpass (c.f, lp, fs);
 
         // Ping 1/8 note: 12000 samples.
         auto owner = makeRunner (kPingPong, { syncKnobFor (9), knob1of16, 0.0f, c.knob4 }, { 1, 1, 0, c.mode }, 120.0f, fs, blockSize);

@@ -159,7 +159,7 @@ TEST (FxNodeRevDelay, FeedbackGainTopsOutAt105)
     // g = 1.05 f^0.8 (f = knob3 held to 0.01..1), the saturator's slope and the tone filter.
     const double f0 = 1000.0;
     const int ring = 7638;
-    const double filter = highpassGain (f0, cutoffAt (0.0, 25.0, 1500.0), fs) * lowpassGain (f0, cutoffAt (1.0, 200.0, 18000.0), fs);
+    const double filter = onePoleHighpass (f0, cutoffAt (0.0, 25.0, 1500.0), fs) * onePoleLowpass (f0, cutoffAt (1.0, 200.0, 18000.0), fs);
     const int segmentStart = 7 * ring;
 
     for (float knob3 : { 0.0f, 0.5f, 1.0f })

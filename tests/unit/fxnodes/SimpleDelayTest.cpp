@@ -76,8 +76,8 @@ TEST (FxNodeSimpleDelay, FeedbackSetsTheDecayPerRepeat)
     const double f = 1000.0;
     const int D = 7638;   // knob1 = 0.5: 7638.4 samples
     const int burst = 2205;
-    const double filter = highpassGain (f, cutoffAt (0.0, 25.0, 1500.0), fs)
-                        * lowpassGain (f, cutoffAt (1.0, 250.0, 17000.0), fs);
+    const double filter = onePoleHighpass (f, cutoffAt (0.0, 25.0, 1500.0), fs)
+                        * onePoleLowpass (f, cutoffAt (1.0, 250.0, 17000.0), fs);
 
     for (float knob3 : { 0.0f, 0.25f, 0.5f, 0.9f })
     {
@@ -167,7 +167,7 @@ TEST (FxNodeSimpleDelay, ToneFilterSwitchesBetweenLowPassAndHighPass)
         SCOPED_TRACE (testing::Message() << "mode " << c.mode << " knob4 " << c.knob4 << " f " << c.f);
         const double hp = cutoffAt (c.mode > 0 ? c.knob4 : 0.0, 25.0, 1500.0);
         const double lp = cutoffAt (c.mode > 0 ? 1.0 : c.knob4, 250.0, 17000.0);
-        const double expected = highpassGain (c.f, hp, rate) * lowpassGain (c.f, lp, rate);
+        const double expected = onePoleHighpass (c.f, hp, rate) * onePoleLowpass (c.f, lp, rate);
 
         auto owner = makeSimple ({ 0.568f, 0.5f, 0.0f, c.knob4 }, { 1, 0, 0, c.mode }, 120.0f, rate);
         auto& runner = *owner;
