@@ -25,7 +25,7 @@ public:
 
 protected:
     // outputScale: the node's make-up for kInputScale.
-    explicit VoFeedbackDelayBase (float outputScale) noexcept : outputScale (outputScale) {}
+    explicit VoFeedbackDelayBase (float outputScaleToUse) noexcept : outputScale (outputScaleToUse) {}
 
     // Once per block: knobs, buttons and lanes into the times and the controls.
     virtual void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
