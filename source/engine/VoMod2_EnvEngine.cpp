@@ -8,6 +8,9 @@ namespace
     constexpr const char* envIdSuffixes[EnvParamBlock::numFields]
         { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" };
 
+    constexpr float kDetectorDefaultSeconds = 0.0001f;
+    constexpr float kDetectorDefaultSampleRate = 44100.0f;
+
     constexpr float kMinFilterRate = 1000.0f;
     constexpr float kHighpassMinHz = 20.0f, kHighpassMaxHz = 1000.0f;
     constexpr float kLowpassPrepareMinHz = 200.0f, kLowpassGlideMinHz = 100.0f;
@@ -49,20 +52,9 @@ void EnvParamBlock::setField (int k, float value)
 
 //==============================================================================
 EnvelopeDetector::EnvelopeDetector()
+    : OnePoleTimeConstant (kDetectorDefaultSeconds, kDetectorDefaultSampleRate)
 {
-    recompute();
-}
-
-void EnvelopeDetector::setTime (float seconds)
-{
-    time = seconds;
-    recompute();
-}
-
-void EnvelopeDetector::setSampleRate (float newSampleRate)
-{
-    sampleRate = newSampleRate;
-    recompute();
+    EnvelopeDetector::recompute();
 }
 
 void EnvelopeDetector::recompute()
@@ -107,13 +99,8 @@ float EnvDelayLine::processSample (float x) noexcept
 VoMod2_EnvEngine::VoMod2_EnvEngine (EnvParamBlock& paramBlock, int followerIndex)
     : index (followerIndex), params (&paramBlock)
 {
-    gainRamp.setCurrentAndTargetValue (1.0f);
-    amountRamp.setCurrentAndTargetValue (1.0f);
-    hpPosition.setCurrentAndTargetValue (0.0f);
-    lpPosition.setCurrentAndTargetValue (1.0f);
-    delayTime.setCurrentAndTargetValue (0.0f);
+    resetRamps();
     // Until prepare, the ramps count steps at the base's default rate.
-    setRampSteps ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
     delayTime.reset ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
 }
 
@@ -125,7 +112,7 @@ void VoMod2_EnvEngine::setRampSteps (int steps)
         r->reset (steps);
 }
 
-void VoMod2_EnvEngine::initialise()
+void VoMod2_EnvEngine::resetRamps()
 {
     gainRamp.setCurrentAndTargetValue (1.0f);
     amountRamp.setCurrentAndTargetValue (1.0f);
@@ -133,6 +120,11 @@ void VoMod2_EnvEngine::initialise()
     lpPosition.setCurrentAndTargetValue (1.0f);
     delayTime.setCurrentAndTargetValue (0.0f);
     setRampSteps ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
+}
+
+void VoMod2_EnvEngine::initialise()
+{
+    resetRamps();
 }
 
 float VoMod2_EnvEngine::highpassCutoff (float position) const
