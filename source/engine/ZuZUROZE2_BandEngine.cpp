@@ -159,12 +159,11 @@ void ZuZUROZE2_BandEngine::applyWidth (juce::dsp::AudioBlock<float>& block, int 
 
 void ZuZUROZE2_BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    auto block = context.getOutputBlock();
+    auto block = stereoPart (context);
     const int numSamples = (int) block.getNumSamples();
-    const int channels = juce::jmin (2, (int) block.getNumChannels());
-    if (numSamples <= 0 || channels <= 0)
+    const int channels = (int) block.getNumChannels();
+    if (numSamples <= 0)
         return;
-    block = block.getSubsetChannelBlock (0, (size_t) channels);
 
     updateParameters();
     const bool bypassed = bypass.load();
