@@ -312,7 +312,7 @@ void ZuZUROZE2_MainEngine::timerCallback (int timerID)
     const juce::ScopedLock sl (meterCaptureLock);
     meterCaptureBusy.store (true, std::memory_order_release);
 
-    const int length = juce::jmin (meterCaptureLength, meterCapture.getNumSamples());
+    const int length = juce::jmin (meterCaptureLength.load(), meterCapture.getNumSamples());
     const bool sixChannels = meterCapture.getNumChannels() >= 6;
     for (int k = 0; k < 6; ++k)
     {
