@@ -8,9 +8,6 @@ namespace
     constexpr const char* envIdSuffixes[EnvParamBlock::numFields]
         { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" };
 
-    constexpr float kDetectorDefaultSeconds = 0.0001f;
-    constexpr float kDetectorDefaultSampleRate = 44100.0f;
-
     constexpr float kMinFilterRate = 1000.0f;
     constexpr float kHighpassMinHz = 20.0f, kHighpassMaxHz = 1000.0f;
     constexpr float kLowpassPrepareMinHz = 200.0f, kLowpassGlideMinHz = 100.0f;
@@ -52,7 +49,7 @@ void EnvParamBlock::setField (int k, float value)
 
 //==============================================================================
 EnvelopeDetector::EnvelopeDetector()
-    : OnePoleTimeConstant (kDetectorDefaultSeconds, kDetectorDefaultSampleRate)
+    : OnePoleTimeConstant (kDefaultSeconds, kDefaultSampleRate)
 {
     EnvelopeDetector::recompute();
 }

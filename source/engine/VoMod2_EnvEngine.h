@@ -34,6 +34,9 @@ struct EnvParamBlock
 class EnvelopeDetector : public OnePoleTimeConstant
 {
 public:
+    static constexpr float kDefaultSeconds = 0.0001f;
+    static constexpr float kDefaultSampleRate = 44100.0f;
+
     EnvelopeDetector();
 
     void recompute() override;
