@@ -17,22 +17,31 @@ TEST (ProcessorThreads, OutputMeterPushRunsSafelyAgainstARePrepare)
             proc->timerCallback (Zuzuroze2_freeAudioProcessor::outputMeterTimerId);
     });
 
-    for (int k = 1; k <= 40; ++k)
+    auto processConstant = [&proc] (int block)
     {
-        const int block = 32 + 16 * k;
-        proc->setRateAndBufferSizeDetails (k % 2 == 0 ? 44100.0 : 48000.0, block);
-        proc->prepareToPlay (k % 2 == 0 ? 44100.0 : 48000.0, block);
         juce::AudioBuffer<float> io (2, block);
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (io.getWritePointer (ch), 0.25f, block);
         processStereo (*proc, io);
+    };
+
+    int block = 32;
+    for (int k = 1; k <= 40; ++k)
+    {
+        block += 16;
+        const double rate = k % 2 == 0 ? 44100.0 : 48000.0;
+        proc->setRateAndBufferSizeDetails (rate, block);
+        proc->prepareToPlay (rate, block);
+        processConstant (block);
     }
 
     done = true;
     pusher.join();
+
+    // With no push running the next block is captured, and the push delivers it.
+    processConstant (block);
     proc->timerCallback (Zuzuroze2_freeAudioProcessor::outputMeterTimerId);
     proc->getMeter (0).useTimeSlice();
-    // The last push delivered the last block's output.
     EXPECT_TRUE (std::isfinite (proc->getMeter (0).getLevel()));
     EXPECT_GT (proc->getMeter (0).getLevel(), 0.0f);
 }
