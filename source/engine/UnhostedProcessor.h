@@ -4,7 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 // The processor interface of the engine objects, which are never registered with a host: every
-// host-facing member is a stub. Holds the prepared spec.
+// host-facing member is a stub. Holds the prepared sample rate, block size and channels.
 class UnhostedProcessor : public juce::AudioProcessor
 {
 public:

@@ -127,7 +127,7 @@ private:
     float lowpassCutoff (float position, float lowest) const;
     void setRampSteps (int steps);
     // Every ramp at its starting value; the four parameter ramps glide over 0.5 ms at the
-    // spec's rate (the delay glide keeps its steps).
+    // current sample rate (the delay glide keeps its steps).
     void resetRamps();
 
     const int index;
