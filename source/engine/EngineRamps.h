@@ -40,6 +40,15 @@ namespace engine_ramps
             ramp.setTargetValue (target);
     }
 
+    // Points a left and a right gain ramp at the pan law's gains for position p.
+    inline void setPanTargets (Ramp& left, Ramp& right, float p)
+    {
+        float leftGain, rightGain;
+        panGains (p, leftGain, rightGain);
+        setTargetIfChanged (left, leftGain);
+        setTargetIfChanged (right, rightGain);
+    }
+
     // Multiplies a block by a ramp: per sample while it moves, else once by its target.
     // A factor of exactly 1 changes nothing and is skipped.
     inline void applyRamp (juce::dsp::AudioBlock<float> block, Ramp& ramp)
@@ -48,6 +57,14 @@ namespace engine_ramps
             block.multiplyBy (ramp);
         else if (ramp.getTargetValue() != 1.0f)
             block.multiplyBy (ramp.getTargetValue());
+    }
+
+    // The left ramp on channel 0 and the right ramp on channel 1, when the block has one.
+    inline void applyPan (juce::dsp::AudioBlock<float> block, Ramp& left, Ramp& right)
+    {
+        applyRamp (block.getSingleChannelBlock (0), left);
+        if (block.getNumChannels() > 1)
+            applyRamp (block.getSingleChannelBlock (1), right);
     }
 
 }

@@ -1,4 +1,5 @@
 #include "ModAssignBlock.h"
+#include <cstring>
 
 namespace
 {
@@ -44,9 +45,20 @@ bool ModAssignBlock::parameterChanged (const juce::String& parameterID, float va
     else
         source[i - numSlots].exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0);
 
+    // Depth and source of a slot may change at the same moment on two threads. Each writer
+    // sets the switch again until the pair it read still stands afterwards, so the last switch
+    // written always matches the final depth and source.
     const int s = i % numSlots;
-    const float d = depth[s].load();
-    enabled[s].exchange (d == 0.0f ? false : source[s].load() > 0);
+    for (;;)
+    {
+        const float d = depth[s].load();
+        const int src = source[s].load();
+        enabled[s].exchange (d == 0.0f ? false : src > 0);
+
+        const float dNow = depth[s].load();
+        if (std::memcmp (&dNow, &d, sizeof (float)) == 0 && source[s].load() == src)
+            break;
+    }
     return true;
 }
 

@@ -13,22 +13,9 @@ namespace
 }
 
 EnvDetectorForLimiter::EnvDetectorForLimiter (float seconds, float newSampleRate)
-    : sampleRate (newSampleRate <= 0.0f ? kDefaultSampleRate : newSampleRate),
-      time (seconds)
+    : OnePoleTimeConstant (seconds, newSampleRate <= 0.0f ? kDefaultSampleRate : newSampleRate)
 {
     EnvDetectorForLimiter::recompute();
-}
-
-void EnvDetectorForLimiter::setTime (float seconds)
-{
-    time = seconds;
-    recompute();
-}
-
-void EnvDetectorForLimiter::setSampleRate (float newSampleRate)
-{
-    sampleRate = newSampleRate;
-    recompute();
 }
 
 void EnvDetectorForLimiter::recompute()

@@ -1,27 +1,16 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+#include "OnePoleTimeConstant.h"
 
 // One-pole time constant for the limiter: exp (-1 / (time x sample rate)) in double precision,
 // 0.97 when that has no finite value.
-class EnvDetectorForLimiter
+class EnvDetectorForLimiter : public OnePoleTimeConstant
 {
 public:
     EnvDetectorForLimiter (float seconds, float newSampleRate);
-    virtual ~EnvDetectorForLimiter() = default;
 
-    virtual void setTime (float seconds);
-    virtual float getTime() const { return time; }
-    virtual void setSampleRate (float newSampleRate);
-    virtual float getSampleRate() const { return sampleRate; }
-    virtual void recompute();
-
-    float getCoefficient() const { return coefficient; }
-
-protected:
-    float sampleRate = 44100.0f;
-    float time = 0.001f;
-    float coefficient = 0.0f;
+    void recompute() override;
 };
 
 // Master peak limiter: delays the signal by a look-ahead and multiplies the delayed signal by

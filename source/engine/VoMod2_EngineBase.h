@@ -1,12 +1,11 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
+#include "UnhostedProcessor.h"
 
 // Common base of the modulation engines (LFO, envelope follower, macros). The processor base is
 // never registered with a host and the high-resolution timer is never started; they only give
 // the engines the shape every engine object in the plug-in has.
-class VoMod2_EngineBase : public juce::AudioProcessor,
+class VoMod2_EngineBase : public UnhostedProcessor,
                           public juce::HighResolutionTimer
 {
 public:
@@ -28,32 +27,12 @@ public:
     // Rate in Hz of a tempo-synced note length (value 0..1 over the 27-row note table).
     virtual float getTempoSyncRate (float value, float tempoBpm);
 
-    // juce::AudioProcessor interface, unused beyond reset.
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
     void hiResTimerCallback() override {}
 
     const juce::dsp::ProcessSpec& getSpec() const { return spec; }
     float getBpm() const { return bpm; }
 
 protected:
-    juce::dsp::ProcessSpec spec { 10000.0, 10, 2 };
     float bpm = 120.0f;
     juce::Random random { 1 };
     juce::StringArray ownIds;

@@ -49,20 +49,9 @@ void EnvParamBlock::setField (int k, float value)
 
 //==============================================================================
 EnvelopeDetector::EnvelopeDetector()
+    : OnePoleTimeConstant (kDefaultSeconds, kDefaultSampleRate)
 {
-    recompute();
-}
-
-void EnvelopeDetector::setTime (float seconds)
-{
-    time = seconds;
-    recompute();
-}
-
-void EnvelopeDetector::setSampleRate (float newSampleRate)
-{
-    sampleRate = newSampleRate;
-    recompute();
+    EnvelopeDetector::recompute();
 }
 
 void EnvelopeDetector::recompute()
@@ -107,13 +96,8 @@ float EnvDelayLine::processSample (float x) noexcept
 VoMod2_EnvEngine::VoMod2_EnvEngine (EnvParamBlock& paramBlock, int followerIndex)
     : index (followerIndex), params (&paramBlock)
 {
-    gainRamp.setCurrentAndTargetValue (1.0f);
-    amountRamp.setCurrentAndTargetValue (1.0f);
-    hpPosition.setCurrentAndTargetValue (0.0f);
-    lpPosition.setCurrentAndTargetValue (1.0f);
-    delayTime.setCurrentAndTargetValue (0.0f);
+    resetRamps();
     // Until prepare, the ramps count steps at the base's default rate.
-    setRampSteps ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
     delayTime.reset ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
 }
 
@@ -125,7 +109,7 @@ void VoMod2_EnvEngine::setRampSteps (int steps)
         r->reset (steps);
 }
 
-void VoMod2_EnvEngine::initialise()
+void VoMod2_EnvEngine::resetRamps()
 {
     gainRamp.setCurrentAndTargetValue (1.0f);
     amountRamp.setCurrentAndTargetValue (1.0f);
@@ -133,6 +117,11 @@ void VoMod2_EnvEngine::initialise()
     lpPosition.setCurrentAndTargetValue (1.0f);
     delayTime.setCurrentAndTargetValue (0.0f);
     setRampSteps ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
+}
+
+void VoMod2_EnvEngine::initialise()
+{
+    resetRamps();
 }
 
 float VoMod2_EnvEngine::highpassCutoff (float position) const

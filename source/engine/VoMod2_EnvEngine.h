@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VoMod2_EngineBase.h"
+#include "OnePoleTimeConstant.h"
 #include "fxnodes/OnePoleTpt.h"
 #include <atomic>
 #include <vector>
@@ -30,24 +31,15 @@ struct EnvParamBlock
 };
 
 // One-pole time constant: coefficient exp (-1 / (time x sample rate)).
-class EnvelopeDetector
+class EnvelopeDetector : public OnePoleTimeConstant
 {
 public:
+    static constexpr float kDefaultSeconds = 0.0001f;
+    static constexpr float kDefaultSampleRate = 44100.0f;
+
     EnvelopeDetector();
-    virtual ~EnvelopeDetector() = default;
 
-    virtual void setTime (float seconds);
-    virtual float getTime() const { return time; }
-    virtual void setSampleRate (float newSampleRate);
-    virtual float getSampleRate() const { return sampleRate; }
-    virtual void recompute();
-
-    float getCoefficient() const { return coefficient; }
-
-protected:
-    float sampleRate = 44100.0f;
-    float time = 0.0001f;
-    float coefficient = 0.0f;
+    void recompute() override;
 };
 
 // The attack and release time constants of a level follower.
@@ -134,6 +126,9 @@ private:
     float highpassCutoff (float position) const;
     float lowpassCutoff (float position, float lowest) const;
     void setRampSteps (int steps);
+    // Every ramp at its starting value; the four parameter ramps glide over 0.5 ms at the
+    // current sample rate (the delay glide keeps its steps).
+    void resetRamps();
 
     const int index;
     float envelope = 0.0f;

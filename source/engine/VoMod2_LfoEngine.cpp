@@ -206,7 +206,12 @@ void VoMod2_LfoEngine::reset()
 
 void VoMod2_LfoEngine::recomputeRate()
 {
-    clock.syncToHost = params->sync.load();
+    recomputeRate (params->sync.load());
+}
+
+void VoMod2_LfoEngine::recomputeRate (bool syncToHost)
+{
+    clock.syncToHost = syncToHost;
 
     float r;
     if (clock.syncToHost)
@@ -250,8 +255,12 @@ void VoMod2_LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosi
 
     float* y = out.getChannelPointer (0);
 
+    // The sync switch is read once: the phase sync below and the rate for the next block
+    // follow the same setting.
+    const bool sync = params->sync.load();
+
     // 1-2: host-position sync and phase offset.
-    if (isPlaying && params->sync.load())
+    if (isPlaying && sync)
         syncPhase (ppqPosition);
 
     const float phaseParam = params->phase.load();
@@ -262,7 +271,7 @@ void VoMod2_LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosi
     juce::dsp::AudioBlock<float> clockView (clockBlock);
     clock.render (clockView, n);
     params->rateChanged.store (false);
-    recomputeRate();
+    recomputeRate (sync);
 
     // 5: waveform.
     const int wave = params->wave.load();

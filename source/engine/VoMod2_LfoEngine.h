@@ -87,6 +87,8 @@ public:
     float getHeldRandomValue() const { return heldRandomValue; }
 
 private:
+    // recomputeRate with the sync switch already read.
+    void recomputeRate (bool syncToHost);
     void renderRandomSteps (float* out, int n);
 
     const int index;

@@ -122,10 +122,7 @@ void ZuZUROZE2_BandEngine::updateParameters()
     if (w != 1.0f)
         widthActive = true;
 
-    float left, right;
-    engine_ramps::panGains (pan.load(), left, right);
-    panLeft.setTargetValue (left);
-    panRight.setTargetValue (right);
+    engine_ramps::setPanTargets (panLeft, panRight, pan.load());
 
     muteGain.setTargetValue (muteFlag.load() ? 0.0f : 1.0f);
 }
@@ -159,12 +156,11 @@ void ZuZUROZE2_BandEngine::applyWidth (juce::dsp::AudioBlock<float>& block, int 
 
 void ZuZUROZE2_BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    auto block = context.getOutputBlock();
+    auto block = stereoPart (context);
     const int numSamples = (int) block.getNumSamples();
-    const int channels = juce::jmin (2, (int) block.getNumChannels());
-    if (numSamples <= 0 || channels <= 0)
+    const int channels = (int) block.getNumChannels();
+    if (numSamples <= 0)
         return;
-    block = block.getSubsetChannelBlock (0, (size_t) channels);
 
     updateParameters();
     const bool bypassed = bypass.load();
@@ -180,9 +176,7 @@ void ZuZUROZE2_BandEngine::process (const juce::dsp::ProcessContextReplacing<flo
     if (channels == 2 && (widthActive || midGain.isSmoothing()))
         applyWidth (block, numSamples);
 
-    engine_ramps::applyRamp (block.getSingleChannelBlock (0), panLeft);
-    if (channels == 2)
-        engine_ramps::applyRamp (block.getSingleChannelBlock (1), panRight);
+    engine_ramps::applyPan (block, panLeft, panRight);
 
     engine_ramps::applyRamp (block, outputGain);
 

@@ -282,12 +282,11 @@ void ZuZUROZE2_FxUnitEng::crossfadeOnOff (juce::dsp::AudioBlock<float>& block, i
 
 void ZuZUROZE2_FxUnitEng::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    auto block = context.getOutputBlock();
+    auto block = stereoPart (context);
     const int numSamples = (int) block.getNumSamples();
-    const int channels = juce::jmin (2, (int) block.getNumChannels());
-    if (numSamples <= 0 || channels <= 0)
+    const int channels = (int) block.getNumChannels();
+    if (numSamples <= 0)
         return;
-    block = block.getSubsetChannelBlock (0, (size_t) channels);
 
     // Requests from other threads become ramp targets here; only this thread moves the ramps.
     if (fadeInRequested.exchange (false))

@@ -215,10 +215,7 @@ void ZuZUROZE2_MainEngine::updateMasterGains()
     engine_ramps::setTargetIfChanged (inputGain, engine_ramps::gainFromPlain (masterIn.load()));
     engine_ramps::setTargetIfChanged (outputGain, engine_ramps::gainFromPlain (masterOut.load()));
 
-    float left, right;
-    engine_ramps::panGains (masterPan.load(), left, right);
-    engine_ramps::setTargetIfChanged (panLeft, left);
-    engine_ramps::setTargetIfChanged (panRight, right);
+    engine_ramps::setPanTargets (panLeft, panRight, masterPan.load());
 }
 
 void ZuZUROZE2_MainEngine::readTransport (bool& isPlaying)
@@ -312,7 +309,7 @@ void ZuZUROZE2_MainEngine::timerCallback (int timerID)
     const juce::ScopedLock sl (meterCaptureLock);
     meterCaptureBusy.store (true, std::memory_order_release);
 
-    const int length = juce::jmin (meterCaptureLength, meterCapture.getNumSamples());
+    const int length = juce::jmin (meterCaptureLength.load(), meterCapture.getNumSamples());
     const bool sixChannels = meterCapture.getNumChannels() >= 6;
     for (int k = 0; k < 6; ++k)
     {
@@ -384,9 +381,7 @@ void ZuZUROZE2_MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::ds
         io.add (band);
 
     // 10. Master pan, 11. output gain.
-    engine_ramps::applyRamp (io.getSingleChannelBlock (0), panLeft);
-    if (channels == 2)
-        engine_ramps::applyRamp (io.getSingleChannelBlock (1), panRight);
+    engine_ramps::applyPan (io, panLeft, panRight);
     engine_ramps::applyRamp (io, outputGain);
 
     // 12. Limiter: processes io while on; switched off, its state is cleared once.

@@ -94,7 +94,7 @@ private:
     bool transportStopped = false;
 
     std::atomic<bool> meterCaptureBusy { false };
-    int meterCaptureLength = 0;
+    std::atomic<int> meterCaptureLength { 0 };
     juce::AudioBuffer<float> meterCapture;
     juce::CriticalSection meterCaptureLock;   // prepare's resize against the meter push, never the audio thread
     VoMeter* bandMeters[6];

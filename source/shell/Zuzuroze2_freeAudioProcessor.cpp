@@ -19,10 +19,14 @@ Zuzuroze2_freeAudioProcessor::Zuzuroze2_freeAudioProcessor()
     engine = std::make_unique<ZuZUROZE2_MainEngine> (&meters[2], &meters[3], &meters[4], &meters[5],
                                                      &meters[6], &meters[7], &signalView, bandRecords);
 
-    // The audio thread starts the meter timer; creating its record here keeps that start free
-    // of allocation.
-    juce::MultiTimer::startTimer (outputMeterTimerId, 1000);
-    juce::MultiTimer::stopTimer (outputMeterTimerId);
+    // The audio thread starts the meter timer, and parameter changes, which some hosts deliver
+    // on the audio thread, start the preset timer; creating their records here keeps those
+    // starts free of allocation.
+    for (int id : { outputMeterTimerId, presetFadeTimerId })
+    {
+        juce::MultiTimer::startTimer (id, 1000);
+        juce::MultiTimer::stopTimer (id);
+    }
 
     isInitialised = false;
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
@@ -68,8 +72,11 @@ void Zuzuroze2_freeAudioProcessor::prepareToPlay (double sampleRate, int maximum
     const int maxBlock = (int) processSpec.maximumBlockSize;
     dryBuffer.setSize (2, maxBlock);
     dryBuffer.clear();
-    meterCapture.setSize (2, maxBlock);
-    meterCapture.clear();
+    {
+        const juce::ScopedLock sl (meterCaptureLock);
+        meterCapture.setSize (2, maxBlock);
+        meterCapture.clear();
+    }
     sideChainBuffer.setSize (1, maxBlock);
     sideChainBuffer.clear();
 
@@ -215,9 +222,11 @@ void Zuzuroze2_freeAudioProcessor::timerCallback (int timerID)
 
 void Zuzuroze2_freeAudioProcessor::pushOutputMeters()
 {
+    const juce::ScopedLock sl (meterCaptureLock);
     meterCaptureBusy.store (true, std::memory_order_release);
-    meters[0].pushSamples (meterCapture.getReadPointer (0), meterCaptureLength);
-    meters[1].pushSamples (meterCapture.getReadPointer (1), meterCaptureLength);
+    const int length = meterCaptureLength.load();
+    meters[0].pushSamples (meterCapture.getReadPointer (0), length);
+    meters[1].pushSamples (meterCapture.getReadPointer (1), length);
     meterCaptureBusy.store (false, std::memory_order_release);
 }
 

@@ -88,7 +88,7 @@ private:
     void pushOutputMeters();
 
     juce::dsp::ProcessSpec processSpec { 1000.0, 10, 2 };
-    bool prepared = false;
+    std::atomic<bool> prepared { false };
     std::unique_ptr<ZuZUROZE2_MainEngine> engine;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> sideChainBuffer;
@@ -98,8 +98,9 @@ private:
     std::atomic<bool> isLoading { false };
     std::atomic<bool> meterCaptureBusy { false };
     int latencyPollCountdown = 0;
-    int meterCaptureLength = 0;
+    std::atomic<int> meterCaptureLength { 0 };
     juce::AudioBuffer<float> meterCapture;
+    juce::CriticalSection meterCaptureLock;   // prepare's resize against the meter push, never the audio thread
 
     VoMeter meters[8];
     WaveformViewComponent signalView;

@@ -5,34 +5,11 @@
 namespace
 {
     constexpr double kRate = 44100.0;
-    constexpr double kToneHz = 100.0;   // well inside the low band
 
-    double toDb (double gain) { return 20.0 * std::log10 (gain); }
+    // A 100 Hz tone, well inside the low band.
+    const hostfx::ToneBench lowBand { kRate, 100.0, 0 };
 
-    std::unique_ptr<juce::AudioPluginInstance> lowBandWithType (host::Kind kind, int type)
-    {
-        auto p = host::load (kind, kRate, 512);
-        if (p != nullptr)
-        {
-            hostfx::setBandControl (*p, 0, "solo", 1.0f);
-            hostfx::setMix (*p, 0, 1.0f);
-            hostfx::selectEffectType (*p, 0, type);
-        }
-        return p;
-    }
-
-    // Runs a tone for `seconds` and returns the output.
-    juce::AudioBuffer<float> tone (juce::AudioPluginInstance& p, float amplitude, double seconds)
-    {
-        return hostfx::run (p, hostfx::sine (kToneHz, seconds, kRate, amplitude));
-    }
-
-    // RMS of channel 0 over the last `seconds` of a buffer.
-    double tailRms (const juce::AudioBuffer<float>& b, double seconds)
-    {
-        const int length = (int) (seconds * kRate);
-        return hostfx::rms (b, 0, b.getNumSamples() - length, length);
-    }
+    using hostfx::toDb;
 }
 
 class DynamicsHost : public host::BothFormats {};
@@ -44,7 +21,7 @@ TEST_P (DynamicsHost, CompressorOutputMovesByOneOverTheRatio)
 {
     for (bool highRatio : { true, false })
     {
-        auto p = lowBandWithType (GetParam(), 19);
+        auto p = lowBand.load (GetParam(), 19);
         ASSERT_NE (p, nullptr);
         hostfx::setKnob (*p, 0, 1, 0.0f);   // threshold -60 dB
         hostfx::setKnob (*p, 0, 2, 0.0f);   // attack 0.3 ms
@@ -54,8 +31,8 @@ TEST_P (DynamicsHost, CompressorOutputMovesByOneOverTheRatio)
 
         // The time smoothers step once per block: 88 blocks of 512 samples.
         const float low = 0.05f, high = 0.05f * (float) std::pow (10.0, 16.0 / 20.0);
-        const double quietDb = toDb (tailRms (tone (*p, low, 1.5), 0.5) / low);
-        const double loudDb = toDb (tailRms (tone (*p, high, 1.5), 0.5) / high);
+        const double quietDb = toDb (lowBand.tailRms (lowBand.tone (*p, low, 1.5), 0.5) / low);
+        const double loudDb = toDb (lowBand.tailRms (lowBand.tone (*p, high, 1.5), 0.5) / high);
 
         const double ratio = highRatio ? 16.0 : 4.0;
         EXPECT_NEAR (loudDb + 16.0 - quietDb, 16.0 / ratio, 0.1) << "ratio " << ratio;
@@ -67,7 +44,7 @@ TEST_P (DynamicsHost, CompressorOutputMovesByOneOverTheRatio)
 // after about twice that.
 TEST_P (DynamicsHost, GateOpensOnLoudHoldsAndClosesOnQuiet)
 {
-    auto p = lowBandWithType (GetParam(), 20);
+    auto p = lowBand.load (GetParam(), 20);
     ASSERT_NE (p, nullptr);
     hostfx::setKnob (*p, 0, 1, 0.5f);
     hostfx::setKnob (*p, 0, 2, 0.0f);   // attack 0.5 ms
@@ -79,13 +56,13 @@ TEST_P (DynamicsHost, GateOpensOnLoudHoldsAndClosesOnQuiet)
 
     const float quiet = 0.01f, loud = 0.2f;   // |L + R| in the band about 0.017 and 0.35
 
-    auto out = tone (*p, quiet, 1.0);
-    EXPECT_EQ (tailRms (out, 1.0), 0.0);
+    auto out = lowBand.tone (*p, quiet, 1.0);
+    EXPECT_EQ (lowBand.tailRms (out, 1.0), 0.0);
 
-    out = tone (*p, loud, 1.0);
-    EXPECT_GT (tailRms (out, 0.5) / (loud / std::sqrt (2.0)), 0.5);
+    out = lowBand.tone (*p, loud, 1.0);
+    EXPECT_GT (lowBand.tailRms (out, 0.5) / (loud / std::sqrt (2.0)), 0.5);
 
-    out = tone (*p, quiet, 0.3);
+    out = lowBand.tone (*p, quiet, 0.3);
     EXPECT_GT (hostfx::rms (out, 0, 0, (int) (0.01 * kRate)), 0.0);
     const int closed = (int) (0.06 * kRate);
     EXPECT_EQ (hostfx::rms (out, 0, closed, out.getNumSamples() - closed), 0.0);
@@ -94,15 +71,15 @@ TEST_P (DynamicsHost, GateOpensOnLoudHoldsAndClosesOnQuiet)
 // Attack and Sustain 0.5 leave the signal alone; the Gain knob is then a plain 0..+12 dB.
 TEST_P (DynamicsHost, EnvelopeShaperAtNeutralIsItsOutputGain)
 {
-    auto p = lowBandWithType (GetParam(), 21);
+    auto p = lowBand.load (GetParam(), 21);
     ASSERT_NE (p, nullptr);
     hostfx::setKnob (*p, 0, 1, 0.5f);
     hostfx::setKnob (*p, 0, 2, 0.5f);
     hostfx::setKnob (*p, 0, 3, 0.0f);
 
-    const double unity = tailRms (tone (*p, 0.1f, 1.0), 0.3);
+    const double unity = lowBand.tailRms (lowBand.tone (*p, 0.1f, 1.0), 0.3);
     hostfx::setKnob (*p, 0, 3, 1.0f);
-    const double boosted = tailRms (tone (*p, 0.1f, 0.5), 0.3);
+    const double boosted = lowBand.tailRms (lowBand.tone (*p, 0.1f, 0.5), 0.3);
 
     EXPECT_GT (unity, 0.01);
     EXPECT_NEAR (boosted / unity, 3.98107, 0.002);

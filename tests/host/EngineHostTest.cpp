@@ -16,38 +16,16 @@ namespace
     constexpr double kProcessorScale = 0.98f;
     const double kDefaultPatchGain = kEnvelopeListenScale * kUnitMixGain * kTypeZeroFactor * kBandGain * kMasterGain * kProcessorScale;
 
-    // Default cutoffs and the bilinear one-pole responses (squared) of the crossover.
-    constexpr double kLowMidHz = 255.0, kMidHighHz = 4427.0;
-
-    double lowpassSquared (double f, double fc)
-    {
-        const double r = std::tan (juce::MathConstants<double>::pi * f / kRate) / std::tan (juce::MathConstants<double>::pi * fc / kRate);
-        return 1.0 / (1.0 + r * r);
-    }
-
-    double highpassSquared (double f, double fc) { return 1.0 - lowpassSquared (f, fc); }
-
-    double bandMagnitude (int band, double f)
-    {
-        if (band == 0)
-            return lowpassSquared (f, kLowMidHz);
-        if (band == 1)
-            return lowpassSquared (f, kMidHighHz) * highpassSquared (f, kLowMidHz);
-        return highpassSquared (f, kMidHighHz) * highpassSquared (f, kLowMidHz);
-    }
-
-    double toDb (double m) { return 20.0 * std::log10 (m); }
-
     // Amplitude gain of a sine at f through the plug-in, measured over whole periods after the
     // glides and ramps have settled.
     double sineGain (juce::AudioPluginInstance& p, double f, int channel = 0)
     {
-        const auto in = hostfx::sine (f, 1.0, kRate);
-        const auto out = hostfx::run (p, in);
-        const int length = (int) (std::floor (0.3 * f) / f * kRate);
-        const int start = in.getNumSamples() - length;
-        return hostfx::rms (out, channel, start, length) / hostfx::rms (in, channel, start, length);
+        return hostfx::sineGain (p, f, kRate, 0.5f, channel);
     }
+
+    double bandMagnitude (int band, double f) { return hostfx::defaultBandMagnitude (band, f, kRate); }
+
+    using hostfx::toDb;
 }
 
 class EngineHost : public host::BothFormats {};

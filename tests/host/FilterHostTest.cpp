@@ -14,31 +14,19 @@ namespace
 
     // The mid band of the default crossover (255 Hz and 4427 Hz, squared bilinear one-poles).
     double warped (double f, double fc) { return std::tan (pi * f / kRate) / std::tan (pi * fc / kRate); }
-    double lowpassSquared (double f, double fc)  { const double r = warped (f, fc); return 1.0 / (1.0 + r * r); }
-    double highpassSquared (double f, double fc) { return 1.0 - lowpassSquared (f, fc); }
-    double midBand (double f) { return lowpassSquared (f, 4427.0) * highpassSquared (f, 255.0); }
+    double midBand (double f) { return hostfx::defaultBandMagnitude (kMid, f, kRate); }
 
-    double toDb (double m) { return 20.0 * std::log10 (m); }
+    using hostfx::toDb;
 
     std::unique_ptr<juce::AudioPluginInstance> loadWithType (host::Kind format, int type)
     {
-        auto p = host::load (format, kRate, 512);
-        if (p == nullptr)
-            return p;
-        hostfx::setBandControl (*p, kMid, "solo", 1.0f);
-        hostfx::setMix (*p, kMid, 1.0f);
-        hostfx::selectEffectType (*p, kMid, type);
-        return p;
+        return hostfx::loadSoloedWithType (format, kRate, kMid, type);
     }
 
     // Amplitude gain at f over whole periods of the last 0.3 s of a 1 s sine.
     double sineGain (juce::AudioPluginInstance& p, double f, int channel = 0)
     {
-        const auto in = hostfx::sine (f, 1.0, kRate, 0.1f);
-        const auto out = hostfx::run (p, in);
-        const int length = (int) (std::floor (0.3 * f) / f * kRate);
-        const int start = in.getNumSamples() - length;
-        return hostfx::rms (out, channel, start, length) / hostfx::rms (in, channel, start, length);
+        return hostfx::sineGain (p, f, kRate, 0.1f, channel);
     }
 
     // Frequencies of the local maxima of an impulse response's magnitude between lo and hi.

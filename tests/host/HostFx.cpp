@@ -94,6 +94,33 @@ namespace hostfx
         }
     }
 
+    std::unique_ptr<juce::AudioPluginInstance> loadSoloedWithType (host::Kind kind, double sampleRate, int band, int type)
+    {
+        auto p = host::load (kind, sampleRate, 512);
+        if (p != nullptr)
+        {
+            setBandControl (*p, band, "solo", 1.0f);
+            setMix (*p, band, 1.0f);
+            selectEffectType (*p, band, type);
+        }
+        return p;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> ToneBench::load (host::Kind kind, int type) const
+    {
+        return loadSoloedWithType (kind, sampleRate, band, type);
+    }
+
+    juce::AudioBuffer<float> ToneBench::tone (juce::AudioPluginInstance& p, float amplitude, double seconds) const
+    {
+        return run (p, sine (toneHz, seconds, sampleRate, amplitude));
+    }
+
+    double ToneBench::tailRms (const juce::AudioBuffer<float>& b, double seconds) const
+    {
+        return hostfx::tailRms (b, seconds, sampleRate);
+    }
+
     void selectEffectType (juce::AudioPluginInstance& p, int band, int type, int blockSize)
     {
         setParam (p, unitId (band, "fxtype"), (float) type);
@@ -141,6 +168,50 @@ namespace hostfx
         for (int i = start; i < start + length; ++i)
             sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
         return std::sqrt (sum / juce::jmax (1, length));
+    }
+
+    double tailRms (const juce::AudioBuffer<float>& b, double seconds, double sampleRate)
+    {
+        const int length = (int) (seconds * sampleRate);
+        return rms (b, 0, b.getNumSamples() - length, length);
+    }
+
+    int firstNonZero (const juce::AudioBuffer<float>& b, int channel)
+    {
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (b.getSample (channel, i) != 0.0f)
+                return i;
+        return -1;
+    }
+
+    double sineGain (juce::AudioPluginInstance& p, double f, double sampleRate, float amplitude, int channel)
+    {
+        const auto in = sine (f, 1.0, sampleRate, amplitude);
+        const auto out = run (p, in);
+        const int length = (int) (std::floor (0.3 * f) / f * sampleRate);
+        const int start = in.getNumSamples() - length;
+        return rms (out, channel, start, length) / rms (in, channel, start, length);
+    }
+
+    double lowpassSquared (double f, double fc, double sampleRate)
+    {
+        const double pi = juce::MathConstants<double>::pi;
+        const double r = std::tan (pi * f / sampleRate) / std::tan (pi * fc / sampleRate);
+        return 1.0 / (1.0 + r * r);
+    }
+
+    double highpassSquared (double f, double fc, double sampleRate)
+    {
+        return 1.0 - lowpassSquared (f, fc, sampleRate);
+    }
+
+    double defaultBandMagnitude (int band, double f, double sampleRate)
+    {
+        if (band == 0)
+            return lowpassSquared (f, kDefaultLowMidHz, sampleRate);
+        if (band == 1)
+            return lowpassSquared (f, kDefaultMidHighHz, sampleRate) * highpassSquared (f, kDefaultLowMidHz, sampleRate);
+        return highpassSquared (f, kDefaultMidHighHz, sampleRate) * highpassSquared (f, kDefaultLowMidHz, sampleRate);
     }
 
     double magnitudeAt (const juce::AudioBuffer<float>& ir, int channel, double f, double sampleRate)

@@ -55,6 +55,28 @@ namespace hostfx
     // Processes `seconds` of silence in blocks of blockSize (lets ramps, glides and tails settle).
     void processSilence (juce::AudioPluginInstance& p, double seconds, int blockSize = 512);
 
+    // Loads the plug-in at sampleRate (blocks of 512), solos `band`, sets its unit 1 fully wet and
+    // selects effect type `type` there. nullptr when the plug-in does not load.
+    std::unique_ptr<juce::AudioPluginInstance> loadSoloedWithType (host::Kind kind, double sampleRate, int band, int type);
+
+    // Level measurements with a tone: one band soloed, its unit 1 fully wet, a sine at toneHz
+    // through the plug-in at sampleRate.
+    struct ToneBench
+    {
+        double sampleRate;
+        double toneHz;
+        int band;
+
+        // The plug-in with effect type `type` selected (nullptr when it does not load).
+        std::unique_ptr<juce::AudioPluginInstance> load (host::Kind kind, int type) const;
+
+        // Runs the tone for `seconds` and returns the output.
+        juce::AudioBuffer<float> tone (juce::AudioPluginInstance& p, float amplitude, double seconds) const;
+
+        // RMS of channel 0 over the last `seconds` of a buffer.
+        double tailRms (const juce::AudioBuffer<float>& b, double seconds) const;
+    };
+
     // Selects effect type `type` on a band's unit 1 and processes silence and runs the message
     // loop until the change is complete: fade-out, node rebuild, ready, fade-in (about 0.4 s of
     // wall time). Settings of the new type (knobs, mix) can be made before or after.
@@ -69,6 +91,25 @@ namespace hostfx
     // RMS of one channel over samples [start, start + length).
     double rms (const juce::AudioBuffer<float>& b, int channel, int start, int length);
 
+    // RMS of channel 0 over the last `seconds` of a buffer.
+    double tailRms (const juce::AudioBuffer<float>& b, double seconds, double sampleRate);
+
+    // Index of the first sample of a channel that is not exactly 0; -1 when there is none.
+    int firstNonZero (const juce::AudioBuffer<float>& b, int channel);
+
+    // Amplitude gain of a 1 s sine at f through the plug-in, over whole periods of its last 0.3 s
+    // (after the glides and ramps have settled).
+    double sineGain (juce::AudioPluginInstance& p, double f, double sampleRate, float amplitude, int channel = 0);
+
     // Magnitude of the response to frequency f of an impulse response held in one channel.
     double magnitudeAt (const juce::AudioBuffer<float>& ir, int channel, double f, double sampleRate);
+
+    inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
+
+    // The crossover at its default cutoffs (plain 0.5): squared bilinear one-pole responses,
+    // low = LP(255 Hz), mid = LP(4427 Hz) x HP(255 Hz), high = HP(4427 Hz) x HP(255 Hz).
+    constexpr double kDefaultLowMidHz = 255.0, kDefaultMidHighHz = 4427.0;
+    double lowpassSquared (double f, double fc, double sampleRate);
+    double highpassSquared (double f, double fc, double sampleRate);
+    double defaultBandMagnitude (int band, double f, double sampleRate);
 }

@@ -32,13 +32,7 @@ namespace
         return p;
     }
 
-    int firstNonZero (const juce::AudioBuffer<float>& b, int channel)
-    {
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (b.getSample (channel, i) != 0.0f)
-                return i;
-        return -1;
-    }
+    using hostfx::firstNonZero;
 
     // A play head at 120 bpm that plays from a given position, moved on by the test.
     struct PlayingHead : public juce::AudioPlayHead

@@ -5,30 +5,9 @@
 namespace
 {
     constexpr double kRate = 44100.0;
-    constexpr double kToneHz = 100.0;   // well inside the low band
 
-    std::unique_ptr<juce::AudioPluginInstance> lowBandWithType (host::Kind kind, int type)
-    {
-        auto p = host::load (kind, kRate, 512);
-        if (p != nullptr)
-        {
-            hostfx::setBandControl (*p, 0, "solo", 1.0f);
-            hostfx::setMix (*p, 0, 1.0f);
-            hostfx::selectEffectType (*p, 0, type);
-        }
-        return p;
-    }
-
-    juce::AudioBuffer<float> tone (juce::AudioPluginInstance& p, float amplitude, double seconds)
-    {
-        return hostfx::run (p, hostfx::sine (kToneHz, seconds, kRate, amplitude));
-    }
-
-    double tailRms (const juce::AudioBuffer<float>& b, double seconds)
-    {
-        const int length = (int) (seconds * kRate);
-        return hostfx::rms (b, 0, b.getNumSamples() - length, length);
-    }
+    // A 100 Hz tone, well inside the low band.
+    const hostfx::ToneBench lowBand { kRate, 100.0, 0 };
 
     double peak (const juce::AudioBuffer<float>& b)
     {
@@ -52,7 +31,7 @@ VO_INSTANTIATE_BOTH_FORMATS (NonlinearHost);
 // bits; the noise-shaped quantizer keeps it.
 TEST_P (NonlinearHost, LofiPlainModeSilencesAQuietToneAndNoiseShapingKeepsIt)
 {
-    auto p = lowBandWithType (GetParam(), 16);
+    auto p = lowBand.load (GetParam(), 16);
     ASSERT_NE (p, nullptr);
     hostfx::setKnob (*p, 0, 1, 1.0f);   // 16 bits
     hostfx::setKnob (*p, 0, 2, 1.0f);   // no sample-and-hold
@@ -60,17 +39,17 @@ TEST_P (NonlinearHost, LofiPlainModeSilencesAQuietToneAndNoiseShapingKeepsIt)
     hostfx::setKnob (*p, 0, 4, 1.0f);
 
     const float quiet = 0.008f;
-    EXPECT_EQ (tailRms (tone (*p, quiet, 0.8), 0.5), 0.0);
+    EXPECT_EQ (lowBand.tailRms (lowBand.tone (*p, quiet, 0.8), 0.5), 0.0);
 
     hostfx::setButton (*p, 0, 1, true);
-    EXPECT_GT (tailRms (tone (*p, quiet, 0.8), 0.5) / (quiet / std::sqrt (2.0)), 0.5);
+    EXPECT_GT (lowBand.tailRms (lowBand.tone (*p, quiet, 0.8), 0.5) / (quiet / std::sqrt (2.0)), 0.5);
 }
 
 // Small signals: k / sin (clamp (k, 0.01, pi/2)) with k = drive x pi/10: 1.017 at Drive 0 and
 // 8.854 at Drive 1 (+29 dB drive).
 TEST_P (NonlinearHost, OverdriveSmallSignalGainFollowsDrive)
 {
-    auto p = lowBandWithType (GetParam(), 17);
+    auto p = lowBand.load (GetParam(), 17);
     ASSERT_NE (p, nullptr);
     hostfx::setKnob (*p, 0, 2, 0.0f);
     hostfx::setKnob (*p, 0, 3, 1.0f);
@@ -84,9 +63,9 @@ TEST_P (NonlinearHost, OverdriveSmallSignalGainFollowsDrive)
 
     // The drive ramps once per block over floor (0.0005 fs) = 22 blocks (0.26 s at 512).
     hostfx::setKnob (*p, 0, 1, 0.0f);
-    const double gentle = tailRms (tone (*p, 0.001f, 1.0), 0.5);
+    const double gentle = lowBand.tailRms (lowBand.tone (*p, 0.001f, 1.0), 0.5);
     hostfx::setKnob (*p, 0, 1, 1.0f);
-    const double driven = tailRms (tone (*p, 0.001f, 1.0), 0.5);
+    const double driven = lowBand.tailRms (lowBand.tone (*p, 0.001f, 1.0), 0.5);
 
     EXPECT_NEAR (driven / gentle, gainFor (std::pow (10.0, 29.0 / 20.0)) / gainFor (1.0), 0.01);
 }
@@ -95,7 +74,7 @@ TEST_P (NonlinearHost, OverdriveSmallSignalGainFollowsDrive)
 // into the curve's -1..1 and stay finite and bounded however loud the input.
 TEST_P (NonlinearHost, ClipperScalesSmallSignalsAndBoundsLoudOnes)
 {
-    auto p = lowBandWithType (GetParam(), 18);
+    auto p = lowBand.load (GetParam(), 18);
     ASSERT_NE (p, nullptr);
     hostfx::setKnob (*p, 0, 2, 0.0f);
     hostfx::setKnob (*p, 0, 3, 1.0f);
@@ -103,15 +82,15 @@ TEST_P (NonlinearHost, ClipperScalesSmallSignalsAndBoundsLoudOnes)
 
     // The input gain ramps once per block over floor (0.0005 fs) = 22 blocks (0.26 s at 512).
     hostfx::setKnob (*p, 0, 1, 0.0f);
-    const double low = tailRms (tone (*p, 0.0001f, 1.0), 0.5);
+    const double low = lowBand.tailRms (lowBand.tone (*p, 0.0001f, 1.0), 0.5);
     hostfx::setKnob (*p, 0, 1, 0.5f);
-    const double mid = tailRms (tone (*p, 0.0001f, 1.0), 0.5);
+    const double mid = lowBand.tailRms (lowBand.tone (*p, 0.0001f, 1.0), 0.5);
     EXPECT_NEAR (mid / low, std::sqrt (0.999 / 0.03), 0.01);
 
     hostfx::setKnob (*p, 0, 1, 1.0f);
     for (float amplitude : { 1.0f, 4.0f, 20.0f })
     {
-        const auto out = tone (*p, amplitude, 0.5);
+        const auto out = lowBand.tone (*p, amplitude, 0.5);
         const double m = peak (out);
         EXPECT_LE (m, 2.0) << amplitude;
         EXPECT_GT (m, 0.5) << amplitude;

@@ -27,13 +27,7 @@ namespace
         return p;
     }
 
-    int firstNonZero (const juce::AudioBuffer<float>& b, int channel)
-    {
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (b.getSample (channel, i) != 0.0f)
-                return i;
-        return -1;
-    }
+    using hostfx::firstNonZero;
 
     // Amplitude of the sinusoid at hz in [start, start + length) of a channel (Hann window).
     double amplitudeAt (const juce::AudioBuffer<float>& b, int channel, int start, int length, double hz)

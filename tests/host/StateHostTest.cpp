@@ -1,7 +1,9 @@
 #include "PluginHost.h"
 #include "ExpectedParameters.h"
+#include "StateAttributes.h"
 
 using host::Kind;
+using testing_support::sixDigits;
 
 namespace
 {
@@ -21,8 +23,6 @@ namespace
         }
         return values;
     }
-
-    juce::String sixDigits (float v) { return juce::String (v); }
 }
 
 class StateHost : public host::BothFormats {};
@@ -40,11 +40,7 @@ TEST_P (StateHost, FreshChunkHoldsEveryAttributeInOrder)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "VUZODOVA2DEZA");
     ASSERT_EQ (xml->getNumAttributes(), 168);
-    const char* head[] = { "pluginVersion", "presetName", "lastPresetFolder", "fxOrder1", "fxOrder2", "fxOrder3",
-                           "fxHideStates1", "fxHideStates2", "fxHideStates3", "bandViewPos1", "bandViewPos2",
-                           "bandViewPos3", "lockStates" };
-    for (int k = 0; k < 13; ++k)
-        EXPECT_EQ (xml->getAttributeName (k), head[k]);
+    testing_support::expectStateHeadAttributesInOrder (*xml);
     const auto rows = expected::allRows();
     for (int i = 0; i < 155; ++i)
     {

@@ -51,6 +51,15 @@ namespace
             return last;
         }
 
+        // Asks for effect type `type` and processes blocks until the unit has faded out and
+        // handed its node over for the rebuild.
+        void requestTypeUntilHandedOver (int type)
+        {
+            set ("low_unit1_fxtype", (float) type);
+            while (unit->isReady())
+                block();
+        }
+
         // Processes blocks, running the message loop while the unit waits for its new node,
         // until the change to `type` is complete (built, ready, faded in). Returns false after
         // maxBlocks blocks.
@@ -226,9 +235,7 @@ TEST (FxUnitEngine, ChangesWhileWaitingOrFadingInEndWithTheLatestType)
     {
         UnitRig rig (128);
         rig.settle();
-        rig.set ("low_unit1_fxtype", (float) passA);
-        while (rig.unit->isReady())
-            rig.block();
+        rig.requestTypeUntilHandedOver (passA);
         rig.set ("low_unit1_fxtype", 0.0f);
         ASSERT_TRUE (rig.completeTypeChange (0, 20000));
         EXPECT_NEAR (rig.block().back(), typeZeroGain, 1.0e-5f);
@@ -238,9 +245,7 @@ TEST (FxUnitEngine, ChangesWhileWaitingOrFadingInEndWithTheLatestType)
     {
         UnitRig rig (128);
         rig.settle();
-        rig.set ("low_unit1_fxtype", (float) passA);
-        while (rig.unit->isReady())
-            rig.block();
+        rig.requestTypeUntilHandedOver (passA);
         ASSERT_TRUE (pumpUntil ([&] { return rig.unit->getBuiltType() == passA; }));
         rig.set ("low_unit1_fxtype", (float) passB);
         ASSERT_TRUE (rig.completeTypeChange (passB, 20000));
@@ -251,9 +256,7 @@ TEST (FxUnitEngine, ChangesWhileWaitingOrFadingInEndWithTheLatestType)
     {
         UnitRig rig (128);
         rig.settle();
-        rig.set ("low_unit1_fxtype", (float) passA);
-        while (rig.unit->isReady())
-            rig.block();
+        rig.requestTypeUntilHandedOver (passA);
         ASSERT_TRUE (pumpUntil ([&] { return rig.unit->isReady(); }));
         for (int i = 0; i < 10; ++i)
             rig.block();
@@ -275,9 +278,7 @@ TEST (FxUnitEngine, PrepareDuringAPendingChangeBuildsOnceAndEndsWithSound)
 {
     UnitRig rig (256);
     rig.settle();
-    rig.set ("low_unit1_fxtype", (float) passA);
-    while (rig.unit->isReady())
-        rig.block();
+    rig.requestTypeUntilHandedOver (passA);
 
     // The rebuild timer is pending; prepare takes over and builds the requested node itself.
     rig.unit->prepare (makeSpec (48000.0, 256));
@@ -491,9 +492,7 @@ TEST (FxUnitEngine, ResetWhileTheNodeIsHandedOverLeavesItAlone)
     rig.settle();
     const int resets = p->resets;
 
-    rig.set ("low_unit1_fxtype", (float) passA);
-    while (rig.unit->isReady())
-        rig.block();
+    rig.requestTypeUntilHandedOver (passA);
     const int processes = p->processes;
     rig.unit->reset();
     rig.block();

@@ -1,7 +1,4 @@
-#include "EngineTestSupport.h"
-#include "engine/ZuZUROZE2_MainEngine.h"
-#include "gui/toolkit/VoMeter.h"
-#include "gui/panels/WaveformViewComponent.h"
+#include "MainEngineRig.h"
 
 using namespace engine_test;
 
@@ -22,50 +19,20 @@ namespace
     };
 
     // A main engine with the modulation parameters at the defaults the processor pushes.
-    struct ModRig
+    struct ModRig : public MainEngineRig<>
     {
-        explicit ModRig (double rate = 44100.0, int block = 256) : blockSize (block)
+        explicit ModRig (double rate = 44100.0, int block = 256)
+            : MainEngineRig (rate, block, {
+                  { "lfo_unit1_rate", 0.5f }, { "lfo_unit1_offst", 0.5f }, { "lfo_unit1_wid", 1.0f },
+                  { "env_unit1_lp", 1.0f }, { "env_unit1_atk", 0.5f }, { "env_unit1_rel", 0.5f }, { "env_unit1_amp", 1.0f } })
         {
-            ModAssignBlock* recs[15];
-            for (int i = 0; i < 15; ++i)
-                recs[i] = &records[i];
-            engine = std::make_unique<ZuZUROZE2_MainEngine> (&meters[0], &meters[1], &meters[2], &meters[3],
-                                                             &meters[4], &meters[5], &view, recs);
-            for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
-                     { "lfo_unit1_rate", 0.5f }, { "lfo_unit1_offst", 0.5f }, { "lfo_unit1_wid", 1.0f },
-                     { "env_unit1_lp", 1.0f }, { "env_unit1_atk", 0.5f }, { "env_unit1_rel", 0.5f }, { "env_unit1_amp", 1.0f } })
-                engine->parameterChanged (id, v);
-            engine->prepare (makeSpec (rate, block));
-            sideChain.setSize (1, block);
-            sideChain.clear();
         }
 
-        void run (juce::AudioBuffer<float>& io)
-        {
-            juce::dsp::AudioBlock<float> main (io), sc (sideChain);
-            auto scBlock = sc.getSubBlock (0, (size_t) io.getNumSamples());
-            engine->process (main, scBlock);
-        }
-
+        // A 1 kHz sine, the same on both channels.
         juce::AudioBuffer<float> runSine (int blockIndex, float amplitude = 0.5f, double freq = 1000.0)
         {
-            juce::AudioBuffer<float> io (2, blockSize);
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float s = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * (blockIndex * blockSize + i) / 44100.0);
-                io.setSample (0, i, s);
-                io.setSample (1, i, s);
-            }
-            run (io);
-            return io;
+            return MainEngineRig::runSine (blockIndex, amplitude, 1.0f, freq);
         }
-
-        ModAssignBlock records[15];
-        VoMeter meters[6];
-        WaveformViewComponent view;
-        std::unique_ptr<ZuZUROZE2_MainEngine> engine;
-        juce::AudioBuffer<float> sideChain;
-        int blockSize;
     };
 }
 

@@ -1,7 +1,4 @@
-#include "EngineTestSupport.h"
-#include "engine/ZuZUROZE2_MainEngine.h"
-#include "gui/toolkit/VoMeter.h"
-#include "gui/panels/WaveformViewComponent.h"
+#include "MainEngineRig.h"
 
 using namespace engine_test;
 
@@ -39,46 +36,15 @@ namespace
         bool playing = false;
     };
 
-    struct EngineRig
+    struct EngineRig : public MainEngineRig<RecordingView>
     {
-        explicit EngineRig (double rate = 44100.0, int block = 256) : blockSize (block)
-        {
-            ModAssignBlock* recs[15];
-            for (int i = 0; i < 15; ++i)
-                recs[i] = &records[i];
-            engine = std::make_unique<ZuZUROZE2_MainEngine> (&meters[0], &meters[1], &meters[2], &meters[3],
-                                                             &meters[4], &meters[5], &view, recs);
-            engine->prepare (makeSpec (rate, block));
-            sideChain.setSize (1, block);
-            sideChain.clear();
-        }
+        explicit EngineRig (double rate = 44100.0, int block = 256) : MainEngineRig (rate, block) {}
 
-        void run (juce::AudioBuffer<float>& io)
-        {
-            juce::dsp::AudioBlock<float> main (io), sc (sideChain);
-            auto scBlock = sc.getSubBlock (0, (size_t) io.getNumSamples());
-            engine->process (main, scBlock);
-        }
-
+        // A 1 kHz sine at 0.5 by default, half that on the right.
         juce::AudioBuffer<float> runSine (int blockIndex, double freq = 1000.0)
         {
-            juce::AudioBuffer<float> io (2, blockSize);
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float s = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * (blockIndex * blockSize + i) / 44100.0);
-                io.setSample (0, i, s);
-                io.setSample (1, i, 0.5f * s);
-            }
-            run (io);
-            return io;
+            return MainEngineRig::runSine (blockIndex, 0.5f, 0.5f, freq);
         }
-
-        ModAssignBlock records[15];
-        VoMeter meters[6];
-        RecordingView view;
-        std::unique_ptr<ZuZUROZE2_MainEngine> engine;
-        juce::AudioBuffer<float> sideChain;
-        int blockSize;
     };
 }
 

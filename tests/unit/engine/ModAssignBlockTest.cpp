@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include "engine/ModAssignBlock.h"
+#include <atomic>
+#include <thread>
 
 TEST (ModAssignBlock, DepthIsShapedToSignedPowerOfTwoPointThree)
 {
@@ -97,4 +99,42 @@ TEST (ModSourceBuffer, PrepareGivesTenZeroedChannelsOfTheBlockSize)
     EXPECT_EQ (view.getNumChannels(), 1u);
     EXPECT_EQ (view.getNumSamples(), 32u);
     EXPECT_EQ (view.getChannelPointer (0), buffer.buffer.getWritePointer (0));
+}
+
+// Depth and source of one slot changed at the same moment from two threads (automation and the
+// editor): after each such pair the slot's switch agrees with the depth and source it holds.
+TEST (ModAssignBlock, ConcurrentDepthAndSourceChangesLeaveTheSwitchConsistent)
+{
+    ModAssignBlock record;
+    record.buildParameterIds (0, 0);
+    const int slot = ModAssignBlock::slotIndex (1, 1);
+    constexpr int rounds = 50000;
+
+    std::atomic<int> started { -1 }, finished { 0 };
+    auto writer = [&] (const char* id, int period)
+    {
+        for (int r = 0; r < rounds; ++r)
+        {
+            while (started.load() < r)
+                std::this_thread::yield();
+            record.parameterChanged (id, r % period == 0 ? 0.0f : 1.0f);
+            ++finished;
+        }
+    };
+    std::thread depthWriter (writer, "low_unit1_moddep11", 2);
+    std::thread sourceWriter (writer, "low_unit1_modsrc11", 3);
+
+    int inconsistent = 0;
+    for (int r = 0; r < rounds; ++r)
+    {
+        started = r;
+        while (finished.load() < 2 * (r + 1))
+            std::this_thread::yield();
+        const bool expected = record.depth[slot].load() != 0.0f && record.source[slot].load() > 0;
+        if (record.enabled[slot].load() != expected)
+            ++inconsistent;
+    }
+    depthWriter.join();
+    sourceWriter.join();
+    EXPECT_EQ (inconsistent, 0);
 }

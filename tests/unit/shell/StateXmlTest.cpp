@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "StateAttributes.h"
 
 using namespace testing_support;
 
@@ -41,8 +42,6 @@ namespace
             ASSERT_LE (v, r.end) << what << " row " << i;
         }
     }
-
-    juce::String sixDigits (float v) { return juce::String (v); }
 }
 
 TEST (StateXml, FreshStateListsVersionNameFolderGuiStateThenEveryParameterInOrder)
@@ -52,11 +51,7 @@ TEST (StateXml, FreshStateListsVersionNameFolderGuiStateThenEveryParameterInOrde
     ASSERT_EQ (xml->getTagName(), "VUZODOVA2DEZA");
     ASSERT_EQ (xml->getNumAttributes(), 168);
 
-    const char* head[] = { "pluginVersion", "presetName", "lastPresetFolder", "fxOrder1", "fxOrder2", "fxOrder3",
-                           "fxHideStates1", "fxHideStates2", "fxHideStates3", "bandViewPos1", "bandViewPos2",
-                           "bandViewPos3", "lockStates" };
-    for (int k = 0; k < 13; ++k)
-        EXPECT_EQ (xml->getAttributeName (k), head[k]);
+    testing_support::expectStateHeadAttributesInOrder (*xml);
     for (int i = 0; i < 155; ++i)
         EXPECT_EQ (xml->getAttributeName (13 + i), p.parameterTable.ids[i]);
 
