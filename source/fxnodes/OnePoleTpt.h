@@ -9,7 +9,7 @@ class OnePoleTpt
 public:
     OnePoleTpt() = default;
 
-    // Takes the sample rate (at least 1000 Hz) from the spec and derives G from the cutoff.
+    // Takes the sample rate (at least 1000 Hz) from the process spec and derives G from the cutoff.
     void setup (const juce::dsp::ProcessSpec& spec);
 
     // Recomputes G from the current cutoff with the stored sample rate.

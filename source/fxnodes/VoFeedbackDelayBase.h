@@ -35,7 +35,7 @@ protected:
     virtual void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
                                  const bool laneActive[5], int numSamples, float w) noexcept = 0;
 
-    // The common part of prepare: stores the spec, creates the delay line, the glide follower
+    // The common part of prepare: stores the process spec, creates the delay line, the glide follower
     // with its work block and the two filters, sets the ramp lengths (smoothers at rest), the
     // cutoff ranges (setFilterRanges: lpTop held to half the sample rate and at least lpMin)
     // and the read state.

@@ -27,7 +27,7 @@ namespace nodetest
     using LaneFunction = std::function<float (long long sampleIndex)>;
 
     //==============================================================================
-    // Owns one node and runs it as the effect-unit engine does: prepare with the spec, tempo
+    // Owns one node and runs it as the effect-unit engine does: prepare with the process spec, tempo
     // hand-over, main-engine pointer, reset before the first block, then process per block
     // with the current FxNodeParams, lanes and lane-active flags.
     class NodeRunner
