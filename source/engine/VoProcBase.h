@@ -10,7 +10,7 @@ public:
     ~VoProcBase() override = default;
 
 protected:
-    // The part of a context's block that the processors work on: its first two channels.
+    // The slice of a context's block that the processors work on: its first two channels.
     // Empty when the block has no samples or no channels.
     static juce::dsp::AudioBlock<float> stereoPart (const juce::dsp::ProcessContextReplacing<float>& context)
     {

@@ -61,7 +61,7 @@ public:
     bool prepareTptFilters (const juce::dsp::ProcessSpec& lowpassSpec);
 
     // highpassMin..highpassMax := hpMin..hpMax; lowpassMin..lowpassMax := lpMin..lpTop, the top
-    // held to half the spec's sample rate and then to at least lpMin.
+    // held to half the process spec's sample rate and then to at least lpMin.
     void setFilterRanges (float hpMin, float hpMax, float lpMin, float lpTop) noexcept;
 
     // The first numSamples samples of the block through the high-pass and then the low-pass
