@@ -77,8 +77,8 @@ namespace delaynode
         if (node.highpass == nullptr || node.lowpass == nullptr)
             return;
 
-        // OnePoleTpt keeps every cutoff below 0.45 x its sample rate, so the tops of the ranges
-        // (up to fs/2) stay stable at low sample rates.
+        // OnePoleTpt holds a cutoff at or just under Nyquist a little below it, so the tops of
+        // the ranges (fs/2 at low sample rates) stay stable.
         if (highpassPosition.isSmoothing() || force)
             node.setHighpassPosition (highpassPosition.getNextValue());
 

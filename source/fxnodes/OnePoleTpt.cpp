@@ -10,8 +10,8 @@ void OnePoleTpt::setup (const juce::dsp::ProcessSpec& spec)
 
 void OnePoleTpt::updateCoefficient() noexcept
 {
-    // Kept below Nyquist so that low sample rates stay stable; a cutoff that is not a positive
-    // number freezes the filter (G = 0) instead of poisoning its state.
+    // Held just under Nyquist so that low sample rates stay stable; a cutoff that is not a
+    // positive number freezes the filter (G = 0) instead of poisoning its state.
     float hz = cutoff;
     if (! (hz > 0.0f))
         hz = 0.0f;

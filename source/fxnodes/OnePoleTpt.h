@@ -63,8 +63,10 @@ public:
     void resetStates() noexcept                 { state[0] = state[1] = 0.0f; }
 
     // Highest cutoff the coefficient is derived from, as a fraction of the sample rate: the
-    // tangent grows without bound towards Nyquist and turns negative beyond it.
-    static constexpr float maxCutoffRatio = 0.45f;
+    // tangent grows without bound towards Nyquist and turns negative beyond it. Only cutoffs at
+    // or just under Nyquist are held (range tops of fs/2 at low sample rates); anything lower,
+    // such as a 20 kHz top at 44.1 kHz, is used as given.
+    static constexpr float maxCutoffRatio = 0.49f;
 
     float sampleRate = 1000.0f;
     float invSampleRate = 0.0f;

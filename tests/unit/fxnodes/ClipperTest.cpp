@@ -153,7 +153,7 @@ TEST (FxNodeClipper, OutputCeilingHoldsForHugeInputs)
 TEST (FxNodeClipperRobustness, StaysFiniteAndBoundedAcrossRatesBlocksInputsAndKnobs)
 {
     // The curve is within -1..1; the one-pole high-pass has a peak gain of at most 2 and the
-    // low-pass of at most 2G (1.73 with the cutoff capped at 0.45 fs).
-    const auto result = nodetest::runRobustness (kClipperType, 3.5f);
+    // low-pass of at most 2G (1.94 with a Nyquist top held at 0.49 fs).
+    const auto result = nodetest::runRobustness (kClipperType, 3.9f);
     EXPECT_TRUE (result.ok) << result.firstFailure;
 }

@@ -35,10 +35,11 @@ namespace
         return { (int) whole, y - whole };
     }
 
-    // OnePoleTpt coefficient G = t / (1 + t), t = tan (pi fc / fs), fc kept at most 0.45 fs.
+    // OnePoleTpt coefficient G = t / (1 + t), t = tan (pi fc / fs), fc held at 0.49 fs where it
+    // would reach Nyquist.
     double onePoleG (double fc, double fs)
     {
-        const double t = std::tan (pi * std::min (fc, 0.45 * fs) / fs);
+        const double t = std::tan (pi * heldCutoff (fc, fs) / fs);
         return t / (1.0 + t);
     }
 }
@@ -85,7 +86,7 @@ TEST (FxNodeComb, OutputIsTheScaledInputUntilTheCombDelayAndFirstDiffersThere)
 // The first echo of an impulse A, before the allpass line has anything to return:
 // 1.3 x a x g x (1 - fraction) x (1 - G150) x G12k x A, with g = 0.5 + 0.45 sqrt (FB) and
 // a = 0.1 + 0.8 Tone; G150 and G12k the coefficients of the loop's 150 Hz high-pass and 12 kHz
-// low-pass (kept below Nyquist: 0.45 fs at 22.05 and 24 kHz).
+// low-pass (held at 0.49 fs at 22.05 and 24 kHz, where 12 kHz reaches or passes Nyquist).
 TEST (FxNodeComb, FirstEchoCarriesFeedbackToneAndLoopFilters)
 {
     struct Case { double fs; float fb, tone; double g, a; };

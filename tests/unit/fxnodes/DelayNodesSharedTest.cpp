@@ -78,10 +78,10 @@ TEST (FxNodeDelayGlide, ArrivedTimeGivesTheExactEchoPosition)
 
 TEST (FxNodeDelayToneFilter, CutoffsStayBelowNyquistAtEverySampleRate)
 {
-    // The low-pass tops are min(fs/2, 17000 or 18000): exactly Nyquist at 22.05 kHz, where the
-    // coefficient tan(pi fc / fs) blows up. Every coefficient, after reset (which maps the
-    // positions without their clamp) and after the updates, stays that of a cutoff of at most
-    // 0.45 fs; elsewhere it is the mapped cutoff itself.
+    // The low-pass tops are min(fs/2, 17000 or 18000): exactly Nyquist at 22.05 and 32 kHz,
+    // where the coefficient tan(pi fc / fs) blows up. Every coefficient, after reset (which maps
+    // the positions without their clamp) and after the updates, stays that of a cutoff of at
+    // most 0.49 fs; elsewhere it is the mapped cutoff itself.
     struct Range { int type; double lpMin, lpTop, hpMin, hpMax; };
     const Range ranges[] = {
         { 1, 250.0, 17000.0, 25.0, 1500.0 }, { 2, 200.0, 18000.0, 25.0, 1500.0 },
@@ -99,7 +99,7 @@ TEST (FxNodeDelayToneFilter, CutoffsStayBelowNyquistAtEverySampleRate)
                 auto& node = owner->getNode();
 
                 const double lpTop = std::max (std::min (fs / 2, r.lpTop), r.lpMin);
-                const double limit = onePoleG (0.45 * fs, fs);
+                const double limit = onePoleG (filtertest::heldCutoffRatio * fs, fs);
                 EXPECT_LE (node.lowpass->G, limit + 1.0e-6);
                 EXPECT_GT (node.lowpass->G, 0.0f);
 
@@ -109,7 +109,7 @@ TEST (FxNodeDelayToneFilter, CutoffsStayBelowNyquistAtEverySampleRate)
 
                 // Low-pass at its top in either mode (knob4 = 1); high-pass at its top in
                 // high-pass mode, at its bottom otherwise.
-                const double lpExpected = onePoleG (std::min (cutoffAt (1.0, r.lpMin, lpTop), 0.45 * fs), fs);
+                const double lpExpected = onePoleG (filtertest::heldCutoff (cutoffAt (1.0, r.lpMin, lpTop), fs), fs);
                 const double hpExpected = onePoleG (cutoffAt (mode > 0 ? 1.0 : 0.0, r.hpMin, r.hpMax), fs);
                 EXPECT_NEAR (node.lowpass->G, lpExpected, 1.0e-5);
                 EXPECT_NEAR (node.highpass->G, hpExpected, 1.0e-5);

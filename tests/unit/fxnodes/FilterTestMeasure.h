@@ -4,6 +4,7 @@
 // output, a node's steady-state gain at one frequency, a DFT magnitude of an impulse response,
 // and the bilinear-transform responses that the filters are defined by.
 
+#include <algorithm>
 #include <complex>
 #include <cmath>
 
@@ -95,4 +96,10 @@ namespace filtertest
     }
 
     inline double decibels (double gain) { return 20.0 * std::log10 (gain); }
+
+    // A one-pole cutoff at or just under Nyquist (a range top of fs/2 at a low sample rate) is
+    // held at this fraction of the sample rate; every lower cutoff runs as given.
+    constexpr double heldCutoffRatio = 0.49;
+
+    inline double heldCutoff (double fc, double fs) { return std::min (fc, heldCutoffRatio * fs); }
 }

@@ -10,17 +10,18 @@ namespace
     constexpr int hpLpType = 7;
 
     // Cutoffs of HP and LP knob values once their ramps have settled: positions clamped to
-    // 0.00001..0.999999 over 20 Hz (HP) or 60 Hz (LP) .. min (18 kHz, fs / 2).
+    // 0.00001..0.999999 over 20 Hz (HP) or 60 Hz (LP) .. min (18 kHz, fs / 2); a top at Nyquist
+    // runs held just under it.
     double hpCutoff (double knob, double fs)
     {
         const double p = juce::jlimit (0.00001, 0.999999, knob);
-        return std::exp (std::log (20.0) + (std::log (std::min (18000.0, fs / 2)) - std::log (20.0)) * p);
+        return heldCutoff (std::exp (std::log (20.0) + (std::log (std::min (18000.0, fs / 2)) - std::log (20.0)) * p), fs);
     }
 
     double lpCutoff (double knob, double fs)
     {
         const double p = juce::jlimit (0.00001, 0.999999, knob);
-        return std::min (0.45 * fs, std::exp (std::log (60.0) + (std::log (std::min (18000.0, fs / 2)) - std::log (60.0)) * p));
+        return heldCutoff (std::exp (std::log (60.0) + (std::log (std::min (18000.0, fs / 2)) - std::log (60.0)) * p), fs);
     }
 
     void settle (nodetest::NodeRunner& runner, double fs)

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "NodeTestHarness.h"
+#include "FilterTestMeasure.h"
 #include "fxnodes/OnePoleTpt.h"
 
 namespace
@@ -147,22 +147,37 @@ TEST (OnePoleTpt, StatesAreFlushedAt1e8AndWhenNotFinite)
     }
 }
 
-TEST (OnePoleTpt, CutoffAboveNyquistStaysStable)
+TEST (OnePoleTpt, CutoffAtOrAboveNyquistIsHeldJustUnderIt)
 {
-    // A 16 kHz cutoff at 22.05 kHz lies above Nyquist; the coefficient is taken at 0.45 fs.
+    // At 22.05 kHz a cutoff at Nyquist (11025 Hz) or beyond it takes the coefficient of 0.49 fs;
+    // a cutoff just under that, 0.48 fs, is used as given. The held filter stays stable: a
+    // bilinear one-pole low-pass never lets more than twice its input's peak through.
+    const double fs = 22050.0;
+    const struct { float cutoff; double used; } cases[] = {
+        { 16000.0f, filtertest::heldCutoffRatio * fs },
+        { 11025.0f, filtertest::heldCutoffRatio * fs },
+        { 11024.9f, filtertest::heldCutoffRatio * fs },
+        { (float) (0.48 * fs), 0.48 * fs },
+    };
+
+    for (const auto& c : cases)
+    {
+        OnePoleTpt f;
+        f.cutoff = c.cutoff;
+        f.setup ({ fs, 2205, 2 });
+        EXPECT_NEAR (f.G, expectedG (c.used, fs), 1e-6) << c.cutoff;
+        EXPECT_LT (f.G, 1.0f) << c.cutoff;
+
+        auto b = nodetest::whiteNoise (2205);
+        f.processLowpass (juce::dsp::AudioBlock<float> (b), 2205);
+        EXPECT_LE (nodetest::peakOf (b), 2.0f) << c.cutoff;   // unstable (G about 5.3 at 16 kHz) without the hold
+    }
+
+    // 20 kHz at 44.1 kHz (0.4535 fs) lies under the hold and is used as given.
     OnePoleTpt f;
-    f.cutoff = 16000.0f;
-    f.setup ({ 22050.0, 2205, 2 });
-
-    EXPECT_NEAR (f.G, expectedG (0.45 * 22050.0, 22050.0), 1e-6);
-
-    auto b = nodetest::whiteNoise (2205);
-    f.processLowpass (juce::dsp::AudioBlock<float> (b), 2205);
-    EXPECT_LE (nodetest::peakOf (b), 2.0f);   // unstable (G about 5.3) without the limit
-
-    // Below the limit the coefficient is exactly the prewarped one.
+    f.cutoff = 20000.0f;
     f.setup ({ 44100.0, 16, 2 });
-    EXPECT_NEAR (f.G, expectedG (16000.0, 44100.0), 1e-6);
+    EXPECT_NEAR (f.G, expectedG (20000.0, 44100.0), 1e-6);
 }
 
 TEST (OnePoleTpt, CutoffThatIsNotAPositiveNumberFreezesTheFilter)
@@ -176,7 +191,7 @@ TEST (OnePoleTpt, CutoffThatIsNotAPositiveNumberFreezesTheFilter)
     EXPECT_EQ (f.G, 0.0f);
 
     f.setCutoff (std::numeric_limits<float>::infinity());
-    EXPECT_NEAR (f.G, expectedG (0.45 * 48000.0, 48000.0), 1e-6);
+    EXPECT_NEAR (f.G, expectedG (filtertest::heldCutoffRatio * 48000.0, 48000.0), 1e-6);
 }
 
 TEST (OnePoleTpt, SetCutoffRecomputesWithTheStoredRate)

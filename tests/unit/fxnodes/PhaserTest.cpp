@@ -5,7 +5,7 @@
 #include <complex>
 #include <vector>
 
-#include "NodeTestHarness.h"
+#include "FilterTestMeasure.h"
 
 namespace
 {
@@ -54,7 +54,7 @@ namespace
 
             auto lowpass = [&] (double fc)
             {
-                const double t = std::tan (pi * std::min (fc, 0.45 * fs) / fs);
+                const double t = std::tan (pi * filtertest::heldCutoff (fc, fs) / fs);
                 const double G = t / (1.0 + t);
                 return G * (1.0 + zi) / (1.0 - (1.0 - 2.0 * G) * zi);
             };
