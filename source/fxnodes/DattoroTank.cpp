@@ -83,9 +83,9 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     {
         const float delta = dampingPosition.getNextValue();
         const float fs = damping.sampleRate;
-        // Half the sample rate would put the coefficient's tangent at its pole: the top stays
-        // at 0.45 fs so that 22.05 kHz keeps a stable, finite damping filter.
-        const float top = juce::jmin (fs * 0.5f, fs * OnePoleTpt::maxCutoffRatio, dampingMaxHz);
+        // Below 30 kHz the top is Nyquist itself; OnePoleTpt holds a cutoff there just under
+        // it, so the damping filter stays stable while every lower cutoff is used as given.
+        const float top = juce::jmin (fs * 0.5f, dampingMaxHz);
         damping.setCutoff (dampingMinHz + (top - dampingMinHz) * delta);
     }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "NodeTestHarness.h"
+#include "FilterTestMeasure.h"
 #include "fxnodes/DattoroRecords.h"
 #include "fxnodes/VoFxNode_Reverb.h"
 
@@ -385,13 +385,13 @@ TEST (FxNodeReverb, PreDelayTimeCarriesOverToANewSampleRate)
 }
 
 // HiDamp moves the tank's damping cutoff: 200 + (min (fs / 2, 15000) - 200) x
-// (8^(1 - v) - 1) / 7 Hz. The top end is kept at 0.45 fs so that 22.05 kHz keeps a stable
-// filter instead of one at Nyquist.
+// (8^(1 - v) - 1) / 7 Hz. Only a cutoff at Nyquist (the top at 22.05 kHz) is held, at 0.49 fs,
+// so that the filter stays stable; at 32 kHz the 15 kHz top (0.47 fs) is used as it is.
 TEST (FxNodeReverb, HiDampSetsTheDampingCutoff)
 {
     struct Case { double sampleRate; float hiDamp; };
     const Case cases[] = { { 44100.0, 0.0f }, { 44100.0, 0.5f }, { 44100.0, 1.0f }, { 96000.0, 0.3f },
-                           { 22050.0, 0.0f }, { 22050.0, 0.5f } };
+                           { 32000.0, 0.0f }, { 22050.0, 0.0f }, { 22050.0, 0.5f } };
 
     for (const auto& c : cases)
     {
@@ -402,14 +402,14 @@ TEST (FxNodeReverb, HiDampSetsTheDampingCutoff)
         runner.process (buffer, 64);
 
         const float fs = (float) c.sampleRate;
-        const float top = std::min ({ fs / 2.0f, 0.45f * fs, 15000.0f });
+        const float top = std::min (fs / 2.0f, 15000.0f);
         const float delta = (fastExp (std::log (8.0f) * (1.0f - c.hiDamp)) - 1.0f) / 7.0f;
         const float expectedHz = 200.0f + (top - 200.0f) * delta;
         const auto& tank = reverbOf (runner).getTank();
 
         EXPECT_NEAR (tank.getDampingCutoff(), expectedHz, expectedHz * 1.0e-4f);
 
-        const float t = std::tan (juce::MathConstants<float>::pi * expectedHz / fs);
+        const float t = std::tan (juce::MathConstants<float>::pi * (float) filtertest::heldCutoff (expectedHz, fs) / fs);
         EXPECT_NEAR (tank.getDampingCoefficient(), t / (1.0f + t), 1.0e-4f);
         EXPECT_LT (tank.getDampingCoefficient(), 1.0f);
     }
