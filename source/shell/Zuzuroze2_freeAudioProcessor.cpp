@@ -28,6 +28,10 @@ Zuzuroze2_freeAudioProcessor::Zuzuroze2_freeAudioProcessor()
         juce::MultiTimer::stopTimer (id);
     }
 
+    // The tree's own timer starts with it and runs on the message thread: build the tree and
+    // read the settings as the message thread's owner.
+    const juce::MessageManagerLock owner;
+
     isInitialised = false;
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
     createParametersAndState();
@@ -38,6 +42,11 @@ Zuzuroze2_freeAudioProcessor::Zuzuroze2_freeAudioProcessor()
 
 Zuzuroze2_freeAudioProcessor::~Zuzuroze2_freeAudioProcessor()
 {
+    // Hosts release an instance from any thread. Holding the message thread while the timers
+    // stop and the engine and tree go means no timer or async callback is half-way through
+    // them, and none can start afterwards.
+    const juce::MessageManagerLock owner;
+
     for (int id : { presetFadeTimerId, outputMeterTimerId })
         juce::MultiTimer::stopTimer (id);
 
@@ -47,6 +56,8 @@ Zuzuroze2_freeAudioProcessor::~Zuzuroze2_freeAudioProcessor()
             valueTreeState->removeParameterListener (id, this);
 
     engine.reset();
+    valueTreeState.reset();
+    settings.closeFiles();
 }
 
 //==============================================================================

@@ -12,6 +12,13 @@
 
 // The plug-in as the host sees it: buses, the audio callback around the engine, bypass, the
 // preset fade, the safety clip, parameter routing and the saved state.
+//
+// Threads: the message thread owns the parameter tree with its GUI state, the preset name and
+// the settings. Host calls reach the processor on any thread (on Linux the plug-in often runs
+// a message thread of its own beside the host's threads), so the state reader and writer, the
+// constructor and the destructor hold the message manager lock: while they run, none of the
+// plug-in's timers or async callbacks can. Parameter changes from any thread only store
+// atomics and start timers; the audio thread never takes the lock.
 class Zuzuroze2_freeAudioProcessor : public juce::AudioProcessor,
                                      public VoParamBase,
                                      public PluginSettingState

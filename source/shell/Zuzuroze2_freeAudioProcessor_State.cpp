@@ -36,6 +36,7 @@ namespace
 
 void Zuzuroze2_freeAudioProcessor::writeStateToXml (juce::XmlElement& xml)
 {
+    const juce::MessageManagerLock owner;
     xml.setAttribute ("pluginVersion", numberText (juce::String (JucePlugin_VersionString).getFloatValue()));
     xml.setAttribute ("presetName", presetName.toString());
     xml.setAttribute ("lastPresetFolder", lastPresetFolder);
@@ -106,6 +107,7 @@ void Zuzuroze2_freeAudioProcessor::loadStateFromXmlText (const juce::String& tex
 
 void Zuzuroze2_freeAudioProcessor::loadStateFromXml (const juce::XmlElement* xml)
 {
+    const juce::MessageManagerLock owner;
     if (xml != nullptr && xml->hasTagName (stateRootTag))
     {
         isLoading = true;

@@ -119,6 +119,66 @@ namespace host
         return chunkFrom (hostState);
     }
 
+    // Offset of the plug-in's chunk inside a host blob, or -1.
+    static int chunkOffset (const juce::MemoryBlock& blob)
+    {
+        const auto* bytes = static_cast<const char*> (blob.getData());
+        for (size_t i = 0; i + 8 <= blob.getSize(); ++i)
+            if (std::memcmp (bytes + i, "VC2!", 4) == 0)
+                return (int) i;
+        return -1;
+    }
+
+    static juce::MemoryBlock replaceChunk (const juce::MemoryBlock& blob, const juce::MemoryBlock& chunk)
+    {
+        const int at = chunkOffset (blob);
+        if (at < 0)
+            return blob;
+        const auto oldLength = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (blob.getData()) + at + 4) + 9;
+        juce::MemoryBlock result (blob.getData(), (size_t) at);
+        result.append (chunk.getData(), chunk.getSize());
+        const auto tail = (size_t) at + oldLength;
+        if (tail < blob.getSize())
+            result.append (static_cast<const char*> (blob.getData()) + tail, blob.getSize() - tail);
+        return result;
+    }
+
+    juce::MemoryBlock withPluginChunk (const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk)
+    {
+        if (auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        {
+            if (outer->hasTagName ("VST3PluginState"))
+            {
+                if (auto* c = outer->getChildByName ("IComponent"))
+                {
+                    juce::MemoryBlock component;
+                    component.fromBase64Encoding (c->getAllSubText());
+                    c->deleteAllTextElements();
+                    c->addTextElement (replaceChunk (component, chunk).toBase64Encoding());
+                }
+                juce::MemoryBlock result;
+                juce::AudioProcessor::copyXmlToBinary (*outer, result);
+                return result;
+            }
+        }
+
+        // A VST2 host keeps the chunk in an "FBCh" bank: big-endian total size after the first
+        // eight bytes at offset 4, and the chunk's own size in the four bytes before it.
+        const int at = chunkOffset (hostState);
+        if (at < 8)
+            return hostState;
+        auto result = replaceChunk (hostState, chunk);
+        auto* bytes = static_cast<char*> (result.getData());
+        const auto putBigEndian = [bytes] (int offset, juce::uint32 v)
+        {
+            for (int k = 0; k < 4; ++k)
+                bytes[offset + k] = (char) ((v >> (24 - 8 * k)) & 0xff);
+        };
+        putBigEndian (4, (juce::uint32) result.getSize() - 8);
+        putBigEndian (at - 4, (juce::uint32) chunk.getSize());
+        return result;
+    }
+
     std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& p)
     {
         const auto chunk = pluginChunk (p);

@@ -30,6 +30,10 @@ namespace host
     juce::MemoryBlock pluginChunk (juce::AudioPluginInstance& p);
     std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& p);
 
+    // Host-side state of either format with the plug-in's chunk replaced by `chunk` (any bytes):
+    // what a host hands back when its project holds that chunk.
+    juce::MemoryBlock withPluginChunk (const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk);
+
     // Reads the preset name from the plug-in's saved chunk.
     juce::String presetNameFromState (juce::AudioPluginInstance& p);
 
