@@ -278,7 +278,7 @@ void ZuZUROZE2_MainEngine::feedSignalView (int numSamples)
 
 void ZuZUROZE2_MainEngine::captureMeters (int numChannels, int numSamples)
 {
-    if (meterCaptureBusy.load (std::memory_order_acquire))
+    if (! meterHandOff.beginWrite())
         return;
 
     meterCaptureLength = numSamples;
@@ -293,6 +293,7 @@ void ZuZUROZE2_MainEngine::captureMeters (int numChannels, int numSamples)
         for (int b = 0; b < numBands; ++b)
             meterCapture.copyFrom (b, 0, bandBuffers[b], 0, 0, numSamples);
     }
+    meterHandOff.publish();
 
     // Started only when idle: restarting it every block would hold the push off for as long as
     // blocks shorter than the interval keep coming.
@@ -307,7 +308,8 @@ void ZuZUROZE2_MainEngine::timerCallback (int timerID)
         return;
 
     const juce::ScopedLock sl (meterCaptureLock);
-    meterCaptureBusy.store (true, std::memory_order_release);
+    if (! meterHandOff.beginRead())
+        return;
 
     const int length = juce::jmin (meterCaptureLength.load(), meterCapture.getNumSamples());
     const bool sixChannels = meterCapture.getNumChannels() >= 6;
@@ -318,7 +320,7 @@ void ZuZUROZE2_MainEngine::timerCallback (int timerID)
             bandMeters[k]->pushSamples (meterCapture.getReadPointer (channel), length);
     }
 
-    meterCaptureBusy.store (false, std::memory_order_release);
+    meterHandOff.finishRead();
 }
 
 //==============================================================================

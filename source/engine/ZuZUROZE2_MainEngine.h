@@ -3,6 +3,7 @@
 #include "VoAudioProcBase.h"
 #include "EngineRamps.h"
 #include "ModAssignBlock.h"
+#include "CaptureHandOff.h"
 #include "ThreeBandCrossover.h"
 #include "ZuZUROZE2_BandEngine.h"
 #include "VoMod2_LfoEngine.h"
@@ -93,7 +94,7 @@ private:
     bool displayFed = false;
     bool transportStopped = false;
 
-    std::atomic<bool> meterCaptureBusy { false };
+    CaptureHandOff meterHandOff;
     std::atomic<int> meterCaptureLength { 0 };
     juce::AudioBuffer<float> meterCapture;
     juce::CriticalSection meterCaptureLock;   // prepare's resize against the meter push, never the audio thread

@@ -15,6 +15,7 @@ void VoValueTreeHandler::setParameterValue (int index, float plainValue)
         // A non-finite value would poison the tree; it counts as a missing value (0).
         const auto safeValue = std::isfinite (plainValue) ? plainValue : 0.0f;
         param->setValueNotifyingHost (param->convertTo0to1 (safeValue));
+        afterParameterSet();
     }
 }
 

@@ -16,6 +16,9 @@ public:
     // Sets row `index` (0..154) to a plain value, notifying the host and every listener.
     void setParameterValue (int index, float plainValue);
 
+    // Runs on the setting thread once every listener has seen a change made by setParameterValue.
+    virtual void afterParameterSet() {}
+
     // Puts every parameter back to its table default, in row order.
     void resetAllParameters();
 

@@ -22,7 +22,7 @@ Zuzuroze2_freeAudioProcessor::Zuzuroze2_freeAudioProcessor()
     // The audio thread starts the meter timer, and parameter changes, which some hosts deliver
     // on the audio thread, start the preset timer; creating their records here keeps those
     // starts free of allocation.
-    for (int id : { outputMeterTimerId, presetFadeTimerId })
+    for (int id : { outputMeterTimerId, presetFadeTimerId, bandRulesTimerId })
     {
         juce::MultiTimer::startTimer (id, 1000);
         juce::MultiTimer::stopTimer (id);
@@ -35,6 +35,7 @@ Zuzuroze2_freeAudioProcessor::Zuzuroze2_freeAudioProcessor()
     isInitialised = false;
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
     createParametersAndState();
+    applyPendingBandRules();
     isInitialised = true;
 
     loadSettings();
@@ -47,7 +48,7 @@ Zuzuroze2_freeAudioProcessor::~Zuzuroze2_freeAudioProcessor()
     // them, and none can start afterwards.
     const juce::MessageManagerLock owner;
 
-    for (int id : { presetFadeTimerId, outputMeterTimerId })
+    for (int id : { presetFadeTimerId, outputMeterTimerId, bandRulesTimerId })
         juce::MultiTimer::stopTimer (id);
 
     // Parameter listeners must not reach a half-destroyed processor.
@@ -209,11 +210,12 @@ void Zuzuroze2_freeAudioProcessor::processChunk (juce::AudioBuffer<float>& hostB
         juce::FloatVectorOperations::clip (d, d, -clipLimit, clipLimit, n);
     }
 
-    if (! meterCaptureBusy.load (std::memory_order_acquire))
+    if (meterHandOff.beginWrite())
     {
         meterCaptureLength = n;
         for (int ch = 0; ch < 2; ++ch)
             meterCapture.copyFrom (ch, 0, main, ch, 0, n);
+        meterHandOff.publish();
         // Started only when idle: restarting it every block would hold the push off for as
         // long as blocks shorter than the interval keep coming.
         if (! juce::MultiTimer::isTimerRunning (outputMeterTimerId))
@@ -229,16 +231,19 @@ void Zuzuroze2_freeAudioProcessor::timerCallback (int timerID)
         markPresetModified();
     else if (timerID == outputMeterTimerId)
         pushOutputMeters();
+    else if (timerID == bandRulesTimerId)
+        applyPendingBandRules();
 }
 
 void Zuzuroze2_freeAudioProcessor::pushOutputMeters()
 {
     const juce::ScopedLock sl (meterCaptureLock);
-    meterCaptureBusy.store (true, std::memory_order_release);
+    if (! meterHandOff.beginRead())
+        return;
     const int length = meterCaptureLength.load();
     meters[0].pushSamples (meterCapture.getReadPointer (0), length);
     meters[1].pushSamples (meterCapture.getReadPointer (1), length);
-    meterCaptureBusy.store (false, std::memory_order_release);
+    meterHandOff.finishRead();
 }
 
 //==============================================================================
@@ -267,9 +272,28 @@ juce::AudioProcessorEditor* Zuzuroze2_freeAudioProcessor::createEditor()
 //==============================================================================
 void Zuzuroze2_freeAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (bandControlIds.contains (parameterID))
+    if (const int ruleCase = bandControlIds.indexOf (parameterID); ruleCase >= 0)
     {
-        bandControlChanged (parameterID, newValue);
+        bool queued = false;
+        {
+            const juce::SpinLock::ScopedLockType sl (pendingBandWriteLock);
+            const auto scope = pendingBandFifo.write (1);
+            if (scope.blockSize1 > 0)
+            {
+                pendingBandChanges[scope.startIndex1] = ruleCase;
+                queued = true;
+            }
+        }
+        // A full queue only happens while the message thread stalls under a flood of changes;
+        // the parameter keeps its new value, the rules miss that one change.
+        if (queued)
+            juce::MultiTimer::startTimer (bandRulesTimerId, 1);
+
+        // A band's own mute is what its rule will give it anyway; applying it now keeps host
+        // automation of a mute on the block it arrives with.
+        if (ruleCase % 2 == 0)
+            if (auto* bandEngine = engine->getBandEngine (ruleCase / 2))
+                bandEngine->muteFlag.exchange (newValue > 0.0f);
     }
     else if (modulationParamIds.contains (parameterID))
     {
@@ -294,9 +318,6 @@ void Zuzuroze2_freeAudioProcessor::bandControlChanged (const juce::String& param
 {
     static constexpr int muteRows[3] = { ParameterTable::lowMuteRow, ParameterTable::midMuteRow, ParameterTable::highMuteRow };
     static constexpr int soloRows[3] = { ParameterTable::lowSoloRow, ParameterTable::midSoloRow, ParameterTable::highSoloRow };
-
-    // Mute and solo of all bands form one rule set; changes from two threads must not interleave.
-    const juce::ScopedLock sl (bandRulesLock);
 
     bool* mute = bandMuteSoloFlags;
     bool* solo = bandMuteSoloFlags + 3;
@@ -346,6 +367,29 @@ void Zuzuroze2_freeAudioProcessor::bandControlChanged (const juce::String& param
     for (int b = 0; b < engine->getNumBandEngines(); ++b)
         if (auto* bandEngine = engine->getBandEngine (b))
             bandEngine->muteFlag.exchange (mute[b]);
+}
+
+void Zuzuroze2_freeAudioProcessor::applyPendingBandRules()
+{
+    if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
+        return;
+
+    // One change at a time, in the order they were made; a rule's own parameter changes queue
+    // behind it and run here too. Each runs with the parameter's value now: a change that a
+    // later one (or a state load) has overtaken then changes nothing.
+    for (;;)
+    {
+        int ruleCase = 0;
+        {
+            const auto scope = pendingBandFifo.read (1);
+            if (scope.blockSize1 == 0)
+                return;
+            ruleCase = pendingBandChanges[scope.startIndex1];
+        }
+        const auto& id = bandControlIds.getReference (ruleCase);
+        if (auto* value = valueTreeState->getRawParameterValue (id))
+            bandControlChanged (id, value->load());
+    }
 }
 
 void Zuzuroze2_freeAudioProcessor::buildModulationParameterIds()

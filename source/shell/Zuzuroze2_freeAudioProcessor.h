@@ -18,7 +18,9 @@
 // a message thread of its own beside the host's threads), so the state reader and writer, the
 // constructor and the destructor hold the message manager lock: while they run, none of the
 // plug-in's timers or async callbacks can. Parameter changes from any thread only store
-// atomics and start timers; the audio thread never takes the lock.
+// atomics, queue mute and solo changes and start timers; the audio thread never takes the lock.
+// The band mute and solo rules run on the owning thread only: at once after a change made with
+// setParameterValue (state loads, resets, the rules' own changes), otherwise on timer 5.
 class Zuzuroze2_freeAudioProcessor : public juce::AudioProcessor,
                                      public VoParamBase,
                                      public PluginSettingState
@@ -29,6 +31,8 @@ public:
     static constexpr int latencyPollInterval = 256;
     static constexpr int presetFadeTimerId = 2;
     static constexpr int outputMeterTimerId = 4;
+    static constexpr int bandRulesTimerId = 5;
+    static constexpr int pendingBandChangeCapacity = 256;
     static constexpr int presetMarkDelayMs = 300;
     static constexpr float bypassOffGain = 0.98f;
     static constexpr float clipLimit = 30.0f;
@@ -61,6 +65,8 @@ public:
     // Parameter routing
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void bandControlChanged (const juce::String& parameterID, float newValue);
+    void applyPendingBandRules();
+    void afterParameterSet() override { applyPendingBandRules(); }
     void buildModulationParameterIds();
     void setFxOrder (int band, const int order[5]) override;
 
@@ -103,7 +109,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 1.0f };
     std::atomic<float> outputGainTarget { 1.0f };
     std::atomic<bool> isLoading { false };
-    std::atomic<bool> meterCaptureBusy { false };
+    CaptureHandOff meterHandOff;
     int latencyPollCountdown = 0;
     std::atomic<int> meterCaptureLength { 0 };
     juce::AudioBuffer<float> meterCapture;
@@ -116,7 +122,13 @@ private:
     juce::String bandPrefixes[3] { "low_", "mid_", "high_" };
     juce::String unitPrefixes[8] { "unit1_", "unit2_", "unit3_", "unit4_", "unit5_", "unit6_", "unit7_", "unit8_" };
     juce::Array<juce::String> bandControlIds;
-    juce::CriticalSection bandRulesLock;
+
+    // Mute and solo changes wait here until the message thread (or a thread holding it) applies
+    // the band rules, outside every parameter's listener call: rules that set other parameters
+    // from inside a listener would nest the parameters' own locks, in either order.
+    int pendingBandChanges[pendingBandChangeCapacity] {};
+    juce::AbstractFifo pendingBandFifo { pendingBandChangeCapacity };
+    juce::SpinLock pendingBandWriteLock;    // changes may arrive on several threads at once
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zuzuroze2_freeAudioProcessor)
 };

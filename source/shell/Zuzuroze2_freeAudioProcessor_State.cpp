@@ -154,6 +154,9 @@ void Zuzuroze2_freeAudioProcessor::loadStateFromXml (const juce::XmlElement* xml
             setParameterValue (i, std::isfinite (value) ? (float) juce::jlimit ((double) range.start, (double) range.end, value)
                                                         : 0.0f);
         }
+
+        // A mark still pending from a change made before the load belongs to the old preset.
+        juce::MultiTimer::stopTimer (presetFadeTimerId);
     }
 
     isLoading = false;

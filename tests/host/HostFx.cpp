@@ -57,6 +57,32 @@ namespace hostfx
     void setBandControl (juce::AudioPluginInstance& p, int band, const juce::String& control, float plain)
     {
         setParam (p, bandId (band, control), plain);
+
+        // The plug-in applies the mute and solo rules on its own message thread: wait until the
+        // saved state shows what the rule gives the other controls.
+        const bool on = plain > 0.0f;
+        std::function<bool (const juce::XmlElement&)> settled;
+        if (control == "solo")
+            settled = [band, on] (const juce::XmlElement& xml)
+            {
+                for (int other = 0; other < 3; ++other)
+                    if (other != band && (xml.getDoubleAttribute (bandId (other, "mute")) > 0.0) != on)
+                        return false;
+                return true;
+            };
+        else if (control == "mute" && on)
+            settled = [band] (const juce::XmlElement& xml) { return xml.getDoubleAttribute (bandId (band, "solo")) == 0.0; };
+        else
+            return;
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            if (auto xml = host::pluginStateXml (p); xml != nullptr && settled (*xml))
+                return;
+            host::pump (2);
+        }
+        ADD_FAILURE() << "the band rules did not settle after " << bandId (band, control).toStdString();
     }
 
     void setMaster (juce::AudioPluginInstance& p, const juce::String& control, float plain)

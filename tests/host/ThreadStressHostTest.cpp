@@ -123,6 +123,16 @@ namespace
                 thread.join();
         }
 
+        // Waits until `count` more blocks have been processed (a generous deadline only ends a
+        // hung run).
+        void waitForBlocks (int count)
+        {
+            const int target = blocks.load() + count;
+            const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+            while (blocks.load() < target && juce::Time::getMillisecondCounter() < deadline)
+                host::pump (1);
+        }
+
         std::atomic<bool> nonFinite { false };
         std::atomic<int> blocks { 0 };
 
@@ -215,10 +225,14 @@ TEST_P (ThreadStressHost, LoadsSavesAndParameterChangesWhileProcessingThenReleas
                 host::pump (1);
         }
 
-        // The last load is a valid one; the saved state must give it back.
+        // A VST3 host hands its parameter changes to the plug-in with the next blocks: let them
+        // arrive before the last load, a valid one, which the saved state must give back.
+        audio.waitForBlocks (4);
         const auto last = validState (*base, rng);
         const auto lastBlob = host::withPluginChunk (hostState, chunkOf (*last));
         p->setStateInformation (lastBlob.getData(), (int) lastBlob.getSize());
+        audio.waitForBlocks (4);
+        host::pump (5);
 
         audio.stop();
         EXPECT_FALSE (audio.nonFinite.load()) << "cycle " << cycle;
