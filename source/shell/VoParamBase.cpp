@@ -1,5 +1,64 @@
 #include "VoParamBase.h"
 
+namespace
+{
+    bool isAsciiDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+    // Up to nine digits every int reader takes without overflow.
+    constexpr int maxIntegerDigits = 9;
+
+    // The order, collapse and lock texts: integers joined by "_", each an optional minus sign
+    // and one to nine digits. Empty tokens, other characters and longer numbers fail.
+    bool isIntegerList (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        for (;;)
+        {
+            if (*p == '-')
+                ++p;
+            int digits = 0;
+            for (; isAsciiDigit (*p); ++p)
+                ++digits;
+            if (digits == 0 || digits > maxIntegerDigits)
+                return false;
+            if (p.isEmpty())
+                return true;
+            if (p.getAndAdvance() != '_')
+                return false;
+        }
+    }
+
+    // The framework's number reader sums the exponent's digits in an int, which more than nine
+    // significant digits overflow.
+    bool hasOverlongExponent (juce::String::CharPointerType p)
+    {
+        p = p.findEndOfWhitespace();
+        if (*p == '-' || *p == '+')
+            ++p;
+        int mantissaDigits = 0;
+        for (bool point = false;; ++p)
+        {
+            if (isAsciiDigit (*p))
+                ++mantissaDigits;
+            else if (*p == '.' && ! point)
+                point = true;
+            else
+                break;
+        }
+        if (mantissaDigits == 0 || (*p != 'e' && *p != 'E'))
+            return false;
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        while (*p == '0')
+            ++p;
+        int digits = 0;
+        for (; isAsciiDigit (*p); ++p)
+            ++digits;
+        return digits > maxIntegerDigits;
+    }
+}
+
 VoValueTreeHandler::VoValueTreeHandler() = default;
 
 VoValueTreeHandler::~VoValueTreeHandler() = default;
@@ -108,7 +167,36 @@ double VoParamBase::getBandViewPos (int band) const
 
 void VoParamBase::setBandViewPos (int band, double position)
 {
+    // The editor reads the position back as a number; a non-finite one is not kept.
+    if (! std::isfinite (position))
+        return;
     setUiProperty ("bandViewPos" + juce::String (band + 1), juce::String (position));
+}
+
+bool VoParamBase::readLeadingNumber (const juce::String& text, double& value)
+{
+    const auto start = text.getCharPointer().findEndOfWhitespace();
+    if (hasOverlongExponent (start))
+    {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+
+    auto end = start;
+    value = juce::CharacterFunctions::readDoubleValue (end);
+    return end != start;
+}
+
+juce::String VoParamBase::uiStateTextOrDefault (int index, const juce::String& text) const
+{
+    const auto& fallback = uiStateDefaults[index].defaultValue;
+    if (index >= firstBandViewPosIndex && index <= lastBandViewPosIndex)
+    {
+        // Read as getBandViewPos reads it: the number at the start, so "0.f" is 0.
+        double position = 0.0;
+        return readLeadingNumber (text, position) && std::isfinite (position) ? text : fallback;
+    }
+    return isIntegerList (text) ? text : fallback;
 }
 
 void VoParamBase::setLockStates (int index, bool locked) { setFlagToken ("lockStates", index, locked, 3); }

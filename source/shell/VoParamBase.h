@@ -46,6 +46,7 @@ class VoParamBase : public VoValueTreeHandler,
 {
 public:
     static constexpr int numUiStates = 10;
+    static constexpr int firstBandViewPosIndex = 6, lastBandViewPosIndex = 8;
     static constexpr int lockStatesIndex = 9;
     static inline const juce::Identifier stateTreeType { "ZUZUROZE2" };
     static inline const juce::Identifier uiStateType { "uistate" };
@@ -70,6 +71,14 @@ public:
     juce::String getFxOrder (int band) const;
     double getBandViewPos (int band) const;
     void setBandViewPos (int band, double position);
+
+    // What a loaded state leaves in GUI-state property `index`: `text` when it holds the numbers
+    // that property expects, otherwise the property's default.
+    juce::String uiStateTextOrDefault (int index, const juce::String& text) const;
+
+    // The number that starts `text`, as juce::String::getDoubleValue reads it; false when no
+    // number starts it. An exponent too long for that reader's int arithmetic reads as NaN.
+    static bool readLeadingNumber (const juce::String& text, double& value);
 
     UiStateDefault uiStateDefaults[numUiStates];
     bool bandMuteSoloFlags[6] {};

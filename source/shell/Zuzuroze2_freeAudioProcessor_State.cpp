@@ -122,7 +122,8 @@ void Zuzuroze2_freeAudioProcessor::loadStateFromXml (const juce::XmlElement* xml
                 if (k == lockStatesIndex && ! firstStateLoad)
                     continue;
                 const auto& d = uiStateDefaults[k];
-                ui.setProperty (d.propertyName, xml->getStringAttribute (d.propertyName, d.defaultValue), nullptr);
+                const auto text = xml->getStringAttribute (d.propertyName, d.defaultValue);
+                ui.setProperty (d.propertyName, uiStateTextOrDefault (k, text), nullptr);
             }
         }
 
@@ -148,8 +149,10 @@ void Zuzuroze2_freeAudioProcessor::loadStateFromXml (const juce::XmlElement* xml
             if (! firstStateLoad && isLocked (i))
                 continue;
 
-            // A missing attribute loads as 0; so does a value that is not a finite number.
-            const double value = xml->getDoubleAttribute (parameterTable.ids[i], 0.0);
+            // A missing attribute loads as 0; so does a value that is not a finite number. The
+            // reading guards the framework's number parser against over-long exponents.
+            double value = 0.0;
+            readLeadingNumber (xml->getStringAttribute (parameterTable.ids[i]), value);
             const auto& range = parameterTable.ranges.getReference (i);
             setParameterValue (i, std::isfinite (value) ? (float) juce::jlimit ((double) range.start, (double) range.end, value)
                                                         : 0.0f);

@@ -77,6 +77,17 @@ TEST_F (ParameterTree, BandViewPositionKeepsSixSignificantDigits)
     EXPECT_EQ (proc->getBandViewPos (1), 0.0); // "0.f"
 }
 
+TEST_F (ParameterTree, NonFiniteBandViewPositionIsNotStored)
+{
+    proc->setBandViewPos (1, 2.5);
+    for (double position : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity() })
+    {
+        proc->setBandViewPos (1, position);
+        EXPECT_EQ (proc->getUiState().getProperty ("bandViewPos2").toString(), "2.5") << position;
+    }
+}
+
 TEST_F (ParameterTree, GuiStateChangesStayOutOfTheUndoHistory)
 {
     proc->undoManager.clearUndoHistory();

@@ -1,48 +1,7 @@
-#include "ProcessorFixture.h"
 #include "StateAttributes.h"
+#include "StateHelpers.h"
 
 using namespace testing_support;
-
-namespace
-{
-    juce::MemoryBlock chunkOf (Zuzuroze2_freeAudioProcessor& p)
-    {
-        juce::MemoryBlock mb;
-        p.getStateInformation (mb);
-        return mb;
-    }
-
-    void load (Zuzuroze2_freeAudioProcessor& p, const juce::MemoryBlock& mb)
-    {
-        p.setStateInformation (mb.getData(), (int) mb.getSize());
-    }
-
-    // A spread of values over every kind of row: continuous, stepped, choices.
-    void setSpread (Zuzuroze2_freeAudioProcessor& p)
-    {
-        for (int i = 0; i < 155; ++i)
-        {
-            const auto& r = p.parameterTable.ranges.getReference (i);
-            const float v = r.interval > 0 ? std::fmod ((float) (i * 7), r.end + 1.0f)
-                                           : std::fmod (0.1234567f * (float) (i + 1), 1.0f);
-            if (i % 2 == 0 && ! p.parameterTable.isMeta (i))
-                p.setParameterValue (i, v);
-        }
-    }
-
-    // Every parameter finite and inside its range, as the tree holds it.
-    void expectAllInRange (Zuzuroze2_freeAudioProcessor& p, const std::string& what)
-    {
-        for (int i = 0; i < 155; ++i)
-        {
-            const float v = getParam (p, p.parameterTable.ids[i]);
-            const auto& r = p.parameterTable.ranges.getReference (i);
-            ASSERT_TRUE (std::isfinite (v)) << what << " row " << i;
-            ASSERT_GE (v, r.start) << what << " row " << i;
-            ASSERT_LE (v, r.end) << what << " row " << i;
-        }
-    }
-}
 
 TEST (StateXml, FreshStateListsVersionNameFolderGuiStateThenEveryParameterInOrder)
 {
@@ -91,7 +50,7 @@ TEST (StateXml, RoundTripRestoresParametersNameAndGuiState)
     const auto mb = chunkOf (source);
 
     Zuzuroze2_freeAudioProcessor target;
-    load (target, mb);
+    loadChunk (target, mb);
     for (int i = 0; i < 155; ++i)
     {
         const auto& id = source.parameterTable.ids[i];
@@ -236,6 +195,8 @@ TEST (StateXmlDamage, JunkValuesLoadAsInRangeNumbers)
     const Case cases[] = {
         { "nan", 0.0f }, { "inf", 0.0f }, { "-inf", 0.0f }, { "-1e30", 0.0f }, { "1e30", 1.0f },
         { "1e300", 1.0f }, { "abc", 0.0f }, { "0.25xyz", 0.25f }, { "", 0.0f }, { "7", 1.0f },
+        // Exponents too long for the framework's int arithmetic: infinite or zero, so 0.
+        { "1e99999999999", 0.0f }, { "-1e-99999999999", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -249,6 +210,52 @@ TEST (StateXmlDamage, JunkValuesLoadAsInRangeNumbers)
         const float type = getParam (p, "low_unit1_fxtype");
         EXPECT_TRUE (std::isfinite (type) && type >= 0.0f && type <= 22.0f) << c.text;
         expectAllInRange (p, c.text);
+    }
+}
+
+TEST (StateXmlDamage, GuiStateTextsWithoutTheirNumbersLoadAsDefaults)
+{
+    // A view position needs a finite number at its start, as getBandViewPos reads it; the order,
+    // collapse and lock texts need every "_"-separated token to be an integer of at most 9 digits.
+    struct Case { const char* property; const char* text; const char* expected; };
+    const Case cases[] = {
+        { "bandViewPos2", "inf", "0.f" },           { "bandViewPos2", "-inf", "0.f" },
+        { "bandViewPos2", "nan", "0.f" },           { "bandViewPos2", "1e999", "0.f" },
+        { "bandViewPos2", "1e99999999999", "0.f" }, { "bandViewPos2", "abc", "0.f" },
+        { "bandViewPos2", "", "0.f" },              { "bandViewPos1", "123.457", "123.457" },
+        { "bandViewPos1", "-0.5", "-0.5" },         { "bandViewPos1", "1e-05", "1e-05" },
+        { "bandViewPos1", "1e38", "1e38" },         { "bandViewPos3", "12abc", "12abc" },
+        { "bandViewPos3", "0.f", "0.f" },
+        { "fxOrder1", "nan_1_2_3_4", "0_1_2_3_4" }, { "fxOrder1", "0_1_2_3_inf", "0_1_2_3_4" },
+        { "fxOrder1", "0_1_2_3_1e38", "0_1_2_3_4" },
+        { "fxOrder1", "0_1_2_3_99999999999", "0_1_2_3_4" },
+        { "fxOrder1", "0_1__2_3", "0_1_2_3_4" },    { "fxOrder1", "0_1_2_3_", "0_1_2_3_4" },
+        { "fxOrder1", "", "0_1_2_3_4" },            { "fxOrder1", "4_3_2_1_0", "4_3_2_1_0" },
+        { "fxOrder2", "0_0_0_0_0", "0_0_0_0_0" },   { "fxOrder3", "1_2", "1_2" },
+        { "fxHideStates3", "1_1_1_1_nan", "0_1_1_1_1" }, { "fxHideStates3", "1_1_1_1_12abc", "0_1_1_1_1" },
+        { "fxHideStates2", "1_0_1_0_1", "1_0_1_0_1" },
+        { "lockStates", "inf_0_0_0", "0_0_0_0" },   { "lockStates", "0_0_0_-2147483648", "0_0_0_0" },
+        { "lockStates", "1_0_0_1", "1_0_0_1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        Zuzuroze2_freeAudioProcessor p;
+        auto xml = p.createStateXml();
+        xml->setAttribute (c.property, c.text);
+        p.loadStateFromXml (xml.get());
+        const juce::String expected (c.expected);
+        EXPECT_EQ (p.getUiState().getProperty (c.property).toString(), expected) << c.property << "='" << c.text << "'";
+        EXPECT_EQ (p.createStateXml()->getStringAttribute (c.property), expected) << c.property << "='" << c.text << "'";
+    }
+
+    for (int band = 0; band < 3; ++band)
+    {
+        Zuzuroze2_freeAudioProcessor p;
+        auto xml = p.createStateXml();
+        xml->setAttribute ("bandViewPos" + juce::String (band + 1), "-inf");
+        p.loadStateFromXml (xml.get());
+        EXPECT_EQ (p.getBandViewPos (band), 0.0);
     }
 }
 
