@@ -33,6 +33,10 @@ namespace host
     // Reads the preset name from the plug-in's saved chunk.
     juce::String presetNameFromState (juce::AudioPluginInstance& p);
 
+    // The program names a VST3 host reads from the plug-in's program lists (IUnitInfo), list
+    // after list; empty for a VST2 instance.
+    juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& p);
+
     class BothFormats : public ::testing::TestWithParam<Kind> {};
 }
 
