@@ -68,6 +68,11 @@ namespace host
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    bool pumpUntil (const std::function<bool()>& done)
+    {
+        return testing_support::waitUntil (done, [] { pump (1); });
+    }
+
     void process (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& stereo, const float* sideChain)
     {
         const int n = stereo.getNumSamples();

@@ -279,7 +279,9 @@ TEST_P (ShellHost, ParameterChangeMarksThePresetModified)
     juce::AudioBuffer<float> io (2, 256);
     io.clear();
     host::process (*p, io);
-    host::pump (600);
+
+    // The mark follows 300 ms after the change, on the plug-in's message thread.
+    EXPECT_TRUE (host::pumpUntil ([&] { return host::presetNameFromState (*p) == "Preset*"; }));
     EXPECT_EQ (host::presetNameFromState (*p), "Preset*");
 }
 
