@@ -2,13 +2,12 @@
 
 // Every effect type, one after the other, on all three bands at once, with an LFO assignment and
 // an envelope-follower assignment active on every unit: at 44.1 and 96 kHz, with small and large
-// blocks. Each type change must run its course (fade to silence, node rebuilt, sound again) and
-// the output must stay finite and well below the safety clip throughout.
+// blocks. Each type change must run its course (fade to silence, node rebuilt, each band sounding
+// again) and the output must stay finite and well below the safety clip throughout.
 namespace
 {
     constexpr float kNoiseAmplitude = 0.25f;
     constexpr float kOutputBound = 10.0f;   // the processor's safety clip is at 30
-    constexpr double kWallTimeoutMs = 3000.0;
     constexpr double kMessageTurnSeconds = 0.005;
 
     struct Session
@@ -17,8 +16,9 @@ namespace
             : p (plugin), block (2, blockSize) {}
 
         // One block of independent noise per channel through the plug-in; false on a sample
-        // that is not finite or beyond the bound. silent tells whether every output sample is 0.
-        bool step (bool& silent)
+        // that is not finite or beyond the bound. silent tells whether every output sample is 0,
+        // endsSilent whether the last one is (on both channels).
+        bool step (bool& silent, bool& endsSilent)
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < block.getNumSamples(); ++i)
@@ -27,7 +27,7 @@ namespace
             host::process (p, block);
 
             // A host's message thread runs alongside its audio: give it a turn every few
-            // milliseconds of audio, so that the units' rebuild and ready timers can fire.
+            // milliseconds of audio. (The units' timers run on the plug-in's own thread.)
             audioSinceMessages += block.getNumSamples() / p.getSampleRate();
             if (audioSinceMessages >= kMessageTurnSeconds)
             {
@@ -49,7 +49,15 @@ namespace
                     sumSquares += (double) x * x;
                     ++count;
                 }
+            const int last = block.getNumSamples() - 1;
+            endsSilent = block.getSample (0, last) == 0.0f && block.getSample (1, last) == 0.0f;
             return true;
+        }
+
+        bool step (bool& silent)
+        {
+            bool endsSilent = false;
+            return step (silent, endsSilent);
         }
 
         // Runs `seconds` of noise; false as soon as a bad sample appears.
@@ -80,9 +88,39 @@ namespace
         double audioSinceMessages = 0.0;
     };
 
+    std::string badSampleReport (const Session& s, const std::string& where, const char* when)
+    {
+        return where + ": bad sample " + std::to_string (s.badSample) + " " + when;
+    }
+
+    // Follows one band alone (soloed) until its unit sounds again. The bands' nodes are rebuilt
+    // and made ready by timers on the plug-in's message thread, which on a busy machine fire
+    // at different times for different bands: each band is waited for on its own.
+    std::string waitForBand (Session& s, int band, const std::string& where)
+    {
+        hostfx::setBandControl (s.p, band, "solo", 1.0f);
+
+        // Until the other bands' mute ramps have ended, what is heard is not this band alone.
+        if (! s.run (hostfx::kMuteRampSeconds + 2.0 * s.block.getNumSamples() / s.p.getSampleRate()))
+            return badSampleReport (s, where, "while soloing");
+
+        bool silent = true;
+        bool bad = false;
+        const bool back = host::pumpUntil ([&]
+        {
+            bad = ! s.step (silent);
+            return bad || ! silent;
+        });
+        if (bad)
+            return badSampleReport (s, where, "while rebuilding");
+        if (! back)
+            return where + ": band " + std::to_string (band) + " did not sound again";
+        return {};
+    }
+
     // Selects `type` on every band at once with noise running, and follows the change: the
-    // units fade to exact silence, the nodes are rebuilt on the message thread, the sound comes
-    // back and fades in fully. Returns an empty string on success.
+    // units fade to exact silence, the nodes are rebuilt on the plug-in's message thread, each
+    // band sounds again and fades in fully. Returns an empty string on success.
     std::string changeAllBandsTo (Session& s, int type)
     {
         for (int band = 0; band < 3; ++band)
@@ -92,33 +130,32 @@ namespace
         const int n = s.block.getNumSamples();
         const std::string where = "type " + std::to_string (type);
 
-        // Fade-out: floor (0.13 fs) samples, plus a block for the step taken per block.
+        // Fade-out: floor (0.13 fs) samples, plus a block for the step taken per block. The
+        // three units fade alike and reach exact silence within the same block, whose last
+        // sample is then 0 (a unit may be ready again by the next one on a stalled machine).
         const int fadeBlocks = (int) std::ceil (hostfx::kTypeFadeSeconds * fs / n) + 2;
-        bool silent = false;
-        for (int b = 0; b < fadeBlocks && ! silent; ++b)
-            if (! s.step (silent))
-                return where + ": bad sample " + std::to_string (s.badSample) + " while fading out";
-        if (! silent)
+        bool silent = false, endsSilent = false;
+        for (int b = 0; b < fadeBlocks && ! endsSilent; ++b)
+            if (! s.step (silent, endsSilent))
+                return badSampleReport (s, where, "while fading out");
+        if (! endsSilent)
             return where + ": the units did not fade to silence";
 
-        // Rebuild and ready delay: longer turns of the message loop between blocks.
-        const double deadline = juce::Time::getMillisecondCounterHiRes() + kWallTimeoutMs;
-        while (silent && juce::Time::getMillisecondCounterHiRes() < deadline)
+        for (int band = 0; band < 3; ++band)
         {
-            host::pump (10);
-            if (! s.step (silent))
-                return where + ": bad sample " + std::to_string (s.badSample) + " while rebuilding";
+            const auto failure = waitForBand (s, band, where);
+            if (! failure.empty())
+                return failure;
         }
-        if (silent)
-            return where + ": the units did not sound again within 3 s";
+        hostfx::setBandControl (s.p, 2, "solo", 0.0f);
 
-        // Fade-in, then a stretch at full level: the dry half of the mix alone is 0.62 of the
-        // input, whatever the node does.
+        // Fade-in (and the mute ramps), then a stretch at full level: the dry half of the mix
+        // alone is 0.62 of the input, whatever the node does.
         if (! s.run (hostfx::kTypeFadeSeconds + 2.0 * n / fs))
-            return where + ": bad sample " + std::to_string (s.badSample) + " while fading in";
+            return badSampleReport (s, where, "while fading in");
         s.takeRms();
         if (! s.run (0.15))
-            return where + ": bad sample " + std::to_string (s.badSample) + " after the change";
+            return badSampleReport (s, where, "after the change");
 
         const double inputRms = kNoiseAmplitude / std::sqrt (3.0);
         const double rms = s.takeRms();

@@ -122,23 +122,71 @@ TEST_P (EngineHost, EffectTypeChangeEndsWithTheUnitSoundingAgain)
 
 TEST_P (EngineHost, EffectTypeChangeSilencesTheBandUntilItsNewNodeIsReady)
 {
-    auto p = host::load (GetParam(), kRate, 512);
+    constexpr int n = 512;
+    auto p = host::load (GetParam(), kRate, n);
     ASSERT_NE (p, nullptr);
     hostfx::setBandControl (*p, 1, "solo", 1.0f);
     hostfx::processSilence (*p, 0.5);
 
-    // Fade-out over 0.13 s: the soloed band ends in exact silence and stays there while its
-    // node is rebuilt.
+    // A 1 kHz tone in blocks, through the change, until the soloed band has fallen silent and
+    // sounds again (its node is made ready on the plug-in's message thread, in wall time), then
+    // on through the fade-in.
     hostfx::setParam (*p, hostfx::unitId (1, "fxtype"), 22.0f);
-    auto out = hostfx::run (*p, hostfx::sine (1000.0, hostfx::kTypeFadeSeconds + 0.03, kRate));
-    EXPECT_GT (hostfx::rms (out, 0, 0, 512), 0.1);
-    EXPECT_EQ (hostfx::rms (out, 0, out.getNumSamples() - 512, 512), 0.0);
-    out = hostfx::run (*p, hostfx::sine (1000.0, 0.05, kRate));
-    EXPECT_EQ (hostfx::rms (out, 0, 0, out.getNumSamples()), 0.0);
+    std::vector<float> out;
+    juce::AudioBuffer<float> block (2, n);
+    auto nextBlock = [&]
+    {
+        const int start = (int) out.size();
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (start + i) / kRate));
+        host::process (*p, block);
+        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + n);
+    };
 
-    // After the rebuild and the ready delay the band fades back in.
-    host::pump (3 * (hostfx::kRebuildDelayMs + hostfx::kReadyDelayMs));
-    out = hostfx::run (*p, hostfx::sine (1000.0, hostfx::kTypeFadeSeconds + 0.05, kRate));
-    EXPECT_GT (hostfx::rms (out, 0, out.getNumSamples() - 2205, 2205), 0.05);
-    EXPECT_LT (hostfx::rms (out, 0, 0, 441), hostfx::rms (out, 0, out.getNumSamples() - 2205, 2205));
+    const int fadeSamples = (int) std::floor (kRate * (double) 0.13f);
+    int silentFrom = -1;   // start of the exact silence the fade-out ends in
+    while (silentFrom < 0 && (int) out.size() < 3 * fadeSamples)
+    {
+        nextBlock();
+        if (out.back() == 0.0f)
+        {
+            silentFrom = (int) out.size();
+            while (silentFrom > 0 && out[(size_t) silentFrom - 1] == 0.0f)
+                --silentFrom;
+        }
+    }
+    ASSERT_GE (silentFrom, 0) << "the band did not fall silent";
+
+    int back = -1;         // first sample of the returning sound
+    ASSERT_TRUE (host::pumpUntil ([&]
+    {
+        nextBlock();
+        for (int i = (int) out.size() - n; i < (int) out.size() && back < 0; ++i)
+            if (out[(size_t) i] != 0.0f)
+                back = i;
+        return back >= 0;
+    })) << "the band did not sound again";
+    while ((int) out.size() < back + fadeSamples + 3 * n)
+        nextBlock();
+
+    auto rmsOf = [&] (int start, int length)
+    {
+        double sum = 0.0;
+        for (int i = start; i < start + length; ++i)
+            sum += (double) out[(size_t) i] * out[(size_t) i];
+        return std::sqrt (sum / length);
+    };
+
+    // Fade-out over 0.13 s (one more ramp step per block) to exact silence, which lasts at least
+    // to the end of the block in which the node was handed over for the rebuild.
+    EXPECT_GT (rmsOf (0, n), 0.1);
+    EXPECT_GE (silentFrom, fadeSamples);
+    EXPECT_LE (silentFrom, fadeSamples + n);
+    EXPECT_GE (back, (silentFrom / n + 1) * n);
+
+    // The band comes back with a fade-in of the same length, not with a jump.
+    const double full = rmsOf (back + fadeSamples + n, 2 * n);
+    EXPECT_GT (full, 0.05);
+    EXPECT_LT (rmsOf (back, 441), 0.2 * full);
 }

@@ -18,6 +18,18 @@ namespace hostfx
         host::setPlain (p, index, plain, rows[(size_t) index].end);
     }
 
+    float getParam (juce::AudioPluginInstance& p, const juce::String& id)
+    {
+        const int index = indexOf (id);
+        jassert (index >= 0);
+        if (index < 0)
+            return 0.0f;
+        const auto rows = expected::allRows();
+        const float end = rows[(size_t) index].end;
+        const float normalised = host::pluginParameters (p)[index]->getValue();
+        return end > 0.0f ? normalised * end : normalised;
+    }
+
     juce::String bandPrefix (int band)
     {
         const char* const prefixes[3] = { "low_", "mid_", "high_" };
@@ -147,23 +159,58 @@ namespace hostfx
         return hostfx::tailRms (b, seconds, sampleRate);
     }
 
+    // Noise blocks through the plug-in, with a turn of the message loop between them, until
+    // an output sample is not exactly 0; false if that never happens.
+    static bool waitForSound (juce::AudioPluginInstance& p, int blockSize)
+    {
+        juce::Random random (7);
+        juce::AudioBuffer<float> block (2, blockSize);
+        bool sounding = false;
+        const bool done = host::pumpUntil ([&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+            host::process (p, block);
+            sounding = block.getMagnitude (0, blockSize) > 0.0f;
+            return sounding;
+        });
+        return done && sounding;
+    }
+
     void selectEffectType (juce::AudioPluginInstance& p, int band, int type, int blockSize)
     {
+        // The band is heard alone and its unit switched off while the change runs: a unit that
+        // is off passes its faded input, silent until it is ready again, without touching the
+        // node. So a probe signal shows the moment the unit is ready, and never reaches the node.
+        const bool wasSoloed = getParam (p, bandId (band, "solo")) > 0.5f;
+        const bool wasOn = getParam (p, unitId (band, "onoff")) > 0.5f;
+        if (! wasSoloed)
+            setBandControl (p, band, "solo", 1.0f);
+        if (wasOn)
+            setUnitOn (p, band, false);
         setParam (p, unitId (band, "fxtype"), (float) type);
 
-        // Fade-out: one ramp step per sample (and one more per block) down to silence.
-        processSilence (p, kTypeFadeSeconds, blockSize);
-        processSilence (p, 2.0 * blockSize / p.getSampleRate(), blockSize);
+        // Fade-out: one ramp step per sample (and one more per block) down to silence; the
+        // other bands' mute ramps end long before.
+        const double oneFade = kTypeFadeSeconds + 2.0 * blockSize / p.getSampleRate();
+        processSilence (p, oneFade, blockSize);
 
-        // The node is rebuilt 5 ms later on the message thread and ready 130 ms after that;
-        // the wait leaves ample room for a busy machine.
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 3.0 * (kRebuildDelayMs + kReadyDelayMs);
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            host::pump (10);
+        // Node rebuild and ready delay, in wall time on the plug-in's message thread.
+        const bool ready = waitForSound (p, blockSize);
+        EXPECT_TRUE (ready) << "band " << band << ": the unit did not become ready with type " << type;
 
-        // Fade-in over the same length.
-        processSilence (p, kTypeFadeSeconds, blockSize);
-        processSilence (p, 2.0 * blockSize / p.getSampleRate(), blockSize);
+        // Fade-in over the same length, still with the unit off: what is left of the probe in
+        // the crossover's filters dies away before the node receives any input.
+        processSilence (p, oneFade, blockSize);
+
+        if (wasOn)
+            setUnitOn (p, band, true);
+        if (! wasSoloed)
+            setBandControl (p, band, "solo", 0.0f);
+
+        // The on/off crossfade (1 ms) and the mute ramps (2 ms).
+        processSilence (p, kMuteRampSeconds + 2.0 * blockSize / p.getSampleRate(), blockSize);
     }
 
     juce::AudioBuffer<float> sine (double freq, double seconds, double sampleRate, float amplitude)

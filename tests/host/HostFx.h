@@ -9,16 +9,22 @@
 // the parameter's own range (0..1 for knobs, toggles and the mix; 0..22 for the effect type).
 namespace hostfx
 {
-    // Lengths of an effect-type change in the unit: fade-out, rebuild delay, ready delay, fade-in.
+    // Fade-out and fade-in of an effect-type change in the unit. Between them the node is
+    // rebuilt 5 ms after the fade-out and made ready 130 ms later, by timers on the plug-in's
+    // message thread: a wait for that part follows the unit's sound, never the clock.
     constexpr double kTypeFadeSeconds = 0.13;
-    constexpr int kRebuildDelayMs = 5;
-    constexpr int kReadyDelayMs = 130;
+
+    // Ramp of a band's mute gain (mute and solo).
+    constexpr double kMuteRampSeconds = 0.002;
 
     // Table index of a parameter ID (the host's parameter order); -1 when unknown.
     int indexOf (const juce::String& id);
 
     // Sets a parameter by ID from its plain value, as host automation does.
     void setParam (juce::AudioPluginInstance& p, const juce::String& id, float plain);
+
+    // The plain value of a parameter as the host holds it.
+    float getParam (juce::AudioPluginInstance& p, const juce::String& id);
 
     // "low_", "mid_" or "high_".
     juce::String bandPrefix (int band);
@@ -77,9 +83,11 @@ namespace hostfx
         double tailRms (const juce::AudioBuffer<float>& b, double seconds) const;
     };
 
-    // Selects effect type `type` on a band's unit 1 and processes silence and runs the message
-    // loop until the change is complete: fade-out, node rebuild, ready, fade-in (about 0.4 s of
-    // wall time). Settings of the new type (knobs, mix) can be made before or after.
+    // Selects effect type `type` on a band's unit 1 and processes until the change is complete:
+    // fade-out, node rebuild, ready, fade-in. The new node sees nothing but silence. Settings of
+    // the new type (knobs, mix) can be made before or after. While it waits for the node, the
+    // band is soloed (unless it already is; the solo is released afterwards, which unmutes the
+    // other bands) and the other bands' units receive a noise probe.
     void selectEffectType (juce::AudioPluginInstance& p, int band, int type, int blockSize = 512);
 
     // Stereo sine of `seconds` at `freq`, the same on both channels.

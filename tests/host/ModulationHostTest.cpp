@@ -23,10 +23,13 @@ namespace
         }
     }
 
-    int reportedLatencyAfterPolling (juce::AudioPluginInstance& p)
+    // The latency the host reports once the plug-in has polled its engine. The plug-in tells
+    // the host from its message thread, so the host's value is awaited until it is `expected`
+    // (a wrong value ends the wait only at the hung-test deadline).
+    int reportedLatencyAfterPolling (juce::AudioPluginInstance& p, int expected)
     {
         processBlocks (p, kLatencyPollBlocks + 1);
-        host::pump (100);
+        host::pumpUntil ([&] { return p.getLatencySamples() == expected; });
         return p.getLatencySamples();
     }
 
@@ -71,13 +74,13 @@ TEST_P (ModulationHost, LatencyIsTheLimiterLookAheadWhileItIsOn)
     {
         auto p = host::load (GetParam(), c.sampleRate, 512);
         ASSERT_NE (p, nullptr);
-        EXPECT_EQ (reportedLatencyAfterPolling (*p), 0) << c.sampleRate;
+        EXPECT_EQ (reportedLatencyAfterPolling (*p, 0), 0) << c.sampleRate;
 
         hostfx::setMaster (*p, "lim", 1.0f);
-        EXPECT_EQ (reportedLatencyAfterPolling (*p), c.lookAhead) << c.sampleRate;
+        EXPECT_EQ (reportedLatencyAfterPolling (*p, c.lookAhead), c.lookAhead) << c.sampleRate;
 
         hostfx::setMaster (*p, "lim", 0.0f);
-        EXPECT_EQ (reportedLatencyAfterPolling (*p), 0) << c.sampleRate;
+        EXPECT_EQ (reportedLatencyAfterPolling (*p, 0), 0) << c.sampleRate;
     }
 }
 
@@ -86,12 +89,12 @@ TEST_P (ModulationHost, LatencyFollowsANewSampleRate)
     auto p = host::load (GetParam(), 44100.0, 512);
     ASSERT_NE (p, nullptr);
     hostfx::setMaster (*p, "lim", 1.0f);
-    EXPECT_EQ (reportedLatencyAfterPolling (*p), 44);
+    EXPECT_EQ (reportedLatencyAfterPolling (*p, 44), 44);
 
     p->releaseResources();
     p->setRateAndBufferSizeDetails (96000.0, 512);
     p->prepareToPlay (96000.0, 512);
-    EXPECT_EQ (reportedLatencyAfterPolling (*p), 96);
+    EXPECT_EQ (reportedLatencyAfterPolling (*p, 96), 96);
 }
 
 TEST_P (ModulationHost, LimiterDelaysByExactlyTheReportedLatency)
@@ -109,7 +112,7 @@ TEST_P (ModulationHost, LimiterDelaysByExactlyTheReportedLatency)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 8820; i < in.getNumSamples(); ++i)
             ASSERT_NEAR (b.getSample (ch, i), a.getSample (ch, i - 44), 1.0e-5f) << "ch " << ch << " sample " << i;
-    EXPECT_EQ (reportedLatencyAfterPolling (*on), 44);
+    EXPECT_EQ (reportedLatencyAfterPolling (*on, 44), 44);
 }
 
 TEST_P (ModulationHost, LimiterHoldsALoudSineNearTheCeiling)

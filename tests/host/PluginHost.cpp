@@ -1,4 +1,8 @@
 #include "PluginHost.h"
+#include "TestHelpers.h"
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 namespace host
 {
@@ -64,6 +68,11 @@ namespace host
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    bool pumpUntil (const std::function<bool()>& done)
+    {
+        return testing_support::waitUntil (done, [] { pump (1); });
+    }
+
     void process (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& stereo, const float* sideChain)
     {
         const int n = stereo.getNumSamples();
@@ -73,8 +82,7 @@ namespace host
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, stereo, ch, 0, n);
 
-        // The side-chain is the input channel after the stereo main input: a VST3 host sees
-        // it as a second bus, a VST2 host as the third of three mono inputs.
+        // The side-chain is the input channel after the stereo main input, on a second bus.
         const int scChannel = p.getTotalNumInputChannels() - 1;
         if (sideChain != nullptr && scChannel >= 2)
             buffer.copyFrom (scChannel, 0, sideChain, n);
@@ -190,5 +198,39 @@ namespace host
         if (auto xml = pluginStateXml (p))
             return xml->getStringAttribute ("presetName");
         return "<no state>";
+    }
+
+    juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& p)
+    {
+        struct ComponentOf : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        };
+
+        ComponentOf visitor;
+        p.getExtensions (visitor);
+        juce::StringArray names;
+        if (visitor.component == nullptr)
+            return names;
+
+        Steinberg::Vst::IUnitInfo* units = nullptr;
+        if (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, (void**) &units) != Steinberg::kResultOk || units == nullptr)
+            return names;
+
+        for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+        {
+            Steinberg::Vst::ProgramListInfo info {};
+            if (units->getProgramListInfo (list, info) != Steinberg::kResultOk)
+                continue;
+            for (Steinberg::int32 k = 0; k < info.programCount; ++k)
+            {
+                Steinberg::Vst::String128 name {};
+                if (units->getProgramName (info.id, k, name) == Steinberg::kResultOk)
+                    names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+            }
+        }
+        units->release();
+        return names;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <functional>
 
 // Loads the built plug-in files through the framework's hosting classes, as a DAW does.
 namespace host
@@ -23,6 +24,11 @@ namespace host
     // Runs the host's message loop, so that deferred work in the plug-in and host can happen.
     void pump (int milliseconds);
 
+    // Runs the host's message loop until done() holds; false only after a deadline far beyond
+    // any real wait. The plug-in's timers run on its own message thread, in wall time: a test
+    // waits for what they do, never for a fixed time.
+    bool pumpUntil (const std::function<bool()>& done);
+
     // Processes a stereo block with a mono side-chain (silent unless given).
     void process (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& stereo, const float* sideChain = nullptr);
 
@@ -36,6 +42,10 @@ namespace host
 
     // Reads the preset name from the plug-in's saved chunk.
     juce::String presetNameFromState (juce::AudioPluginInstance& p);
+
+    // The program names a VST3 host reads from the plug-in's program lists (IUnitInfo), list
+    // after list; empty for a VST2 instance.
+    juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& p);
 
     class BothFormats : public ::testing::TestWithParam<Kind> {};
 }

@@ -54,8 +54,10 @@ TEST_P (ShellHost, DeclaresBusesMidiProgramsAndTail)
 
     EXPECT_FALSE (p->acceptsMidi());
     EXPECT_FALSE (p->producesMidi());
+    // JUCE's VST3 host lists programs only through a program-change parameter, which a plug-in
+    // with one program does not have.
     if (GetParam() == Kind::vst2)
-        EXPECT_EQ (p->getNumPrograms(), 1); // a VST3 host is shown no program list for a single program
+        EXPECT_EQ (p->getNumPrograms(), 1);
     EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
     EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
     EXPECT_EQ (p->getTotalNumInputChannels(), 3); // stereo main + mono side-chain
@@ -76,6 +78,60 @@ TEST_P (ShellHost, DeclaresBusesMidiProgramsAndTail)
         layout = p->getBusesLayout();
         layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
         EXPECT_FALSE (p->checkBusesLayoutSupported (layout)) << "mono output must be refused";
+    }
+}
+
+TEST_P (ShellHost, TheOneProgramIsNamedDefault)
+{
+    auto p = host::load (GetParam());
+    ASSERT_NE (p, nullptr);
+
+    if (GetParam() == Kind::vst2)
+    {
+        ASSERT_EQ (p->getNumPrograms(), 1);
+        EXPECT_EQ (p->getCurrentProgram(), 0);
+        EXPECT_EQ (p->getProgramName (0), "Default");
+    }
+    else
+    {
+        // The program list that VST3 hosts (and the SDK's validator) read from the unit info.
+        EXPECT_EQ (host::vst3ProgramNames (*p), juce::StringArray ("Default"));
+    }
+}
+
+TEST_P (ShellHost, StereoMainBusCarriesBothChannels)
+{
+    auto p = host::load (GetParam());
+    ASSERT_NE (p, nullptr);
+
+    // The host offers the stereo main buses (and the mono side-chain) the plug-in declares.
+    ASSERT_EQ (p->getBusCount (true), 2);
+    ASSERT_EQ (p->getBusCount (false), 1);
+    EXPECT_EQ (p->getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (p->getChannelLayoutOfBus (true, 1), juce::AudioChannelSet::mono());
+    EXPECT_EQ (p->getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+
+    // A stereo track fills the main input bus, as a host does: the left channel silent, the
+    // right a tone. Bypassed, the output bus carries both channels unchanged.
+    host::setPlain (*p, masterBypass, 1.0f, 1.0f);
+    const auto tone = sineBlock (512, 0.5f);
+    juce::AudioBuffer<float> buffer (juce::jmax (p->getTotalNumInputChannels(), p->getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 3; ++block)
+    {
+        buffer.clear();
+        auto in = p->getBusBuffer (buffer, true, 0);
+        ASSERT_EQ (in.getNumChannels(), 2);
+        in.copyFrom (1, 0, tone, 0, 0, 512);
+        p->processBlock (buffer, midi);
+    }
+
+    auto out = p->getBusBuffer (buffer, false, 0);
+    ASSERT_EQ (out.getNumChannels(), 2);
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_EQ (out.getSample (0, i), 0.0f) << "left, sample " << i;
+        ASSERT_EQ (out.getSample (1, i), tone.getSample (0, i)) << "right, sample " << i;
     }
 }
 
@@ -223,7 +279,9 @@ TEST_P (ShellHost, ParameterChangeMarksThePresetModified)
     juce::AudioBuffer<float> io (2, 256);
     io.clear();
     host::process (*p, io);
-    host::pump (600);
+
+    // The mark follows 300 ms after the change, on the plug-in's message thread.
+    EXPECT_TRUE (host::pumpUntil ([&] { return host::presetNameFromState (*p) == "Preset*"; }));
     EXPECT_EQ (host::presetNameFromState (*p), "Preset*");
 }
 

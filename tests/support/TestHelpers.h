@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <functional>
 
 namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 
@@ -16,6 +17,31 @@ namespace testing_support
             while (juce::dispatchNextMessageOnSystemQueue (true)) {}
             juce::Thread::sleep (1);
         }
+    }
+
+    // Deadline of a wait for something that runs on a timer: far beyond any real wait on a busy
+    // machine, it only ends a test that would otherwise hang. How long a wait took never
+    // decides a test.
+    constexpr int kHungTestMs = 30000;
+
+    // Calls turn() until done() holds; false once kHungTestMs (or deadlineMs) have passed.
+    inline bool waitUntil (const std::function<bool()>& done, const std::function<void()>& turn,
+                           int deadlineMs = kHungTestMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineMs;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return done();
+            turn();
+        }
+        return true;
+    }
+
+    // Runs the message loop until done() holds (timers fire on this thread only while it runs).
+    inline bool pumpUntil (const std::function<bool()>& done, int deadlineMs = kHungTestMs)
+    {
+        return waitUntil (done, [] { pumpMessages (1); }, deadlineMs);
     }
 
     inline juce::AudioBuffer<float> sine (int channels, int n, double freq, double sampleRate, float amplitude)

@@ -84,16 +84,5 @@ namespace engine_test
         return r * r / (1.0 + r * r);
     }
 
-    // Runs the message loop in 1 ms steps until done() holds or maxMs have passed.
-    inline bool pumpUntil (const std::function<bool()>& done, int maxMs = 3000)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + maxMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() > end)
-                return false;
-            testing_support::pumpMessages (1);
-        }
-        return true;
-    }
+    using testing_support::pumpUntil;
 }

@@ -61,19 +61,17 @@ namespace
         }
 
         // Processes blocks, running the message loop while the unit waits for its new node,
-        // until the change to `type` is complete (built, ready, faded in). Returns false after
-        // maxBlocks blocks.
-        bool completeTypeChange (int type, int maxBlocks)
+        // until the change to `type` is complete (built, ready, faded in); false if it never is.
+        bool completeTypeChange (int type)
         {
-            for (int b = 0; b < maxBlocks; ++b)
-            {
-                block();
-                if (! unit->isReady())
-                    testing_support::pumpMessages (1);
-                else if (unit->getBuiltType() == type && unit->getFadeGain() == 1.0f)
-                    return true;
-            }
-            return false;
+            return testing_support::waitUntil (
+                [&] { return unit->isReady() && unit->getBuiltType() == type && unit->getFadeGain() == 1.0f; },
+                [&]
+                {
+                    block();
+                    if (! unit->isReady())
+                        testing_support::pumpMessages (1);
+                });
         }
 
         double sampleRate;
@@ -174,14 +172,26 @@ TEST (FxUnitEngine, TypeChangeFadesOutWaitsForTheNewNodeAndFadesIn)
         for (size_t i = 1; i < out.size(); ++i)
             ASSERT_LE (out[i], out[i - 1] + 1.0e-7f) << "fade-out must not rise, sample " << i;
 
-        // Silence while the node is rebuilt (5 ms) and until it is ready (130 ms later).
+        // Silence while the node is rebuilt (5 ms) and until it is ready (130 ms later). This
+        // thread is the message thread and runs the two timers' callbacks itself, so that no
+        // machine load can let the second fire before the silence between them is checked.
         EXPECT_FALSE (rig.unit->isReady());
         EXPECT_EQ (rig.unit->getBuiltType(), 0);
-        ASSERT_TRUE (pumpUntil ([&] { return rig.unit->getBuiltType() == passA; }));
-        EXPECT_FALSE (rig.unit->isReady());
+        ASSERT_TRUE (rig.unit->isTimerRunning (ZuZUROZE2_FxUnitEng::rebuildTimerId));
+        EXPECT_EQ (rig.unit->getTimerInterval (ZuZUROZE2_FxUnitEng::rebuildTimerId), 5);
         for (float v : rig.block())
             ASSERT_EQ (v, 0.0f);
-        ASSERT_TRUE (pumpUntil ([&] { return rig.unit->isReady(); }));
+
+        rig.unit->timerCallback (ZuZUROZE2_FxUnitEng::rebuildTimerId);
+        EXPECT_EQ (rig.unit->getBuiltType(), passA);
+        EXPECT_FALSE (rig.unit->isReady());
+        ASSERT_TRUE (rig.unit->isTimerRunning (ZuZUROZE2_FxUnitEng::readyTimerId));
+        EXPECT_EQ (rig.unit->getTimerInterval (ZuZUROZE2_FxUnitEng::readyTimerId), 130);
+        for (float v : rig.block())
+            ASSERT_EQ (v, 0.0f);
+
+        rig.unit->timerCallback (ZuZUROZE2_FxUnitEng::readyTimerId);
+        ASSERT_TRUE (rig.unit->isReady());
 
         // Fade-in over the same number of samples, without extra steps.
         out.clear();
@@ -204,7 +214,7 @@ TEST (FxUnitEngine, TypeChangeCompletesWithAnyBlockSize)
         UnitRig rig (blockSize);
         rig.settle();
         rig.set ("low_unit1_fxtype", (float) passA);
-        ASSERT_TRUE (rig.completeTypeChange (passA, 4 * fadeSteps (44100.0) + 4000)) << blockSize;
+        ASSERT_TRUE (rig.completeTypeChange (passA)) << blockSize;
         EXPECT_NEAR (rig.block().back(), halfMix, 1.0e-5f) << blockSize;
         EXPECT_NE (dynamic_cast<VoFxNode_None*> (rig.unit->getNode()), nullptr);
     }
@@ -237,7 +247,7 @@ TEST (FxUnitEngine, ChangesWhileWaitingOrFadingInEndWithTheLatestType)
         rig.settle();
         rig.requestTypeUntilHandedOver (passA);
         rig.set ("low_unit1_fxtype", 0.0f);
-        ASSERT_TRUE (rig.completeTypeChange (0, 20000));
+        ASSERT_TRUE (rig.completeTypeChange (0));
         EXPECT_NEAR (rig.block().back(), typeZeroGain, 1.0e-5f);
     }
 
@@ -246,9 +256,11 @@ TEST (FxUnitEngine, ChangesWhileWaitingOrFadingInEndWithTheLatestType)
         UnitRig rig (128);
         rig.settle();
         rig.requestTypeUntilHandedOver (passA);
-        ASSERT_TRUE (pumpUntil ([&] { return rig.unit->getBuiltType() == passA; }));
+        rig.unit->timerCallback (ZuZUROZE2_FxUnitEng::rebuildTimerId);   // the rebuild, without the ready timer
+        ASSERT_EQ (rig.unit->getBuiltType(), passA);
+        ASSERT_FALSE (rig.unit->isReady());
         rig.set ("low_unit1_fxtype", (float) passB);
-        ASSERT_TRUE (rig.completeTypeChange (passB, 20000));
+        ASSERT_TRUE (rig.completeTypeChange (passB));
         EXPECT_NEAR (rig.block().back(), halfMix, 1.0e-5f);
     }
 
@@ -269,7 +281,7 @@ TEST (FxUnitEngine, ChangesWhileWaitingOrFadingInEndWithTheLatestType)
         EXPECT_LT (turned, 0.5f) << "the fade-out starts where the fade-in stood";
         rig.block();
         EXPECT_LT (rig.unit->getFadeGain(), turned);
-        ASSERT_TRUE (rig.completeTypeChange (passB, 20000));
+        ASSERT_TRUE (rig.completeTypeChange (passB));
         EXPECT_NEAR (rig.block().back(), halfMix, 1.0e-5f);
     }
 }
@@ -284,6 +296,7 @@ TEST (FxUnitEngine, PrepareDuringAPendingChangeBuildsOnceAndEndsWithSound)
     rig.unit->prepare (makeSpec (48000.0, 256));
     auto* node = rig.unit->getNode();
     EXPECT_EQ (rig.unit->getBuiltType(), passA);
+    EXPECT_FALSE (rig.unit->isTimerRunning (ZuZUROZE2_FxUnitEng::rebuildTimerId)) << "the pending rebuild is cancelled";
 
     ASSERT_TRUE (pumpUntil ([&] { return rig.unit->isReady(); }));
     testing_support::pumpMessages (30);
@@ -298,7 +311,8 @@ TEST (FxUnitEngine, PrepareInSteadyStateKeepsTheUnitSounding)
     rig.unit->prepare (makeSpec (96000.0, 256));
     EXPECT_TRUE (rig.unit->isReady());
     EXPECT_NEAR (rig.settle (16384), typeZeroGain, 1.0e-5f);
-    testing_support::pumpMessages (200);
+    // The ready timer that prepare starts finds the unit ready and changes nothing.
+    ASSERT_TRUE (pumpUntil ([&] { return ! rig.unit->isTimerRunning (ZuZUROZE2_FxUnitEng::readyTimerId); }));
     EXPECT_NEAR (rig.settle(), typeZeroGain, 1.0e-5f);
 }
 
@@ -471,13 +485,13 @@ TEST (FxUnitEngine, ConcurrentTypeChangesNeverStallTheUnit)
         testing_support::pumpMessages (round % 5);
     }
     rig.unit->parameterChanged ("low_unit1_fxtype", 0.0f);
-    const bool rebuilt = pumpUntil ([&] { return rig.unit->isReady() && rig.unit->getBuiltType() == 0; }, 5000);
+    const bool rebuilt = pumpUntil ([&] { return rig.unit->isReady() && rig.unit->getBuiltType() == 0; });
     stop = true;
     audio.join();
 
     EXPECT_TRUE (rebuilt);
     EXPECT_FALSE (bad.load());
-    ASSERT_TRUE (rig.completeTypeChange (0, 20000));
+    ASSERT_TRUE (rig.completeTypeChange (0));
     EXPECT_NEAR (rig.settle(), typeZeroGain, 1.0e-5f);
 }
 

@@ -267,7 +267,13 @@ TEST (MainEngine, BandMetersReceiveTheBandSignals)
     EngineRig rig;
     for (int b = 0; b < 40; ++b)
         rig.runSine (b);
-    testing_support::pumpMessages (30);
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        for (int k = 0; k < 6; ++k)
+            if (rig.meters[k].getValidCount() != 256)
+                return false;
+        return true;
+    })) << "the meter push runs on a 1 ms timer";
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ (rig.meters[k].getValidCount(), 256) << "meter " << k;
 }

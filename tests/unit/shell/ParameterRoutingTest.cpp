@@ -121,19 +121,27 @@ TEST_F (ParameterRouting, SetFxOrderWritesGuiStateAndTheBandEngine)
 
 TEST (ParameterRoutingMark, ChangesMarkThePresetOnce300msAfterTheLast)
 {
+    // This thread is the message thread: the mark timer's callback runs only while it pumps
+    // messages, so between the changes below nothing can fire, however busy the machine is.
     auto proc = makePrepared();
-    pumpMessages (400);
-    EXPECT_EQ (proc->presetName.toString(), "Preset") << "construction pushes defaults without marking";
+    auto& timers = static_cast<juce::MultiTimer&> (*proc);
+    constexpr int markTimer = Zuzuroze2_freeAudioProcessor::presetFadeTimerId;
+    EXPECT_FALSE (timers.isTimerRunning (markTimer)) << "construction pushes defaults without marking";
+    EXPECT_EQ (proc->presetName.toString(), "Preset");
 
+    // Each change (re)starts the 300 ms timer, so a burst gives one mark after its last change.
     setParam (*proc, "low_unit1_knob1", 0.2f);
-    pumpMessages (150);
+    ASSERT_TRUE (timers.isTimerRunning (markTimer));
+    EXPECT_EQ (timers.getTimerInterval (markTimer), 300);
     setParam (*proc, "low_unit1_knob1", 0.3f);
-    pumpMessages (200);
-    EXPECT_EQ (proc->presetName.toString(), "Preset") << "a later change postpones the mark";
-    pumpMessages (250);
+    ASSERT_TRUE (timers.isTimerRunning (markTimer));
+    EXPECT_EQ (timers.getTimerInterval (markTimer), 300);
+    EXPECT_EQ (proc->presetName.toString(), "Preset") << "nothing is marked before the timer fires";
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! timers.isTimerRunning (markTimer); }));
     EXPECT_EQ (proc->presetName.toString(), "Preset*");
 
     setParam (*proc, "low_unit1_knob1", 0.4f);
-    pumpMessages (400);
+    ASSERT_TRUE (pumpUntil ([&] { return ! timers.isTimerRunning (markTimer); }));
     EXPECT_EQ (proc->presetName.toString(), "Preset*");
 }

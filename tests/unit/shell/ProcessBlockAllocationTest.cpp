@@ -79,12 +79,12 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
     while (unit.isReady() && block < 200)
         processCounted (block++);
     ASSERT_FALSE (unit.isReady());
-    while (! unit.isReady() && block < 2000)
-    {
-        processCounted (block++);
-        pumpMessages (2);
-    }
-    ASSERT_TRUE (unit.isReady());
+    ASSERT_TRUE (waitUntil ([&] { return unit.isReady(); },
+                            [&]
+                            {
+                                processCounted (block++);
+                                pumpMessages (2);
+                            }));
     for (int i = 0; i < 40; ++i)
         processCounted (block++);
 }

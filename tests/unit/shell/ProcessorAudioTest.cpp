@@ -205,7 +205,8 @@ TEST (ProcessorMeters, OutputMetersReceiveTheLastBlock)
     setParam (*proc, "master_bandctrl_byp", 1);
     auto io = constantBlock (256, 0.5f, -0.25f);
     processStereo (*proc, io);
-    pumpMessages (50);
+    ASSERT_TRUE (pumpUntil ([&] { return proc->getMeter (0).getValidCount() == 256 && proc->getMeter (1).getValidCount() == 256; }))
+        << "the output meter push runs on a 1 ms timer";
     EXPECT_EQ (proc->getMeter (0).getValidCount(), 256);
     EXPECT_EQ (proc->getMeter (1).getValidCount(), 256);
 }

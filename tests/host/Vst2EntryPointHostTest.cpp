@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
+#include <cstring>
+#include <dlfcn.h>
+
+// The VST2 library driven through its entry point and dispatcher alone, as a plain VST 2.4 host
+// does: what the plug-in itself reports, with no hosting framework reading it in between.
+namespace
+{
+    // The VST 2.4 pin flags, written out: the values in the interface headers are part of what
+    // is checked here.
+    constexpr int kPinIsActive = 1, kPinIsStereo = 2, kPinUseSpeaker = 4;
+
+    t_fstPtrInt answerHost (AEffect*, int opcode, int, t_fstPtrInt, void*, float)
+    {
+        return opcode == audioMasterVersion ? 2400 : 0;
+    }
+
+    class Vst2Library
+    {
+    public:
+        Vst2Library()
+        {
+            library = dlopen (VO_VST2_PATH, RTLD_NOW | RTLD_LOCAL);
+            if (library == nullptr)
+                return;
+            using Entry = AEffect* (*) (audioMasterCallback);
+            if (auto entry = reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain")))
+                effect = entry (answerHost);
+            if (effect != nullptr)
+                dispatch (effOpen);
+        }
+
+        ~Vst2Library()
+        {
+            if (effect != nullptr)
+                dispatch (effClose);
+            if (library != nullptr)
+                dlclose (library);
+        }
+
+        t_fstPtrInt dispatch (int opcode, int index = 0, t_fstPtrInt value = 0, void* ptr = nullptr)
+        {
+            return effect->dispatcher (effect, opcode, index, value, ptr, 0.0f);
+        }
+
+        AEffect* effect = nullptr;
+
+    private:
+        void* library = nullptr;
+    };
+}
+
+TEST (Vst2EntryPoint, EveryPinIsAnActiveSpeakerPinAndTheMainPinsPairUp)
+{
+    Vst2Library vst;
+    ASSERT_NE (vst.effect, nullptr) << dlerror();
+    ASSERT_EQ (vst.effect->numInputs, 3);
+    ASSERT_EQ (vst.effect->numOutputs, 2);
+
+    // The first pin of a stereo pair carries the stereo flag; the side-chain is a mono speaker.
+    struct Pin { const char* what; int opcode; int index; bool startsPair; int arrangement; };
+    const Pin pins[] = {
+        { "input 0 (main left)", effGetInputProperties, 0, true, kSpeakerArrStereo },
+        { "input 1 (main right)", effGetInputProperties, 1, false, kSpeakerArrStereo },
+        { "input 2 (side-chain)", effGetInputProperties, 2, false, kSpeakerArrMono },
+        { "output 0 (left)", effGetOutputProperties, 0, true, kSpeakerArrStereo },
+        { "output 1 (right)", effGetOutputProperties, 1, false, kSpeakerArrStereo },
+    };
+
+    for (const auto& pin : pins)
+    {
+        SCOPED_TRACE (pin.what);
+        VstPinProperties properties {};
+        ASSERT_EQ (vst.dispatch (pin.opcode, pin.index, 0, &properties), 1);
+        EXPECT_EQ (properties.flags & (kPinIsActive | kPinUseSpeaker), kPinIsActive | kPinUseSpeaker) << properties.flags;
+        EXPECT_EQ ((properties.flags & kPinIsStereo) != 0, pin.startsPair) << properties.flags;
+        EXPECT_EQ (properties.arrangementType, pin.arrangement);
+    }
+
+    VstPinProperties beyond {};
+    EXPECT_EQ (vst.dispatch (effGetInputProperties, 3, 0, &beyond), 0);
+    EXPECT_EQ (vst.dispatch (effGetOutputProperties, 2, 0, &beyond), 0);
+}
+
+TEST (Vst2EntryPoint, TheOneProgramIsNamedDefault)
+{
+    Vst2Library vst;
+    ASSERT_NE (vst.effect, nullptr) << dlerror();
+    EXPECT_EQ (vst.effect->numPrograms, 1);
+
+    char name[kVstMaxProgNameLen + 1] {};
+    vst.dispatch (effGetProgramName, 0, 0, name);
+    EXPECT_STREQ (name, "Default");
+
+    std::memset (name, 0, sizeof (name));
+    EXPECT_EQ (vst.dispatch (effGetProgramNameIndexed, 0, 0, name), 1);
+    EXPECT_STREQ (name, "Default");
+}
