@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the plug-ins and every test with assertions on, runs all tests through ctest, then runs
-# the DSP node and modulation tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-# `--no-sanitize` skips the sanitizer pass; `--sanitize` runs only it.
+# Builds the plug-ins and every test with assertions on, runs all tests through ctest and the
+# plug-in validators, then runs the engine, effect and state tests again under AddressSanitizer
+# with UndefinedBehaviorSanitizer, and the thread tests under ThreadSanitizer.
+# `--no-sanitize` skips the sanitizer passes; `--sanitize` runs only them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -15,6 +16,24 @@ esac
 bash scripts/setup.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
 
+# Runs a command under a virtual X display when there is none (editors and pluginval need one).
+with_display() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+  else
+    "$@"
+  fi
+}
+
+# Configures a sanitizer build: $1 folder, $2 compiler and linker flags.
+configure_sanitized() {
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DCMAKE_CXX_FLAGS="$2" -DCMAKE_C_FLAGS="$2" \
+    -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_SHARED_LINKER_FLAGS="$2" -DCMAKE_MODULE_LINKER_FLAGS="$2" \
+    -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON >/dev/null
+}
+
 if [ "$mode" != "sanitize" ]; then
   build_dir="$root/build/test"
   # Release optimisation without NDEBUG, so assert() and the framework's assertion log stay on.
@@ -24,27 +43,46 @@ if [ "$mode" != "sanitize" ]; then
     || { echo "test: CMake configuration failed" >&2; exit 1; }
   cmake --build "$build_dir" -j "$jobs" || { echo "test: build failed" >&2; exit 1; }
 
-  # The host tests open editors, which need an X display.
-  run=(ctest --test-dir "$build_dir" --output-on-failure -j "$jobs")
-  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}"
+  with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+
+  validators="$root/../shared/validators/validate.sh"
+  if [ -x "$validators" ]; then
+    echo "test: pluginval (strictness 10) and the VST3 SDK validator"
+    bash "$validators" "$build_dir/plugins/VU-ZODOVA2_deza.vst3" "$build_dir/plugins/VU-ZODOVA2_deza.so" \
+      "$build_dir/validator-logs" || { echo "test: plug-in validation failed" >&2; exit 1; }
   else
-    "${run[@]}"
+    echo "test: ../shared/validators not found; plug-in validation skipped"
   fi
 fi
 
 if [ "$mode" != "plain" ]; then
   asan_dir="$root/build/asan"
-  san="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-  cmake -S . -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DCMAKE_CXX_FLAGS="$san" -DCMAKE_C_FLAGS="$san" \
-    -DCMAKE_EXE_LINKER_FLAGS="$san" -DCMAKE_SHARED_LINKER_FLAGS="$san" -DCMAKE_MODULE_LINKER_FLAGS="$san" \
-    -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON >/dev/null \
+  configure_sanitized "$asan_dir" "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
     || { echo "test: sanitizer configuration failed" >&2; exit 1; }
   cmake --build "$asan_dir" -j "$jobs" --target vo_unit_tests || { echo "test: sanitizer build failed" >&2; exit 1; }
-  echo "test: effect-node tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  echo "test: engine, effect and state tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$asan_dir/tests/vo_unit_tests" --gtest_filter='FxNode*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ModAssignBlock*' --gtest_brief=1 \
-    || { echo "test: sanitizer run failed" >&2; exit 1; }
+    "$asan_dir/tests/vo_unit_tests" --gtest_brief=1 \
+    --gtest_filter='FxNode*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ModAssignBlock*:CaptureHandOff*:StateFuzz*:StateXmlDamage*' \
+    || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
+
+  tsan_dir="$root/build/tsan"
+  configure_sanitized "$tsan_dir" "-fsanitize=thread -fno-omit-frame-pointer" \
+    || { echo "test: ThreadSanitizer configuration failed" >&2; exit 1; }
+  cmake --build "$tsan_dir" -j "$jobs" --target vo_unit_tests vo_host_tests \
+    || { echo "test: ThreadSanitizer build failed" >&2; exit 1; }
+  # Without address-space randomisation: some kernels place mappings where the runtime cannot work.
+  norandom=()
+  if command -v setarch >/dev/null 2>&1 && setarch "$(uname -m)" -R true 2>/dev/null; then
+    norandom=(setarch "$(uname -m)" -R)
+  fi
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
+  echo "test: processor, state, routing and type-change tests under ThreadSanitizer"
+  "${norandom[@]}" "$tsan_dir/tests/vo_unit_tests" --gtest_brief=1 \
+    --gtest_filter='Processor*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*' \
+    || { echo "test: ThreadSanitizer unit run failed" >&2; exit 1; }
+  echo "test: host stress, state and routing tests through the plug-ins under ThreadSanitizer"
+  VO_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/vo_host_tests_artefacts/RelWithDebInfo/vo_host_tests" \
+    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*' \
+    || { echo "test: ThreadSanitizer host run failed" >&2; exit 1; }
 fi

@@ -103,6 +103,7 @@ VoParamBase::~VoParamBase()
 {
     for (int i = 0; i < 8; ++i)
         stopTimer (i);
+    cancelUiMirrorUpdate();
 }
 
 void VoParamBase::setFxOrder (int, const int[5]) {}
@@ -132,8 +133,14 @@ void VoParamBase::createParametersAndState()
     tree.state = juce::ValueTree (stateTreeType);
 
     juce::ValueTree ui (uiStateType);
-    for (const auto& d : uiStateDefaults)
-        ui.setProperty (d.propertyName, d.defaultValue, nullptr);
+    {
+        const juce::ScopedLock sl (stateLock);
+        for (int k = 0; k < numUiStates; ++k)
+        {
+            uiValues[k] = uiStateDefaults[k].defaultValue;
+            ui.setProperty (uiStateDefaults[k].propertyName, uiValues[k], nullptr);
+        }
+    }
     tree.state.addChild (ui, 0, nullptr);
 }
 
@@ -144,16 +151,59 @@ juce::ValueTree VoParamBase::getUiState() const
     return valueTreeState->state.getChildWithName (uiStateType);
 }
 
+int VoParamBase::uiIndexOf (const juce::String& name) const
+{
+    for (int k = 0; k < numUiStates; ++k)
+        if (uiStateDefaults[k].propertyName == name)
+            return k;
+    return -1;
+}
+
+juce::String VoParamBase::getUiStateText (int index) const
+{
+    const juce::ScopedLock sl (stateLock);
+    return juce::isPositiveAndBelow (index, numUiStates) ? uiValues[index] : juce::String();
+}
+
+void VoParamBase::setUiStateText (int index, const juce::String& text)
+{
+    if (! juce::isPositiveAndBelow (index, numUiStates))
+        return;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (valueTreeState == nullptr)
+            return;
+        uiValues[index] = text;
+    }
+
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        writeUiMirror();
+    else
+        uiMirrorUpdater.triggerAsyncUpdate();
+}
+
+void VoParamBase::writeUiMirror()
+{
+    const juce::ScopedLock sl (stateLock);
+    auto ui = getUiState();
+    if (! ui.isValid())
+        return;
+    for (int k = 0; k < numUiStates; ++k)
+        ui.setProperty (uiStateDefaults[k].propertyName, uiValues[k], nullptr);
+}
+
 juce::String VoParamBase::getUiProperty (const juce::String& name) const
 {
-    return getUiState().getProperty (name).toString();
+    return getUiStateText (uiIndexOf (name));
 }
 
 void VoParamBase::setUiProperty (const juce::String& name, const juce::String& value)
 {
-    auto ui = getUiState();
-    if (ui.isValid())
-        ui.setProperty (name, value, nullptr);
+    if (const int index = uiIndexOf (name); index >= 0)
+        setUiStateText (index, value);
+    else if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        getUiState().setProperty (name, value, nullptr);   // not one of the ten: never saved or read
 }
 
 juce::String VoParamBase::getLockStates() const { return getUiProperty ("lockStates"); }
@@ -208,6 +258,7 @@ void VoParamBase::setFxHideStates (int band, int index, bool hidden)
 
 void VoParamBase::setFlagToken (const juce::String& name, int index, bool on, int lastIndex)
 {
+    const juce::ScopedLock sl (stateLock);
     const auto current = getUiProperty (name);
     if (current.isEmpty())
         return;

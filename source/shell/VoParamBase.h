@@ -29,6 +29,10 @@ public:
     juce::StringArray parameterIds;
     juce::CriticalSection resetLock;
 
+    // Guards the GUI state in the tree, the preset name and the band rules against host calls
+    // on other threads; taken by every reader and writer of them, never by the audio thread.
+    juce::CriticalSection stateLock;
+
     JUCE_DECLARE_NON_COPYABLE (VoValueTreeHandler)
 };
 
@@ -38,8 +42,8 @@ struct UiStateDefault
     juce::String propertyName;
 };
 
-// The parameter layer of the processor: creates the parameters, holds the GUI state in the
-// tree's "uistate" child, and carries the processor's listener and timer set.
+// The parameter layer of the processor: creates the parameters, holds the GUI state (mirrored in
+// the tree's "uistate" child), and carries the processor's listener and timer set.
 class VoParamBase : public VoValueTreeHandler,
                     public juce::MultiTimer,
                     public juce::AudioProcessorValueTreeState::Listener
@@ -80,11 +84,36 @@ public:
     // number starts it. An exponent too long for that reader's int arithmetic reads as NaN.
     static bool readLeadingNumber (const juce::String& text, double& value);
 
+    // GUI-state property `index` (0..9) by its place in uiStateDefaults; any thread.
+    juce::String getUiStateText (int index) const;
+    void setUiStateText (int index, const juce::String& text);
+
     UiStateDefault uiStateDefaults[numUiStates];
     bool bandMuteSoloFlags[6] {};
 
-private:
+protected:
+    // Drops a mirror update still waiting for the message thread (before the tree goes).
+    void cancelUiMirrorUpdate() { uiMirrorUpdater.cancelPendingUpdate(); }
+
+    // By property name; a name that is not one of the ten reads empty and goes to the tree only.
     juce::String getUiProperty (const juce::String& name) const;
     void setUiProperty (const juce::String& name, const juce::String& value);
+
+private:
     void setFlagToken (const juce::String& name, int index, bool on, int lastIndex);
+    int uiIndexOf (const juce::String& name) const;
+    void writeUiMirror();
+
+    // The GUI state itself, under stateLock. The tree's "uistate" child mirrors it, written only
+    // on the message thread, where the tree's own timer writes the rest of the tree: at once for
+    // a change made there, through uiMirrorUpdater for a change made on another thread.
+    juce::String uiValues[numUiStates];
+
+    struct UiMirrorUpdater : public juce::AsyncUpdater
+    {
+        explicit UiMirrorUpdater (VoParamBase& o) : owner (o) {}
+        void handleAsyncUpdate() override { owner.writeUiMirror(); }
+        VoParamBase& owner;
+    };
+    UiMirrorUpdater uiMirrorUpdater { *this };
 };

@@ -28,9 +28,9 @@ Zuzuroze2_freeAudioProcessor::Zuzuroze2_freeAudioProcessor()
         juce::MultiTimer::stopTimer (id);
     }
 
-    // The tree's own timer starts with it and runs on the message thread: build the tree and
-    // read the settings as the message thread's owner.
-    const juce::MessageManagerLock owner;
+    // The tree's own timer starts with it and runs on the message thread, where it walks the
+    // parameters that are still being added: hold the message thread while they are.
+    const juce::MessageManagerLock messageThread;
 
     isInitialised = false;
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
@@ -43,10 +43,9 @@ Zuzuroze2_freeAudioProcessor::Zuzuroze2_freeAudioProcessor()
 
 Zuzuroze2_freeAudioProcessor::~Zuzuroze2_freeAudioProcessor()
 {
-    // Hosts release an instance from any thread. Holding the message thread while the timers
-    // stop and the engine and tree go means no timer or async callback is half-way through
-    // them, and none can start afterwards.
-    const juce::MessageManagerLock owner;
+    // Hosts release an instance from any thread (the plug-in wrappers already hold the message
+    // thread here): no timer or async callback is half-way through what goes, and none starts.
+    const juce::MessageManagerLock messageThread;
 
     for (int id : { presetFadeTimerId, outputMeterTimerId, bandRulesTimerId })
         juce::MultiTimer::stopTimer (id);
@@ -57,6 +56,7 @@ Zuzuroze2_freeAudioProcessor::~Zuzuroze2_freeAudioProcessor()
             valueTreeState->removeParameterListener (id, this);
 
     engine.reset();
+    cancelUiMirrorUpdate();
     valueTreeState.reset();
     settings.closeFiles();
 }
@@ -228,7 +228,10 @@ void Zuzuroze2_freeAudioProcessor::timerCallback (int timerID)
     juce::MultiTimer::stopTimer (timerID);
 
     if (timerID == presetFadeTimerId)
+    {
+        const juce::ScopedLock sl (stateLock);
         markPresetModified();
+    }
     else if (timerID == outputMeterTimerId)
         pushOutputMeters();
     else if (timerID == bandRulesTimerId)
@@ -371,8 +374,7 @@ void Zuzuroze2_freeAudioProcessor::bandControlChanged (const juce::String& param
 
 void Zuzuroze2_freeAudioProcessor::applyPendingBandRules()
 {
-    if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
-        return;
+    const juce::ScopedLock sl (stateLock);
 
     // One change at a time, in the order they were made; a rule's own parameter changes queue
     // behind it and run here too. Each runs with the parameter's value now: a change that a
@@ -421,9 +423,7 @@ void Zuzuroze2_freeAudioProcessor::setFxOrder (int band, const int order[5])
         parts.add (juce::String (order[i]));
     const auto text = parts.joinIntoString ("_");
 
-    auto ui = getUiState();
-    if (ui.isValid())
-        ui.setProperty ("fxOrder" + juce::String (band + 1), text, nullptr);
+    setUiProperty ("fxOrder" + juce::String (band + 1), text);
 
     if (juce::isPositiveAndBelow (band, engine->getNumBandEngines()))
         engine->getBandEngine (band)->setOrder (order);

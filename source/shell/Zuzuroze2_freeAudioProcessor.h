@@ -13,14 +13,16 @@
 // The plug-in as the host sees it: buses, the audio callback around the engine, bypass, the
 // preset fade, the safety clip, parameter routing and the saved state.
 //
-// Threads: the message thread owns the parameter tree with its GUI state, the preset name and
-// the settings. Host calls reach the processor on any thread (on Linux the plug-in often runs
-// a message thread of its own beside the host's threads), so the state reader and writer, the
-// constructor and the destructor hold the message manager lock: while they run, none of the
-// plug-in's timers or async callbacks can. Parameter changes from any thread only store
-// atomics, queue mute and solo changes and start timers; the audio thread never takes the lock.
-// The band mute and solo rules run on the owning thread only: at once after a change made with
-// setParameterValue (state loads, resets, the rules' own changes), otherwise on timer 5.
+// Threads: host calls reach the processor on any thread (on Linux the plug-in often runs a
+// message thread of its own beside the host's threads) while the plug-in's timers run on its
+// message thread. The GUI state in the parameter tree, the preset name and the band mute/solo
+// rules belong to whoever holds stateLock: the state reader and writer, the GUI-state
+// accessors, the preset mark and the rules take it; the audio thread never does. Parameter
+// changes from any thread only store atomics, queue mute and solo changes and start timers;
+// the rules then run under stateLock, at once after a change made with setParameterValue
+// (state loads, resets, the rules' own changes), otherwise on timer 5. Construction and
+// release hold the message thread, so the tree's own timer never meets a half-built or
+// half-destroyed tree.
 class Zuzuroze2_freeAudioProcessor : public juce::AudioProcessor,
                                      public VoParamBase,
                                      public PluginSettingState

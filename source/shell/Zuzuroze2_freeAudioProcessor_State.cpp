@@ -36,16 +36,15 @@ namespace
 
 void Zuzuroze2_freeAudioProcessor::writeStateToXml (juce::XmlElement& xml)
 {
-    const juce::MessageManagerLock owner;
+    const juce::ScopedLock sl (stateLock);
     xml.setAttribute ("pluginVersion", numberText (juce::String (JucePlugin_VersionString).getFloatValue()));
     xml.setAttribute ("presetName", presetName.toString());
     xml.setAttribute ("lastPresetFolder", lastPresetFolder);
 
     if (valueTreeState != nullptr)
     {
-        const auto ui = getUiState();
-        for (const auto& d : uiStateDefaults)
-            xml.setAttribute (d.propertyName, ui.getProperty (d.propertyName).toString());
+        for (int k = 0; k < numUiStates; ++k)
+            xml.setAttribute (uiStateDefaults[k].propertyName, getUiStateText (k));
 
         for (int i = 0; i < ParameterTable::numParameters; ++i)
         {
@@ -107,15 +106,15 @@ void Zuzuroze2_freeAudioProcessor::loadStateFromXmlText (const juce::String& tex
 
 void Zuzuroze2_freeAudioProcessor::loadStateFromXml (const juce::XmlElement* xml)
 {
-    const juce::MessageManagerLock owner;
+    const juce::ScopedLock sl (stateLock);
     if (xml != nullptr && xml->hasTagName (stateRootTag))
     {
         isLoading = true;
 
         presetName = xml->getStringAttribute ("presetName", "Preset");
 
-        auto ui = getUiState();
-        if (ui.isValid())
+        const bool treeExists = valueTreeState != nullptr;
+        if (treeExists)
         {
             for (int k = 0; k < numUiStates; ++k)
             {
@@ -123,12 +122,12 @@ void Zuzuroze2_freeAudioProcessor::loadStateFromXml (const juce::XmlElement* xml
                     continue;
                 const auto& d = uiStateDefaults[k];
                 const auto text = xml->getStringAttribute (d.propertyName, d.defaultValue);
-                ui.setProperty (d.propertyName, uiStateTextOrDefault (k, text), nullptr);
+                setUiStateText (k, uiStateTextOrDefault (k, text));
             }
         }
 
         bool locks[4] {};
-        const auto lockText = ui.isValid() ? getLockStates() : juce::String ("0_0_0_0");
+        const auto lockText = treeExists ? getLockStates() : juce::String ("0_0_0_0");
         if (lockText.isNotEmpty())
         {
             const auto tokens = juce::StringArray::fromTokens (lockText, "_", "\"");

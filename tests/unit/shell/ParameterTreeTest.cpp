@@ -60,7 +60,9 @@ TEST_F (ParameterTree, FlagSettersRewriteOneToken)
     for (const auto& c : cases)
     {
         auto ui = proc->getUiState();
-        ui.setProperty (c.property, c.before, nullptr);
+        for (int k = 0; k < VoParamBase::numUiStates; ++k)
+            if (proc->uiStateDefaults[k].propertyName == c.property)
+                proc->setUiStateText (k, c.before);
         if (c.band < 0)
             proc->setLockStates (c.index, c.on);
         else

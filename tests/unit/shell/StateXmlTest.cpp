@@ -94,7 +94,7 @@ TEST (StateXml, MissingAttributesFallBackAsPublished)
     xml->removeAttribute ("low_unit1_onoff");
     xml->removeAttribute ("presetName");
     xml->removeAttribute ("fxHideStates2");
-    p.getUiState().setProperty ("fxHideStates2", "1_1_1_1_1", nullptr);
+    p.setFxHideStates (1, 0, true);
     p.presetName = "Other";
 
     p.loadStateFromXml (xml.get());
