@@ -95,18 +95,22 @@ TEST_P (StateHost, DamagedProjectStateLeavesTheInstanceWorking)
     ASSERT_NE (p, nullptr);
     juce::MemoryBlock project;
     p->getStateInformation (project);
+    const auto chunk = host::pluginChunk (*p);
 
+    // The plug-in's chunk is damaged inside the host's own, intact wrapping: that is what
+    // reaches the plug-in (the hosting framework does not check its own wrapping).
     juce::Random rng (77);
     for (int round = 0; round < 40; ++round)
     {
-        juce::MemoryBlock damaged (project);
+        juce::MemoryBlock damaged (chunk);
         const int cut = rng.nextInt ((int) damaged.getSize());
         if (round % 2 == 0)
             damaged.setSize ((size_t) cut);
         else
             for (int k = 0; k < 8; ++k)
                 static_cast<char*> (damaged.getData())[rng.nextInt ((int) damaged.getSize())] = (char) rng.nextInt (256);
-        p->setStateInformation (damaged.getData(), (int) damaged.getSize());
+        const auto blob = host::withPluginChunk (project, damaged);
+        p->setStateInformation (blob.getData(), (int) blob.getSize());
     }
 
     juce::AudioBuffer<float> io (2, 256);
