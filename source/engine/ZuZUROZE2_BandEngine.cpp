@@ -124,7 +124,7 @@ void ZuZUROZE2_BandEngine::updateParameters()
 
     engine_ramps::setPanTargets (panLeft, panRight, pan.load());
 
-    muteGain.setTargetValue (muteFlag.load() ? 0.0f : 1.0f);
+    muteGain.setTargetValue (isMuted() ? 0.0f : 1.0f);
 }
 
 void ZuZUROZE2_BandEngine::applyWidth (juce::dsp::AudioBlock<float>& block, int numSamples)

@@ -39,7 +39,17 @@ public:
     ZuZUROZE2_FxUnitEng* getUnit (int u) const noexcept { return units[u]; }
 
     const int band;
-    std::atomic<bool> muteFlag { false };   // written by the processor's mute and solo rules
+    // The band's mute. The processor points the source at the band's mute parameter, which the
+    // mute and solo rules set, so the band follows it from the block the change arrives with;
+    // without a source (a band engine on its own) muteFlag decides.
+    void setMuteSource (const std::atomic<float>* parameterValue) noexcept { muteSource.store (parameterValue); }
+    bool isMuted() const noexcept
+    {
+        const auto* source = muteSource.load();
+        return source != nullptr ? source->load() > 0.0f : muteFlag.load();
+    }
+    std::atomic<bool> muteFlag { false };
+    std::atomic<const std::atomic<float>*> muteSource { nullptr };
     std::atomic<int> effectOrder[numUnits];
     std::atomic<bool> orderChanged { false };
 

@@ -36,6 +36,11 @@ Zuzuroze2_freeAudioProcessor::Zuzuroze2_freeAudioProcessor()
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
     createParametersAndState();
     applyPendingBandRules();
+
+    // The bands follow their mute parameters directly (the rules only ever set parameters).
+    for (int b = 0; b < engine->getNumBandEngines(); ++b)
+        if (auto* bandEngine = engine->getBandEngine (b))
+            bandEngine->setMuteSource (valueTreeState->getRawParameterValue (bandControlIds[2 * b]));
     isInitialised = true;
 
     loadSettings();
@@ -291,12 +296,6 @@ void Zuzuroze2_freeAudioProcessor::parameterChanged (const juce::String& paramet
         // the parameter keeps its new value, the rules miss that one change.
         if (queued)
             juce::MultiTimer::startTimer (bandRulesTimerId, 1);
-
-        // A band's own mute is what its rule will give it anyway; applying it now keeps host
-        // automation of a mute on the block it arrives with.
-        if (ruleCase % 2 == 0)
-            if (auto* bandEngine = engine->getBandEngine (ruleCase / 2))
-                bandEngine->muteFlag.exchange (newValue > 0.0f);
     }
     else if (modulationParamIds.contains (parameterID))
     {
@@ -366,10 +365,6 @@ void Zuzuroze2_freeAudioProcessor::bandControlChanged (const juce::String& param
                 setParameterValue (muteRows[o], on ? 1.0f : 0.0f);
             }
     }
-
-    for (int b = 0; b < engine->getNumBandEngines(); ++b)
-        if (auto* bandEngine = engine->getBandEngine (b))
-            bandEngine->muteFlag.exchange (mute[b]);
 }
 
 void Zuzuroze2_freeAudioProcessor::applyPendingBandRules()

@@ -25,7 +25,7 @@ namespace
         // The band engines follow the mute parameters.
         const float mutes[] = { want.lowMute, want.midMute, want.highMute };
         for (int b = 0; b < 3; ++b)
-            EXPECT_EQ (p.getEngine().getBandEngine (b)->muteFlag.load(), mutes[b] > 0) << "band " << b;
+            EXPECT_EQ (p.getEngine().getBandEngine (b)->isMuted(), mutes[b] > 0) << "band " << b;
     }
 }
 

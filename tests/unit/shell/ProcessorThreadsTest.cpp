@@ -99,7 +99,7 @@ TEST (ProcessorThreads, MuteAndSoloFromTwoHostThreadsEndConsistent)
         solos += solo ? 1 : 0;
         EXPECT_EQ (proc->bandMuteSoloFlags[band], mute) << "band " << band;
         EXPECT_EQ (proc->bandMuteSoloFlags[3 + band], solo) << "band " << band;
-        EXPECT_EQ (proc->getEngine().getBandEngine (band)->muteFlag.load(), mute) << "band " << band;
+        EXPECT_EQ (proc->getEngine().getBandEngine (band)->isMuted(), mute) << "band " << band;
     }
     EXPECT_LE (solos, 1);
 }
@@ -111,7 +111,7 @@ TEST (ProcessorThreads, AQueuedMuteChangeIsOvertakenByALoad)
     auto proc = makePrepared();
     std::thread host ([&] { hostSet (*proc, "low_bandctrl_mute", 1.0f); });
     host.join();
-    EXPECT_TRUE (proc->getEngine().getBandEngine (0)->muteFlag.load()) << "a band's own mute applies at once";
+    EXPECT_TRUE (proc->getEngine().getBandEngine (0)->isMuted()) << "a band's own mute applies at once";
 
     auto xml = proc->createStateXml();
     xml->setAttribute ("low_bandctrl_mute", 0.0);
@@ -120,7 +120,7 @@ TEST (ProcessorThreads, AQueuedMuteChangeIsOvertakenByALoad)
 
     EXPECT_EQ (getParam (*proc, "low_bandctrl_mute"), 0.0f);
     EXPECT_FALSE (proc->bandMuteSoloFlags[0]);
-    EXPECT_FALSE (proc->getEngine().getBandEngine (0)->muteFlag.load());
+    EXPECT_FALSE (proc->getEngine().getBandEngine (0)->isMuted());
 }
 
 // A change made just before a load belongs to the preset that was there: the load cancels its
