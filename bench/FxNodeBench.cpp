@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "fxnodes/FxNodeParams.h"
-#include "fxnodes/VoFxNodeFactory.h"
-#include "gui/panels/FxTypeTable.h"
+#include "fxnodes/EffectNodeFactory.h"
+#include "fxnodes/EffectTypeTable.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
-#include "shell/Zuzuroze2_freeAudioProcessor.h"
+#include "shell/PluginProcessor.h"
 
 namespace
 {

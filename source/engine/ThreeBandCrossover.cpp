@@ -1,5 +1,5 @@
-#include "ThreeBandCrossover.h"
-#include "fxnodes/StateFlush.h"
+#include "engine/ThreeBandCrossover.h"
+#include "dsp/StateFlush.h"
 
 namespace
 {

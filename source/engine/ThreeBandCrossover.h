@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
-#include "EngineRamps.h"
+#include "dsp/Ramps.h"
 
 // One two-way Linkwitz-Riley split (12 dB/oct) from a first-order allpass and two cascaded
 // first-order TPT lowpasses: low = LP x LP, high = allpass - low, so low + high is the allpass.

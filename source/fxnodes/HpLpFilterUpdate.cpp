@@ -1,4 +1,4 @@
-#include "HpLpFilterUpdate.h"
+#include "fxnodes/HpLpFilterUpdate.h"
 
 HpLpRanges HpLpRanges::forSampleRate (double sampleRate, float highpassBottom, float highpassTop,
                                       float lowpassBottom, float lowpassTop) noexcept

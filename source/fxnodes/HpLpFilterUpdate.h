@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "VoFxUnitProcBase.h"
+#include "fxnodes/EffectNode.h"
 
 // Cutoff ranges in Hz of a node's high-pass / low-pass pair.
 struct HpLpRanges

@@ -1,4 +1,4 @@
-#include "ParameterTable.h"
+#include "shell/ParameterTable.h"
 
 namespace
 {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "fxnodes/FxNodeParams.h"
-#include "fxnodes/VoFxNodeFactory.h"
-#include "fxnodes/VoFxUnitProcBase.h"
+#include "fxnodes/EffectNodeFactory.h"
+#include "fxnodes/EffectNode.h"
 
 namespace nodetest
 {

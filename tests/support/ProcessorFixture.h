@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include "shell/Zuzuroze2_freeAudioProcessor.h"
+#include "shell/PluginProcessor.h"
 #include "TestHelpers.h"
 
 namespace testing_support

@@ -1,5 +1,5 @@
 #include "EngineTestSupport.h"
-#include "engine/ZuZUROZE2_BandEngine.h"
+#include "engine/BandEngine.h"
 
 using namespace engine_test;
 

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "engine/CaptureHandOff.h"
+#include "dsp/CaptureHandOff.h"
 
 // The audio thread may replace a capture nobody has read, never one being read; the reader gets
 // only a complete capture, once.

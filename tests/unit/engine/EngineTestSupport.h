@@ -5,8 +5,8 @@
 #include <complex>
 #include <functional>
 
-#include "engine/ZuZUROZE2_FxUnitEng.h"
-#include "fxnodes/VoFxUnitProcBase.h"
+#include "engine/EffectUnit.h"
+#include "fxnodes/EffectNode.h"
 #include "TestHelpers.h"
 
 namespace engine_test

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/VoMod2_EnvEngine.h"
+#include "engine/modulation/EnvelopeFollower.h"
 #include "TestHelpers.h"
 #include <cmath>
 #include <limits>

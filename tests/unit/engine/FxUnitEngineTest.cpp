@@ -1,5 +1,5 @@
 #include "EngineTestSupport.h"
-#include "fxnodes/VoFxNode_None.h"
+#include "fxnodes/PassThroughNode.h"
 #include <thread>
 
 using namespace engine_test;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/VoMod2_LfoEngine.h"
+#include "engine/modulation/LfoEngine.h"
 #include <cmath>
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/VoLimiter.h"
+#include "engine/LookAheadLimiter.h"
 #include "TestHelpers.h"
 #include <cmath>
 #include <limits>

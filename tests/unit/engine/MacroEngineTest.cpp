@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/VoMod2_EngineBase.h"
+#include "engine/modulation/ModulationEngine.h"
 
 namespace
 {

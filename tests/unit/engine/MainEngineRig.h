@@ -1,9 +1,9 @@
 #pragma once
 
 #include "EngineTestSupport.h"
-#include "engine/ZuZUROZE2_MainEngine.h"
-#include "gui/toolkit/VoMeter.h"
-#include "gui/panels/WaveformViewComponent.h"
+#include "engine/MainEngine.h"
+#include "gui/toolkit/LevelMeter.h"
+#include "gui/toolkit/SignalView.h"
 
 namespace engine_test
 {

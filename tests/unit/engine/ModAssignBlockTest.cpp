@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "engine/ModAssignBlock.h"
+#include "engine/modulation/ModAssignments.h"
 #include <atomic>
 #include <thread>
 

@@ -1,10 +1,10 @@
 // The modulation engines, the limiter and the equaliser allocate nothing while they process.
 #include <gtest/gtest.h>
 
-#include "engine/VoMod2_LfoEngine.h"
-#include "engine/VoMod2_EnvEngine.h"
-#include "engine/VoLimiter.h"
-#include "engine/Vo3BandEQ.h"
+#include "engine/modulation/LfoEngine.h"
+#include "engine/modulation/EnvelopeFollower.h"
+#include "engine/LookAheadLimiter.h"
+#include "engine/ThreeBandEqualiser.h"
 #include "TestHelpers.h"
 #include <functional>
 

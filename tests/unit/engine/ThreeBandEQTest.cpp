@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/Vo3BandEQ.h"
+#include "engine/ThreeBandEqualiser.h"
 #include "TestHelpers.h"
 #include <cmath>
 

@@ -4,7 +4,7 @@
 
 #include "DelayProbe.h"
 #include "NodeTestHarness.h"
-#include "fxnodes/DspMappings.h"
+#include "dsp/Mappings.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NodeTestHarness.h"
-#include "fxnodes/VoFxNode_Clipper.h"
+#include "fxnodes/nonlinear/Clipper.h"
 
 namespace
 {

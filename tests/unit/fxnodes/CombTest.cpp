@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FilterTestMeasure.h"
-#include "fxnodes/VoFxNode_Comb.h"
+#include "fxnodes/filter/CombFilter.h"
 
 using namespace filtertest;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "NodeTestHarness.h"
-#include "fxnodes/DspMappings.h"
-#include "fxnodes/VoFxNode_Comp.h"
+#include "dsp/Mappings.h"
+#include "fxnodes/dynamics/Compressor.h"
 
 namespace
 {

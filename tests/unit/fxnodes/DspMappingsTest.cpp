@@ -3,7 +3,7 @@
 #include <cmath>
 #include <juce_dsp/juce_dsp.h>
 
-#include "fxnodes/DspMappings.h"
+#include "dsp/Mappings.h"
 
 TEST (DspMappings, MapLogRangeUsesTheFastExponential)
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NodeTestHarness.h"
-#include "fxnodes/VoFxNode_EnvShape.h"
+#include "fxnodes/dynamics/EnvelopeShaper.h"
 
 namespace
 {

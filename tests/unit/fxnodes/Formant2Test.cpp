@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "FilterTestMeasure.h"
-#include "fxnodes/VoFxNode_Formant2.h"
+#include "fxnodes/filter/FormantFilter.h"
 
 using namespace filtertest;
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "fxnodes/FracDelayLine.h"
+#include "dsp/FractionalDelayLine.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "NodeTestHarness.h"
 #include "ToneMeasure.h"
-#include "fxnodes/VoFxNode_FreqShifter.h"
+#include "fxnodes/shifter/FrequencyShifter.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "NodeTestHarness.h"
-#include "fxnodes/VoFxNode_None.h"
-#include "fxnodes/VoFxNodeFactory.h"
-#include "fxnodes/VoFxUnitProcBase.h"
+#include "fxnodes/PassThroughNode.h"
+#include "fxnodes/EffectNodeFactory.h"
+#include "fxnodes/EffectNode.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FilterTestMeasure.h"
-#include "fxnodes/VoFxNode_HpLp.h"
+#include "fxnodes/filter/HighLowPass.h"
 
 using namespace filtertest;
 

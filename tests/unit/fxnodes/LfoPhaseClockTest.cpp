@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "fxnodes/LfoPhaseClock.h"
+#include "dsp/PhaseClock.h"
 
 namespace
 {

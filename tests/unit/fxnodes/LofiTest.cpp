@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NodeTestHarness.h"
-#include "fxnodes/VoFxNode_Lofi.h"
+#include "fxnodes/nonlinear/LoFi.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "FilterTestMeasure.h"
-#include "fxnodes/OnePoleTpt.h"
+#include "dsp/OnePoleTpt.h"
 
 namespace
 {

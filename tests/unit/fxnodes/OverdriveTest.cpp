@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "NodeTestHarness.h"
-#include "fxnodes/OnePoleTpt.h"
-#include "fxnodes/VoFxNode_Drive.h"
+#include "dsp/OnePoleTpt.h"
+#include "fxnodes/nonlinear/Overdrive.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "NodeTestHarness.h"
 #include "ToneMeasure.h"
-#include "fxnodes/VoFxNode_PitchShifter.h"
+#include "fxnodes/shifter/PitchShifter.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "DelayTestSupport.h"
 
-#include "fxnodes/VoFxNode_RevDelay.h"
+#include "fxnodes/delay/ReverseDelay.h"
 
 using namespace delaytest;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FilterTestMeasure.h"
-#include "fxnodes/DattoroRecords.h"
-#include "fxnodes/VoFxNode_Reverb.h"
+#include "fxnodes/reverb/PlateRecords.h"
+#include "fxnodes/reverb/PlateReverb.h"
 
 #include <functional>
 #include <numeric>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FilterTestMeasure.h"
-#include "fxnodes/VoFxNode_SVF.h"
+#include "fxnodes/filter/StateVariableFilter.h"
 
 using namespace filtertest;
 

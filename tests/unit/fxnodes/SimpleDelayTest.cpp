@@ -1,6 +1,6 @@
 #include "DelayTestSupport.h"
 
-#include "fxnodes/VoFxNode_SimpleDelay.h"
+#include "fxnodes/delay/SimpleDelay.h"
 
 using namespace delaytest;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "fxnodes/SlewFollower.h"
+#include "dsp/SlewFollower.h"
 
 TEST (SlewFollower, RisesFastAndFallsSlowly)
 {

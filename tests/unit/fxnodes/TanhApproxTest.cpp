@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "fxnodes/TanhApprox.h"
+#include "dsp/TanhApprox.h"
 
 namespace
 {

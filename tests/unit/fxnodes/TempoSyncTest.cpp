@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "fxnodes/TempoSync.h"
+#include "dsp/TempoSync.h"
 
 TEST (TempoSync, SecondsAtTheEndsAndOutsideTheTable)
 {

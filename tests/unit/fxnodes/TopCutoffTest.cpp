@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "FilterTestMeasure.h"
-#include "fxnodes/OnePoleTpt.h"
-#include "fxnodes/VoFxNode_Reverb.h"
+#include "dsp/OnePoleTpt.h"
+#include "fxnodes/reverb/PlateReverb.h"
 
 // A cutoff range whose top lies close under Nyquist (20 kHz at 44.1 kHz is 0.454 fs, 15 kHz at
 // 32 kHz 0.469 fs) reaches that top exactly; only a top at Nyquist itself (every range here at

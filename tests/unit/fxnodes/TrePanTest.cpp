@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "NodeTestHarness.h"
-#include "engine/ModAssignBlock.h"
-#include "engine/ZuZUROZE2_MainEngine.h"
+#include "engine/modulation/ModAssignments.h"
+#include "engine/MainEngine.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gui/panels/FxTypeTable.h"
+#include "fxnodes/EffectTypeTable.h"
 
 namespace
 {

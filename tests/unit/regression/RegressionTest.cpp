@@ -41,7 +41,7 @@
 
 #include "NodeTestHarness.h"
 #include "ProcessorFixture.h"
-#include "engine/ZuZUROZE2_MainEngine.h"
+#include "engine/MainEngine.h"
 #include "RegressionData.h"
 
 namespace

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "shell/VoMidiLearnHandler.h"
+#include "shell/MidiLearn.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "shell/PluginSettingState.h"
+#include "shell/UserSettings.h"
 #include <cstdlib>
 
 namespace

@@ -1,0 +1,76 @@
+#include "dsp/FractionalDelayLine.h"
+
+#include <cmath>
+
+FracDelayLine::FracDelayLine()
+{
+    // Usable before its user's prepare: 44100 Hz and a ring of 1000 samples.
+    prepare (44100.0, 1000);
+}
+
+void FracDelayLine::prepare (double sampleRate, int ringSize)
+{
+    sr = juce::jmax ((float) sampleRate, 1000.0f);
+    n = juce::jmax (ringSize, 2);
+
+    // One slot beyond the ring per channel: the very first write lands there, then the
+    // positions 0..n-1 form the ring.
+    storage.allocate ((size_t) (2 * (n + 1)), true);
+    for (int c = 0; c < 2; ++c)
+    {
+        start[c] = storage.get() + c * (n + 1);
+        writePos[c] = n;
+    }
+    clear();
+}
+
+void FracDelayLine::clear() noexcept
+{
+    juce::FloatVectorOperations::clear (storage.get(), 2 * (n + 1));
+
+    for (int c = 0; c < 2; ++c)
+    {
+        // NaN never compares equal, so the next step recomputes the delay.
+        cachedTime[c] = std::numeric_limits<float>::quiet_NaN();
+        wholeDelay[c] = 1;
+        fraction[c] = 0.0f;
+    }
+}
+
+float FracDelayLine::readWrite (int channel, float delaySeconds, float value) noexcept
+{
+    if (delaySeconds != cachedTime[channel])
+    {
+        float y = delaySeconds * sr;
+        const auto longest = (float) (n - 1);
+        if (! (y >= 1.0f))
+            y = 1.0f;
+        else if (y > longest)
+            y = longest;
+
+        const float whole = std::floor (y);
+        wholeDelay[channel] = (int) whole;
+        fraction[channel] = y - whole;
+        cachedTime[channel] = delaySeconds;
+    }
+
+    float* ring = start[channel];
+    int& p = writePos[channel];
+
+    int ia = p - wholeDelay[channel];
+    if (ia < 0)
+        ia += n;
+    int ib = ia - 1;
+    if (ib < 0)
+        ib += n;
+
+    const float a = ring[ia];
+    const float b = ring[ib];
+    const float result = a + (b - a) * fraction[channel];
+
+    ring[p] = value;
+    if (++p >= n)
+        p = 0;
+
+    return result;
+}

@@ -1,0 +1,59 @@
+#include "dsp/PhaseClock.h"
+
+void LfoPhaseClock::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = juce::jmax ((float) spec.sampleRate, 1000.0f);
+    invSampleRate = 1.0f / sampleRate;
+
+    // The single-precision seconds constant widens before the double-precision product.
+    rate.reset ((int) std::floor ((double) sampleRate * (double) rateRampSeconds));
+
+    phase = 0.0f;
+    prepared = true;
+    samplesPerBeat = sampleRate * 60.0f / bpm;
+}
+
+bool LfoPhaseClock::render (const juce::dsp::AudioBlock<float>& out, int numSamples) noexcept
+{
+    const int n = juce::jmin (numSamples, (int) out.getNumSamples());
+    const int channels = juce::jmin (2, (int) out.getNumChannels());
+
+    if (n <= 0 || channels <= 0)
+        return false;
+
+    // A rate that is not a number would leave the phase undefined for good.
+    if (! std::isfinite (rate.getCurrentValue()) || ! std::isfinite (rate.getTargetValue()))
+        rate.setCurrentAndTargetValue (0.0f);
+
+    const float p0 = std::isfinite (phase) ? phase : 0.0f;
+    const bool ramping = rate.isSmoothing();
+    const float offset = phaseOffset;
+    const float stereo = stereoOffset.load (std::memory_order_relaxed);
+
+    float* left = out.getChannelPointer (0);
+    float* right = channels > 1 ? out.getChannelPointer (1) : nullptr;
+
+    float p = p0;
+    float step = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = offset == 0.0f ? p : std::fmod (p + offset, 1.0f);
+        left[i] = a;
+
+        if (right != nullptr)
+            right[i] = stereo != 0.0f ? std::fmod (a + stereo, 1.0f) : a;
+
+        step = (ramping ? rate.getNextValue() : rate.getCurrentValue()) * invSampleRate;
+        p = std::fmod (p + step, 1.0f);
+    }
+
+    // Without a ramp the end phase comes from the block start in one step, so rounding does
+    // not accumulate sample by sample.
+    phase = ramping ? p : std::fmod ((float) n * step + p0, 1.0f);
+
+    if (! std::isfinite (phase))
+        phase = 0.0f;
+
+    return p0 > phase;
+}

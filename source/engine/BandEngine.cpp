@@ -1,0 +1,188 @@
+#include "engine/BandEngine.h"
+
+struct ZuZUROZE2_BandEngine::ControlIdTable
+{
+    ControlIdTable()
+    {
+        const char* const bands[3] = { "low", "mid", "high" };
+        const char* const names[numControls] = { "lim", "mute", "solo", "byp", "in", "wid", "pan", "out" };
+        for (int b = 0; b < 3; ++b)
+            for (auto* name : names)
+                ids[b].add (juce::String (bands[b]) + "_bandctrl_" + name);
+    }
+
+    juce::StringArray ids[3];
+};
+
+namespace
+{
+    enum BandControl { lim = 0, mute, solo, byp, inCtl, widCtl, panCtl, outCtl };
+}
+
+ZuZUROZE2_BandEngine::ZuZUROZE2_BandEngine (int bandIndex, ModAssignBlock* const records[numUnits], ZuZUROZE2_MainEngine* mainEngine)
+    : band (bandIndex), engine (mainEngine)
+{
+    if (juce::isPositiveAndBelow (band, 3))
+        controlIds = idTable->ids[band];
+
+    for (int u = 0; u < numUnits; ++u)
+    {
+        effectOrder[u] = u;
+        units.add (new ZuZUROZE2_FxUnitEng (band, u, records != nullptr ? records[u] : nullptr, mainEngine));
+    }
+}
+
+ZuZUROZE2_BandEngine::~ZuZUROZE2_BandEngine()
+{
+    units.clear();
+}
+
+void ZuZUROZE2_BandEngine::parameterChanged (const juce::String& parameterID, float value)
+{
+    switch (controlIds.indexOf (parameterID))
+    {
+        case byp:    bypass.store (value > 0.0f); break;
+        case inCtl:  in.store (value); break;
+        case widCtl: width.store (value); break;
+        case panCtl: pan.store (value); break;
+        case outCtl: out.store (value); break;
+        default:     break;   // the limit control does nothing; mute and solo belong to the processor
+    }
+
+    for (auto* u : units)
+        u->parameterChanged (parameterID, value);
+}
+
+void ZuZUROZE2_BandEngine::setOrder (const int order[numUnits])
+{
+    for (int u = 0; u < numUnits; ++u)
+        effectOrder[u].exchange (order[u]);
+    orderChanged.exchange (true);
+}
+
+//==============================================================================
+void ZuZUROZE2_BandEngine::setWidthGains (float w, bool jump)
+{
+    const float m = w + 1.0f > 2.0f ? 1.0f / (w + 1.0f) : 0.5f;
+    if (jump)
+    {
+        sideGain.setCurrentAndTargetValue (w * m);
+        midGain.setCurrentAndTargetValue (m);
+    }
+    else
+    {
+        sideGain.setTargetValue (w * m);
+        midGain.setTargetValue (m);
+    }
+}
+
+void ZuZUROZE2_BandEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    for (auto* u : units)
+        u->prepare (newSpec);
+
+    const int maxBlock = (int) juce::jmax ((juce::uint32) 1, newSpec.maximumBlockSize);
+    dryCopy.setSize ((int) juce::jmax ((juce::uint32) 1, newSpec.numChannels), maxBlock);
+    widthWork.setSize (2, maxBlock);
+    widthWork.clear();
+
+    const double rate = newSpec.sampleRate;
+    sideGain.reset (engine_ramps::stepCount (rate, kWidthRampSeconds));
+    midGain.reset (engine_ramps::stepCount (rate, kWidthRampSeconds));
+    // The width in use survives a re-prepare (neutral 0.5 / 0.5 when it was never changed).
+    setWidthGains (lastWidth, true);
+
+    for (auto* r : { &inputGain, &outputGain, &panLeft, &panRight })
+        r->reset (engine_ramps::stepCount (rate, kGainRampSeconds));
+    muteGain.reset (engine_ramps::stepCount (rate, kMuteRampSeconds));
+
+    reset();
+}
+
+void ZuZUROZE2_BandEngine::reset()
+{
+    dryCopy.clear();
+    for (auto* u : units)
+        u->reset();
+}
+
+//==============================================================================
+void ZuZUROZE2_BandEngine::updateParameters()
+{
+    inputGain.setTargetValue (engine_ramps::gainFromPlain (in.load()));
+    outputGain.setTargetValue (engine_ramps::gainFromPlain (out.load()));
+
+    const float w = 2.0f * width.load();
+    if (w != lastWidth)
+    {
+        lastWidth = w;
+        setWidthGains (w, false);
+    }
+    if (w != 1.0f)
+        widthActive = true;
+
+    engine_ramps::setPanTargets (panLeft, panRight, pan.load());
+
+    muteGain.setTargetValue (isMuted() ? 0.0f : 1.0f);
+}
+
+void ZuZUROZE2_BandEngine::applyWidth (juce::dsp::AudioBlock<float>& block, int numSamples)
+{
+    float* left = block.getChannelPointer (0);
+    float* right = block.getChannelPointer (1);
+
+    if (midGain.isSmoothing() || sideGain.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float w0 = (left[i] + right[i]) * midGain.getNextValue();
+            const float w1 = (right[i] - left[i]) * sideGain.getNextValue();
+            left[i] = w0 - w1;
+            right[i] = w0 + w1;
+        }
+        return;
+    }
+
+    float* w0 = widthWork.getWritePointer (0);
+    float* w1 = widthWork.getWritePointer (1);
+    juce::FloatVectorOperations::add (w0, left, right, numSamples);
+    juce::FloatVectorOperations::multiply (w0, midGain.getTargetValue(), numSamples);
+    juce::FloatVectorOperations::subtract (w1, right, left, numSamples);
+    juce::FloatVectorOperations::multiply (w1, sideGain.getTargetValue(), numSamples);
+    juce::FloatVectorOperations::subtract (left, w0, w1, numSamples);
+    juce::FloatVectorOperations::add (right, w0, w1, numSamples);
+}
+
+void ZuZUROZE2_BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    auto block = stereoPart (context);
+    const int numSamples = (int) block.getNumSamples();
+    const int channels = (int) block.getNumChannels();
+    if (numSamples <= 0)
+        return;
+
+    updateParameters();
+    const bool bypassed = bypass.load();
+
+    if (bypassed)
+        for (int ch = 0; ch < channels; ++ch)
+            dryCopy.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
+
+    engine_ramps::applyRamp (block, inputGain);
+
+    units[0]->process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    if (channels == 2 && (widthActive || midGain.isSmoothing()))
+        applyWidth (block, numSamples);
+
+    engine_ramps::applyPan (block, panLeft, panRight);
+
+    engine_ramps::applyRamp (block, outputGain);
+
+    if (bypassed)
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::copy (block.getChannelPointer ((size_t) ch), dryCopy.getReadPointer (ch), numSamples);
+
+    engine_ramps::applyRamp (block, muteGain);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+#include <atomic>
+
+#include "engine/StereoProcessor.h"
+#include "dsp/Ramps.h"
+#include "engine/modulation/ModAssignments.h"
+#include "engine/EffectUnit.h"
+
+class ZuZUROZE2_MainEngine;
+
+// One band (low, mid or high), in place: input gain, effect unit 1, stereo width, pan, output
+// gain, bypass and mute. Units 2 to 5 receive parameters, tempo, preparation and resets but
+// do not process.
+class ZuZUROZE2_BandEngine : public VoProcBase
+{
+public:
+    static constexpr int numUnits = 5;
+    static constexpr int numControls = 8;
+    static constexpr double kGainRampSeconds = 0.0015;
+    static constexpr double kWidthRampSeconds = 0.001;
+    static constexpr double kMuteRampSeconds = 0.002;
+
+    ZuZUROZE2_BandEngine (int bandIndex, ModAssignBlock* const records[numUnits], ZuZUROZE2_MainEngine* mainEngine);
+    ~ZuZUROZE2_BandEngine() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    // Any thread: band controls are stored as atomics; every pair also goes to the five units.
+    void parameterChanged (const juce::String& parameterID, float value);
+
+    // Effect order, stored for the editor; processing does not read it.
+    void setOrder (const int order[numUnits]);
+
+    int getNumUnits() const noexcept { return units.size(); }
+    ZuZUROZE2_FxUnitEng* getUnit (int u) const noexcept { return units[u]; }
+
+    const int band;
+    // The band's mute. The processor points the source at the band's mute parameter, which the
+    // mute and solo rules set, so the band follows it from the block the change arrives with;
+    // without a source (a band engine on its own) muteFlag decides.
+    void setMuteSource (const std::atomic<float>* parameterValue) noexcept { muteSource.store (parameterValue); }
+    bool isMuted() const noexcept
+    {
+        const auto* source = muteSource.load();
+        return source != nullptr ? source->load() > 0.0f : muteFlag.load();
+    }
+    std::atomic<bool> muteFlag { false };
+    std::atomic<const std::atomic<float>*> muteSource { nullptr };
+    std::atomic<int> effectOrder[numUnits];
+    std::atomic<bool> orderChanged { false };
+
+private:
+    void updateParameters();
+    void applyWidth (juce::dsp::AudioBlock<float>& block, int numSamples);
+    void setWidthGains (float w, bool jump);
+
+    // The band-control IDs of the three bands, one table per process.
+    struct ControlIdTable;
+    juce::SharedResourcePointer<ControlIdTable> idTable;
+
+    juce::StringArray controlIds;
+    juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
+
+    std::atomic<float> in { 0.5f }, out { 0.5f }, width { 0.5f }, pan { 0.5f };
+    std::atomic<bool> bypass { false };
+
+    engine_ramps::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
+    engine_ramps::Ramp muteGain { 1.0f };
+    engine_ramps::Ramp sideGain { 0.5f }, midGain { 0.5f };
+    float lastWidth = 1.0f;
+    bool widthActive = false;
+
+    juce::AudioBuffer<float> widthWork;
+    juce::AudioBuffer<float> dryCopy;
+    juce::OwnedArray<ZuZUROZE2_FxUnitEng> units;
+    ZuZUROZE2_MainEngine* engine;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuZUROZE2_BandEngine)
+};

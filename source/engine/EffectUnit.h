@@ -1,0 +1,137 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
+#include <atomic>
+#include <memory>
+
+#include "engine/StereoProcessor.h"
+#include "dsp/Ramps.h"
+#include "engine/modulation/ModAssignments.h"
+#include "fxnodes/FxNodeParams.h"
+#include "fxnodes/EffectNode.h"
+#include "fxnodes/EffectTypeTable.h"
+
+class ZuZUROZE2_MainEngine;
+
+// One effect unit of a band: owns the unit's effect node, feeds it the unit's controls and
+// modulation lanes, mixes its wet output with the dry signal, crossfades on/off and replaces
+// the node when the effect type changes, with the unit faded out meanwhile.
+//
+// Node hand-over between threads: `ready` says who may touch the node. While it is true the
+// audio thread owns the node (it processes, resets and re-tempos it). Only the audio thread
+// turns it false, once the fade-out has reached silence; from then on it leaves the node alone
+// and the message thread (timer 0, then timer 1) replaces it, prepares it and finally publishes
+// it by setting `ready` again. prepare (host thread, no block running) and the two timers
+// serialise on nodeLock, so a node is never built twice at once; nothing is freed on the audio
+// thread.
+class ZuZUROZE2_FxUnitEng : public VoProcBase,
+                            public juce::MultiTimer
+{
+public:
+    static constexpr int numLanes = 5;
+    static constexpr int numLaneChannels = 6;
+    static constexpr int numDryChannels = 4;
+    static constexpr int rebuildTimerId = 0;
+    static constexpr int readyTimerId = 1;
+    static constexpr int rebuildDelayMs = 5;
+    static constexpr int readyDelayMs = 130;
+
+    static constexpr double kMixRampSeconds = 0.08;        // 3528 steps at 44.1 kHz
+    static constexpr double kOnOffRampSeconds = 0.001;
+    static constexpr float kTypeFadeSeconds = 0.13f;       // single precision: 5732 steps at 44.1 kHz
+    static constexpr float kFadeRestartThreshold = 0.1f;
+    static constexpr float kPassThroughGain = 0.82f;       // effect type 0
+    static constexpr float kMixExponent = 0.7f;
+    static constexpr float kModulatedMixMin = 1.0e-5f;
+    static constexpr float kModulatedMixMax = 0.999999f;
+
+    ZuZUROZE2_FxUnitEng (int bandIndex, int unitIndex, ModAssignBlock* assignments, ZuZUROZE2_MainEngine* mainEngine);
+    ~ZuZUROZE2_FxUnitEng() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    // Any thread; stores atomics only. IDs that are not the unit's own are ignored.
+    void parameterChanged (const juce::String& parameterID, float value);
+
+    // Builds the node of an effect type (host thread in prepare, message thread in timer 0).
+    void createNode (int effectType);
+
+    // Installs an already constructed node as the node of effectType: prepares it, hands it the
+    // last tempo and the main-engine pointer and starts the 130 ms timer that ends the change.
+    // Same threading as createNode.
+    void installNode (std::unique_ptr<VoFxUnitProcBase> newNode, int effectType);
+
+    void timerCallback (int timerID) override;
+
+    // Per-block steps of process (audio thread).
+    void applyModulation (int numSamples);
+    void updateMix (int numSamples);
+
+    // Written by the main engine: the host tempo (audio thread) and the modulation source
+    // channels (prepare).
+    std::atomic<float> pendingTempo { 0.0f };
+    std::atomic<bool> tempoPending { false };
+    juce::dsp::AudioBlock<float> modulationSource;
+
+    //==============================================================================
+    // Read-only views for the band engine, the editor side and tests.
+    int getBandIndex() const noexcept { return band; }
+    int getUnitIndex() const noexcept { return unit; }
+    const juce::String& getIdPrefix() const noexcept { return idPrefix; }
+    int getRequestedType() const noexcept { return requestedType.load(); }
+    int getBuiltType() const noexcept { return builtType.load(); }
+    bool isReady() const noexcept { return ready.load (std::memory_order_acquire); }
+    bool isOn() const noexcept { return on.load(); }
+    float getMix() const noexcept { return mix.load(); }
+    const FxNodeParams& getParams() const noexcept { return params; }
+    const bool* getLaneActiveFlags() const noexcept { return laneActive; }
+    const juce::AudioBuffer<float>& getLanes() const noexcept { return lanes; }
+    const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
+    float getFadeGain() const noexcept { return fadeGain.getCurrentValue(); }
+    float getDryGainTarget() const noexcept { return dryGain.getTargetValue(); }
+    float getWetGainTarget() const noexcept { return wetGain.getTargetValue(); }
+
+    // The current node. Only meaningful to the audio thread while isReady(), or to any thread
+    // while no block runs and no type change is pending (e.g. in tests).
+    VoFxUnitProcBase* getNode() const noexcept { return node.get(); }
+
+private:
+    void runNode (juce::dsp::AudioBlock<float>& block, int numSamples);
+    void mixDryWet (juce::dsp::AudioBlock<float>& block, int numSamples);
+    void crossfadeOnOff (juce::dsp::AudioBlock<float>& block, int numSamples);
+
+    const int band;
+    const int unit;
+    juce::String idPrefix;
+    juce::HashMap<juce::String, int> idMap;
+    juce::dsp::ProcessSpec spec { 1000.0, 10, 1 };
+
+    std::unique_ptr<VoFxUnitProcBase> node;
+    juce::CriticalSection nodeLock;                   // prepare and the two timers, never the audio thread
+    std::atomic<int> requestedType { 0 };
+    std::atomic<int> builtType { 0 };
+    std::atomic<bool> ready { true };
+    std::atomic<bool> rebuildRequested { false };     // set with ready := false, taken by timer 0
+    std::atomic<bool> fadeInRequested { false };      // set by timer 1, taken by the next block
+    std::atomic<bool> on { true };
+    std::atomic<float> mix { 0.5f };
+    bool needsReset = false;
+
+    FxNodeParams params;
+    juce::AudioBuffer<float> dry;                     // 0-1 dry copy A, 2-3 dry copy B
+    juce::AudioBuffer<float> lanes;
+    bool laneActive[numLanes] { false, false, false, false, false };
+    ModAssignBlock* record;
+
+    engine_ramps::Ramp dryGain { 0.5f }, wetGain { 0.5f };
+    engine_ramps::Ramp onGain { 1.0f }, offGain { 0.0f };
+    engine_ramps::Ramp fadeGain { 1.0f };
+
+    ZuZUROZE2_MainEngine* mainEngine;
+    juce::SharedResourcePointer<FxTypeTable> typeTable;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuZUROZE2_FxUnitEng)
+};

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "engine/EngineProcessor.h"
+#include "dsp/Ramps.h"
+#include "engine/modulation/ModAssignments.h"
+#include "dsp/CaptureHandOff.h"
+#include "engine/ThreeBandCrossover.h"
+#include "engine/BandEngine.h"
+#include "engine/modulation/LfoEngine.h"
+#include "engine/modulation/EnvelopeFollower.h"
+#include "engine/LookAheadLimiter.h"
+#include "engine/ThreeBandEqualiser.h"
+
+class VoMeter;
+class WaveformViewComponent;
+
+// The signal core: transport, modulation, signal view feed, input gain, crossover, three band
+// engines, band sum, master pan and gain, limiter and the band meter capture.
+class ZuZUROZE2_MainEngine : public VoAudioProcBase,
+                             public juce::MultiTimer
+{
+public:
+    static constexpr int numBands = 3;
+    static constexpr int numBandUnits = 15;
+    static constexpr int meterTimerId = 0;
+    static constexpr int meterTimerIntervalMs = 1;
+    static constexpr int numDisplayChannels = 6;          // selections 0..5 show a modulation channel
+    static constexpr double kGainRampSeconds = 0.0015;
+    static constexpr int numLfos = 4;
+    static constexpr int numEnvelopeFollowers = 2;
+    static constexpr int numMacros = 4;
+    // Master limiter: attack and look-ahead 1 ms, release 10 ms, threshold -0.1 dB.
+    static constexpr float kLimiterAttackSeconds = 0.001f;
+    static constexpr float kLimiterReleaseSeconds = 0.01f;
+    static constexpr float kLimiterThresholdDb = -0.1f;
+    static constexpr float kDefaultLowMidHz = 255.0f;
+    static constexpr float kDefaultMidHighHz = 4427.0f;
+    static constexpr float kDefaultTempo = 120.0f;
+
+    ZuZUROZE2_MainEngine (VoMeter* meterLowLeft, VoMeter* meterLowRight,
+                          VoMeter* meterMidLeft, VoMeter* meterMidRight,
+                          VoMeter* meterHighLeft, VoMeter* meterHighRight,
+                          WaveformViewComponent* view,
+                          ModAssignBlock* const records[numBandUnits]);
+    ~ZuZUROZE2_MainEngine() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sideChain);
+    void reset() override;
+    void parameterChanged (const juce::String& parameterID, float value) override;
+    void timerCallback (int timerID) override;
+
+    // "xover_lowmid" and "xover_midhigh": logarithmic maps onto 50..1300 Hz and 1400..14000 Hz.
+    static float lowMidCutoffFromPlain (float value);
+    static float midHighCutoffFromPlain (float value);
+
+    int getNumBandEngines() const { return bandEngines.size(); }
+    ZuZUROZE2_BandEngine* getBandEngine (int b) { return bandEngines[b]; }
+    const ThreeBandCrossover& getCrossover() const { return crossover; }
+    ModSourceBuffer& getModSourceBuffer() { return modBuffer; }
+    double getTempo() const { return tempo; }
+    const juce::dsp::ProcessSpec& getSpec() const { return spec; }
+
+    // Look-ahead of the master limiter, in samples (reported as latency while it is on).
+    int getLookAheadSamples() const { return limiter.getLookAhead(); }
+    bool isLimiterOn() const { return limiterOn.load(); }
+
+    LfoParamBlock& getLfoParams (int i) { return lfoParams[i]; }
+    EnvParamBlock& getEnvParams (int j) { return envParams[j]; }
+    VoMod2_LfoEngine* getLfoEngine (int i) { return lfoEngines[i]; }
+    VoMod2_EnvEngine* getEnvEngine (int j) { return envEngines[j]; }
+    const VoLimiter& getLimiter() const { return limiter; }
+
+    std::atomic<bool> latencyChanged { true };
+
+    // Host position in quarter notes while playing, -1 while not; read by effect nodes.
+    std::atomic<float> playPosition { 0.0f };
+
+private:
+    void buildParameterIdLists();
+    void updateMasterGains();
+    void readTransport (bool& isPlaying);
+    void feedSignalView (int numSamples);
+    void captureMeters (int numChannels, int numSamples);
+
+    juce::OwnedArray<ZuZUROZE2_BandEngine> bandEngines;
+    ZuZUROZE2_FxUnitEng* allUnits[numBandUnits] {};   // unit u of band b at 5 b + u
+    ThreeBandCrossover crossover;
+    std::atomic<float> lowMidCutoff { kDefaultLowMidHz };
+    std::atomic<float> midHighCutoff { kDefaultMidHighHz };
+    juce::AudioBuffer<float> bandBuffers[numBands];
+
+    std::atomic<int> displaySelection { 0 };
+    bool displayFed = false;
+    bool transportStopped = false;
+
+    CaptureHandOff meterHandOff;
+    std::atomic<int> meterCaptureLength { 0 };
+    juce::AudioBuffer<float> meterCapture;
+    juce::CriticalSection meterCaptureLock;   // prepare's resize against the meter push, never the audio thread
+    VoMeter* bandMeters[6];
+    WaveformViewComponent* signalView;
+
+    ModSourceBuffer modBuffer;
+
+    // Modulation parameters as the audio thread reads them; only LFO 1 and follower 1 have
+    // parameters, and nothing writes the macro values.
+    LfoParamBlock lfoParams[numLfos];
+    EnvParamBlock envParams[numEnvelopeFollowers];
+    struct MacroParamBlock
+    {
+        float values[numMacros] {};
+        juce::StringArray ids;
+    } macroParams;
+
+    VoLimiter limiter;
+    Vo3BandEQParams equaliserParams;
+    Vo3BandEQ equaliser { &equaliserParams };   // built, never prepared or run
+
+    juce::OwnedArray<VoMod2_LfoEngine> lfoEngines;
+    juce::OwnedArray<VoMod2_EnvEngine> envEngines;
+    std::unique_ptr<VoMod2_MacroEngine> macroEngine;
+
+    std::atomic<float> masterIn { 0.5f }, masterOut { 0.5f }, masterPan { 0.5f };
+    engine_ramps::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
+
+    std::atomic<bool> limiterOn { false };
+    std::atomic<bool> limiterClearPending { false };
+
+    juce::StringArray modulationIds, crossoverIds, masterIds, masterUnitIds, bandIds;
+    juce::StringArray bandListIds[numBands];   // low, mid, high
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuZUROZE2_MainEngine)
+};

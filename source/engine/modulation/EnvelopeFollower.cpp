@@ -1,0 +1,309 @@
+#include "engine/modulation/EnvelopeFollower.h"
+#include "dsp/Mappings.h"
+#include "dsp/StateFlush.h"
+#include <cmath>
+
+namespace
+{
+    constexpr const char* envIdSuffixes[EnvParamBlock::numFields]
+        { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" };
+
+    constexpr float kMinFilterRate = 1000.0f;
+    constexpr float kHighpassMinHz = 20.0f, kHighpassMaxHz = 1000.0f;
+    constexpr float kLowpassPrepareMinHz = 200.0f, kLowpassGlideMinHz = 100.0f;
+    constexpr float kLowpassMaxRatio = 0.409f, kLowpassMaxHz = 15000.0f;
+
+    constexpr float kMaxDelaySeconds = 0.499f;
+    constexpr float kDelayExponent = 1.5f;
+
+    constexpr float kAttackRangeSeconds = 0.24f, kAttackMinSeconds = 0.01f;
+    constexpr float kReleaseRangeSeconds = 0.785f, kReleaseMinSeconds = 0.015f;
+
+    constexpr float kMaxGainDb = 16.0f;
+
+    constexpr float kPostSmoothExponent = 0.1f;
+    constexpr float kPostSmoothRange = 0.019909978f;
+    constexpr float kPostSmoothBase = 0.98f;
+}
+
+//==============================================================================
+void EnvParamBlock::setField (int k, float value)
+{
+    switch (k)
+    {
+        case hpField:    hp.exchange (value); break;
+        case lpField:    lp.exchange (value); break;
+        case atkField:   atk.exchange (value); break;
+        case relField:   rel.exchange (value); break;
+        case gainField:  gain.exchange (value); break;
+        case smthField:  smth.exchange (value); break;
+        case ampField:   amp.exchange (value); break;
+        case delayField: delay.exchange (value); break;
+        case invField:   inv.exchange (value > 0.0f); break;
+        case scField:    sc.exchange (value > 0.0f); break;
+        default:         return;
+    }
+
+    dirty.exchange (true);
+}
+
+//==============================================================================
+EnvelopeDetector::EnvelopeDetector()
+    : OnePoleTimeConstant (kDefaultSeconds, kDefaultSampleRate)
+{
+    EnvelopeDetector::recompute();
+}
+
+void EnvelopeDetector::recompute()
+{
+    coefficient = std::exp (-1.0f / (time * sampleRate));
+}
+
+//==============================================================================
+EnvDelayLine::EnvDelayLine()
+{
+    ring.assign ((size_t) length + 1, 0.0f);
+}
+
+void EnvDelayLine::prepare (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    length = juce::jmax (1, (int) (0.5f * sampleRate));
+    ring.assign ((size_t) length + 1, 0.0f);
+    writePosition = 0;
+    delay = juce::jmin (delay, length - 1);
+}
+
+void EnvDelayLine::setDelaySamples (int samples)
+{
+    // The ring holds length samples: longer delays would read positions written this pass.
+    delay = juce::jlimit (0, length - 1, samples);
+}
+
+float EnvDelayLine::processSample (float x) noexcept
+{
+    ring[(size_t) writePosition] = x;
+    int readPosition = writePosition - delay;
+    if (readPosition < 0)
+        readPosition += length;
+    const float y = ring[(size_t) readPosition];
+    if (++writePosition >= length)
+        writePosition = 0;
+    return y;
+}
+
+//==============================================================================
+VoMod2_EnvEngine::VoMod2_EnvEngine (EnvParamBlock& paramBlock, int followerIndex)
+    : index (followerIndex), params (&paramBlock)
+{
+    resetRamps();
+    // Until prepare, the ramps count steps at the base's default rate.
+    delayTime.reset ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
+}
+
+VoMod2_EnvEngine::~VoMod2_EnvEngine() = default;
+
+void VoMod2_EnvEngine::setRampSteps (int steps)
+{
+    for (auto* r : { &gainRamp, &amountRamp, &hpPosition, &lpPosition })
+        r->reset (steps);
+}
+
+void VoMod2_EnvEngine::resetRamps()
+{
+    gainRamp.setCurrentAndTargetValue (1.0f);
+    amountRamp.setCurrentAndTargetValue (1.0f);
+    hpPosition.setCurrentAndTargetValue (0.0f);
+    lpPosition.setCurrentAndTargetValue (1.0f);
+    delayTime.setCurrentAndTargetValue (0.0f);
+    setRampSteps ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
+}
+
+void VoMod2_EnvEngine::initialise()
+{
+    resetRamps();
+}
+
+float VoMod2_EnvEngine::highpassCutoff (float position) const
+{
+    const float lnMin = std::log (kHighpassMinHz);
+    return std::exp (lnMin + (std::log (kHighpassMaxHz) - lnMin) * position);
+}
+
+float VoMod2_EnvEngine::lowpassCutoff (float position, float lowest) const
+{
+    const float fmax = juce::jmin (kLowpassMaxRatio * lowpass.sampleRate, kLowpassMaxHz);
+    const float lnMin = std::log (lowest);
+    return std::exp (lnMin + (std::log (fmax) - lnMin) * position);
+}
+
+void VoMod2_EnvEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    workBlock.setSize (2, (int) spec.maximumBlockSize);
+    workBlock.clear();
+
+    follower.setSampleRate ((float) spec.sampleRate);
+    delayLine.prepare (juce::jmax ((float) spec.sampleRate, kMinFilterRate));
+
+    // 22 steps at 44.1 kHz, 24 at 48 kHz; the delay always glides over four blocks.
+    setRampSteps ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
+    delayTime.reset (kDelayRampSteps);
+    for (auto* r : { &gainRamp, &amountRamp, &hpPosition, &lpPosition, &delayTime })
+        r->setCurrentAndTargetValue (r->getTargetValue());
+
+    const juce::dsp::ProcessSpec filterSpec { juce::jmax (spec.sampleRate, (double) kMinFilterRate), spec.maximumBlockSize, 1 };
+    highpass.setup (filterSpec);
+    lowpass.setup (filterSpec);
+    highpass.setCutoff (highpassCutoff (hpPosition.getCurrentValue()));
+    lowpass.setCutoff (lowpassCutoff (lpPosition.getTargetValue(), kLowpassPrepareMinHz));
+
+    reset();
+}
+
+void VoMod2_EnvEngine::reset()
+{
+    workBlock.clear();
+    envelope = 0.0f;
+    highpass.resetStates();
+    lowpass.resetStates();
+}
+
+void VoMod2_EnvEngine::updateParameters()
+{
+    params->dirty.store (false);
+
+    hpPosition.setTargetValue (params->hp.load());
+    lpPosition.setTargetValue (params->lp.load());
+
+    delayTime.setTargetValue (std::pow (params->delay.load(), kDelayExponent) * kMaxDelaySeconds);
+    const float delaySeconds = delayTime.getNextValue();
+    const float delaySamples = delaySeconds * delayLine.getSampleRate();
+    delayLine.setDelaySamples (delaySamples >= 1.0f ? juce::jmax (0, (int) juce::jmin (delaySamples, 1.0e9f) - 1) : 0);
+
+    follower.setAttackTime (expCurve01 (params->atk.load()) * kAttackRangeSeconds + kAttackMinSeconds);
+    follower.setReleaseTime (expCurve01 (params->rel.load()) * kReleaseRangeSeconds + kReleaseMinSeconds);
+
+    const float db = params->gain.load() * kMaxGainDb;
+    gainRamp.setTargetValue (db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f);
+
+    amountRamp.setTargetValue (params->amp.load());
+
+    const float s = params->smth.load();
+    if (s == 0.0f)
+    {
+        postA = 0.0f;
+        postB = 1.0f;
+    }
+    else
+    {
+        postA = std::pow (s, kPostSmoothExponent) * kPostSmoothRange + kPostSmoothBase;
+        postB = 1.0f - postA;
+    }
+
+    sideChain = params->sc.load();
+
+    if (hpPosition.isSmoothing())
+        highpass.setCutoff (highpassCutoff (hpPosition.getNextValue()));
+
+    if (lpPosition.isSmoothing())
+        lowpass.setCutoff (lowpassCutoff (lpPosition.getNextValue(), kLowpassGlideMinHz));
+}
+
+void VoMod2_EnvEngine::process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
+                                juce::dsp::AudioBlock<float>& sideChainBlock, float, bool, int numSamples)
+{
+    const int n = juce::jmin (numSamples, (int) out.getNumSamples(), workBlock.getNumSamples());
+    if (n <= 0 || out.getNumChannels() == 0)
+        return;
+
+    updateParameters();
+
+    // The listened block is attenuated in place; an absent source (no channels, as with a
+    // missing side-chain bus) is heard as silence.
+    auto& source = sideChain ? sideChainBlock : main;
+    const int available = juce::jmin (n, (int) source.getNumSamples());
+    const int sourceChannels = available > 0 ? (int) source.getNumChannels() : 0;
+    if (sourceChannels > 0)
+        source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
+
+    float* w = workBlock.getWritePointer (1);
+    if (sourceChannels >= 2)
+    {
+        juce::FloatVectorOperations::add (w, source.getChannelPointer (0), source.getChannelPointer (1), available);
+        juce::FloatVectorOperations::multiply (w, kMonoSumGain, available);
+    }
+    else if (sourceChannels == 1)
+    {
+        juce::FloatVectorOperations::copy (w, source.getChannelPointer (0), available);
+    }
+    const int filled = sourceChannels > 0 ? available : 0;
+    juce::FloatVectorOperations::clear (w + filled, n - filled);
+
+    juce::dsp::AudioBlock<float> workView (workBlock);
+    auto mono = workView.getSingleChannelBlock (1);
+    highpass.processHighpass (mono, n);
+    lowpass.processLowpass (mono, n);
+
+    // A sample that is not finite counts as silence here, so it cannot sit in the delay line
+    // and the followers for the next half second.
+    float* rectified = workBlock.getWritePointer (0);
+    for (int i = 0; i < n; ++i)
+    {
+        const float level = std::abs (w[i]);
+        rectified[i] = delayLine.processSample (std::isfinite (level) ? level : 0.0f);
+    }
+
+    float* y = out.getChannelPointer (0);
+    const float attack = follower.getAttackCoefficient();
+    const float release = follower.getReleaseCoefficient();
+    float y1 = fixedSmoothingState;
+    float env = envelope;
+    for (int i = 0; i < n; ++i)
+    {
+        y1 = kFixedSmoothing * rectified[i] + (1.0f - kFixedSmoothing) * y1;
+        const float t = kFollowerDrive * y1;
+        const float c = t > env ? attack : release;
+        env = c * (env - t) + t;
+        y[i] = env;
+    }
+    envelope = env;
+    fixedSmoothingState = y1;
+    flushStateToZero (envelope);
+
+    float post = postState;
+    for (int i = 0; i < n; ++i)
+    {
+        post = postB * y[i] + postA * post;
+        y[i] = post;
+    }
+    postState = post;
+
+    if (gainRamp.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            y[i] *= gainRamp.getNextValue();
+    else
+        juce::FloatVectorOperations::multiply (y, gainRamp.getTargetValue(), n);
+
+    juce::FloatVectorOperations::clip (y, y, 0.0f, kClipMax, n);
+
+    if (amountRamp.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            y[i] *= amountRamp.getNextValue();
+    else
+        juce::FloatVectorOperations::multiply (y, amountRamp.getTargetValue(), n);
+
+    if (params->inv.load())
+    {
+        juce::FloatVectorOperations::negate (y, y, n);
+        juce::FloatVectorOperations::add (y, 1.0f, n);
+    }
+}
+
+void VoMod2_EnvEngine::buildParameterIds (EnvParamBlock& block, int followerIndex)
+{
+    block.ids.clear();
+    const juce::String prefix = "env_unit" + juce::String (followerIndex + 1);
+    for (auto* suffix : envIdSuffixes)
+        block.ids.add (prefix + suffix);
+}

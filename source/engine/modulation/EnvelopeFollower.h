@@ -1,0 +1,144 @@
+#pragma once
+
+#include "engine/modulation/ModulationEngine.h"
+#include "dsp/OnePoleTimeConstant.h"
+#include "dsp/OnePoleTpt.h"
+#include <atomic>
+#include <vector>
+
+// The envelope follower's parameters as the audio thread reads them (plain values 0..1).
+struct EnvParamBlock
+{
+    // Positions of the fields in the ID list.
+    enum Field { hpField, lpField, atkField, relField, gainField, smthField, ampField, delayField,
+                 invField, scField, numFields };
+
+    // Stores a plain value into the field at list position k and marks the block dirty.
+    void setField (int k, float value);
+
+    std::atomic<float> hp { 0.0f };
+    std::atomic<float> lp { 0.0f };
+    std::atomic<float> atk { 0.0f };
+    std::atomic<float> rel { 0.0f };
+    std::atomic<float> gain { 0.0f };
+    std::atomic<bool> inv { false };
+    std::atomic<bool> sc { false };
+    std::atomic<float> amp { 0.0f };
+    std::atomic<float> delay { 0.0f };
+    std::atomic<float> smth { 0.0f };
+    std::atomic<bool> dirty { true };
+    juce::StringArray ids;
+};
+
+// One-pole time constant: coefficient exp (-1 / (time x sample rate)).
+class EnvelopeDetector : public OnePoleTimeConstant
+{
+public:
+    static constexpr float kDefaultSeconds = 0.0001f;
+    static constexpr float kDefaultSampleRate = 44100.0f;
+
+    EnvelopeDetector();
+
+    void recompute() override;
+};
+
+// The attack and release time constants of a level follower.
+class EnvFollower
+{
+public:
+    virtual ~EnvFollower() = default;
+
+    virtual void setAttackTime (float seconds)  { attack.setTime (seconds); }
+    virtual float getAttackTime() const         { return attack.getTime(); }
+    virtual void setReleaseTime (float seconds) { release.setTime (seconds); }
+    virtual float getReleaseTime() const        { return release.getTime(); }
+    virtual void setSampleRate (float sr)       { attack.setSampleRate (sr); release.setSampleRate (sr); }
+    virtual float getSampleRate() const         { return attack.getSampleRate(); }
+
+    float getAttackCoefficient() const  { return attack.getCoefficient(); }
+    float getReleaseCoefficient() const { return release.getCoefficient(); }
+
+private:
+    EnvelopeDetector attack, release;
+};
+
+// Delays the rectified signal by a whole number of samples (0..length - 1).
+class EnvDelayLine
+{
+public:
+    EnvDelayLine();
+
+    void prepare (float newSampleRate);
+    void setDelaySamples (int samples);
+    float processSample (float x) noexcept;
+
+    float getSampleRate() const { return sampleRate; }
+    int getLength() const { return length; }
+    int getDelaySamples() const { return delay; }
+
+private:
+    float sampleRate = 44100.0f;
+    std::vector<float> ring;
+    int writePosition = 0;
+    int delay = 0;
+    int length = 1000;
+};
+
+// Turns the level of the main input or the side-chain into a modulation signal in 0..1.
+class VoMod2_EnvEngine : public VoMod2_EngineBase
+{
+public:
+    // The block the follower listens to is scaled by this in place.
+    static constexpr float kListenScale = 0.9f;
+
+    VoMod2_EnvEngine (EnvParamBlock& params, int index);
+    ~VoMod2_EnvEngine() override;
+
+    void initialise() override;
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+
+    using VoMod2_EngineBase::process;
+    void process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
+                  juce::dsp::AudioBlock<float>& sideChain, float ppqPosition, bool isPlaying, int numSamples) override;
+
+    static void buildParameterIds (EnvParamBlock& block, int index);
+
+    void updateParameters();
+
+    const EnvFollower& getFollower() const { return follower; }
+    const OnePoleTpt& getHighpass() const { return highpass; }
+    const OnePoleTpt& getLowpass() const { return lowpass; }
+    const EnvDelayLine& getDelayLine() const { return delayLine; }
+    float getEnvelope() const { return envelope; }
+    bool isListeningToSideChain() const { return sideChain; }
+
+private:
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    static constexpr float kRampSeconds = 0.0005f;
+    static constexpr int kDelayRampSteps = 4;
+    static constexpr float kFixedSmoothing = 0.0198019798845f;  // 2 / 101
+    static constexpr float kFollowerDrive = 2.25f;
+    static constexpr float kClipMax = 0.99999f;
+    static constexpr float kMonoSumGain = 0.707f;
+
+    float highpassCutoff (float position) const;
+    float lowpassCutoff (float position, float lowest) const;
+    void setRampSteps (int steps);
+    // Every ramp at its starting value; the four parameter ramps glide over 0.5 ms at the
+    // current sample rate (the delay glide keeps its steps).
+    void resetRamps();
+
+    const int index;
+    float envelope = 0.0f;
+    bool sideChain = false;
+    Ramp gainRamp, amountRamp, hpPosition, lpPosition, delayTime;
+    OnePoleTpt highpass, lowpass;
+    juce::AudioBuffer<float> workBlock;
+    float fixedSmoothingState = 0.0f;
+    EnvFollower follower;
+    EnvDelayLine delayLine;
+    float postA = 0.0f, postB = 1.0f, postState = 0.0f;
+    EnvParamBlock* params;
+};

@@ -1,0 +1,405 @@
+#include "engine/modulation/LfoEngine.h"
+#include <cmath>
+
+namespace
+{
+    constexpr const char* lfoIdSuffixes[LfoParamBlock::numFields]
+        { "_wave", "_rate", "_sync", "_ph", "_inv", "_offst", "_jit", "_squ", "_sat", "_wid", "_smth" };
+
+    constexpr const char* ownIdSuffixes[]
+        { "_lfo_wave", "_lfo_rate", "_lfo_sync", "_lfo_ph", "_lfo_inv", "_lfo_offst", "_lfo_jit", "_lfo_squ", "_lfo_sat" };
+
+    constexpr float kMinFreeRateHz = 0.01f;
+    constexpr float kMaxFreeRateHz = 20.0f;
+    constexpr float kSyncRateTrim = 1.0001f;
+    constexpr float kMaxPhaseOffset = 0.9999f;
+    constexpr float kMinBpm = 10.0f;
+
+    constexpr float kJitterRateScale = 100.0f;       // Hz at jitter 1
+    constexpr float kJitterRateExponent = 2.5f;
+    constexpr float kMinJitterRateHz = 0.0001f;
+    constexpr float kJitterGainPerHz = 0.0066666f;
+
+    constexpr float kSmoothCubeSeconds = 0.597f;     // smoothing time at smooth 1, on top of the minimum
+    constexpr float kSmoothMinSeconds = 0.003f;
+    constexpr float kMinSmoothSamples = 10.0f;
+
+    float raisedCosine (float x)
+    {
+        const float twoPi = juce::MathConstants<float>::twoPi;
+        return 0.46f - 0.5f * std::cos (twoPi * x) + 0.04f * std::cos (2.0f * twoPi * x);
+    }
+
+    double upCurve (float x)
+    {
+        const double k = std::pow (0.5, -1.8);
+        const double xd = x;
+        return xd < 0.5 ? k * std::pow (xd, 2.8) : 1.0 - k * std::pow (1.0 - xd, 2.8);
+    }
+
+    float shapeValue (int type, float x)
+    {
+        switch (type)
+        {
+            case 1:  return raisedCosine (x + 0.5f);
+            case 2:  return 2.0f * x <= 1.0f ? 2.0f * x : 2.0f - 2.0f * x;
+            case 3:
+            {
+                float xs = x + 0.5f;
+                if (xs >= 1.0f)
+                    xs -= 1.0f;
+                const float t = 2.0f * xs;
+                return t <= 1.0f ? t : 2.0f - t;
+            }
+            case 4:  return std::pow (1.0f - 2.0f * std::abs (x - 0.5f), 2.3f);
+            case 5:
+            {
+                const float b = 1.0f - 2.0f * std::abs (x - 0.5f);
+                return x <= 0.5f ? std::pow (b, 2.8f) : std::pow (b, 0.3f);
+            }
+            case 6:  return x;
+            case 7:  return (float) upCurve (x);
+            case 8:  return cubicBezierEase (x, 0.1f, 1.5f, 0.9f, -0.5f);
+            case 9:  return 1.0f - x;
+            case 10: return (float) (1.0 - upCurve (x));
+            case 11: return 1.0f - x * x * x * x;
+            case 12:
+            {
+                const double xd = x;
+                return (float) (xd < 0.35 ? 1.85714 * xd : (xd < 0.65 ? 1.0 - xd : 1.85714 * xd - 0.85714));
+            }
+            case 13:
+            {
+                const double xd = x;
+                return (float) (xd < 0.35 ? 1.0 - 1.85714 * xd : (xd < 0.65 ? xd : 1.85714 - 1.85714 * xd));
+            }
+            case 14: return x <= 0.5f ? 1.0f : 0.0f;
+            case 15:
+            case 16:
+            {
+                const float v = std::atan (100.0f * std::sin (juce::MathConstants<float>::twoPi * x)) * 2.0f * 0.31831f * 0.5f + 0.5f;
+                return juce::jlimit (0.0f, 1.0f, v);
+            }
+            case 17: return 1.0f;
+            default: return juce::jlimit (0.0f, 1.0f, raisedCosine (x));
+        }
+    }
+}
+
+std::function<float (float)> makeShapeFunction (int type)
+{
+    return [type] (float x) { return shapeValue (type, x); };
+}
+
+float cubicBezierEase (float x, float x1, float y1, float x2, float y2)
+{
+    const float a3 = 1.0f - 3.0f * x2 + 3.0f * x1;
+    const float a2 = 3.0f * x2 - 6.0f * x1;
+    const float a1 = 3.0f * x1;
+
+    float t = x;
+    for (int i = 0; i < 5; ++i)
+    {
+        const float xt = ((a3 * t + a2) * t + a1) * t;
+        const float slope = (3.0f * a3 * t + 2.0f * a2) * t + a1;
+        // A flat spot in X(t) has no Newton step; keep the current estimate there.
+        if (slope != 0.0f)
+            t -= (xt - x) / slope;
+        t = juce::jlimit (0.0f, 1.0f, t);
+    }
+
+    const float b3 = 1.0f - 3.0f * y2 + 3.0f * y1;
+    const float b2 = 3.0f * y2 - 6.0f * y1;
+    const float b1 = 3.0f * y1;
+    return ((b3 * t + b2) * t + b1) * t;
+}
+
+//==============================================================================
+LfoJitterSource::LfoJitterSource()
+{
+    random.setSeedRandomly();
+}
+
+void LfoJitterSource::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    phaseBlock.setSize (1, (int) spec.maximumBlockSize);
+    phaseBlock.clear();
+    clock.prepare (spec);
+    random.setSeedRandomly();
+}
+
+void LfoJitterSource::setAmount (float amount)
+{
+    const float r = juce::jmax (kJitterRateScale * std::pow (amount, kJitterRateExponent), kMinJitterRateHz);
+    clock.rate.setTargetValue (r);
+    gain = r * kJitterGainPerHz;
+}
+
+void LfoJitterSource::process (float* scratch, int numSamples)
+{
+    const int n = juce::jmin (numSamples, phaseBlock.getNumSamples());
+    juce::dsp::AudioBlock<float> block (phaseBlock);
+    clock.render (block, n);
+
+    if (clock.phase < previousPhase)
+    {
+        oldValue = newValue;
+        newValue = (random.nextFloat() - 0.5f) * 2.0f;
+    }
+
+    const float* p = phaseBlock.getReadPointer (0);
+    const float from = oldValue;
+    const float span = newValue - oldValue;
+    for (int i = 0; i < n; ++i)
+    {
+        const float sum = scratch[i] + (from + span * p[i]);
+        scratch[i] = std::isnan (sum) ? 0.0f : sum;
+    }
+
+    juce::FloatVectorOperations::multiply (scratch, gain, n);
+    previousPhase = clock.phase;
+}
+
+//==============================================================================
+VoMod2_LfoEngine::VoMod2_LfoEngine (LfoParamBlock& paramBlock, int lfoIndex)
+    : index (lfoIndex), params (&paramBlock)
+{
+    const juce::String prefix = "mod" + juce::String (index + 1);
+    for (auto* suffix : ownIdSuffixes)
+        ownIds.add (prefix + suffix);
+
+    initialise();
+}
+
+VoMod2_LfoEngine::~VoMod2_LfoEngine() = default;
+
+void VoMod2_LfoEngine::initialise()
+{
+    for (int w = 0; w < numTableWaves; ++w)
+        shapeTables[w].initialise (makeShapeFunction (shapeTypeOfWave[w]), 0.0f, 1.0f, (size_t) tablePoints);
+
+    saturationShaper.functionToUse = &juce::dsp::FastMathApproximations::tanh<float>;
+}
+
+void VoMod2_LfoEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const int maxBlock = (int) spec.maximumBlockSize;
+
+    clockBlock.setSize (2, maxBlock);
+    jitterScratch.setSize (1, maxBlock);
+    jitterSource.prepare (spec);
+    clock.prepare (spec);
+
+    smoother.sampleRate = (float) spec.sampleRate;
+
+    recomputeRate();
+    reset();
+}
+
+void VoMod2_LfoEngine::reset()
+{
+    previousPhase = 1.0f;
+    clock.phase = 0.0f;
+    jitterScratch.clear();
+}
+
+void VoMod2_LfoEngine::recomputeRate()
+{
+    recomputeRate (params->sync.load());
+}
+
+void VoMod2_LfoEngine::recomputeRate (bool syncToHost)
+{
+    clock.syncToHost = syncToHost;
+
+    float r;
+    if (clock.syncToHost)
+    {
+        r = std::abs (getTempoSyncRate (params->rate.load(), clock.bpm) * kSyncRateTrim);
+    }
+    else
+    {
+        const float lnMin = std::log (kMinFreeRateHz);
+        const float lnMax = std::log (kMaxFreeRateHz);
+        r = std::abs (std::exp (lnMin + (lnMax - lnMin) * params->rate.load()));
+    }
+
+    clock.setRateNow (r);
+}
+
+void VoMod2_LfoEngine::setTempo (float newBpm)
+{
+    const float b = juce::jmax (newBpm, kMinBpm);
+    clock.bpm = b;
+    clock.samplesPerBeat = clock.sampleRate * 60.0f / b;
+}
+
+void VoMod2_LfoEngine::syncPhase (float ppqPosition)
+{
+    if (! clock.syncToHost)
+        return;
+
+    const float x = clock.invSampleRate * clock.rate.getTargetValue() * clock.samplesPerBeat * ppqPosition;
+    const float p = x - std::floor (x);
+    // A position that is not a number leaves the running phase alone.
+    if (std::isfinite (p))
+        clock.phase = p;
+}
+
+void VoMod2_LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples)
+{
+    const int n = juce::jmin (numSamples, (int) out.getNumSamples(), clockBlock.getNumSamples());
+    if (n <= 0 || out.getNumChannels() == 0)
+        return;
+
+    float* y = out.getChannelPointer (0);
+
+    // The sync switch is read once: the phase sync below and the rate for the next block
+    // follow the same setting.
+    const bool sync = params->sync.load();
+
+    // 1-2: host-position sync and phase offset.
+    if (isPlaying && sync)
+        syncPhase (ppqPosition);
+
+    const float phaseParam = params->phase.load();
+    if (phaseParam != clock.phaseOffset)
+        clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, phaseParam);
+
+    // 3-4: the phase ramp of this block; a new rate is taken up by the next block.
+    juce::dsp::AudioBlock<float> clockView (clockBlock);
+    clock.render (clockView, n);
+    params->rateChanged.store (false);
+    recomputeRate (sync);
+
+    // 5: waveform.
+    const int wave = params->wave.load();
+    if (wave == randomWave)
+        renderRandomSteps (y, n);
+    else
+        shapeTables[juce::jlimit (0, numTableWaves - 1, wave)].process (clockBlock.getReadPointer (0), y, (size_t) n);
+
+    auto block = out.getSingleChannelBlock (0).getSubBlock (0, (size_t) n);
+
+    // 6-8: invert, square, saturate.
+    if (params->invert.load())
+    {
+        block.negate();
+        block.add (1.0f);
+    }
+
+    if (params->square.load())
+        block.multiplyBy (block);
+
+    if (params->saturate.load())
+    {
+        block.multiplyBy (2.0f);
+        saturationShaper.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    // 9: jitter accumulates into its scratch, which only prepare and reset clear.
+    const float jitter = params->jitter.load();
+    if (jitter > 0.0f)
+    {
+        float* scratch = jitterScratch.getWritePointer (0);
+        jitterSource.setAmount (jitter);
+        jitterSource.process (scratch, n);
+        juce::FloatVectorOperations::add (y, scratch, n);
+    }
+
+    // 10: offset.
+    const float offset = params->offset.load();
+    if (offset != 0.0f)
+        block.add (offset);
+
+    // 11: smoothing.
+    const float smooth = params->smooth.load();
+    if (smooth > 0.0f)
+    {
+        const float s = (smooth * smooth * smooth * kSmoothCubeSeconds + kSmoothMinSeconds) * smoother.sampleRate;
+        const float c = 1.0f / juce::jmax (s, kMinSmoothSamples);
+        smoother.riseCoefficient = c;
+        smoother.fallCoefficient = c;
+        smoother.process (block, n);
+    }
+
+    // 12: width around the centre.
+    const float width = params->width.load();
+    if (width != 1.0f)
+    {
+        block.multiplyBy (width);
+        block.add ((1.0f - width) * 0.5f);
+    }
+
+    // 13: clip to the unipolar range.
+    juce::FloatVectorOperations::clip (y, y, 0.0f, 1.0f, n);
+}
+
+void VoMod2_LfoEngine::renderRandomSteps (float* out, int n)
+{
+    const float cur = clock.phase;
+
+    if (previousPhase > cur)
+    {
+        random.setSeedRandomly();
+
+        // The sample at which the phase wrapped: the phase gone past the wrap, in samples. A
+        // standing clock (rate 0) gives no finite quotient; the new value then starts at once.
+        const float samplesPast = std::fmod (cur, 1.0f) / (clock.invSampleRate * clock.rate.getTargetValue());
+        int t = 0;
+        if (samplesPast > 0.0f && std::isfinite (samplesPast))
+            t = samplesPast >= (float) (n - 1) ? n - 1 : (int) samplesPast;
+
+        const float v = random.nextFloat();
+        juce::FloatVectorOperations::fill (out, v, n);
+        juce::FloatVectorOperations::fill (out, heldRandomValue, t);
+        heldRandomValue = v;
+    }
+    else
+    {
+        juce::FloatVectorOperations::fill (out, heldRandomValue, n);
+    }
+
+    previousPhase = cur;
+}
+
+//==============================================================================
+void VoMod2_LfoEngine::parameterChanged (LfoParamBlock& block, const juce::String& parameterID, float value)
+{
+    switch (block.ids.indexOf (parameterID))
+    {
+        case LfoParamBlock::waveField:     block.wave.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0); break;
+        case LfoParamBlock::rateField:     block.rate.exchange (value); block.rateChanged.exchange (true); break;
+        case LfoParamBlock::syncField:     block.sync.exchange (value > 0.0f); block.rateChanged.exchange (true); break;
+        case LfoParamBlock::phaseField:    block.phase.exchange (value); break;
+        case LfoParamBlock::invertField:   block.invert.exchange (value > 0.0f); break;
+        case LfoParamBlock::offsetField:   block.offset.exchange ((value - 0.5f) * 2.0f); break;
+        case LfoParamBlock::jitterField:   block.jitter.exchange (value); break;
+        case LfoParamBlock::squareField:   block.square.exchange (value > 0.0f); break;
+        case LfoParamBlock::saturateField: block.saturate.exchange (value > 0.0f); break;
+        case LfoParamBlock::widthField:    block.width.exchange (value); break;
+        case LfoParamBlock::smoothField:   block.smooth.exchange (value); break;
+        default: break;
+    }
+}
+
+void VoMod2_LfoEngine::buildParameterIds (LfoParamBlock& block, int lfoIndex)
+{
+    block.ids.clear();
+    const juce::String prefix = "lfo_unit" + juce::String (lfoIndex + 1);
+    for (auto* suffix : lfoIdSuffixes)
+        block.ids.add (prefix + suffix);
+}
+
+void VoMod2_LfoEngine::ownParameterChanged (const juce::String& parameterID, float value)
+{
+    // Engine-side copies of a few settings; the parameter block replaces them every block.
+    switch (ownIds.indexOf (parameterID))
+    {
+        case 2: clock.syncToHost = value > 0.5f; recomputeRate(); break;
+        case 3: clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, value); break;
+        case 6: jitterSource.setAmount (value); break;
+        default: break;
+    }
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/modulation/ModulationEngine.h"
+#include "dsp/PhaseClock.h"
+#include "dsp/SlewFollower.h"
+#include <atomic>
+#include <functional>
+
+// The parameters of one LFO as the audio thread reads them; written by
+// VoMod2_LfoEngine::parameterChanged from (ID, plain value) pairs.
+struct LfoParamBlock
+{
+    enum Field { waveField, rateField, syncField, phaseField, invertField, offsetField, jitterField,
+                 squareField, saturateField, widthField, smoothField, numFields };
+
+    std::atomic<int> wave { 0 };
+    std::atomic<float> rate { 0.5f };
+    std::atomic<bool> sync { false };
+    std::atomic<float> phase { 0.0f };
+    std::atomic<bool> invert { false };
+    std::atomic<float> offset { 0.0f };     // -1..1
+    std::atomic<float> jitter { 0.0f };
+    std::atomic<bool> square { false };
+    std::atomic<bool> saturate { false };
+    std::atomic<float> width { 0.0f };
+    std::atomic<float> smooth { 0.0f };
+    std::atomic<bool> rateChanged { true };
+    juce::StringArray ids;
+};
+
+// Band-limited random drift added to the LFO output: a slow phase clock picks a new random
+// target at every wrap and the output glides linearly between the last two targets.
+struct LfoJitterSource
+{
+    LfoJitterSource();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void setAmount (float amount);
+    // Adds this block's noise to `scratch` and scales the sum by the gain.
+    void process (float* scratch, int numSamples);
+
+    LfoPhaseClock clock;
+    juce::AudioBuffer<float> phaseBlock;
+    float previousPhase = 0.0f;
+    float oldValue = 0.0f;
+    float newValue = 0.0f;
+    juce::Random random { 1 };
+    float gain = 0.0f;
+};
+
+// The waveform of shape type `type` over a phase 0..1 (types above 17 or below 0 give type 0).
+std::function<float (float)> makeShapeFunction (int type);
+
+// Cubic Bezier from (0, 0) to (1, 1) with control points (x1, y1), (x2, y2), evaluated at x.
+float cubicBezierEase (float x, float x1, float y1, float x2, float y2);
+
+// Renders one LFO, unipolar 0..1, into a modulation channel once per block.
+class VoMod2_LfoEngine : public VoMod2_EngineBase
+{
+public:
+    static constexpr int numTableWaves = 7;
+    static constexpr int randomWave = 7;
+    static constexpr int tablePoints = 128;
+    static constexpr int shapeTypeOfWave[numTableWaves] { 0, 2, 5, 6, 7, 12, 15 };
+
+    VoMod2_LfoEngine (LfoParamBlock& params, int index);
+    ~VoMod2_LfoEngine() override;
+
+    void initialise() override;
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+
+    using VoMod2_EngineBase::process;
+    void process (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples) override;
+
+    void setTempo (float newBpm) override;
+    void syncPhase (float ppqPosition) override;
+    void ownParameterChanged (const juce::String& parameterID, float value) override;
+
+    // Writes a plain parameter value into the field its ID names; other IDs change nothing.
+    static void parameterChanged (LfoParamBlock& block, const juce::String& parameterID, float value);
+    static void buildParameterIds (LfoParamBlock& block, int index);
+
+    void recomputeRate();
+
+    const LfoPhaseClock& getClock() const { return clock; }
+    float getHeldRandomValue() const { return heldRandomValue; }
+
+private:
+    // recomputeRate with the sync switch already read.
+    void recomputeRate (bool syncToHost);
+    void renderRandomSteps (float* out, int n);
+
+    const int index;
+    juce::dsp::LookupTableTransform<float> shapeTables[numTableWaves];
+    float heldRandomValue = 0.0f;
+    float previousPhase = 1.0f;
+    LfoPhaseClock clock;
+    juce::AudioBuffer<float> clockBlock;
+    juce::AudioBuffer<float> jitterScratch;
+    LfoJitterSource jitterSource;
+    SlewFollower smoother;
+    juce::dsp::WaveShaper<float, float (*) (float)> saturationShaper { &juce::dsp::FastMathApproximations::tanh<float> };
+    LfoParamBlock* params;
+};

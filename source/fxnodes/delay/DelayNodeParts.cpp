@@ -1,0 +1,186 @@
+#include "fxnodes/delay/DelayNodeParts.h"
+
+#include <cmath>
+
+#include "dsp/Mappings.h"
+#include "dsp/TempoSync.h"
+
+namespace delaynode
+{
+    int rampSteps (double sampleRate, float seconds) noexcept
+    {
+        const double steps = std::floor (sampleRate * (double) seconds);
+        return steps > 0.0 ? (int) steps : 0;
+    }
+
+    void prepareSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, float seconds) noexcept
+    {
+        // reset gives the ramp length and makes the value jump to its target.
+        smoother.reset (rampSteps (sampleRate, seconds));
+    }
+
+    float timeFromKnob (float knob, bool synced, float bpm) noexcept
+    {
+        if (synced)
+            return juce::jlimit (kMinTimeSeconds, kMaxTimeSeconds, tempoSyncSeconds (knob, bpm));
+
+        return mapLogRange (knob, kMinTimeSeconds, kMaxTimeSeconds);
+    }
+
+    float offsetRatio (float k) noexcept
+    {
+        if (k > 0.5f)
+        {
+            const float u = 2.0f * k - 1.0f;
+            return 1.0f + 0.29999995f * u * u * u;
+        }
+
+        return 0.7f + 0.3f * std::pow (2.0f * k, 0.3333f);
+    }
+
+    float signedSquareSign (const juce::dsp::AudioBlock<float>& lanes, int laneIndex, int numSamples) noexcept
+    {
+        return VoFxUnitProcBase::laneMaximum (lanes, laneIndex, numSamples) < 0.0f ? -1.0f : 1.0f;
+    }
+
+    void addFirstLaneToTimes (const juce::dsp::AudioBlock<float>& lanes, int numSamples, float leftTime,
+                              float* t0, float* t1, float maxTime) noexcept
+    {
+        const float sign = signedSquareSign (lanes, 0, numSamples);
+        const float* m = laneData (lanes, 0);
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const float sq = sign * m[j] * m[j];
+            t0[j] = juce::jlimit (kMinTimeSeconds, maxTime, leftTime + sq);
+            t1[j] = juce::jlimit (kMinTimeSeconds, maxTime, sq + t1[j]);
+        }
+    }
+
+    //==============================================================================
+    void ToneFilter::setPosition (float v, bool highpassMode) noexcept
+    {
+        if (highpassMode)
+        {
+            setTarget (lowpassPosition, 1.0f);
+            setTarget (highpassPosition, v);
+        }
+        else
+        {
+            setTarget (highpassPosition, 0.0f);
+            setTarget (lowpassPosition, v);
+        }
+    }
+
+    void ToneFilter::updateCoefficients (VoFxUnitProcBase& node, bool force) noexcept
+    {
+        if (node.highpass == nullptr || node.lowpass == nullptr)
+            return;
+
+        // OnePoleTpt holds a cutoff at or just under Nyquist a little below it, so the tops of
+        // the ranges (fs/2 at low sample rates) stay stable.
+        if (highpassPosition.isSmoothing() || force)
+            node.setHighpassPosition (highpassPosition.getNextValue());
+
+        if (lowpassPosition.isSmoothing() || force)
+            node.setLowpassPosition (lowpassPosition.getNextValue());
+    }
+
+    void ToneFilter::resetToTargets (VoFxUnitProcBase& node) noexcept
+    {
+        highpassPosition.setCurrentAndTargetValue (highpassPosition.getTargetValue());
+        lowpassPosition.setCurrentAndTargetValue (lowpassPosition.getTargetValue());
+
+        if (node.highpass == nullptr || node.lowpass == nullptr)
+            return;
+
+        node.highpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (highpassPosition.getTargetValue(),
+                                                                       node.highpassMin, node.highpassMax));
+        node.lowpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (lowpassPosition.getTargetValue(),
+                                                                      node.lowpassMin, node.lowpassMax));
+        node.resetTptFilterStates();
+    }
+
+    void ToneFilter::settle (VoFxUnitProcBase& node) noexcept
+    {
+        if (node.highpass == nullptr || node.lowpass == nullptr)
+            return;
+
+        highpassPosition.setCurrentAndTargetValue (highpassPosition.getTargetValue());
+        lowpassPosition.setCurrentAndTargetValue (lowpassPosition.getTargetValue());
+        updateCoefficients (node, true);
+    }
+
+    //==============================================================================
+    LoopFilter::LoopFilter (VoFxUnitProcBase& node) noexcept
+        : highpass (*node.highpass), lowpass (*node.lowpass),
+          hpG (highpass.G), lpG (lowpass.G),
+          hpState { highpass.state[0], highpass.state[1] },
+          lpState { lowpass.state[0], lowpass.state[1] }
+    {
+    }
+
+    void LoopFilter::finish() noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            highpass.state[c] = hpState[c];
+            lowpass.state[c] = lpState[c];
+            clearIfNotFinite (highpass.state[c]);
+            clearIfNotFinite (lowpass.state[c]);
+        }
+    }
+
+    //==============================================================================
+    void TimeGlide::startAt (SlewFollower& follower, float time0, float time1) noexcept
+    {
+        reference[0] = std::isfinite (time0) ? time0 : 0.0f;
+        reference[1] = std::isfinite (time1) ? time1 : 0.0f;
+        follower.state[0] = 0.0f;
+        follower.state[1] = 0.0f;
+    }
+
+    void TimeGlide::glide (SlewFollower& follower, const juce::dsp::AudioBlock<float>& times, int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            float* data = times.getChannelPointer ((size_t) c);
+            const float last = data[numSamples - 1];
+            const float target = std::isfinite (last) ? last : 0.0f;
+
+            // Measure the follower from where this block heads, keeping the time it stands at.
+            if (target != reference[c])
+            {
+                follower.state[c] += reference[c] - target;
+                reference[c] = target;
+            }
+
+            juce::FloatVectorOperations::add (data, -target, numSamples);
+        }
+
+        follower.process (times, numSamples);
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::add (times.getChannelPointer ((size_t) c), reference[c], numSamples);
+    }
+
+    //==============================================================================
+    void RingReader::setTime (float time, float sampleRate, int ringLength) noexcept
+    {
+        float y = time * sampleRate;
+        const auto longest = (float) (ringLength - 1);
+
+        if (! (y > 0.0f))
+            y = 0.0f;
+        else if (y > longest)
+            y = longest;
+
+        const float below = std::floor (y);
+        whole = juce::jmax (1, (int) below);
+        fraction = juce::jmin (y - below, 1.0f);
+        lastTime = time;
+    }
+}

@@ -1,0 +1,142 @@
+#include "fxnodes/delay/HaasDelay.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr float kInputScale = 0.25f;   // headroom, as in the other delays
+    constexpr float kOutputScale = 4.0f;
+    constexpr int kLineSamples = 8192;
+}
+
+VoFxNode_Haas::~VoFxNode_Haas() = default;
+
+int VoFxNode_Haas::lineSamplesFor (double sampleRate) noexcept
+{
+    // The ring (line - 1) must hold D + 1 samples for D = 40 ms at the rate.
+    const int needed = (int) std::ceil (sampleRate * (double) kMaxDelaySeconds) + 3;
+    return juce::jmax (kLineSamples, needed);
+}
+
+float VoFxNode_Haas::delayOfKnob (float knob) noexcept
+{
+    return knob > 0.0f ? kMinDelaySeconds + (kMaxDelaySeconds - kMinDelaySeconds) * knob : 0.0f;
+}
+
+void VoFxNode_Haas::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    sampleRateF = (float) spec.sampleRate;
+
+    prepareDelayLine (lineSamplesFor (spec.sampleRate));
+    writePos[0] = writePos[1] = 0;
+
+    prepareSlewFollower (spec, delaynode::kGlideSeconds, delaynode::kGlideSeconds);
+    glide.restart();
+
+    delaynode::prepareSmoother (gain, spec.sampleRate, kGainSeconds);
+    reader[0].lastTime = reader[1].lastTime = -1.0f;
+}
+
+void VoFxNode_Haas::reset()
+{
+    delayLinePrepared();
+}
+
+void VoFxNode_Haas::updateDelayTimes (const FxNodeParams& params) noexcept
+{
+    times[0] = delayOfKnob (params.knob1.load (std::memory_order_relaxed));
+    times[1] = delayOfKnob (params.knob2.load (std::memory_order_relaxed));
+
+    if (coefficientsPending && follower != nullptr)
+        glide.startAt (*follower, times[0], times[1]);
+}
+
+void VoFxNode_Haas::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                      const bool laneActive[5], int numSamples) noexcept
+{
+    updateDelayTimes (params);
+
+    const float v = readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.999999f);
+    delaynode::setTarget (gain, gainKnobToLinear (v));
+
+    coefficientsPending = false;
+}
+
+void VoFxNode_Haas::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
+                                      int numSamples) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        float* t = followerBlock.getChannelPointer ((size_t) c);
+
+        // Lane 1 moves the left delay and lane 2 the right one: the lane value times the room
+        // left up to 40 ms, held to 0..40 ms.
+        if (laneActive[c])
+        {
+            const float* m = delaynode::laneData (lanes, c);
+            const float room = kMaxDelaySeconds - times[c];
+            for (int j = 0; j < numSamples; ++j)
+                t[j] = juce::jlimit (0.0f, kMaxDelaySeconds, times[c] + m[j] * room);
+        }
+        else
+        {
+            juce::FloatVectorOperations::fill (t, times[c], numSamples);
+        }
+    }
+
+    if (follower != nullptr)
+        glide.glide (*follower, followerBlock, numSamples);
+}
+
+void VoFxNode_Haas::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+{
+    const int channels = juce::jmin (2, (int) block.getNumChannels());
+
+    for (int c = 0; c < channels; ++c)
+    {
+        float* io = block.getChannelPointer ((size_t) c);
+        const float* t = followerBlock.getChannelPointer ((size_t) c);
+        float* ring = delayBlock.getChannelPointer ((size_t) c);
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const float delayed = reader[c].read (ring, delayRingLength, writePos[c], t[j], sampleRateF);
+            delaynode::ringWrite (ring, delayRingLength, writePos[c], io[j]);
+            io[j] = delayed;
+        }
+    }
+}
+
+void VoFxNode_Haas::process (juce::dsp::ProcessContextReplacing<float>& context,
+                             const juce::dsp::AudioBlock<float>& lanes,
+                             const FxNodeParams& params,
+                             const bool laneActive[5],
+                             int numSamples)
+{
+    auto& io = context.getOutputBlock();
+    const int n = juce::jmin (numSamples, (int) io.getNumSamples(), (int) followerBlock.getNumSamples());
+    if (n <= 0 || follower == nullptr)
+        return;
+
+    auto block = io.getSubBlock (0, (size_t) n);
+
+    updateParameters (lanes, params, laneActive, n);
+    block.multiplyBy (kInputScale);
+    renderDelayTimes (lanes, laneActive, n);
+    processSamples (block, n);
+    block.multiplyBy (kOutputScale);
+    block.multiplyBy (gain);
+}
+
+void VoFxNode_Haas::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    FxNodeParams params;
+    params.storeAll (knobValues, toggleValues);   // the node reads no button
+
+    const bool noLanes[5] = { false, false, false, false, false };
+    updateParameters ({}, params, noLanes, 0);
+    gain.setCurrentAndTargetValue (gain.getTargetValue());
+    if (follower != nullptr)
+        glide.startAt (*follower, times[0], times[1]);
+}

@@ -1,0 +1,214 @@
+#include "fxnodes/delay/MultiTapDelay.h"
+
+#include <cmath>
+
+#include "dsp/StateFlush.h"
+#include "dsp/TanhApprox.h"
+
+namespace
+{
+    constexpr float kInputScale = 0.25f;   // headroom in the loop
+    constexpr float kOutputScale = 4.1f;
+    constexpr float kLaneTimeMax = 0.999999f;
+    constexpr float kWidthRatio = 0.9f;    // right time over left time with width on
+    constexpr float kCrossFeedback = 0.78f, kSelfFeedback = 0.33f;
+}
+
+VoFxNode_MTapDelay::~VoFxNode_MTapDelay() = default;
+
+int VoFxNode_MTapDelay::ringSamplesFor (float lineSampleRate) noexcept
+{
+    // (int) sr holds delays up to sr - 1 samples; a read of one second (the longest time) needs
+    // D = sr, so two more samples keep it from wrapping around the ring.
+    return (int) lineSampleRate + 2;
+}
+
+float VoFxNode_MTapDelay::spreadRatio (float k) noexcept
+{
+    return 0.25f + 0.65f * std::pow (1.0f - k, 1.378f);
+}
+
+void VoFxNode_MTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const double fs = spec.sampleRate;
+
+    prepareSlewFollower (spec, delaynode::kGlideSeconds, delaynode::kGlideSeconds);
+    glide.restart();
+    prepareTptFilters (spec);
+
+    delaynode::prepareSmoother (writeGain.gain, fs, kWriteGainSeconds);
+    delaynode::prepareSmoother (spread, fs, kSpreadSeconds);
+    delaynode::prepareSmoother (feedback, fs, kControlSeconds);
+    delaynode::prepareSmoother (tone.highpassPosition, fs, kControlSeconds);
+    delaynode::prepareSmoother (tone.lowpassPosition, fs, kControlSeconds);
+
+    setFilterRanges (kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
+
+    const float lineRate = juce::jmax ((float) fs, 1000.0f);
+    for (auto& l : lines)
+        l.prepare (fs, ringSamplesFor (lineRate));
+}
+
+void VoFxNode_MTapDelay::reset()
+{
+    for (auto& l : lines)
+        l.clear();
+
+    tone.resetToTargets (*this);
+    writeGain.restAtOne();
+}
+
+void VoFxNode_MTapDelay::updateDelayTimes (const FxNodeParams& params) noexcept
+{
+    const bool synced = params.button1.load (std::memory_order_relaxed) > 0.5f;
+    width = params.button2.load (std::memory_order_relaxed) > 0.5f;
+
+    const float t = delaynode::timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
+    const float t2 = width ? t * kWidthRatio : t;
+
+    if (t != time || t2 != rightTime)
+    {
+        time = t;
+        rightTime = t2;
+        writeGain.duck();
+    }
+
+    if (coefficientsPending && follower != nullptr)
+        glide.startAt (*follower, time, rightTime);
+}
+
+void VoFxNode_MTapDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                           const bool laneActive[5], int numSamples) noexcept
+{
+    updateDelayTimes (params);
+
+    const float k = readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0001f, 0.999999f);
+    delaynode::setTarget (spread, spreadRatio (k));
+
+    const float fb = juce::jlimit (0.0001f, 0.999999f,
+                                   readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.999999f));
+    delaynode::setTarget (feedback, fb);
+
+    const float v = readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0001f, 0.9999f);
+    tone.setPosition (v, params.button4.load (std::memory_order_relaxed) > 0.5f);
+
+    tone.updateCoefficients (*this, coefficientsPending);
+    coefficientsPending = false;
+}
+
+void VoFxNode_MTapDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
+                                           int numSamples) noexcept
+{
+    float* t0 = followerBlock.getChannelPointer (0);
+    float* t1 = followerBlock.getChannelPointer (1);
+
+    // Lane 1 moves both times by its signed square.
+    juce::FloatVectorOperations::fill (t1, rightTime, numSamples);
+
+    if (laneActive[0])
+        delaynode::addFirstLaneToTimes (lanes, numSamples, time, t0, t1, kLaneTimeMax);
+    else
+        juce::FloatVectorOperations::fill (t0, time, numSamples);
+
+    if (follower != nullptr)
+        glide.glide (*follower, followerBlock, numSamples);
+}
+
+void VoFxNode_MTapDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
+                                         const juce::dsp::AudioBlock<float>& lanes,
+                                         const bool laneActive[5], int numSamples, float w) noexcept
+{
+    const float f = feedback.getNextValue();
+    const float g = 0.08f + 0.97f * std::pow (f, 0.9f);
+
+    renderDelayTimes (lanes, laneActive, numSamples);
+
+    const int channels = juce::jmin (2, (int) block.getNumChannels());
+    const float* times[2] = { followerBlock.getChannelPointer (0), followerBlock.getChannelPointer (1) };
+    float* io[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
+
+    delaynode::LoopFilter filter (*this);
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float s = spread.getNextValue();
+        const float s2 = s * s;
+        const float s3 = s2 * s;
+        float out[2] = { 0.0f, 0.0f };
+        float fb[2] = { 0.0f, 0.0f };
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const float t = times[c][j];
+            const float tap0 = lines[0].readWrite (c, t * s3, chainInput[c]);
+            const float tap1 = lines[1].readWrite (c, t * s2, tap0);
+            const float tap2 = lines[2].readWrite (c, t * s, tap1);
+            const float tap3 = lines[3].readWrite (c, t, tap2);
+            out[c] = 0.91f * (0.85f * tap0 + 0.9f * tap1 + 0.95f * tap2);
+            fb[c] = tap3 * g * w;
+        }
+
+        if (! width)
+        {
+            for (int c = 0; c < channels; ++c)
+                chainInput[c] = filter.process (c, tanhApprox ((io[c][j] + fb[c]) * w));
+        }
+        else if (channels == 2)
+        {
+            const float u0 = (io[0][j] + kCrossFeedback * fb[1] - kSelfFeedback * fb[0]) * w;
+            const float u1 = (io[1][j] + kCrossFeedback * fb[0] - kSelfFeedback * fb[1]) * w;
+            chainInput[0] = filter.process (0, tanhApprox (u0));
+            chainInput[1] = filter.process (1, tanhApprox (u1));
+        }
+        else
+        {
+            chainInput[0] = filter.process (0, (io[0][j] + fb[0]) * w);
+        }
+
+        for (int c = 0; c < channels; ++c)
+            io[c][j] = out[c];
+    }
+
+    filter.finish();
+
+    flushStateToZero (chainInput[0]);
+    flushStateToZero (chainInput[1]);
+}
+
+void VoFxNode_MTapDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
+                                  const juce::dsp::AudioBlock<float>& lanes,
+                                  const FxNodeParams& params,
+                                  const bool laneActive[5],
+                                  int numSamples)
+{
+    auto& io = context.getOutputBlock();
+    const int n = juce::jmin (numSamples, (int) io.getNumSamples(), (int) followerBlock.getNumSamples());
+    if (n <= 0 || follower == nullptr || highpass == nullptr)
+        return;
+
+    auto block = io.getSubBlock (0, (size_t) n);
+
+    updateParameters (lanes, params, laneActive, n);
+    block.multiplyBy (kInputScale);
+    const float w = writeGain.nextForBlock();
+    processSamples (block, lanes, laneActive, n, w);
+    block.multiplyBy (kOutputScale);
+}
+
+void VoFxNode_MTapDelay::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    FxNodeParams params;
+    params.storeAll (knobValues, toggleValues);
+
+    const bool noLanes[5] = { false, false, false, false, false };
+    updateParameters ({}, params, noLanes, 0);
+
+    feedback.setCurrentAndTargetValue (feedback.getTargetValue());
+    spread.setCurrentAndTargetValue (spread.getTargetValue());
+    writeGain.restAtOne();
+    tone.settle (*this);
+
+    if (follower != nullptr)
+        glide.startAt (*follower, time, rightTime);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "fxnodes/delay/DelayNodeParts.h"
+#include "dsp/FractionalDelayLine.h"
+
+// Effect type 4: four fractional delay lines per channel in series, delaying by t s^3, t s^2,
+// t s and t (spread s from 0.25 to 0.9). The first three are the audible taps; the fourth feeds
+// back into the head of the chain through the saturator and the tone filter. Width shortens the
+// right time to 0.9 and crosses the feedback. Wet output only.
+class VoFxNode_MTapDelay : public VoFxUnitProcBase
+{
+public:
+    VoFxNode_MTapDelay() = default;
+    ~VoFxNode_MTapDelay() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void process (juce::dsp::ProcessContextReplacing<float>& context,
+                  const juce::dsp::AudioBlock<float>& lanes,
+                  const FxNodeParams& params,
+                  const bool laneActive[5],
+                  int numSamples) override;
+    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
+
+    static constexpr int kNumLines = 4;
+
+    // Ring samples of each line: one second at the line's rate plus room for the interpolation
+    // neighbour of a one-second read.
+    static int ringSamplesFor (float lineSampleRate) noexcept;
+
+    // Spread ratio s of the Spread knob: 0.9 at 0, 0.5 at 0.5, 0.25 at 1.
+    static float spreadRatio (float knob) noexcept;
+
+private:
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples) noexcept;
+    void updateDelayTimes (const FxNodeParams& params) noexcept;
+    void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples, float w) noexcept;
+
+    FracDelayLine lines[kNumLines];
+    float time = 0.0f;
+    float rightTime = 0.0f;
+    bool width = false;
+    float chainInput[2] = { 0.0f, 0.0f };
+
+    delaynode::WriteGain writeGain;
+    juce::SmoothedValue<float> feedback { 0.5f };
+    juce::SmoothedValue<float> spread { 0.5f };
+    delaynode::ToneFilter tone;
+    delaynode::TimeGlide glide;
+
+    static constexpr float kWriteGainSeconds = 0.001f;
+    static constexpr float kSpreadSeconds = 0.05f;
+    static constexpr float kControlSeconds = 0.0005f;
+    static constexpr float kLowpassMin = 300.0f, kLowpassTop = 18000.0f;
+    static constexpr float kHighpassMin = 160.0f, kHighpassMax = 1500.0f;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "fxnodes/delay/FeedbackDelayBase.h"
+
+// Effect type 2: two independently timed lines, ping on the left and pong on the right, each
+// with its own tempo sync; the feedback always crosses to the other channel, so the echoes
+// alternate. Same loop, saturation and tone filter as the simple delay; wet output only.
+class VoFxNode_PingPongDelay : public VoFeedbackDelayBase
+{
+public:
+    VoFxNode_PingPongDelay() : VoFeedbackDelayBase (4.0f) {}
+    ~VoFxNode_PingPongDelay() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+
+private:
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples) noexcept override;
+    void updateDelayTimes (const FxNodeParams& params) noexcept;
+    void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples, float w) noexcept override;
+
+    static constexpr float kLowpassMin = 200.0f, kLowpassTop = 18000.0f;
+    static constexpr float kHighpassMin = 25.0f, kHighpassMax = 1500.0f;
+};

@@ -1,0 +1,212 @@
+#include "fxnodes/delay/ReverseDelay.h"
+
+#include <cmath>
+
+#include "dsp/TanhApprox.h"
+
+namespace
+{
+    constexpr float kFeedbackLaneMin = 0.0001f, kFeedbackLaneMax = 0.999999f;
+    constexpr float kWindowSpan = 2046.0f; // table entries covered by one segment
+    constexpr int kExtraReverseSamples = 5000;
+}
+
+VoFxNode_RevDelay::VoFxNode_RevDelay()
+    : VoFeedbackDelayBase (4.1f)
+{
+    auto* t = windowTable.getWritePointer (0);
+    for (int i = 0; i < kWindowTableSize; ++i)
+        t[i] = std::pow (std::abs (std::sin (juce::MathConstants<float>::pi * (float) i / 1023.0f)), 0.9f);
+    t[kWindowTableSize] = 0.0f;
+}
+
+VoFxNode_RevDelay::~VoFxNode_RevDelay() = default;
+
+int VoFxNode_RevDelay::reverseBufferSamplesFor (double sampleRate) noexcept
+{
+    // A segment of length len stores at 0..len-1 and reads at 1..len; the right segment reaches
+    // floor(1.3 fs) (+1 for rounding).
+    const int nominal = (int) sampleRate + kExtraReverseSamples;
+    const int longestSegment = (int) (sampleRate * (double) 1.3f) + 1;
+    return juce::jmax (nominal, longestSegment + 2);
+}
+
+void VoFxNode_RevDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
+
+    reverseSamples = reverseBufferSamplesFor (newSpec.sampleRate);
+    reverseBuffer.setSize (2, reverseSamples);
+    reverseBuffer.clear();
+    segmentPos[0] = segmentPos[1] = 0;
+}
+
+void VoFxNode_RevDelay::reset()
+{
+    resetLoop();
+    reader[0].lastTime = reader[1].lastTime = 0.0f;
+    segmentPos[0] = segmentPos[1] = 0;
+}
+
+void VoFxNode_RevDelay::updateDelayTimes (const FxNodeParams& params) noexcept
+{
+    const bool synced = params.button1.load (std::memory_order_relaxed) > 0.0f;
+    const float offsetKnob = params.knob2.load (std::memory_order_relaxed);
+    const float left = delaynode::timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
+    storeTimes (left, left * delaynode::offsetRatio (offsetKnob));
+    offsetActive = offsetKnob != 0.5f;
+}
+
+void VoFxNode_RevDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                          const bool laneActive[5], int numSamples) noexcept
+{
+    updateDelayTimes (params);
+
+    delaynode::setTarget (crossFeedback, params.button3.load (std::memory_order_relaxed));
+
+    const float fbKnob = params.knob3.load (std::memory_order_relaxed);
+    const float fb = laneActive[2] ? readKnobWithLane (fbKnob, lanes, laneActive, 2, numSamples, kFeedbackLaneMin, kFeedbackLaneMax)
+                                   : juce::jlimit (0.01f, 1.0f, fbKnob);
+    delaynode::setTarget (feedback, fb);
+
+    float v = params.knob4.load (std::memory_order_relaxed);
+    if (laneActive[3])
+        v = 0.0001f + 0.99979997f * (v + laneMaximum (lanes, 3, numSamples));
+    tone.setPosition (v, params.button4.load (std::memory_order_relaxed) > 0.0f);
+
+    finishParameterUpdate();
+}
+
+void VoFxNode_RevDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
+                                          int numSamples) noexcept
+{
+    using delaynode::kMinTimeSeconds;
+    using delaynode::kMaxTimeSeconds;
+
+    float* t0 = followerBlock.getChannelPointer (0);
+    float* t1 = followerBlock.getChannelPointer (1);
+    const float left = times[0], right = times[1];
+
+    // Right time with lane 2 taken linearly (0.3 x the lane), before lane 1 acts on both.
+    if (laneActive[1])
+    {
+        const float* m = delaynode::laneData (lanes, 1);
+        for (int j = 0; j < numSamples; ++j)
+            t1[j] = juce::jlimit (kMinTimeSeconds, kMaxTimeSeconds, right + 0.3f * m[j]);
+    }
+    else
+    {
+        juce::FloatVectorOperations::fill (t1, right, numSamples);
+    }
+
+    if (laneActive[0])
+        delaynode::addFirstLaneToTimes (lanes, numSamples, left, t0, t1, kMaxTimeSeconds);
+    else
+    {
+        juce::FloatVectorOperations::fill (t0, left, numSamples);
+    }
+
+    glideTimes (numSamples);
+}
+
+int VoFxNode_RevDelay::segmentLength (float time) const noexcept
+{
+    const auto y = (float) ((double) time * (double) sampleRateF);
+    const float below = std::floor (y);
+
+    if (! (below >= 1.0f))
+        return 1;
+
+    return below >= (float) (reverseSamples - 1) ? reverseSamples - 1 : (int) below;
+}
+
+void VoFxNode_RevDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
+                                        const juce::dsp::AudioBlock<float>& lanes,
+                                        const bool laneActive[5], int numSamples, float w) noexcept
+{
+    const float f = feedback.getNextValue();
+    const float g = 1.05f * std::pow (f, 0.8f);
+
+    renderDelayTimes (lanes, laneActive, numSamples);
+
+    const float xf = crossFeedback.getNextValue();
+    const float keep = 1.0f - xf;
+
+    bool timeChanged = times[0] != previousLeftTime;
+    previousLeftTime = times[0];
+
+    const int length[2] = { segmentLength (times[0]), segmentLength (times[1]) };
+    const float inverse[2] = { 1.0f / (float) length[0], 1.0f / (float) length[1] };
+
+    const int channels = juce::jmin (2, (int) block.getNumChannels());
+    const float* table = windowTable.getReadPointer (0);
+    const float* time[2] = { followerBlock.getChannelPointer (0), followerBlock.getChannelPointer (1) };
+    float* io[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
+    float* recorded[2] = { reverseBuffer.getWritePointer (0), reverseBuffer.getWritePointer (1) };
+
+    delaynode::LoopFilter filter (*this);
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        float reversed[2] = { 0.0f, 0.0f };
+
+        for (int c = 0; c < channels; ++c)
+        {
+            // While the offset is inactive both channels follow the left segment.
+            const int s = offsetActive ? c : 0;
+
+            if (segmentPos[s] >= length[s] || timeChanged)
+            {
+                segmentPos[s] = 0;
+                timeChanged = false;
+            }
+
+            const int p = segmentPos[s];
+            recorded[c][p] = io[c][j];
+
+            const float phase = (float) p * inverse[s] * kWindowSpan;
+            const float below = std::floor (phase);
+            const int k = juce::jlimit (0, kWindowTableSize - 1, (int) below);
+            const float window = table[k] + (table[k + 1] - table[k]) * (phase - below);
+
+            reversed[c] = window * recorded[c][length[s] - p];
+        }
+
+        // Both positions advance, the right one also while unused; held at the buffer length,
+        // which any segment restarts from exactly as from a larger count.
+        for (auto& position : segmentPos)
+            position = juce::jmin (position + 1, reverseSamples);
+
+        const float d0 = readDelayed (0, time[0][j]);
+
+        if (channels > 1)
+        {
+            const float d1 = readDelayed (1, time[1][j]);
+            const float fb0 = tanhApprox (g * (keep * d0 + xf * d1));
+            const float fb1 = tanhApprox (g * (keep * d1 + xf * d0));
+
+            writeFiltered (0, (reversed[0] + fb0) * w, filter);
+            writeFiltered (1, (reversed[1] + fb1) * w, filter);
+            io[0][j] = d0;
+            io[1][j] = d1;
+        }
+        else
+        {
+            writeFiltered (0, (reversed[0] + tanhApprox (g * d0)) * w, filter);
+            io[0][j] = d0;
+        }
+    }
+
+    filter.finish();
+}
+
+void VoFxNode_RevDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
+                                 const juce::dsp::AudioBlock<float>& lanes,
+                                 const FxNodeParams& params,
+                                 const bool laneActive[5],
+                                 int numSamples)
+{
+    // Nothing before the reverse buffer exists.
+    if (reverseSamples > 0)
+        VoFeedbackDelayBase::process (context, lanes, params, laneActive, numSamples);
+}

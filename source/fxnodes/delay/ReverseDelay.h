@@ -1,0 +1,54 @@
+#pragma once
+
+#include "fxnodes/delay/FeedbackDelayBase.h"
+
+// Effect type 3: plays the input backwards in windowed pieces of half a delay time and sends the
+// reversed signal through the simple delay's loop (times, offset, feedback, tone filter, glide
+// and duck). The output is the delayed signal alone.
+class VoFxNode_RevDelay : public VoFeedbackDelayBase
+{
+public:
+    VoFxNode_RevDelay();
+    ~VoFxNode_RevDelay() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void process (juce::dsp::ProcessContextReplacing<float>& context,
+                  const juce::dsp::AudioBlock<float>& lanes,
+                  const FxNodeParams& params,
+                  const bool laneActive[5],
+                  int numSamples) override;
+
+    // Samples per channel of the reverse buffer at a sample rate: trunc(fs) + 5000, or more where
+    // the longest segment (a right time of 1.3 s) needs it.
+    static int reverseBufferSamplesFor (double sampleRate) noexcept;
+
+    // The window: two humps of |sin|^0.9 over 2048 entries (zeros at 0, 1023 and 2046), and a
+    // trailing 0 for the interpolation.
+    static constexpr int kWindowTableSize = 2048;
+    float windowAt (int index) const noexcept  { return windowTable.getSample (0, index); }
+
+    // Current segment positions (left, right), for inspection.
+    int segmentPosition (int channel) const noexcept { return segmentPos[channel]; }
+
+private:
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples) noexcept override;
+    void updateDelayTimes (const FxNodeParams& params) noexcept;
+    void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples, float w) noexcept override;
+
+    // floor(time x fs) as the segment length, held to 1..reverse buffer - 1.
+    int segmentLength (float time) const noexcept;
+
+    juce::AudioBuffer<float> reverseBuffer;
+    int reverseSamples = 0;
+    juce::AudioBuffer<float> windowTable { 1, kWindowTableSize + 1 };
+    int segmentPos[2] = { 0, 0 };
+    bool offsetActive = false;
+    float previousLeftTime = 0.0f;
+
+    static constexpr float kLowpassMin = 200.0f, kLowpassTop = 18000.0f;
+    static constexpr float kHighpassMin = 25.0f, kHighpassMax = 1500.0f;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "fxnodes/delay/FeedbackDelayBase.h"
+
+// Effect type 1: a stereo delay whose right channel runs at 0.7..1.3 times the left time, with
+// tempo sync, cross-feedback, a saturating feedback path and a tone filter in the loop. The
+// output is the delayed signal alone.
+class VoFxNode_SimpleDelay : public VoFeedbackDelayBase
+{
+public:
+    VoFxNode_SimpleDelay() : VoFeedbackDelayBase (4.0f) {}
+    ~VoFxNode_SimpleDelay() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+
+private:
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples) noexcept override;
+    void updateDelayTimes (const FxNodeParams& params) noexcept;
+    void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples, float w) noexcept override;
+
+    static constexpr float kLowpassMin = 250.0f, kLowpassTop = 17000.0f;
+    static constexpr float kHighpassMin = 25.0f, kHighpassMax = 1500.0f;
+};

@@ -1,0 +1,130 @@
+#include "fxnodes/dynamics/Compressor.h"
+
+#include "dsp/Mappings.h"
+#include "dsp/StateFlush.h"
+
+namespace
+{
+    using FastMath = juce::dsp::FastMathApproximations;
+
+    constexpr float kLowRatio = 4.0f;
+    constexpr float kHighRatio = 16.0f;
+
+    // Scale of the one-pole time constants: c = exp (-scale / (seconds x fs)).
+    constexpr double kBallisticsScale = 1.0023934841156006;
+
+    // The quotient in double precision from the time in single precision, rounded to float
+    // before the rational exponential.
+    float ballisticsCoefficient (float seconds, double sampleRate) noexcept
+    {
+        return FastMath::exp ((float) (-kBallisticsScale / ((double) seconds * sampleRate)));
+    }
+}
+
+// The fade-in is restarted by prepare like the gate's, but never applied: a compressor that
+// starts below its threshold passes its input unchanged from the first block on.
+VoFxNode_Comp::VoFxNode_Comp()
+    : VoDynamicsNodeBase (1.0f, false)
+{
+    setThresholdFromPosition (thresholdSmoother.getTargetValue());
+    setRatio (false);
+    setAttackFromPosition (attackSmoother.getTargetValue());
+    setReleaseFromPosition (releaseSmoother.getTargetValue());
+}
+
+VoFxNode_Comp::~VoFxNode_Comp() = default;
+
+void VoFxNode_Comp::reset()
+{
+    envelope = 0.0f;
+}
+
+void VoFxNode_Comp::setThresholdFromPosition (float v) noexcept
+{
+    // -60 dB at 0, -19.37 dB at 0.5, +6 dB at 1.
+    threshold = decibelsToGainWithFloor (66.0f * std::pow (v, 0.7f) - 60.0f);
+    thresholdFactor = std::pow (threshold, 1.0f - 1.0f / ratio);
+}
+
+void VoFxNode_Comp::setRatio (bool high) noexcept
+{
+    ratio = high ? kHighRatio : kLowRatio;
+    exponent = 1.0f / ratio - 1.0f;
+    thresholdFactor = std::pow (threshold, 1.0f - 1.0f / ratio);
+}
+
+void VoFxNode_Comp::setAttackFromPosition (float v) noexcept
+{
+    const float attackMs = 0.3f + 99.7f * expCurve01 (v);
+    attackCoefficient = ballisticsCoefficient (attackMs * 0.001f, spec.sampleRate);
+}
+
+void VoFxNode_Comp::setReleaseFromPosition (float v) noexcept
+{
+    const float releaseMs = 8.0f + 992.0f * expCurve01 (v);
+    releaseCoefficient = ballisticsCoefficient (releaseMs * 0.001f, spec.sampleRate);
+    // The detector releases four times faster than the gain.
+    detectorCoefficient = ballisticsCoefficient (0.25f * releaseMs * 0.001f, spec.sampleRate);
+}
+
+void VoFxNode_Comp::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                      const bool laneActive[5], int numSamples)
+{
+    const bool recomputeAll = coefficientsPending;
+
+    thresholdSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
+    if (recomputeAll || thresholdSmoother.isSmoothing())
+        setThresholdFromPosition (thresholdSmoother.getNextValue());
+
+    setRatio (params.button1.load (std::memory_order_relaxed) > 0.0f);
+
+    attackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.00001f, 0.999999f));
+    if (recomputeAll || attackSmoother.isSmoothing())
+        setAttackFromPosition (attackSmoother.getNextValue());
+
+    releaseSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.99999f));
+    if (recomputeAll || releaseSmoother.isSmoothing())
+        setReleaseFromPosition (releaseSmoother.getNextValue());
+
+    makeupSmoother.setTargetValue (gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f)));
+
+    coefficientsPending = false;
+}
+
+void VoFxNode_Comp::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
+{
+    const float t0 = threshold, k = exponent, f = thresholdFactor;
+    const float ca = attackCoefficient, cr = releaseCoefficient, cd = detectorCoefficient;
+    float env = envelope, g = gain;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float d = detector[i];
+
+        // Instant rise, release toward the detector with cd.
+        env = d >= env ? d : d + (env - d) * cd;
+
+        // (env / T)^(1/R - 1) above the threshold; the power only runs while compressing.
+        const float target = env > t0 ? std::pow (env, k) * f : 1.0f;
+
+        g = target + (g - target) * (g > target ? ca : cr);
+
+        left[i] *= g;
+        if (right != nullptr)
+            right[i] *= g;
+    }
+
+    flushStateToZero (env);
+    envelope = env;
+    gain = g;
+}
+
+void VoFxNode_Comp::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    setControlsNow (knobValues);
+
+    setRatio (toggleValues[0] > 0.0f);
+    setThresholdFromPosition (knobValues[0]);
+    setAttackFromPosition (knobValues[1]);
+    setReleaseFromPosition (knobValues[2]);
+}

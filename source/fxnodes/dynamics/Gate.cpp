@@ -1,0 +1,156 @@
+#include "fxnodes/dynamics/Gate.h"
+
+#include "dsp/Mappings.h"
+#include "dsp/StateFlush.h"
+
+namespace
+{
+    // Gate level per sample for a linear ramp over `seconds`.
+    float stepPerSample (float seconds, double sampleRate) noexcept
+    {
+        return (float) (1.0 / ((double) seconds * sampleRate));
+    }
+}
+
+VoFxNode_Gate::VoFxNode_Gate()
+    : VoDynamicsNodeBase (0.0f, true)
+{
+    setThresholdFromPosition (thresholdSmoother.getTargetValue());
+    setAttackFromPosition (attackSmoother.getTargetValue());
+    setReleaseFromPosition (releaseSmoother.getTargetValue());
+}
+
+VoFxNode_Gate::~VoFxNode_Gate() = default;
+
+void VoFxNode_Gate::reset()
+{
+    level = 0.0f;
+    holdCounter = 0;
+    state = Closed;
+}
+
+void VoFxNode_Gate::setThresholdFromPosition (float v) noexcept
+{
+    // -60 dB at 0, -23.07 dB at 0.5, 0 dB at 1.
+    threshold = decibelsToGainWithFloor (60.0f * std::pow (v, 0.7f) - 60.0f);
+}
+
+void VoFxNode_Gate::setAttackFromPosition (float v) noexcept
+{
+    const float attackMs = 0.5f + 499.5f * expCurve01 (v);
+    attackStep = stepPerSample (attackMs * 0.001f, spec.sampleRate);
+}
+
+void VoFxNode_Gate::setReleaseFromPosition (float v) noexcept
+{
+    const float releaseMs = 15.0f + 1485.0f * expCurve01 (v);
+    const double releaseSamples = (double) (releaseMs * 0.001f) * spec.sampleRate;
+    releaseStep = (float) (1.0 / releaseSamples);
+    holdLength = juce::roundToInt (releaseSamples);
+}
+
+void VoFxNode_Gate::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                      const bool laneActive[5], int numSamples)
+{
+    const bool recomputeAll = coefficientsPending;
+
+    thresholdSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
+    if (recomputeAll || thresholdSmoother.isSmoothing())
+        setThresholdFromPosition (thresholdSmoother.getNextValue());
+
+    attackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
+    if (recomputeAll || attackSmoother.isSmoothing())
+        setAttackFromPosition (attackSmoother.getNextValue());
+
+    releaseSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f));
+    if (recomputeAll || releaseSmoother.isSmoothing())
+        setReleaseFromPosition (releaseSmoother.getNextValue());
+
+    makeupSmoother.setTargetValue (gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f)));
+
+    coefficientsPending = false;
+}
+
+void VoFxNode_Gate::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
+{
+    const float t0 = threshold, sa = attackStep, sr = releaseStep;
+    const int hold = holdLength;
+    float l = level;
+    int counter = holdCounter;
+    int s = state;
+
+    auto attack = [&]() -> float
+    {
+        l += sa;
+        if (l > 1.0f)
+        {
+            l = 1.0f;
+            s = Open;
+            counter = hold;
+            return 1.0f;
+        }
+        return l;
+    };
+
+    auto release = [&]() -> float
+    {
+        l -= sr;
+        if (l < 0.0f)
+        {
+            l = 0.0f;
+            s = Closed;
+            return 0.0f;
+        }
+        return l;
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const bool above = detector[i] >= t0;
+        float g;
+
+        switch (s)
+        {
+            case Closed:
+                if (above) { s = Opening; g = attack(); }
+                else       { g = 0.0f; }
+                break;
+
+            case Opening:
+                g = attack();
+                break;
+
+            case Open:
+                if (above)            { counter = hold; g = 1.0f; }
+                else if (counter > 0) { --counter; g = 1.0f; }
+                else                  { s = Closing; g = release(); }
+                break;
+
+            case Closing:
+            default:
+                if (above) { s = Opening; g = attack(); }
+                else       { g = release(); }
+                break;
+        }
+
+        left[i] *= g;
+        if (right != nullptr)
+            right[i] *= g;
+    }
+
+    flushStateToZero (l);
+    level = l;
+    holdCounter = counter;
+    state = s;
+}
+
+void VoFxNode_Gate::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    juce::ignoreUnused (toggleValues);
+
+    setControlsNow (knobValues);
+
+    setThresholdFromPosition (knobValues[0]);
+    setAttackFromPosition (knobValues[1]);
+    setReleaseFromPosition (knobValues[2]);
+}

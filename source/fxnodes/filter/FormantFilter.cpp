@@ -1,0 +1,313 @@
+#include "fxnodes/filter/FormantFilter.h"
+#include "dsp/StateFlush.h"
+
+//==============================================================================
+FormantBand::FormantBand()
+    : tanTable ([] (float x) { return std::tan (x); }, 0.0f, 1.0f, 128)
+{
+    setCoefficients (200.0f, 0.707f);
+}
+
+void FormantBand::prepare (double sampleRate)
+{
+    sr = juce::jmax ((float) sampleRate, 1000.0f);
+    invSr = 1.0f / sr;
+    reset();
+    setSmoothing (0.5f);
+}
+
+void FormantBand::reset() noexcept
+{
+    glideFrequency = 0.0f;
+    ic1[0] = ic1[1] = 0.0f;
+    ic2[0] = ic2[1] = 0.0f;
+}
+
+float FormantBand::glideTimeForSmoothing (float s) noexcept
+{
+    if (s < 0.5f)
+        return 0.0024f + 0.0276f * 2.0f * s;
+    if (s == 0.5f)
+        return 0.03f;
+    return 0.03f + 0.57f * std::pow (2.0f * (s - 0.5f), 1.9f);
+}
+
+void FormantBand::setSmoothing (float s) noexcept
+{
+    glideTime = glideTimeForSmoothing (s);
+}
+
+void FormantBand::computeCoefficients (float frequencyHz, float k) noexcept
+{
+    // The clamp keeps the centre at or below sr / pi, well inside Nyquist.
+    const float w = juce::jlimit (0.0f, 1.0f, frequencyHz * juce::MathConstants<float>::pi * invSr);
+    const float g = tanTable.processSample (w);
+    a1 = 1.0f / (1.0f + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
+}
+
+void FormantBand::setCoefficients (float frequencyHz, float Q) noexcept
+{
+    computeCoefficients (frequencyHz, 1.0f / Q);
+}
+
+void FormantBand::process (const juce::dsp::AudioBlock<float>& input, const juce::dsp::AudioBlock<float>& output,
+                           float targetHz, float k, int numSamples) noexcept
+{
+    const float c = 0.693147f / juce::jmax (glideTime * sr, 1.0f);
+    const int channels = juce::jmin (2, (int) input.getNumChannels(), (int) output.getNumChannels());
+    const int n = juce::jmin (numSamples, (int) input.getNumSamples(), (int) output.getNumSamples());
+    const float* in[2] = { input.getChannelPointer (0), channels > 1 ? input.getChannelPointer (1) : nullptr };
+    float* out[2] = { output.getChannelPointer (0), channels > 1 ? output.getChannelPointer (1) : nullptr };
+    counter = 0;
+
+    for (int j = 0; j < n; ++j)
+    {
+        glideFrequency += (targetHz - glideFrequency) * c;
+
+        if (--counter <= 0)
+        {
+            counter = coefficientInterval;
+            computeCoefficients (glideFrequency, k);
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float d = in[ch][j] - ic2[ch];
+            const float bp = a1 * ic1[ch] + a2 * d;
+            const float lp = ic2[ch] + a2 * ic1[ch] + a3 * d;
+            ic1[ch] = 2.0f * bp - ic1[ch];
+            ic2[ch] = 2.0f * lp - ic2[ch];
+            out[ch][j] = bp;
+        }
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        flushStateToZero (ic1[ch]);
+        flushStateToZero (ic2[ch]);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    constexpr int numVowels = 10;
+    constexpr int numSpeakers = 3;
+    constexpr int frequencyRows = 0;                                  // (F0, F1, F2, F3) per vowel and speaker
+    constexpr int amplitudeRows = numVowels * numSpeakers * 4;        // (0, L1, L2, L3) per table vowel
+    constexpr int knobOrderAmplitudeRows = amplitudeRows + numVowels * 4;
+
+    // Averages of men, women and children (Peterson and Barney 1952, Table II), in the table's
+    // vowel order heed, hid, head, had, hod, hawed, hood, who'd, hud, heard.
+    struct VowelRow
+    {
+        float f0[3], f1[3], f2[3], f3[3];   // man, woman, child
+        float l1, l2, l3;                   // dB, all speakers
+    };
+
+    constexpr VowelRow vowelRows[numVowels] = {
+        { { 136, 235, 272 }, { 270, 310, 370 },  { 2290, 2790, 3200 }, { 3010, 3310, 3730 }, -4, -24, -28 },  // heed
+        { { 135, 232, 269 }, { 390, 430, 530 },  { 1990, 2480, 2730 }, { 2550, 3070, 3600 }, -3, -23, -27 },  // hid
+        { { 130, 223, 260 }, { 530, 610, 690 },  { 1840, 2330, 2610 }, { 2480, 2990, 3570 }, -2, -17, -24 },  // head
+        { { 127, 210, 251 }, { 660, 860, 1010 }, { 1720, 2050, 2320 }, { 2410, 2850, 3320 }, -1, -12, -22 },  // had
+        { { 124, 212, 256 }, { 730, 850, 1030 }, { 1090, 1220, 1370 }, { 2440, 2810, 3170 }, -1, -5, -28 },   // hod
+        { { 129, 216, 263 }, { 570, 590, 680 },  { 840, 920, 1060 },   { 2410, 2710, 3180 }, 0, -7, -34 },    // hawed
+        { { 137, 232, 276 }, { 440, 470, 560 },  { 1020, 1160, 1410 }, { 2240, 2680, 3310 }, -1, -12, -34 },  // hood
+        { { 141, 231, 274 }, { 300, 370, 430 },  { 870, 950, 1170 },   { 2240, 2670, 3260 }, -3, -19, -43 },  // who'd
+        { { 130, 221, 261 }, { 640, 760, 850 },  { 1190, 1400, 1590 }, { 2390, 2780, 3360 }, -1, -10, -27 },  // hud
+        { { 133, 218, 261 }, { 490, 500, 560 },  { 1350, 1640, 1820 }, { 1690, 1960, 2160 }, -5, -15, -20 },  // heard
+    };
+
+    // Vowel knob order: hud, hod, had, head, heard, heed, hid, hawed, hood, who'd.
+    constexpr int tableVowelOfIndex[numVowels] = { 8, 4, 3, 2, 9, 0, 1, 5, 6, 7 };
+}
+
+void fillVowelFormantTable (VowelFormantTable& table) noexcept
+{
+    for (int v = 0; v < numVowels; ++v)
+    {
+        const auto& row = vowelRows[v];
+
+        for (int s = 0; s < numSpeakers; ++s)
+        {
+            float* entry = table.data() + frequencyRows + (v * numSpeakers + s) * 4;
+            entry[0] = row.f0[s];
+            entry[1] = row.f1[s];
+            entry[2] = row.f2[s];
+            entry[3] = row.f3[s];
+        }
+
+        float* amplitudes = table.data() + amplitudeRows + v * 4;
+        amplitudes[0] = 0.0f;
+        amplitudes[1] = row.l1;
+        amplitudes[2] = row.l2;
+        amplitudes[3] = row.l3;
+    }
+
+    for (int i = 0; i < numVowels; ++i)
+    {
+        const auto& row = vowelRows[tableVowelOfIndex[i]];
+        float* amplitudes = table.data() + knobOrderAmplitudeRows + i * 4;
+        amplitudes[0] = 0.0f;
+        amplitudes[1] = row.l1;
+        amplitudes[2] = row.l2;
+        amplitudes[3] = row.l3;
+    }
+}
+
+//==============================================================================
+VoFxNode_Formant2::VoFxNode_Formant2()
+{
+    fillVowelFormantTable (vowelTable);
+
+    for (auto& level : levels)
+        level.setCurrentAndTargetValue (0.5f);
+
+    smooth.setCurrentAndTargetValue (0.0f);
+    outputGain.setCurrentAndTargetValue (0.0f);
+}
+
+VoFxNode_Formant2::~VoFxNode_Formant2() = default;
+
+int VoFxNode_Formant2::vowelIndexFor (float vowel) noexcept
+{
+    return juce::jlimit (0, numVowels - 1, (int) std::floor (vowel * 9.999999f));
+}
+
+int VoFxNode_Formant2::speakerIndexFor (float character) noexcept
+{
+    return juce::jlimit (0, numSpeakers - 1, (int) std::floor (character * 2.9999f));
+}
+
+int VoFxNode_Formant2::tableVowelFor (int vowelIndex) noexcept
+{
+    return tableVowelOfIndex[juce::jlimit (0, numVowels - 1, vowelIndex)];
+}
+
+float VoFxNode_Formant2::formantFrequency (int vowelIndex, int speaker, int formant) const noexcept
+{
+    const int v = tableVowelFor (vowelIndex);
+    const int s = juce::jlimit (0, numSpeakers - 1, speaker);
+    return vowelTable[(size_t) (frequencyRows + (v * numSpeakers + s) * 4 + juce::jlimit (1, 3, formant))];
+}
+
+float VoFxNode_Formant2::formantLevelDb (int vowelIndex, int formant) const noexcept
+{
+    const int i = juce::jlimit (0, numVowels - 1, vowelIndex);
+    return vowelTable[(size_t) (knobOrderAmplitudeRows + i * 4 + juce::jlimit (1, 3, formant))];
+}
+
+void VoFxNode_Formant2::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+
+    work.setSize (4, (int) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize));
+    work.clear();
+
+    for (auto& band : bands)
+        band.prepare (spec.sampleRate);
+
+    smooth.reset (spec.sampleRate, smoothSeconds);
+    outputGain.reset (spec.sampleRate, outputGainSeconds);
+    for (auto& level : levels)
+        level.reset (spec.sampleRate, levelSeconds);
+}
+
+void VoFxNode_Formant2::reset()
+{
+    for (auto& band : bands)
+        band.reset();
+}
+
+void VoFxNode_Formant2::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                          const bool laneActive[5], int numSamples)
+{
+    const int speaker = speakerIndexFor (readKnobWithLane (params, lanes, laneActive, 2, numSamples, laneLow, laneHigh));
+    const int vowel = vowelIndexFor (readKnobWithLane (params, lanes, laneActive, 0, numSamples, laneLow, laneHigh));
+
+    for (int i = 0; i < 3; ++i)
+        targetHz[(size_t) i] = formantFrequency (vowel, speaker, i + 1);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const float level = decibelsToGainWithFloor (formantLevelDb (vowel, i + 1));
+        if (level != levels[(size_t) i].getTargetValue())
+            levels[(size_t) i].setTargetValue (level);
+    }
+
+    const float s = readKnobWithLane (params, lanes, laneActive, 1, numSamples, laneLow, laneHigh);
+    if (s != smooth.getTargetValue())
+        smooth.setTargetValue (s);
+
+    const float gain = gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, laneLow, laneHigh));
+    if (gain != outputGain.getTargetValue())
+        outputGain.setTargetValue (gain);
+}
+
+void VoFxNode_Formant2::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+{
+    juce::dsp::AudioBlock<float> bandWork (work);
+    const auto input = bandWork.getSubsetChannelBlock (0, 2).getSubBlock (0, (size_t) numSamples);
+    const auto bandOut = bandWork.getSubsetChannelBlock (2, 2).getSubBlock (0, (size_t) numSamples);
+
+    input.copyFrom (block);
+
+    if (smooth.isSmoothing() || coefficientsPending)
+    {
+        const float s = smooth.getNextValue();
+        for (auto& band : bands)
+            band.setSmoothing (s);
+        coefficientsPending = false;
+    }
+
+    bands[0].process (input, bandOut, targetHz[0], damping, numSamples);
+    block.copyFrom (bandOut);
+    block.multiplyBy (levels[0]);
+
+    for (size_t i = 1; i < 3; ++i)
+    {
+        bands[i].process (input, bandOut, targetHz[i], damping, numSamples);
+        bandOut.multiplyBy (levels[i]);
+        block.add (bandOut);
+    }
+}
+
+void VoFxNode_Formant2::process (juce::dsp::ProcessContextReplacing<float>& context,
+                                 const juce::dsp::AudioBlock<float>& lanes,
+                                 const FxNodeParams& params,
+                                 const bool laneActive[5],
+                                 int numSamples)
+{
+    if (numSamples <= 0 || numSamples > work.getNumSamples())
+        return;
+
+    updateParameters (lanes, params, laneActive, numSamples);
+
+    auto block = context.getOutputBlock().getSubBlock (0, (size_t) numSamples);
+    block.multiplyBy (0.25f);
+    processSamples (block, numSamples);
+    block.multiplyBy (4.0f);
+    block.multiplyBy (outputGain);
+}
+
+void VoFxNode_Formant2::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    juce::ignoreUnused (toggleValues);
+
+    const int vowel = vowelIndexFor (knobValues[0]);
+    const int speaker = speakerIndexFor (knobValues[2]);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        targetHz[(size_t) i] = formantFrequency (vowel, speaker, i + 1);
+        levels[(size_t) i].setCurrentAndTargetValue (decibelsToGainWithFloor (formantLevelDb (vowel, i + 1)));
+    }
+
+    smooth.setCurrentAndTargetValue (knobValues[1]);
+    for (auto& band : bands)
+        band.setSmoothing (knobValues[1]);
+
+    outputGain.setCurrentAndTargetValue (gainKnobToLinear (knobValues[3]));
+}

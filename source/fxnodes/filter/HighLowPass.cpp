@@ -1,0 +1,58 @@
+#include "fxnodes/filter/HighLowPass.h"
+
+VoFxNode_HpLp::VoFxNode_HpLp()
+{
+    gain.setCurrentAndTargetValue (1.0f);
+}
+
+VoFxNode_HpLp::~VoFxNode_HpLp() = default;
+
+void VoFxNode_HpLp::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    invSampleRate = 1.0f / juce::jmax ((float) spec.sampleRate, 1.0f);
+    gain.reset (spec.sampleRate, gainRampSeconds);
+    filters.prepareFilters (*this, highpassBottomHz, topHz, lowpassBottomHz, topHz);
+}
+
+void VoFxNode_HpLp::reset()
+{
+    resetTptFilterStates();
+}
+
+void VoFxNode_HpLp::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                      const bool laneActive[5], int numSamples)
+{
+    const float hp = readKnobWithLane (params, lanes, laneActive, 0, numSamples, positionLaneLow, positionLaneHigh);
+    const float lp = readKnobWithLane (params, lanes, laneActive, 1, numSamples, positionLaneLow, positionLaneHigh);
+
+    const float v = readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f);
+    const float newGain = gainKnobToLinear (v);
+    if (newGain != gain.getTargetValue())
+        gain.setTargetValue (newGain);
+
+    filters.update (*this, hp, lp);
+}
+
+void VoFxNode_HpLp::process (juce::dsp::ProcessContextReplacing<float>& context,
+                             const juce::dsp::AudioBlock<float>& lanes,
+                             const FxNodeParams& params,
+                             const bool laneActive[5],
+                             int numSamples)
+{
+    if (highpass == nullptr || lowpass == nullptr || numSamples <= 0)
+        return;
+
+    updateParameters (lanes, params, laneActive, numSamples);
+
+    auto block = context.getOutputBlock().getSubBlock (0, (size_t) numSamples);
+    processTptFilters (block, numSamples);
+    block.multiplyBy (gain);
+}
+
+void VoFxNode_HpLp::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    juce::ignoreUnused (toggleValues);
+    filters.setPositionsNow (*this, knobValues[0], knobValues[1]);
+    gain.setCurrentAndTargetValue (gainKnobToLinear (juce::jlimit (0.0f, 1.0f, knobValues[2])));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "fxnodes/HpLpFilterUpdate.h"
+#include "fxnodes/EffectNode.h"
+
+// Effect type 7 ("HP/LP"): a first-order high-pass followed by a first-order low-pass (the node
+// base's two OnePoleTpt filters) and an output gain of 0 to +12 dB.
+// Knobs: HP (knob1), LP (knob2), Gain (knob3); no toggles.
+class VoFxNode_HpLp : public VoFxUnitProcBase
+{
+public:
+    VoFxNode_HpLp();
+    ~VoFxNode_HpLp() override;
+
+    void prepare (const juce::dsp::ProcessSpec&) override;
+    void reset() override;
+    void process (juce::dsp::ProcessContextReplacing<float>& context,
+                  const juce::dsp::AudioBlock<float>& lanes,
+                  const FxNodeParams& params,
+                  const bool laneActive[5],
+                  int numSamples) override;
+
+    // HP, LP and Gain from knobs 1..3, jumping to their values (no ramps).
+    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
+
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples);
+
+    static constexpr float positionLaneLow = 0.00001f;
+    static constexpr float positionLaneHigh = 0.999999f;
+    static constexpr float highpassBottomHz = 20.0f;
+    static constexpr float lowpassBottomHz = 60.0f;
+    static constexpr float topHz = 18000.0f;
+    static constexpr float gainRampSeconds = 0.001f;
+
+    HpLpFilterUpdate filters;
+    juce::SmoothedValue<float> gain;   // linear output gain
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (VoFxNode_HpLp)
+};

@@ -1,0 +1,192 @@
+#include "fxnodes/modulation/Chorus.h"
+
+#include "dsp/Mappings.h"
+#include "dsp/StateFlush.h"
+
+namespace
+{
+    constexpr float kInputFactor = 0.25f;
+    constexpr float kOutputFactor = 4.05f;
+
+    constexpr float kSweepSeconds = 0.015f;    // S = 0.015 x fs samples at full modulation
+    constexpr float kOffsetSeconds = 0.007f;   // O = 0.007 x fs samples, the shortest delay
+
+    constexpr float kRateRampSeconds = 0.0005f;
+    constexpr float kDepthRampSeconds = 0.09f;
+    constexpr float kWidthRampSeconds = 0.001f;
+    constexpr float kFilterRampSeconds = 0.0005f;
+
+    constexpr float kRateMinHz = 0.1f, kRateMaxHz = 2.05f;
+    constexpr float kHpMinHz = 50.0f, kHpMaxHz = 1000.0f;
+    constexpr float kLpMinHz = 300.0f, kLpTopHz = 17000.0f;
+    constexpr float kCrossFeedbackHz = 23.0f;
+    constexpr float kCrossFeedbackGain = -0.12f;
+}
+
+VoFxNode_Chorus::VoFxNode_Chorus()
+    : VoLfoNodeBase (kInputFactor, kOutputFactor)
+{
+    curveTable.initialise ([] (float x) { return curveSquaredTriangle (x); }, 0.0f, 1.0f, 128);
+}
+
+VoFxNode_Chorus::~VoFxNode_Chorus() = default;
+
+void VoFxNode_Chorus::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const double fs = spec.sampleRate;
+
+    prepareDelayLine (lineLength);
+    prepareTptFilters (spec);
+    prepareLfoClock (spec);
+
+    crossFeedbackHighpass.cutoff = kCrossFeedbackHz;
+    crossFeedbackHighpass.setup (spec);
+    crossFeedbackHighpass.resetStates();
+
+    scratchA = kSweepSeconds * (float) fs;
+    scratchB = kOffsetSeconds * (float) fs;
+
+    rateSmoother.reset (fs, kRateRampSeconds);
+    depthSmoother.reset (fs, kDepthRampSeconds);
+    widthSmoother.reset (fs, kWidthRampSeconds);
+    hpSmoother.reset (fs, kFilterRampSeconds);
+    lpSmoother.reset (fs, kFilterRampSeconds);
+
+    setFilterRanges (kHpMinHz, kHpMaxHz, kLpMinHz, kLpTopHz);
+
+    // The filters and the clock are new objects: a repeated prepare must derive their
+    // coefficients and rate again, as the first block after construction does.
+    coefficientsPending = true;
+    rateApplyPending = true;
+}
+
+void VoFxNode_Chorus::reset()
+{
+    delayLinePrepared();
+    resetTptFilterStates();
+}
+
+void VoFxNode_Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                        const bool laneActive[5], int numSamples)
+{
+    widthSmoother.setTargetValue (params.button2.load (std::memory_order_relaxed) > 0.0f ? 0.9f : 0.1f);
+
+    rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0001f, 0.9999f));
+
+    const float depth = readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0001f, 0.9999f);
+    depthSmoother.setTargetValue (0.15f + 0.6f * expCurve01 (depth));
+
+    hpSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f));
+    lpSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f));
+
+    if (hpSmoother.isSmoothing() || coefficientsPending)
+        setHighpassPosition (hpSmoother.getNextValue());
+
+    if (lpSmoother.isSmoothing() || coefficientsPending)
+        setLowpassPosition (lpSmoother.getNextValue());
+
+    coefficientsPending = false;
+}
+
+void VoFxNode_Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+{
+    const int n = numSamples;
+
+    const float w = widthSmoother.getNextValue();
+    clock->stereoOffset.store (0.5f * w);
+
+    if (rateApplyPending || rateSmoother.isSmoothing())
+    {
+        setClockRateFromPosition (rateSmoother.getNextValue(), kRateMinHz, kRateMaxHz);
+        rateApplyPending = false;
+    }
+
+    renderModulation (curveTable, n);
+    scaleModulation (depthSmoother, n);
+    const float* mod0 = workBlock.getChannelPointer (0);
+    const float* mod1 = workBlock.getChannelPointer (1);
+
+    processTptFilters (block, n);
+
+    const float sweep = scratchA;
+    const float offset = scratchB;
+    float* ring[2] = { delayBlock.getChannelPointer (0), delayBlock.getChannelPointer (1) };
+    float* io[2] = { block.getChannelPointer (0), block.getChannelPointer (1) };
+    const float* mod[2] = { mod0, mod1 };
+
+    // The longest read (the sample before the tap) must stay inside the ring at any rate.
+    constexpr int maxWhole = ringLength - 2;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (--scratchCount <= 0)
+        {
+            scratchCount = tapInterval;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const float d = mod[c][i] * sweep + offset;
+                const float whole = std::floor (d);
+                tapWhole[c] = juce::jlimit (1, maxWhole, (int) whole);
+                tapFraction[c] = juce::jmin (d - whole, 1.0f);
+            }
+        }
+
+        float tap[2];
+
+        for (int c = 0; c < 2; ++c)
+        {
+            // The most recent write sits one position behind the write position.
+            int ia = writePosition - tapWhole[c];
+            if (ia < 0)
+                ia += ringLength;
+            int ib = ia - 1;
+            if (ib < 0)
+                ib += ringLength;
+
+            const float a = ring[c][ia];
+            const float b = ring[c][ib];
+            tap[c] = a + (b - a) * tapFraction[c];
+        }
+
+        const float f0 = crossFeedbackHighpass.processHighpassSample (0, kCrossFeedbackGain * tap[1]);
+        const float f1 = crossFeedbackHighpass.processHighpassSample (1, kCrossFeedbackGain * tap[0]);
+
+        ring[0][writePosition] = io[0][i] + f0;
+        ring[1][writePosition] = io[1][i] + f1;
+
+        if (++writePosition >= ringLength)
+            writePosition = 0;
+
+        io[0][i] = tap[0];
+        io[1][i] = tap[1];
+    }
+
+    if (! std::isfinite (crossFeedbackHighpass.state[0]) || ! std::isfinite (crossFeedbackHighpass.state[1]))
+        clearLoopAfterBadSample();
+
+    flushStateToZero (crossFeedbackHighpass.state[0]);
+    flushStateToZero (crossFeedbackHighpass.state[1]);
+}
+
+void VoFxNode_Chorus::clearLoopAfterBadSample() noexcept
+{
+    // A sample that is not finite has reached the cross-feedback: left in the ring it would
+    // circulate between the channels for good.
+    delayLinePrepared();
+    crossFeedbackHighpass.resetStates();
+}
+
+void VoFxNode_Chorus::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.9f : 0.1f);
+    rateSmoother.setCurrentAndTargetValue (knobValues[0]);
+    depthSmoother.setCurrentAndTargetValue (0.15f + 0.6f * expCurve01 (knobValues[1]));
+    hpSmoother.setCurrentAndTargetValue (knobValues[2]);
+    lpSmoother.setCurrentAndTargetValue (knobValues[3]);
+
+    setClockRateFromPosition (knobValues[0], kRateMinHz, kRateMaxHz);
+    setHighpassPosition (knobValues[2]);
+    setLowpassPosition (knobValues[3]);
+}

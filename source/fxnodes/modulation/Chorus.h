@@ -1,0 +1,53 @@
+#pragma once
+
+#include "fxnodes/modulation/LfoNodeBase.h"
+
+// Effect type 10, "Chorus": one modulated delay per channel sweeping between 7 ms and at most
+// 18.25 ms, driven by a slow phase clock through a squared-triangle curve. The input is
+// band-limited by a high-pass (HP) and a low-pass (LP) first, and a little of each channel's
+// delayed signal is fed, inverted and high-passed at 23 Hz, into the other channel's line.
+// Width moves the right channel's sweep 0.45 of a cycle away from the left one (0.05 when off).
+// Outputs the wet signal only.
+class VoFxNode_Chorus : public VoLfoNodeBase
+{
+public:
+    VoFxNode_Chorus();
+    ~VoFxNode_Chorus() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
+
+    // Delay line: 8192 samples per channel, of which the first 8191 form the ring.
+    static constexpr int lineLength = 8192;
+    static constexpr int ringLength = lineLength - 1;
+
+    // Taps move every 32 samples.
+    static constexpr int tapInterval = 32;
+
+private:
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) override;
+
+    void clearLoopAfterBadSample() noexcept;
+
+    juce::SmoothedValue<float> rateSmoother { 0.5f };    // knob1 position, per block
+    juce::SmoothedValue<float> depthSmoother { 0.5f };   // mapped depth 0.15..0.75, per sample
+    juce::SmoothedValue<float> widthSmoother { 0.0f };   // per block
+    juce::SmoothedValue<float> hpSmoother { 0.0f };      // knob3 position, per block
+    juce::SmoothedValue<float> lpSmoother { 1.0f };      // knob4 position, per block
+
+    juce::dsp::LookupTableTransform<float> curveTable;
+
+    // The rate reaches the clock on the first block even though the first parameter update
+    // has already cleared the coefficients-pending flag.
+    bool rateApplyPending = true;
+
+    int tapWhole[2] = { 1, 1 };
+    float tapFraction[2] = { 0.0f, 0.0f };
+    int writePosition = 0;
+
+    // The 23 Hz high-pass of the cross-feedback path.
+    OnePoleTpt crossFeedbackHighpass;
+};

@@ -1,0 +1,178 @@
+#include "fxnodes/modulation/Flanger.h"
+
+#include "dsp/Mappings.h"
+#include "dsp/StateFlush.h"
+
+namespace
+{
+    constexpr float kInputFactor = 0.25f;
+    constexpr float kOutputFactor = 4.0f;
+
+    constexpr float kRateRampSeconds = 0.0005f;
+    constexpr float kDepthRampSeconds = 0.005f;
+    constexpr float kWidthRampSeconds = 0.0005f;
+    constexpr float kFeedbackRampSeconds = 0.0005f;
+    constexpr float kSignRampSeconds = 0.0005f;
+    constexpr float kDelayRampSeconds = 0.003f;
+
+    constexpr float kRateMinHz = 0.07f, kRateMaxHz = 10.0f;
+    constexpr float kLoopHighpassHz = 500.0f;
+    constexpr float kLoopLowpassHz = 13800.0f;
+    constexpr float kLoopLowpassRatio = 0.4999f;
+
+    // Per-sample glide of the sweep amount toward its block value (time constant ~333 samples).
+    constexpr float kSweepGlide = 0.997f;
+}
+
+VoFxNode_Flanger::VoFxNode_Flanger()
+    : VoLfoNodeBase (kInputFactor, kOutputFactor)
+{
+    curveTable.initialise ([] (float x) { return curveClampedSquaredTriangle (x); }, 0.0f, 1.0f, 256);
+}
+
+VoFxNode_Flanger::~VoFxNode_Flanger() = default;
+
+void VoFxNode_Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const double fs = spec.sampleRate;
+
+    prepareDelayLine (lineLength);
+    prepareTptFilters (spec);
+    prepareLfoClock (spec);
+
+    rateSmoother.reset (fs, kRateRampSeconds);
+    depthSmoother.reset (fs, kDepthRampSeconds);
+    widthSmoother.reset (fs, kWidthRampSeconds);
+    feedbackSmoother.reset (fs, kFeedbackRampSeconds);
+    signSmoother.reset (fs, kSignRampSeconds);
+    delaySmoother.reset (fs, kDelayRampSeconds);
+
+    highpass->setCutoff (kLoopHighpassHz);
+    lowpass->setCutoff (juce::jmin (kLoopLowpassHz, kLoopLowpassRatio * (float) fs));
+
+    // The clock is a new object: a repeated prepare must give it the rate again, as the first
+    // block after construction does.
+    coefficientsPending = true;
+}
+
+void VoFxNode_Flanger::reset()
+{
+    resetTptFilterStates();
+}
+
+void VoFxNode_Flanger::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                         const bool laneActive[5], int numSamples)
+{
+    widthSmoother.setTargetValue (params.button2.load (std::memory_order_relaxed) > 0.0f ? 0.7f : 0.0f);
+    clock->stereoOffset.store (0.5f * widthSmoother.getNextValue());
+
+    signSmoother.setTargetValue (params.button3.load (std::memory_order_relaxed) > 0.0f ? -1.0f : 1.0f);
+
+    rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0001f, 0.999999f));
+
+    if (rateSmoother.isSmoothing() || coefficientsPending)
+        setClockRateFromPosition (rateSmoother.getNextValue(), kRateMinHz, kRateMaxHz);
+
+    depthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.00001f, 0.999999f));
+
+    if (laneActive[2])
+        feedbackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.999999f));
+    else
+        feedbackSmoother.setTargetValue (juce::jlimit (0.0001f, 0.99999f, params.knob3.load (std::memory_order_relaxed)));
+
+    if (laneActive[3])
+        delaySmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0001f, 0.999999f));
+    else
+        delaySmoother.setTargetValue (0.1f + 0.899999f * params.knob4.load (std::memory_order_relaxed));
+
+    coefficientsPending = false;
+}
+
+void VoFxNode_Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+{
+    const int n = numSamples;
+
+    const float f = feedbackSmoother.getNextValue();
+    const float s = signSmoother.getNextValue();
+    const float g = (0.3f + 0.685f * std::pow (f, 0.9f)) * s;
+
+    renderModulation (curveTable, n);
+    const float* mod0 = workBlock.getChannelPointer (0);
+    const float* mod1 = workBlock.getChannelPointer (1);
+
+    const float v = depthSmoother.getNextValue();
+    const float d = 0.3f + 0.69f * v * v;
+    const float range = 2000.0f * d * d;           // W, in samples
+
+    const float u = delaySmoother.getNextValue();
+    const float base = juce::jmax (1.0f, range - range * u);
+    const float sweep = range - base;
+
+    float* ring[2] = { delayBlock.getChannelPointer (0), delayBlock.getChannelPointer (1) };
+    float* io[2] = { block.getChannelPointer (0), block.getChannelPointer (1) };
+    const float* mod[2] = { mod0, mod1 };
+
+    auto& hp = *highpass;
+    auto& lp = *lowpass;
+    constexpr int mask = ringLength - 1;
+
+    for (int i = 0; i < n; ++i)
+    {
+        sweepAmount = (sweepAmount - sweep) * kSweepGlide + sweep;
+        writeIndex = (writeIndex + mask) & mask;   // one step back, wrapping below 0
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float x = io[c][i] + g * lastOutput[c];
+
+            ring[c][writeIndex] = lp.processLowpassSample (c, hp.processHighpassSample (c, x));
+
+            // The base moves per block and the sweep amount only glides after it, so a fast
+            // drop of the Delay knob can ask for more delay than the ring holds.
+            const float delay = juce::jmin (mod[c][i] * sweepAmount + base, maxReadDelay);
+            const int whole = (int) delay;
+            const float fraction = delay - (float) whole;
+
+            const float a = ring[c][(writeIndex + whole) & mask];
+            const float b = ring[c][(writeIndex + whole + 1) & mask];
+            const float y = a + (b - a) * fraction;
+
+            lastOutput[c] = y;
+            io[c][i] = y;
+        }
+    }
+
+    const bool loopBroken = ! std::isfinite (hp.state[0]) || ! std::isfinite (hp.state[1])
+                         || ! std::isfinite (lp.state[0]) || ! std::isfinite (lp.state[1])
+                         || ! std::isfinite (lastOutput[0]) || ! std::isfinite (lastOutput[1]);
+    if (loopBroken)
+        clearLoopAfterBadSample();
+
+    flushStateToZero (lastOutput[0]);
+    flushStateToZero (lastOutput[1]);
+}
+
+void VoFxNode_Flanger::clearLoopAfterBadSample() noexcept
+{
+    // A sample that is not finite has entered the feedback loop: left in the ring it would be
+    // read back and fed around for good.
+    delayLinePrepared();
+    resetTptFilterStates();
+    lastOutput[0] = lastOutput[1] = 0.0f;
+}
+
+void VoFxNode_Flanger::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.7f : 0.0f);
+    signSmoother.setCurrentAndTargetValue (toggleValues[2] > 0.0f ? -1.0f : 1.0f);
+    rateSmoother.setCurrentAndTargetValue (juce::jlimit (0.0001f, 0.999999f, knobValues[0]));
+    depthSmoother.setCurrentAndTargetValue (juce::jlimit (0.00001f, 0.999999f, knobValues[1]));
+    feedbackSmoother.setCurrentAndTargetValue (juce::jlimit (0.0001f, 0.99999f, knobValues[2]));
+    delaySmoother.setCurrentAndTargetValue (0.1f + 0.899999f * knobValues[3]);
+
+    setClockRateFromPosition (rateSmoother.getTargetValue(), kRateMinHz, kRateMaxHz);
+
+    if (clock != nullptr)
+        clock->stereoOffset.store (0.5f * widthSmoother.getTargetValue());
+}

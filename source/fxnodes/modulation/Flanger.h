@@ -1,0 +1,47 @@
+#pragma once
+
+#include "fxnodes/modulation/LfoNodeBase.h"
+
+// Effect type 11, "Flanger": one short modulated delay per channel (up to about 1960 samples,
+// a length in samples whatever the sample rate) with feedback that is always present (0.3 to
+// 0.985 of the delayed signal, either sign), high-passed at 500 Hz and low-passed in the loop.
+// The sweep runs at 0.07 to 10 Hz; Width offsets the right channel by 0.35 of a cycle.
+// Outputs the wet signal only.
+class VoFxNode_Flanger : public VoLfoNodeBase
+{
+public:
+    VoFxNode_Flanger();
+    ~VoFxNode_Flanger() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
+
+    // Delay line: 2050 samples per channel, of which the first 2048 form the ring.
+    static constexpr int lineLength = 2050;
+    static constexpr int ringLength = 2048;
+
+    // Longest delay read: the interpolation's second sample (one further back) is then the
+    // oldest sample of the ring.
+    static constexpr float maxReadDelay = (float) (ringLength - 2);
+
+private:
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) override;
+
+    void clearLoopAfterBadSample() noexcept;
+
+    juce::SmoothedValue<float> rateSmoother { 0.5f };      // knob1 position
+    juce::SmoothedValue<float> depthSmoother { 0.5f };     // knob2 position
+    juce::SmoothedValue<float> widthSmoother { 0.0f };
+    juce::SmoothedValue<float> feedbackSmoother { 0.5f };  // knob3 position
+    juce::SmoothedValue<float> signSmoother { 1.0f };      // +1 or -1
+    juce::SmoothedValue<float> delaySmoother { 0.5f };     // Delay position
+
+    juce::dsp::LookupTableTransform<float> curveTable;
+
+    float sweepAmount = 0.0f;           // M, in samples, glides toward the block's sweep
+    float lastOutput[2] = { 0.0f, 0.0f };   // y0, y1: the feedback sources
+    int writeIndex = 0;                 // k, 0..2047
+};

@@ -1,0 +1,193 @@
+#include "fxnodes/modulation/Phaser.h"
+
+#include "dsp/Mappings.h"
+#include "dsp/StateFlush.h"
+#include "dsp/TanhApprox.h"
+
+namespace
+{
+    constexpr float kInputFactor = 0.25f;
+    constexpr float kOutputFactor = 4.0f;
+
+    constexpr float kRateRampSeconds = 0.0005f;
+    constexpr float kDepthRampSeconds = 0.01f;
+    constexpr float kWidthRampSeconds = 0.0005f;
+    constexpr float kFeedbackRampSeconds = 0.0005f;
+    constexpr float kFilterRampSeconds = 0.0005f;
+
+    constexpr float kRateMinHz = 0.05f, kRateMaxHz = 10.0f;
+    constexpr float kHpMinHz = 250.0f, kHpMaxHz = 1000.0f;
+    constexpr float kLpMinHz = 300.0f, kLpTopHz = 13000.0f;
+}
+
+VoFxNode_Phaser::VoFxNode_Phaser()
+    : VoLfoNodeBase (kInputFactor, kOutputFactor)
+{
+    curveTable.initialise ([] (float x) { return curveSquaredTriangle (x); }, 0.0f, 1.0f, 128);
+}
+
+VoFxNode_Phaser::~VoFxNode_Phaser() = default;
+
+void VoFxNode_Phaser::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const double fs = spec.sampleRate;
+
+    prepareTptFilters (spec);
+    prepareLfoClock (spec);
+
+    rateSmoother.reset (fs, kRateRampSeconds);
+    depthSmoother.reset (fs, kDepthRampSeconds);
+    widthSmoother.reset (fs, kWidthRampSeconds);
+    feedbackSmoother.reset (fs, kFeedbackRampSeconds);
+    lpPositionSmoother.reset (fs, kFilterRampSeconds);
+    hpPositionSmoother.reset (fs, kFilterRampSeconds);
+
+    const float nyquist = (float) fs * 0.5f;
+    wMin = sweepLowHz / nyquist;
+    wMax = juce::jmax (sweepHighHz / nyquist, wMin);
+
+    setFilterRanges (kHpMinHz, kHpMaxHz, kLpMinHz, kLpTopHz);
+
+    clearStageStates();
+
+    // The filters and the clock are new objects: a repeated prepare must derive their
+    // coefficients and rate again, as the first block after construction does.
+    coefficientsPending = true;
+}
+
+void VoFxNode_Phaser::reset()
+{
+    clearStageStates();
+    resetTptFilterStates();
+}
+
+void VoFxNode_Phaser::clearStageStates() noexcept
+{
+    for (auto& channel : stages)
+        for (auto& stage : channel)
+            stage.s = 0.0f;
+}
+
+void VoFxNode_Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                        const bool laneActive[5], int numSamples)
+{
+    widthSmoother.setTargetValue (params.button2.load (std::memory_order_relaxed) > 0.0f ? 0.9f : 0.0f);
+
+    rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
+
+    if (rateSmoother.isSmoothing() || coefficientsPending)
+        setClockRateFromPosition (rateSmoother.getNextValue(), kRateMinHz, kRateMaxHz);
+
+    depthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
+    feedbackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.001f, 1.0f));
+
+    // The Cutoff position is clamped where it becomes a cutoff, not here.
+    float cutoff = params.knob4.load (std::memory_order_relaxed);
+    if (laneActive[3])
+        cutoff += laneMaximum (lanes, 3, numSamples);
+
+    if (params.button4.load (std::memory_order_relaxed) > 0.0f)
+    {
+        lpPositionSmoother.setTargetValue (1.0f);
+        hpPositionSmoother.setTargetValue (cutoff);
+    }
+    else
+    {
+        hpPositionSmoother.setTargetValue (0.0f);
+        lpPositionSmoother.setTargetValue (cutoff);
+    }
+
+    if (hpPositionSmoother.isSmoothing() || coefficientsPending)
+        setHighpassPosition (hpPositionSmoother.getNextValue());
+
+    if (lpPositionSmoother.isSmoothing() || coefficientsPending)
+        setLowpassPosition (lpPositionSmoother.getNextValue());
+
+    coefficientsPending = false;
+}
+
+void VoFxNode_Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+{
+    const int n = numSamples;
+
+    const float g = 0.3f + 0.697f * std::sqrt (juce::jmax (feedbackSmoother.getNextValue(), 0.0f));
+
+    clock->stereoOffset.store (0.5f * widthSmoother.getNextValue());
+    renderModulation (curveTable, n);
+    scaleModulation (depthSmoother, n);
+    const float* mod0 = workBlock.getChannelPointer (0);
+    const float* mod1 = workBlock.getChannelPointer (1);
+
+    for (auto& channel : stages)
+        for (auto& stage : channel)
+            flushStateToZero (stage.s);
+
+    auto& hp = *highpass;
+    auto& lp = *lowpass;
+    const float* mod[2] = { mod0, mod1 };
+    const float wSpan = wMax - wMin;
+
+    // Channel by channel: the coefficient countdown is shared, so it runs through channel 0's
+    // samples of the block and then through channel 1's.
+    for (int c = 0; c < 2; ++c)
+    {
+        float* io = block.getChannelPointer ((size_t) c);
+        auto& chain = stages[c];
+        float fb = feedback[c];
+
+        for (int i = 0; i < n; ++i)
+        {
+            float x = io[i] + fb;
+
+            if (--scratchCount <= 0)
+            {
+                scratchCount = coefficientInterval;
+                const float w = wMin + wSpan * mod[c][i];
+                const float a = (1.0f - w) / (1.0f + w);
+
+                for (auto& stage : chain)
+                {
+                    stage.w = w;
+                    stage.a = a;
+                }
+            }
+
+            for (auto& stage : chain)
+            {
+                const float y = stage.s - stage.a * x;
+                stage.s = x + stage.a * y;
+                x = y;
+            }
+
+            const float y6 = x;
+
+            fb = tanhApprox (g * y6);
+            fb = hp.processHighpassSample (c, fb);
+            fb = lp.processLowpassSample (c, fb);
+
+            io[i] = y6;
+        }
+
+        feedback[c] = fb;
+    }
+
+    flushStateToZero (feedback[0]);
+    flushStateToZero (feedback[1]);
+}
+
+void VoFxNode_Phaser::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.9f : 0.0f);
+    rateSmoother.setCurrentAndTargetValue (knobValues[0]);
+    depthSmoother.setCurrentAndTargetValue (knobValues[1]);
+    feedbackSmoother.setCurrentAndTargetValue (knobValues[2]);
+
+    const bool highpassMode = toggleValues[3] > 0.0f;
+    lpPositionSmoother.setCurrentAndTargetValue (highpassMode ? 1.0f : knobValues[3]);
+    hpPositionSmoother.setCurrentAndTargetValue (highpassMode ? knobValues[3] : 0.0f);
+
+    setClockRateFromPosition (knobValues[0], kRateMinHz, kRateMaxHz);
+    setHighpassPosition (hpPositionSmoother.getTargetValue());
+    setLowpassPosition (lpPositionSmoother.getTargetValue());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "fxnodes/modulation/LfoNodeBase.h"
+
+// Effect type 12, "Phaser": per channel a chain of six first-order allpass stages whose common
+// corner sweeps between 400 Hz and up to 8000 Hz, driven by the phase clock (0.05 to 10 Hz)
+// through a squared-triangle curve. The chain's output is fed back, saturated and band-limited,
+// into its input. Outputs the phase-shifted signal alone: the notches appear when the unit
+// mixes it with the dry signal. Width offsets the right channel's sweep by 0.45 of a cycle;
+// LP/HP chooses which filter of the feedback path the Cutoff knob moves.
+class VoFxNode_Phaser : public VoLfoNodeBase
+{
+public:
+    VoFxNode_Phaser();
+    ~VoFxNode_Phaser() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
+
+    static constexpr int numStages = 6;
+    static constexpr int coefficientInterval = 32;   // samples between allpass coefficient updates
+    static constexpr float sweepLowHz = 400.0f;
+    static constexpr float sweepHighHz = 8000.0f;
+
+    // One first-order allpass: y = s - a x; s := x + a y. The corner w is a normalised
+    // frequency used directly in a = (1 - w) / (1 + w).
+    struct AllpassStage
+    {
+        float w = sweepLowHz / 22050.0f;
+        float a = (1.0f - sweepLowHz / 22050.0f) / (1.0f + sweepLowHz / 22050.0f);
+        float s = 0.0f;
+    };
+
+private:
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) override;
+
+    void clearStageStates() noexcept;
+
+    juce::SmoothedValue<float> rateSmoother { 0.5f };       // knob1 position, per block
+    juce::SmoothedValue<float> depthSmoother { 0.5f };      // knob2 position, per sample
+    juce::SmoothedValue<float> widthSmoother { 0.0f };      // per block
+    juce::SmoothedValue<float> feedbackSmoother { 0.0f };   // knob3 position, per block
+    juce::SmoothedValue<float> lpPositionSmoother { 1.0f }; // per block
+    juce::SmoothedValue<float> hpPositionSmoother { 0.0f }; // per block
+
+    AllpassStage stages[2][numStages];
+
+    float wMin = sweepLowHz / 22050.0f;
+    float wMax = sweepHighHz / 22050.0f;
+
+    juce::dsp::LookupTableTransform<float> curveTable;
+
+    float feedback[2] = { 0.0f, 0.0f };   // fb0, fb1
+};

@@ -1,0 +1,185 @@
+#include "fxnodes/modulation/TremoloPan.h"
+
+#include "dsp/Mappings.h"
+#include "dsp/TempoSync.h"
+#include "engine/MainEngine.h"
+
+namespace
+{
+    constexpr float kInputFactor = 0.25f;
+    constexpr float kOutputFactor = 4.18f;
+    constexpr float kTriGain = 1.1f;
+
+    constexpr float kRateRampSeconds = 0.001f;
+    constexpr float kWidthRampSeconds = 0.0006f;
+    constexpr float kFilterRampSeconds = 0.0005f;
+
+    constexpr float kRateMinHz = 0.01f, kRateMaxHz = 20.0f;
+    constexpr float kHpMinHz = 25.0f, kHpMaxHz = 1000.0f;
+    constexpr float kLpMinHz = 100.0f, kLpTopHz = 18000.0f;
+
+    // Host alignment: a phase error below the snap distance is taken over at once, a larger
+    // one is reduced by the glide fraction per block. While lane 1 moves the rate, only a much
+    // smaller error is snapped and nothing glides.
+    constexpr double kSnapDistance = 0.01;
+    constexpr double kSnapDistanceWithRateLane = 0.001;
+    constexpr double kGlideFraction = 0.03;
+
+    // y - floor (y), kept below 1 after rounding to single precision.
+    float wrapPhase (double y) noexcept
+    {
+        const float p = (float) (y - std::floor (y));
+        return p < 1.0f ? p : 0.0f;
+    }
+}
+
+VoFxNode_TrePan::VoFxNode_TrePan()
+    : VoLfoNodeBase (kInputFactor, kOutputFactor)
+{
+    curveTables[sinShape].initialise ([] (float x) { return curveRaisedCosine (x); }, 0.0f, 1.0f, 128);
+    curveTables[triShape].initialise ([] (float x) { return curveClampedSquaredTriangle (x); }, 0.0f, 1.0f, 128);
+}
+
+VoFxNode_TrePan::~VoFxNode_TrePan() = default;
+
+void VoFxNode_TrePan::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const double fs = spec.sampleRate;
+
+    prepareTptFilters (spec);
+    prepareLfoClock (spec);
+
+    rateSmoother.reset (fs, kRateRampSeconds);
+    widthSmoother.reset (fs, kWidthRampSeconds);
+    hpPositionSmoother.reset (fs, kFilterRampSeconds);
+    lpPositionSmoother.reset (fs, kFilterRampSeconds);
+
+    setFilterRanges (kHpMinHz, kHpMaxHz, kLpMinHz, kLpTopHz);
+
+    // The filters and the clock are new objects: a repeated prepare must derive their
+    // coefficients and rate again, as the first block after construction does.
+    coefficientsPending = true;
+}
+
+void VoFxNode_TrePan::reset()
+{
+    if (clock != nullptr)
+        clock->phase = 0.0f;
+}
+
+float VoFxNode_TrePan::rateFromPosition (float x) const noexcept
+{
+    if (syncToTempo)
+        return tempoSyncRateHz (x, bpm);
+
+    return mapFilterPosition (x, kRateMinHz, kRateMaxHz);
+}
+
+void VoFxNode_TrePan::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                        const bool laneActive[5], int numSamples)
+{
+    shapeIndex = (int) params.button2.load (std::memory_order_relaxed);
+    rateLaneActive = laneActive[0];
+    syncToTempo = params.button1.load (std::memory_order_relaxed) > 0.0f;
+
+    if (clock->syncToHost != syncToTempo)
+        clock->syncToHost = syncToTempo;
+
+    const float x = readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.000001f, 0.999999f);
+    rateSmoother.setTargetValue (rateFromPosition (x));
+
+    if (rateSmoother.isSmoothing() || coefficientsPending)
+        clock->setRateNow (std::abs (rateSmoother.getNextValue()));
+
+    widthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
+    hpPositionSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f));
+    lpPositionSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f));
+
+    if (hpPositionSmoother.isSmoothing() || coefficientsPending)
+        setHighpassPosition (hpPositionSmoother.getNextValue());
+
+    if (lpPositionSmoother.isSmoothing() || coefficientsPending)
+        setLowpassPosition (lpPositionSmoother.getNextValue());
+
+    coefficientsPending = false;
+}
+
+void VoFxNode_TrePan::alignWithHost() noexcept
+{
+    if (! syncToTempo || ! clock->syncToHost || mainEngine == nullptr)
+        return;
+
+    const float beats = mainEngine->playPosition.load (std::memory_order_relaxed);
+
+    if (! (beats >= 0.0f))
+        return;
+
+    // Expected phase: cycles at rate R since the host's position 0. In double, since the cycle
+    // count grows with the song position and only its fraction matters.
+    const double cycles = (double) clock->invSampleRate * (double) clock->rate.getCurrentValue()
+                         * (double) clock->samplesPerBeat * (double) beats;
+    const double expected = cycles - std::floor (cycles);
+
+    // Phase error taken the short way round the cycle, so that a clock just before the wrap
+    // and a host just after it are close, not a whole cycle apart.
+    const double phase = (double) clock->phase;
+    double error = expected - phase;
+    error -= std::floor (error + 0.5);
+    const double distance = std::abs (error);
+
+    if (! std::isfinite (distance))
+        return;
+
+    if (rateLaneActive)
+    {
+        if (distance < kSnapDistanceWithRateLane)
+            clock->phase = wrapPhase (expected);
+    }
+    else if (distance < kSnapDistance)
+    {
+        clock->phase = wrapPhase (expected);
+    }
+    else
+    {
+        clock->phase = wrapPhase (phase + kGlideFraction * error);
+    }
+}
+
+void VoFxNode_TrePan::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+{
+    const int n = numSamples;
+
+    alignWithHost();
+
+    clock->stereoOffset.store (0.5f * widthSmoother.getNextValue());
+    renderModulation (curveTables[shapeIndex == triShape ? triShape : sinShape], n);
+
+    for (size_t c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::multiply (block.getChannelPointer (c), workBlock.getChannelPointer (c), n);
+
+    if (shapeIndex == triShape)
+        block.multiplyBy (kTriGain);
+
+    processTptFilters (block, n);
+}
+
+void VoFxNode_TrePan::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    syncToTempo = toggleValues[0] > 0.0f;
+    shapeIndex = (int) toggleValues[1];
+
+    rateSmoother.setCurrentAndTargetValue (rateFromPosition (knobValues[0]));
+    widthSmoother.setCurrentAndTargetValue (knobValues[1]);
+    hpPositionSmoother.setCurrentAndTargetValue (knobValues[2]);
+    lpPositionSmoother.setCurrentAndTargetValue (knobValues[3]);
+
+    if (clock != nullptr)
+    {
+        clock->syncToHost = syncToTempo;
+        clock->setRateNow (std::abs (rateSmoother.getTargetValue()));
+    }
+
+    setHighpassPosition (knobValues[2]);
+    setLowpassPosition (knobValues[3]);
+}

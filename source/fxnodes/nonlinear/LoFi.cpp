@@ -1,0 +1,228 @@
+#include "fxnodes/nonlinear/LoFi.h"
+
+#include "dsp/StateFlush.h"
+
+namespace
+{
+    constexpr float kBitsRampSeconds = 0.0003f;
+    constexpr float kHoldRampSeconds = 0.0003f;
+
+    constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 5000.0f;
+    constexpr float kLowpassBottomHz = 100.0f, kLowpassTopHz = 20000.0f;
+
+    // Slowest sample-and-hold rate as a fraction of the sample rate (about 333 samples held).
+    constexpr double kMinRateFraction = 0.003;
+
+    constexpr float kInputScale = 0.9f;
+    constexpr float kOutputScale = 1.11f;
+
+    // Plain mode turns anything quieter than this into silence.
+    constexpr float kPlainSilenceBelow = 0.01f;
+
+    // The noise buffer comes from the base's follower set-up; the follower itself never runs.
+    constexpr float kFollowerRiseSeconds = 0.1f;
+    constexpr float kFollowerFallSeconds = 0.35f;
+
+    inline float signOf (float x) noexcept   { return (float) ((x > 0.0f) - (x < 0.0f)); }
+
+    // Quantizer steps per unit: 2^(b - 1), at least 2.
+    inline float stepsFor (float bitDepth) noexcept
+    {
+        return juce::jmax (std::pow (2.0f, bitDepth - 1.0f), 2.0f);
+    }
+}
+
+VoFxNode_Lofi::VoFxNode_Lofi() = default;
+
+VoFxNode_Lofi::~VoFxNode_Lofi() = default;
+
+void VoFxNode_Lofi::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const double fs = spec.sampleRate;
+
+    filters.prepareFilters (*this, kHighpassBottomHz, kHighpassTopHz, kLowpassBottomHz, kLowpassTopHz);
+    bits.reset (fs, kBitsRampSeconds);
+    hold.reset (fs, kHoldRampSeconds);
+
+    restartFadeIn (fadeIn, fs);
+
+    rateMax = (float) fs;
+    rateMin = juce::jmin ((float) (kMinRateFraction * fs), rateMax);
+
+    prepareSlewFollower (spec, kFollowerRiseSeconds, kFollowerFallSeconds);
+}
+
+void VoFxNode_Lofi::reset()
+{
+    for (int ch = 0; ch < 2; ++ch)
+        accumulator[ch] = lastOutput[ch] = held[ch] = 0.0f;
+}
+
+void VoFxNode_Lofi::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                      const bool laneActive[5], int numSamples)
+{
+    const float bitKnob = readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f);
+    bits.setTargetValue (2.0f + 14.0f * bitKnob * bitKnob);
+
+    float rate;
+    const float rateKnob = params.knob2.load (std::memory_order_relaxed);
+
+    if (laneActive != nullptr && laneActive[1])
+    {
+        // With modulation the rate moves on a logarithmic scale and the hold stays on.
+        const float v = readKnobWithLane (rateKnob, lanes, laneActive, 1, numSamples, 0.0f, 1.0f);
+        rate = VoFxUnitProcBase::mapFilterPosition (v, rateMin, rateMax);
+        rateReduction = true;
+    }
+    else
+    {
+        rate = rateMin + (rateMax - rateMin) * rateKnob * rateKnob;
+        rateReduction = rateKnob < 1.0f;
+    }
+
+    hold.setTargetValue ((float) spec.sampleRate / rate);
+
+    filters.update (*this,
+                    readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f));
+}
+
+float VoFxNode_Lofi::holdStep (float y, float& heldSample, int reload) noexcept
+{
+    if (! rateReduction)
+        return y;
+
+    if (--holdCounter <= 0)
+    {
+        heldSample = y;
+        holdCounter = reload;
+    }
+
+    return heldSample;
+}
+
+void VoFxNode_Lofi::fillNoise (int numSamples) noexcept
+{
+    numSamples = juce::jmin (numSamples, (int) followerBlock.getNumSamples());
+    if (numSamples <= 0)
+        return;
+
+    float* noise = followerBlock.getChannelPointer (0);
+
+    for (int i = 0; i < numSamples; ++i)
+        noise[i] = 2.0f * random.nextFloat() - 1.0f;
+
+    juce::FloatVectorOperations::multiply (noise, noiseAmplitude, numSamples);
+}
+
+void VoFxNode_Lofi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+{
+    // The noise buffer holds one prepared maximum block.
+    numSamples = juce::jmin (numSamples, (int) block.getNumSamples(), (int) followerBlock.getNumSamples());
+    if (numSamples <= 0)
+        return;
+
+    const float q = stepsFor (bits.getNextValue());
+    const int reload = (int) hold.getNextValue();
+    const float invQ = 1.0f / q;
+
+    fillNoise (numSamples);
+    const float* noise = followerBlock.getChannelPointer (0);
+    const int channels = juce::jmin (2, (int) block.getNumChannels());
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* data = block.getChannelPointer ((size_t) ch);
+        float a = accumulator[ch], e = lastOutput[ch];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // First-order error feedback: the accumulator carries the quantization error on.
+            const float o = data[i] - e + a;
+            a = o;
+            const float r = std::round (std::abs (o) * q + noise[i]);
+            const float y = r * invQ * signOf (o);
+            e = y;
+            data[i] = holdStep (y, held[ch], reload);
+        }
+
+        flushStateToZero (a);
+        flushStateToZero (e);
+        accumulator[ch] = a;
+        lastOutput[ch] = e;
+    }
+}
+
+void VoFxNode_Lofi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+{
+    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
+
+    const float q = stepsFor (bits.getNextValue());
+    const int reload = (int) hold.getNextValue();
+    const float invQ = 1.0f / q;
+    const int channels = juce::jmin (2, (int) block.getNumChannels());
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* data = block.getChannelPointer ((size_t) ch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float x = data[i];
+            if (x > -kPlainSilenceBelow && x < kPlainSilenceBelow)
+                x = 0.0f;
+
+            const float y = std::round (std::abs (x) * q) * invQ * signOf (x);
+            data[i] = holdStep (y, held[ch], reload);
+        }
+    }
+}
+
+void VoFxNode_Lofi::process (juce::dsp::ProcessContextReplacing<float>& context,
+                             const juce::dsp::AudioBlock<float>& lanes,
+                             const FxNodeParams& params,
+                             const bool laneActive[5],
+                             int numSamples)
+{
+    auto& output = context.getOutputBlock();
+    const int n = juce::jmin (numSamples, (int) output.getNumSamples(), (int) followerBlock.getNumSamples());
+    if (n <= 0 || output.getNumChannels() == 0 || highpass == nullptr || lowpass == nullptr)
+        return;
+
+    updateParameters (lanes, params, laneActive, n);
+
+    auto block = output.getSubBlock (0, (size_t) n);
+
+    if (fadeIn.isSmoothing())
+        block.multiplyBy (fadeIn);
+
+    block.multiplyBy (kInputScale);
+
+    if (params.button1.load (std::memory_order_relaxed) > 0.0f)
+        quantizeShaped (block, n);
+    else
+        quantizePlain (block, n);
+
+    processTptFilters (block, n);
+
+    block.multiplyBy (kOutputScale);
+}
+
+void VoFxNode_Lofi::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    juce::ignoreUnused (toggleValues);   // the quantizer mode is read from the block's params
+
+    const float bitKnob = knobValues[0];
+    bits.setCurrentAndTargetValue (2.0f + 14.0f * bitKnob * bitKnob);
+
+    const float rateKnob = knobValues[1];
+    if (rateMin > 0.0f)
+    {
+        const float rate = rateMin + (rateMax - rateMin) * rateKnob * rateKnob;
+        hold.setCurrentAndTargetValue ((float) spec.sampleRate / rate);
+    }
+    rateReduction = rateKnob < 1.0f;
+
+    filters.setPositionsNow (*this, knobValues[2], knobValues[3]);
+}

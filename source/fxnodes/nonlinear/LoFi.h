@@ -1,0 +1,68 @@
+#pragma once
+
+#include "fxnodes/HpLpFilterUpdate.h"
+#include "fxnodes/EffectNode.h"
+
+// Lo-fi (effect type 16): bit-depth reduction (2 to 16 bits) with an optional first-order
+// noise-shaped quantizer, sample-rate reduction by sample-and-hold, then a high-pass and a
+// low-pass. Input scaled by 0.9 before and 1.11 after; the input fades in over 0.3 s after
+// every prepare.
+class VoFxNode_Lofi : public VoFxUnitProcBase
+{
+public:
+    VoFxNode_Lofi();
+    ~VoFxNode_Lofi() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void process (juce::dsp::ProcessContextReplacing<float>& context,
+                  const juce::dsp::AudioBlock<float>& lanes,
+                  const FxNodeParams& params,
+                  const bool laneActive[5],
+                  int numSamples) override;
+    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
+
+    // Once per block: bit depth, hold length and rate-reduction flag, HP and LP positions.
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples);
+
+    // Quantizers with the sample-and-hold step; each takes one step of the bit-depth and hold
+    // smoothers. Channel 0 runs first, then channel 1, so the shared hold counter runs on from
+    // one channel into the next and from block to block.
+    void quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+    void quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+
+    // numSamples values of uniform noise in -0.001..0.001 into the noise buffer.
+    void fillNoise (int numSamples) noexcept;
+
+    // For inspection.
+    bool isRateReductionOn() const noexcept      { return rateReduction; }
+    float getBitsTarget() const noexcept         { return bits.getTargetValue(); }
+    float getHoldTarget() const noexcept         { return hold.getTargetValue(); }
+    int getHoldCounter() const noexcept          { return holdCounter; }
+
+    static constexpr float noiseAmplitude = 0.001f;
+
+private:
+    // Writes y, or the held sample while the rate reduction is on.
+    float holdStep (float y, float& heldSample, int reload) noexcept;
+
+    HpLpFilterUpdate filters;
+
+    juce::SmoothedValue<float> bits { 1.0f };   // bit depth 2..16
+    juce::SmoothedValue<float> hold { 1.0f };   // hold length in samples, fs / rate
+    juce::SmoothedValue<float> fadeIn { 0.0f };
+
+    bool rateReduction = false;
+    int holdCounter = 0;             // shared by both channels
+
+    float accumulator[2] = { 0.0f, 0.0f };   // a, noise-shaped mode
+    float lastOutput[2] = { 0.0f, 0.0f };    // e, noise-shaped mode
+    float held[2] = { 0.0f, 0.0f };          // h
+
+    float rateMin = 0.0f, rateMax = 0.0f;    // Hz
+
+    juce::Random random;
+
+    JUCE_DECLARE_NON_COPYABLE (VoFxNode_Lofi)
+};

@@ -1,0 +1,110 @@
+#include "fxnodes/nonlinear/Overdrive.h"
+
+namespace
+{
+    using FastMath = juce::dsp::FastMathApproximations;
+
+    constexpr float kDriveRampSeconds = 0.0005f;
+    constexpr float kLevelRampSeconds = 0.001f;
+
+    constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 5000.0f;
+    constexpr float kLowpassBottomHz = 60.0f, kLowpassTopHz = 18000.0f;
+
+    constexpr float kMaxDriveDb = 29.0f;      // drive factor 1..28.18 from the knob
+    constexpr float kMaxLaneDrive = 29.0f;    // 1 + 29 v^1.3 (1..30) with a lane
+    constexpr float kMinShaperArgument = 0.01f;
+}
+
+VoFxNode_Drive::VoFxNode_Drive() = default;
+
+VoFxNode_Drive::~VoFxNode_Drive() = default;
+
+float VoFxNode_Drive::wrappedFastSin (float x) noexcept
+{
+    if (x > limit || x < -limit)
+        x -= juce::MathConstants<float>::twoPi * std::round (x * (1.0f / juce::MathConstants<float>::twoPi));
+
+    return FastMath::sin (x);
+}
+
+void VoFxNode_Drive::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const double fs = spec.sampleRate;
+
+    filters.prepareFilters (*this, kHighpassBottomHz, kHighpassTopHz, kLowpassBottomHz, kLowpassTopHz);
+    drive.reset (fs, kDriveRampSeconds);
+    level.reset (fs, kLevelRampSeconds);
+
+    restartFadeIn (fadeIn, fs);
+}
+
+void VoFxNode_Drive::reset()
+{
+}
+
+void VoFxNode_Drive::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                       const bool laneActive[5], int numSamples)
+{
+    const float driveKnob = params.knob1.load (std::memory_order_relaxed);
+
+    if (laneActive != nullptr && laneActive[0])
+    {
+        const float v = readKnobWithLane (driveKnob, lanes, laneActive, 0, numSamples, 0.0f, 1.0f);
+        drive.setTargetValue (1.0f + kMaxLaneDrive * std::pow (v, 1.3f));
+    }
+    else
+    {
+        drive.setTargetValue (std::pow (10.0f, kMaxDriveDb * driveKnob / 20.0f));
+    }
+
+    filters.update (*this,
+                    readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f));
+
+    const float v = readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f);
+    level.setTargetValue (decibelsToGainWithFloor (24.0f * v - 24.0f));
+}
+
+void VoFxNode_Drive::process (juce::dsp::ProcessContextReplacing<float>& context,
+                              const juce::dsp::AudioBlock<float>& lanes,
+                              const FxNodeParams& params,
+                              const bool laneActive[5],
+                              int numSamples)
+{
+    auto& output = context.getOutputBlock();
+    const int n = juce::jmin (numSamples, (int) output.getNumSamples());
+    if (n <= 0 || output.getNumChannels() == 0 || highpass == nullptr || lowpass == nullptr)
+        return;
+
+    updateParameters (lanes, params, laneActive, n);
+
+    auto block = output.getSubBlock (0, (size_t) n);
+
+    if (fadeIn.isSmoothing())
+        block.multiplyBy (fadeIn);
+
+    const float k = drive.getNextValue() * driveScale;
+    const float f = FastMath::sin (juce::jlimit (kMinShaperArgument, limit * 0.5f, k));
+
+    block.multiplyBy (0.5f).multiplyBy (k);
+
+    juce::dsp::ProcessContextReplacing<float> shaperContext (block);
+    shaper.process (shaperContext);
+
+    // Level compensation: small signals come out at k / sin (clamp (k, 0.01, pi / 2)).
+    block.multiplyBy ((float) (2.0 / (double) f));
+
+    processTptFilters (block, n);
+
+    block.multiplyBy (level);
+}
+
+void VoFxNode_Drive::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+{
+    juce::ignoreUnused (toggleValues);
+
+    drive.setCurrentAndTargetValue (std::pow (10.0f, kMaxDriveDb * knobValues[0] / 20.0f));
+    filters.setPositionsNow (*this, knobValues[1], knobValues[2]);
+    level.setCurrentAndTargetValue (decibelsToGainWithFloor (24.0f * knobValues[3] - 24.0f));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "fxnodes/HpLpFilterUpdate.h"
+#include "fxnodes/EffectNode.h"
+
+// Overdrive (effect type 17): a sine waveshaper driven up to +29 dB with level compensation,
+// then a high-pass, a low-pass and an output level of -24..0 dB. Loud signals drive the sine
+// past its peak and fold over. The input fades in over 0.3 s after every prepare.
+class VoFxNode_Drive : public VoFxUnitProcBase
+{
+public:
+    VoFxNode_Drive();
+    ~VoFxNode_Drive() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void process (juce::dsp::ProcessContextReplacing<float>& context,
+                  const juce::dsp::AudioBlock<float>& lanes,
+                  const FxNodeParams& params,
+                  const bool laneActive[5],
+                  int numSamples) override;
+    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
+
+    // Once per block: drive factor, HP and LP positions, output level.
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples);
+
+    // The waveshaper's function: the rational sine of juce::dsp::FastMathApproximations, with
+    // its argument first wrapped into -pi..pi, the only range where that approximation holds
+    // (beyond it the rational function grows without bound).
+    static float wrappedFastSin (float x) noexcept;
+
+    // For inspection.
+    float getDriveTarget() const noexcept   { return drive.getTargetValue(); }
+    float getLevelTarget() const noexcept   { return level.getTargetValue(); }
+
+    static constexpr float driveScale = 0.31415927f;   // pi / 10
+    static constexpr float limit = juce::MathConstants<float>::pi;
+
+private:
+    HpLpFilterUpdate filters;
+
+    juce::SmoothedValue<float> drive { 0.0f };   // linear drive factor
+    juce::SmoothedValue<float> level { 1.0f };   // linear output gain
+    juce::SmoothedValue<float> fadeIn { 0.0f };
+
+    juce::dsp::WaveShaper<float, float (*) (float)> shaper { &VoFxNode_Drive::wrappedFastSin };
+
+    JUCE_DECLARE_NON_COPYABLE (VoFxNode_Drive)
+};

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+#include <cmath>
+#include <vector>
+
+#include "dsp/Mappings.h"
+
+// Delay records shared by the plate reverb's diffuser and tank. All lengths are in samples and
+// every "k samples earlier" is read before the current sample is written.
+
+// Fixed-delay allpass: z is the value written n samples earlier, u = x - g z is stored,
+// y = z + g u.
+struct DattoroAllpass
+{
+    float sampleRate = 44100.0f;
+    float delaySeconds = 0.001f;
+    int length = 100;
+    float g = 0.5f;
+    std::vector<float> buffer;
+    int writePos = 0;
+
+    DattoroAllpass() { setup(); }
+
+    // n := trunc (delay time x sample rate); the buffer restarts zeroed.
+    void setup()
+    {
+        length = juce::jmax (1, (int) (delaySeconds * sampleRate));
+        buffer.assign ((size_t) length + 1, 0.0f);
+        writePos = 0;
+    }
+
+    void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+
+    inline float process (float x) noexcept
+    {
+        const float z = buffer[(size_t) writePos];
+        const float u = x - g * z;
+        buffer[(size_t) writePos] = u;
+
+        if (++writePos >= length)
+            writePos = 0;
+
+        return z + g * u;
+    }
+};
+
+// Allpass whose delay sweeps between N - 16 and N samples with a 0.1 Hz raised-cosine LFO,
+// updated every 64 samples and read with linear interpolation: u = x + g v is stored,
+// y = v - g u (the opposite sign convention to DattoroAllpass).
+struct DattoroModAllpass
+{
+    static constexpr float excursionSamples = 16.0f;
+    static constexpr float lfoHz = 0.1f;
+    static constexpr int controlInterval = 64;
+
+    float sampleRate = 44100.0f;
+    float delaySeconds = 0.0f;
+    float g = 0.7f;
+    float excursionSeconds = 0.0f;
+    float baseDelaySeconds = 0.0f;
+    std::vector<float> buffer;
+    int ringLength = 1;
+    int writePos = 0;
+    float phase = 0.0f;
+    float increment = 0.0f;
+    int countdown = 0;
+    int whole = 0;
+    float fraction = 0.0f;
+    juce::dsp::LookupTableTransform<float> raisedCosine;
+
+    DattoroModAllpass()
+    {
+        raisedCosine.initialise ([] (float x) { return curveRaisedCosine (x); }, 0.0f, 1.0f, 128);
+    }
+
+    // Delay time N / fs at the record's sample rate fs; allocates and zeroes the buffer.
+    void setup (int delaySamples, float fs, float coefficient)
+    {
+        sampleRate = fs;
+        increment = lfoHz / fs;
+        delaySeconds = (float) delaySamples / fs;
+        excursionSeconds = excursionSamples / fs;
+        baseDelaySeconds = (float) delaySamples / fs - excursionSamples / fs;
+        g = coefficient;
+
+        const int n = (int) (juce::jmax (sampleRate, 1000.0f) * delaySeconds);
+
+        // The ring holds one position more than the longest read (d + 1 with d up to N), so
+        // both interpolation points are always samples actually written that long ago.
+        const int longestRead = juce::jmax (n, delaySamples) + 1;
+        ringLength = longestRead + 1;
+        buffer.assign ((size_t) ringLength, 0.0f);
+        writePos = 0;
+        countdown = 0;
+    }
+
+    void clear() noexcept
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        phase = 0.0f;
+        countdown = 0;
+    }
+
+    inline float sampleEarlier (int k) const noexcept
+    {
+        int idx = writePos - k;
+        if (idx < 0)
+            idx += ringLength;
+        return buffer[(size_t) idx];
+    }
+
+    inline float process (float x) noexcept
+    {
+        phase = std::fmod (phase + increment, 1.0f);
+
+        if (--countdown <= 0)
+        {
+            const float lfo = raisedCosine.processSample (phase);
+            const float delay = (lfo * excursionSeconds + baseDelaySeconds) * sampleRate;
+            const float wholePart = std::floor (delay);
+            whole = juce::jlimit (1, ringLength - 2, (int) wholePart);
+            fraction = juce::jlimit (0.0f, 1.0f, delay - wholePart);
+            countdown = controlInterval;
+        }
+
+        const float a = sampleEarlier (whole);
+        const float b = sampleEarlier (whole + 1);
+        const float v = a + (b - a) * fraction;
+        const float u = x + g * v;
+        buffer[(size_t) writePos] = u;
+
+        if (++writePos >= ringLength)
+            writePos = 0;
+
+        return v - g * u;
+    }
+};
+
+// Delay line of L positions whose taps (1..L samples earlier) are read before the new sample
+// is written.
+struct DattoroTapLine
+{
+    std::vector<float> buffer;
+    int length = 1;
+    int writePos = 0;
+
+    void allocate (int lengthSamples)
+    {
+        length = juce::jmax (1, lengthSamples);
+        buffer.assign ((size_t) length + 1, 0.0f);
+        writePos = 0;
+    }
+
+    void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+
+    inline float tap (int k) const noexcept
+    {
+        int idx = writePos - k;
+        if (idx < 0)
+            idx += length;
+        return buffer[(size_t) idx];
+    }
+
+    inline void write (float x) noexcept
+    {
+        buffer[(size_t) writePos] = x;
+
+        if (++writePos >= length)
+            writePos = 0;
+    }
+};

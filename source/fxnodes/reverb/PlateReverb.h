@@ -1,0 +1,39 @@
+#pragma once
+
+#include "fxnodes/reverb/PlateDiffuser.h"
+#include "fxnodes/reverb/PlateTank.h"
+#include "fxnodes/EffectNode.h"
+
+// Effect type 22: plate reverb. Knobs: Pre (pre-delay), Decay, HiDamp, Gain (0..+12 dB).
+// Outputs the wet signal only.
+class VoFxNode_Reverb : public VoFxUnitProcBase
+{
+public:
+    VoFxNode_Reverb();
+    ~VoFxNode_Reverb() override;
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+    void reset() override;
+    void process (juce::dsp::ProcessContextReplacing<float>& context,
+                  const juce::dsp::AudioBlock<float>& lanes,
+                  const FxNodeParams& params,
+                  const bool laneActive[5],
+                  int numSamples) override;
+    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
+
+    static constexpr float knobLow = 0.0001f, knobHigh = 0.9999f;
+    static constexpr float inputFactor = 0.25f, outputFactor = 4.0f;
+    static constexpr float gainRampSeconds = 0.001f;
+
+    const DattoroDiffuser& getDiffuser() const noexcept { return diffuser; }
+    const DattoroTank& getTank() const noexcept         { return tank; }
+
+private:
+    DattoroTank tank;
+    DattoroDiffuser diffuser;
+
+    // Starts at 0 so that the first gain target fades in from silence.
+    juce::SmoothedValue<float> outputGain { 0.0f };
+
+    void setControls (float pre, float decayKnob, float hiDamp, float gainKnob);
+};

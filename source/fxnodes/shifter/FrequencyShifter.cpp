@@ -1,0 +1,214 @@
+#include "fxnodes/shifter/FrequencyShifter.h"
+
+#include "dsp/Mappings.h"
+#include "dsp/StateFlush.h"
+
+void VoFxNode_FreqShifter::AllpassSection::process (float* data, int channel, int numSamples) noexcept
+{
+    float s1 = z1[channel], s2 = z2[channel];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = data[i];
+        const float y = a2 * x + s1;
+        s1 = a1 * x - a1 * y + s2;
+        s2 = x - a2 * y;
+        data[i] = y;
+    }
+
+    z1[channel] = s1;
+    z2[channel] = s2;
+}
+
+float VoFxNode_FreqShifter::shiftForKnob (float v) noexcept
+{
+    if (v >= 0.5f)
+        return expCurve01 (2.0f * (v - 0.5f)) * maxShiftHz;
+
+    return -expCurve01 (1.0f - 2.0f * v) * maxShiftHz;
+}
+
+VoFxNode_FreqShifter::VoFxNode_FreqShifter()
+{
+    chainA[0].a1 = -1.94632f;  chainA[0].a2 = 0.94657f;
+    chainA[1].a1 = -0.83774f;  chainA[1].a2 = 0.06338f;
+    chainB[0].a1 = 0.02569f;   chainB[0].a2 = -0.260502f;
+    chainB[1].a1 = -1.8685f;   chainB[1].a2 = 0.870686f;
+
+    cosineTable.initialise ([] (float x) { return curveCosine (x); }, 0.0f, 2.0f, 256);
+    sineTable.initialise ([] (float x) { return curveSine (x); }, 0.0f, 2.0f, 256);
+}
+
+VoFxNode_FreqShifter::~VoFxNode_FreqShifter() = default;
+
+void VoFxNode_FreqShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    prepareLfoClock (spec);
+
+    sampleRate = (float) spec.sampleRate;
+    invRate = 1.0f / sampleRate;
+
+    magnitude.reset (spec.sampleRate, (double) magnitudeRampSeconds);
+    phaseIncrement = shiftHz / sampleRate;
+
+    for (auto* chain : { chainA, chainB })
+        for (int s = 0; s < 2; ++s)
+            chain[s].clear();
+
+    const int channels = juce::jmax (1, (int) spec.numChannels);
+    const size_t samples = juce::jmax ((size_t) 1, (size_t) spec.maximumBlockSize);
+    juce::dsp::AudioBlock<float> both (productStorage, (size_t) (2 * channels), samples);
+    both.clear();
+    blockA = both.getSubsetChannelBlock (0, (size_t) channels);
+    blockB = both.getSubsetChannelBlock ((size_t) channels, (size_t) channels);
+
+    shift.reset (spec.sampleRate, (double) shiftRampSeconds);
+    oppositeSideband.reset (spec.sampleRate, (double) sidebandRampSeconds);
+    outputGain.reset (spec.sampleRate, (double) gainRampSeconds);
+}
+
+void VoFxNode_FreqShifter::reset()
+{
+    for (auto* chain : { chainA, chainB })
+        for (int s = 0; s < 2; ++s)
+            chain[s].clear();
+}
+
+void VoFxNode_FreqShifter::setControls (float shiftKnob, float sidebandKnob, float gainKnob)
+{
+    shift.setTargetValue (shiftKnob);
+    oppositeSideband.setTargetValue (sidebandKnob);
+    outputGain.setTargetValue (gainKnobToLinear (gainKnob));
+}
+
+void VoFxNode_FreqShifter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4>)
+{
+    setControls (knobValues[0], knobValues[1], knobValues[2]);
+}
+
+void VoFxNode_FreqShifter::processSamples (const juce::dsp::AudioBlock<float>& block, int n) noexcept
+{
+    if (shift.isSmoothing())
+    {
+        shiftHz = shiftForKnob (shift.getNextValue());
+        negative = shiftHz < 0.0f;
+        magnitude.setTargetValue (std::abs (shiftHz));
+        phaseIncrement = shiftHz / sampleRate;
+    }
+
+    float* cosine = workBlock.getChannelPointer (0);
+    float* sine = workBlock.getChannelPointer (1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        cosine[i] = phase;
+
+        float step = phaseIncrement;
+        if (magnitude.isSmoothing())
+            step = magnitude.getNextValue() * invRate * (negative ? -1.0f : 1.0f);
+
+        phase += step;
+        while (phase > 1.0f) phase -= 1.0f;
+        while (phase < 0.0f) phase += 1.0f;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        sine[i] = sineTable.processSample (cosine[i]);
+        cosine[i] = cosineTable.processSample (cosine[i]);
+    }
+
+    const int channels = juce::jmin (2, (int) block.getNumChannels(), (int) blockA.getNumChannels());
+
+    for (int c = 0; c < channels; ++c)
+    {
+        float* a = blockA.getChannelPointer ((size_t) c);
+        float* b = blockB.getChannelPointer ((size_t) c);
+        const float* x = block.getChannelPointer ((size_t) c);
+
+        std::copy (x, x + n, a);
+        std::copy (x, x + n, b);
+
+        chainA[0].process (a, c, n);
+        chainA[1].process (a, c, n);
+        chainB[0].process (b, c, n);
+        chainB[1].process (b, c, n);
+
+        juce::FloatVectorOperations::multiply (a, cosine, n);
+        juce::FloatVectorOperations::multiply (b, sine, n);
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* a = blockA.getChannelPointer ((size_t) c);
+        const float* b = blockB.getChannelPointer ((size_t) c);
+        float* out = block.getChannelPointer ((size_t) c);
+
+        for (int i = 0; i < n; ++i)
+            out[i] = (a[i] + b[i]) * sidebandGain;
+    }
+
+    // The opposite sideband, (A - B) x 0.7 x NSB, one NSB step per sample while it ramps.
+    if (oppositeSideband.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float nsb = oppositeSideband.getNextValue();
+            for (int c = 0; c < channels; ++c)
+            {
+                const float diff = blockA.getSample (c, i) - blockB.getSample (c, i);
+                block.getChannelPointer ((size_t) c)[i] += diff * sidebandGain * nsb;
+            }
+        }
+    }
+    else
+    {
+        const float nsb = oppositeSideband.getCurrentValue();
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* a = blockA.getChannelPointer ((size_t) c);
+            const float* b = blockB.getChannelPointer ((size_t) c);
+            float* out = block.getChannelPointer ((size_t) c);
+
+            for (int i = 0; i < n; ++i)
+                out[i] += (a[i] - b[i]) * sidebandGain * nsb;
+        }
+    }
+
+    for (auto* chain : { chainA, chainB })
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                flushStateToZero (chain[s].z1[c]);
+                flushStateToZero (chain[s].z2[c]);
+            }
+        }
+    }
+}
+
+void VoFxNode_FreqShifter::process (juce::dsp::ProcessContextReplacing<float>& context,
+                                    const juce::dsp::AudioBlock<float>& lanes,
+                                    const FxNodeParams& params,
+                                    const bool laneActive[5],
+                                    int numSamples)
+{
+    auto block = context.getOutputBlock();
+    const int n = juce::jmin (juce::jmin (numSamples, (int) block.getNumSamples()),
+                              (int) workBlock.getNumSamples(), (int) blockA.getNumSamples());
+
+    if (n <= 0)
+        return;
+
+    setControls (readKnobWithLane (params, lanes, laneActive, 0, n, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, 1, n, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, 2, n, knobLow, knobHigh));
+
+    auto sub = block.getSubBlock (0, (size_t) n);
+    sub.multiplyBy (inputFactor);
+    processSamples (sub, n);
+    sub.multiplyBy (outputFactor);
+    sub.multiplyBy (outputGain);
+}

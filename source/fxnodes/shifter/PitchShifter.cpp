@@ -1,0 +1,181 @@
+#include "fxnodes/shifter/PitchShifter.h"
+
+float VoFxNode_PitchShifter::FractionalDelayLine::sampleBeforeLatest (int k) const noexcept
+{
+    int idx = writePos - 1 - k;
+    while (idx < 0)
+        idx += ringPositions;
+    return buffer.getSample (0, idx);
+}
+
+float VoFxNode_PitchShifter::readFractionalDelay (FractionalDelayLine& line, float x, float position) noexcept
+{
+    float* data = line.buffer.getWritePointer (0);
+    const int w = line.writePos;
+    data[w] = x;
+
+    const int d = (int) position;
+    const float frac = position - std::floor (position);
+    const float a = 1.0f - frac;
+
+    int ip = w - d;
+    if (ip < 0)
+        ip += FractionalDelayLine::ringPositions;
+    int iq = ip - 1;
+    if (iq < 0)
+        iq += FractionalDelayLine::ringPositions;
+
+    line.y = a * data[ip] + data[iq] - a * line.y;
+
+    if (++line.writePos >= FractionalDelayLine::ringPositions)
+        line.writePos = 0;
+
+    return line.y;
+}
+
+VoFxNode_PitchShifter::VoFxNode_PitchShifter() = default;
+
+VoFxNode_PitchShifter::~VoFxNode_PitchShifter() = default;
+
+void VoFxNode_PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+
+    for (auto& channelLines : lines)
+    {
+        for (auto& line : channelLines)
+        {
+            if (line.buffer.getNumChannels() != 1 || line.buffer.getNumSamples() != FractionalDelayLine::bufferSamples)
+                line.buffer.setSize (1, FractionalDelayLine::bufferSamples);
+
+            line.buffer.clear();
+            line.begin = 0;
+            line.end = FractionalDelayLine::ringPositions;
+            line.writePos = FractionalDelayLine::initialWritePos;
+            line.y = 0.0f;
+            line.sampleRate = (float) spec.sampleRate;
+        }
+    }
+
+    for (auto& s : speed)
+        s.reset (spec.sampleRate, (double) speedRampSeconds);
+
+    outputGain.reset (spec.sampleRate, (double) gainRampSeconds);
+}
+
+void VoFxNode_PitchShifter::reset() {}
+
+void VoFxNode_PitchShifter::setParametersNow (std::array<float, 5>, std::array<float, 4>) {}
+
+void VoFxNode_PitchShifter::reseedInterpolators (int channel) noexcept
+{
+    // At a whole-sample read position the interpolator's coefficient is 1 and its pole sits
+    // at half the sample rate: any mismatch left in its state would ring there for good. Seed
+    // the state with the output of a clean integer delay so that none remains.
+    const float next1 = position1[channel];
+    float next2 = next1 + (float) halfWindow;
+    while (next2 > highestPosition)
+        next2 -= (float) window;
+
+    auto& line1 = lines[channel][0];
+    auto& line2 = lines[channel][1];
+
+    if (line1.buffer.getNumSamples() == FractionalDelayLine::bufferSamples)
+        line1.y = line1.sampleBeforeLatest ((int) next1);
+    if (line2.buffer.getNumSamples() == FractionalDelayLine::bufferSamples)
+        line2.y = line2.sampleBeforeLatest ((int) next2);
+}
+
+void VoFxNode_PitchShifter::setChannelSpeed (int channel, float v, bool detune, bool laneIsActive)
+{
+    const float s = detune ? detuneScale : 1.0f;
+    float target = 0.0f;
+
+    if (v < 0.5f)
+    {
+        target = juce::jmin (0.5f, 0.5f - v) * s;
+    }
+    else if (v > 0.5f)
+    {
+        target = -4.0f * (v - 0.5f) * s;
+    }
+    else if (! laneIsActive)
+    {
+        // Taps return to the window centre.
+        position1[channel] = windowCentre;
+        reseedInterpolators (channel);
+    }
+
+    speed[channel].setTargetValue (target);
+}
+
+void VoFxNode_PitchShifter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                              const bool laneActive[5], int numSamples)
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        const bool detune = params.button (c).load (std::memory_order_relaxed) > 0.5f;
+        const float v = readKnobWithLane (params, lanes, laneActive, c, numSamples, knobLow, knobHigh);
+        setChannelSpeed (c, v, detune, laneActive != nullptr && laneActive[c]);
+    }
+
+    const float gain = readKnobWithLane (params, lanes, laneActive, 2, numSamples, knobLow, knobHigh);
+    outputGain.setTargetValue (gainKnobToLinear (gain));
+}
+
+void VoFxNode_PitchShifter::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+{
+    const int channels = juce::jmin (2, (int) block.getNumChannels());
+    float* data[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            const float step = speed[c].getNextValue();
+
+            float p1 = position1[c] + step;
+            while (p1 > highestPosition) p1 -= (float) window;
+            while (p1 < lowestPosition)  p1 += (float) window;
+
+            float p2 = p1 + (float) halfWindow;
+            while (p2 > highestPosition) p2 -= (float) window;
+            while (p2 < lowestPosition)  p2 += (float) window;
+
+            position1[c] = p1;
+            position2[c] = p2;
+
+            float h = crossfade[c];
+            h = h + crossfadeRate * (std::abs (p1 - windowCentre) / windowCentre - h);
+            crossfade[c] = h;
+
+            const float x = data[c][i];
+            data[c][i] = readFractionalDelay (lines[c][0], x, p1) * (1.0f - h)
+                       + readFractionalDelay (lines[c][1], x, p2) * h;
+        }
+    }
+}
+
+void VoFxNode_PitchShifter::process (juce::dsp::ProcessContextReplacing<float>& context,
+                                     const juce::dsp::AudioBlock<float>& lanes,
+                                     const FxNodeParams& params,
+                                     const bool laneActive[5],
+                                     int numSamples)
+{
+    auto block = context.getOutputBlock();
+    const int n = juce::jmin (numSamples, (int) block.getNumSamples());
+
+    if (n <= 0)
+        return;
+
+    updateParameters (lanes, params, laneActive, n);
+
+    auto sub = block.getSubBlock (0, (size_t) n);
+    sub.multiplyBy (inputFactor);
+
+    if (lines[0][0].buffer.getNumSamples() == FractionalDelayLine::bufferSamples)
+        processSamples (sub, n);
+
+    sub.multiplyBy (outputFactor);
+    sub.multiplyBy (outputGain);
+}

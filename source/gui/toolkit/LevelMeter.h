@@ -1,0 +1,18 @@
+#pragma once
+
+#include "gui/toolkit/SampleDisplay.h"
+
+// Segmented level meter of one channel. Holds the peak of the last digested block.
+class VoMeter : public VoGraphComp
+{
+public:
+    VoMeter() = default;
+
+    void processNewData() override;
+    void paint (juce::Graphics& g) override;
+
+    float getLevel() const { return level.load(); }
+
+private:
+    std::atomic<float> level { 0.0f };
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "gui/toolkit/SampleDisplay.h"
+
+// Trace of the selected modulation signal. The engine feeds it on the audio thread; it keeps
+// every 128th sample as a point for the repaint timer.
+class WaveformViewComponent : public VoGraphComp
+{
+public:
+    static constexpr int decimationStep = 128;
+    static constexpr int maxPendingPoints = 256;
+    static constexpr int handOverThreshold = 16;
+
+    WaveformViewComponent();
+    ~WaveformViewComponent() override;
+
+    void prepare (int maximumBlockSize);
+    void pushSamples (const float* samples, int count) override;
+    void processNewData() override { decimate(); }
+    void decimate();
+
+    void setCaptureEnabled (bool enabled);
+    bool isCaptureEnabled() const { return captureEnabled.load(); }
+
+    void timerCallback() override;
+    void paint (juce::Graphics& g) override;
+
+    // Takes the points handed over since the last call (message thread).
+    juce::Array<float> takeHandOverBatch();
+
+    juce::CriticalSection viewLock;
+    juce::AudioBuffer<float> block;
+
+private:
+    juce::Array<float> pendingPoints;
+    juce::Array<float> handOverBatch;
+    int blockPosition = 0;
+    int blockLength = 0;
+    bool paused = false;
+    std::atomic<bool> captureEnabled { false };
+    std::atomic<bool> restartTimerRequested { false };
+};

@@ -1,0 +1,275 @@
+#include "shell/ParameterState.h"
+
+namespace
+{
+    bool isAsciiDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+    // Up to nine digits every int reader takes without overflow.
+    constexpr int maxIntegerDigits = 9;
+
+    // The order, collapse and lock texts: integers joined by "_", each an optional minus sign
+    // and one to nine digits. Empty tokens, other characters and longer numbers fail.
+    bool isIntegerList (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        for (;;)
+        {
+            if (*p == '-')
+                ++p;
+            int digits = 0;
+            for (; isAsciiDigit (*p); ++p)
+                ++digits;
+            if (digits == 0 || digits > maxIntegerDigits)
+                return false;
+            if (p.isEmpty())
+                return true;
+            if (p.getAndAdvance() != '_')
+                return false;
+        }
+    }
+
+    // The framework's number reader sums the exponent's digits in an int, which more than nine
+    // significant digits overflow.
+    bool hasOverlongExponent (juce::String::CharPointerType p)
+    {
+        p = p.findEndOfWhitespace();
+        if (*p == '-' || *p == '+')
+            ++p;
+        int mantissaDigits = 0;
+        for (bool point = false;; ++p)
+        {
+            if (isAsciiDigit (*p))
+                ++mantissaDigits;
+            else if (*p == '.' && ! point)
+                point = true;
+            else
+                break;
+        }
+        if (mantissaDigits == 0 || (*p != 'e' && *p != 'E'))
+            return false;
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        while (*p == '0')
+            ++p;
+        int digits = 0;
+        for (; isAsciiDigit (*p); ++p)
+            ++digits;
+        return digits > maxIntegerDigits;
+    }
+}
+
+VoValueTreeHandler::VoValueTreeHandler() = default;
+
+VoValueTreeHandler::~VoValueTreeHandler() = default;
+
+void VoValueTreeHandler::setParameterValue (int index, float plainValue)
+{
+    auto* tree = getValueTreeState();
+    if (tree == nullptr || ! juce::isPositiveAndBelow (index, parameterIds.size()))
+        return;
+
+    if (auto* param = tree->getParameter (parameterIds[index]))
+    {
+        // A non-finite value would poison the tree; it counts as a missing value (0).
+        const auto safeValue = std::isfinite (plainValue) ? plainValue : 0.0f;
+        param->setValueNotifyingHost (param->convertTo0to1 (safeValue));
+        afterParameterSet();
+    }
+}
+
+void VoValueTreeHandler::resetAllParameters()
+{
+    const juce::ScopedLock sl (resetLock);
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        setParameterValue (i, parameterTable.defaults[i]);
+}
+
+VoParamBase::VoParamBase()
+    : uiStateDefaults { { "0_1_2_3_4", "fxOrder1" },
+                        { "0_1_2_3_4", "fxOrder2" },
+                        { "0_1_2_3_4", "fxOrder3" },
+                        { "0_1_1_1_1", "fxHideStates1" },
+                        { "0_1_1_1_1", "fxHideStates2" },
+                        { "0_1_1_1_1", "fxHideStates3" },
+                        { "0.f", "bandViewPos1" },
+                        { "0.f", "bandViewPos2" },
+                        { "0.f", "bandViewPos3" },
+                        { "0_0_0_0", "lockStates" } }
+{
+}
+
+VoParamBase::~VoParamBase()
+{
+    for (int i = 0; i < 8; ++i)
+        stopTimer (i);
+    cancelUiMirrorUpdate();
+}
+
+void VoParamBase::setFxOrder (int, const int[5]) {}
+
+void VoParamBase::createParametersAndState()
+{
+    auto& tree = *valueTreeState;
+    parameterIds.clear();
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& id = parameterTable.ids[i];
+        const auto& name = parameterTable.names[i];
+
+        using Attributes = juce::AudioProcessorValueTreeStateParameterAttributes;
+        tree.createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
+            juce::ParameterID { id, 1 }, name, parameterTable.ranges[i], parameterTable.defaults[i],
+            Attributes().withLabel (name)
+                        .withMeta (parameterTable.isMeta (i))
+                        .withAutomatable (false)));
+
+        tree.addParameterListener (id, this);
+        parameterIds.add (id);
+        parameterChanged (id, parameterTable.defaults[i]);
+    }
+
+    tree.state = juce::ValueTree (stateTreeType);
+
+    juce::ValueTree ui (uiStateType);
+    {
+        const juce::ScopedLock sl (stateLock);
+        for (int k = 0; k < numUiStates; ++k)
+        {
+            uiValues[k] = uiStateDefaults[k].defaultValue;
+            ui.setProperty (uiStateDefaults[k].propertyName, uiValues[k], nullptr);
+        }
+    }
+    tree.state.addChild (ui, 0, nullptr);
+}
+
+juce::ValueTree VoParamBase::getUiState() const
+{
+    if (valueTreeState == nullptr)
+        return {};
+    return valueTreeState->state.getChildWithName (uiStateType);
+}
+
+int VoParamBase::uiIndexOf (const juce::String& name) const
+{
+    for (int k = 0; k < numUiStates; ++k)
+        if (uiStateDefaults[k].propertyName == name)
+            return k;
+    return -1;
+}
+
+juce::String VoParamBase::getUiStateText (int index) const
+{
+    const juce::ScopedLock sl (stateLock);
+    return juce::isPositiveAndBelow (index, numUiStates) ? uiValues[index] : juce::String();
+}
+
+void VoParamBase::setUiStateText (int index, const juce::String& text)
+{
+    if (! juce::isPositiveAndBelow (index, numUiStates))
+        return;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (valueTreeState == nullptr)
+            return;
+        uiValues[index] = text;
+    }
+
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        writeUiMirror();
+    else
+        uiMirrorUpdater.triggerAsyncUpdate();
+}
+
+void VoParamBase::writeUiMirror()
+{
+    const juce::ScopedLock sl (stateLock);
+    auto ui = getUiState();
+    if (! ui.isValid())
+        return;
+    for (int k = 0; k < numUiStates; ++k)
+        ui.setProperty (uiStateDefaults[k].propertyName, uiValues[k], nullptr);
+}
+
+juce::String VoParamBase::getUiProperty (const juce::String& name) const
+{
+    return getUiStateText (uiIndexOf (name));
+}
+
+void VoParamBase::setUiProperty (const juce::String& name, const juce::String& value)
+{
+    if (const int index = uiIndexOf (name); index >= 0)
+        setUiStateText (index, value);
+    else if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        getUiState().setProperty (name, value, nullptr);   // not one of the ten: never saved or read
+}
+
+juce::String VoParamBase::getLockStates() const { return getUiProperty ("lockStates"); }
+juce::String VoParamBase::getFxHideStates (int band) const { return getUiProperty ("fxHideStates" + juce::String (band + 1)); }
+juce::String VoParamBase::getFxOrder (int band) const { return getUiProperty ("fxOrder" + juce::String (band + 1)); }
+
+double VoParamBase::getBandViewPos (int band) const
+{
+    return getUiProperty ("bandViewPos" + juce::String (band + 1)).getDoubleValue();
+}
+
+void VoParamBase::setBandViewPos (int band, double position)
+{
+    // The editor reads the position back as a number; a non-finite one is not kept.
+    if (! std::isfinite (position))
+        return;
+    setUiProperty ("bandViewPos" + juce::String (band + 1), juce::String (position));
+}
+
+bool VoParamBase::readLeadingNumber (const juce::String& text, double& value)
+{
+    const auto start = text.getCharPointer().findEndOfWhitespace();
+    if (hasOverlongExponent (start))
+    {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+
+    auto end = start;
+    value = juce::CharacterFunctions::readDoubleValue (end);
+    return end != start;
+}
+
+juce::String VoParamBase::uiStateTextOrDefault (int index, const juce::String& text) const
+{
+    const auto& fallback = uiStateDefaults[index].defaultValue;
+    if (index >= firstBandViewPosIndex && index <= lastBandViewPosIndex)
+    {
+        // Read as getBandViewPos reads it: the number at the start, so "0.f" is 0.
+        double position = 0.0;
+        return readLeadingNumber (text, position) && std::isfinite (position) ? text : fallback;
+    }
+    return isIntegerList (text) ? text : fallback;
+}
+
+void VoParamBase::setLockStates (int index, bool locked) { setFlagToken ("lockStates", index, locked, 3); }
+
+void VoParamBase::setFxHideStates (int band, int index, bool hidden)
+{
+    setFlagToken ("fxHideStates" + juce::String (band + 1), index, hidden, 4);
+}
+
+void VoParamBase::setFlagToken (const juce::String& name, int index, bool on, int lastIndex)
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto current = getUiProperty (name);
+    if (current.isEmpty())
+        return;
+
+    const auto tokens = juce::StringArray::fromTokens (current, "_", "\"");
+    juce::String text;
+    for (int k = 0; k < tokens.size(); ++k)
+    {
+        text << (k == index ? juce::String (on ? "1" : "0") : tokens[k]);
+        if (k != lastIndex)
+            text << "_";
+    }
+    setUiProperty (name, text);
+}

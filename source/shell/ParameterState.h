@@ -1,0 +1,119 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "shell/ParameterTable.h"
+
+// Owns the parameter tree, its undo manager and the index-to-ID list through which the
+// rest of the plug-in sets a parameter by its table row.
+class VoValueTreeHandler
+{
+public:
+    VoValueTreeHandler();
+    virtual ~VoValueTreeHandler();
+
+    virtual juce::AudioProcessorValueTreeState* getValueTreeState() = 0;
+
+    // Sets row `index` (0..154) to a plain value, notifying the host and every listener.
+    void setParameterValue (int index, float plainValue);
+
+    // Runs on the setting thread once every listener has seen a change made by setParameterValue.
+    virtual void afterParameterSet() {}
+
+    // Puts every parameter back to its table default, in row order.
+    void resetAllParameters();
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
+    juce::UndoManager undoManager;
+    ParameterTable parameterTable;
+    bool isInitialised = false;
+    juce::StringArray parameterIds;
+    juce::CriticalSection resetLock;
+
+    // Guards the GUI state in the tree, the preset name and the band rules against host calls
+    // on other threads; taken by every reader and writer of them, never by the audio thread.
+    juce::CriticalSection stateLock;
+
+    JUCE_DECLARE_NON_COPYABLE (VoValueTreeHandler)
+};
+
+struct UiStateDefault
+{
+    juce::String defaultValue;
+    juce::String propertyName;
+};
+
+// The parameter layer of the processor: creates the parameters, holds the GUI state (mirrored in
+// the tree's "uistate" child), and carries the processor's listener and timer set.
+class VoParamBase : public VoValueTreeHandler,
+                    public juce::MultiTimer,
+                    public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    static constexpr int numUiStates = 10;
+    static constexpr int firstBandViewPosIndex = 6, lastBandViewPosIndex = 8;
+    static constexpr int lockStatesIndex = 9;
+    static inline const juce::Identifier stateTreeType { "ZUZUROZE2" };
+    static inline const juce::Identifier uiStateType { "uistate" };
+
+    VoParamBase();
+    ~VoParamBase() override;
+
+    juce::AudioProcessorValueTreeState* getValueTreeState() override { return valueTreeState.get(); }
+
+    virtual void setFxOrder (int band, const int order[5]);
+
+    void timerCallback (int) override {}
+
+    void createParametersAndState();
+
+    juce::ValueTree getUiState() const;
+
+    juce::String getLockStates() const;
+    void setLockStates (int index, bool locked);
+    juce::String getFxHideStates (int band) const;
+    void setFxHideStates (int band, int index, bool hidden);
+    juce::String getFxOrder (int band) const;
+    double getBandViewPos (int band) const;
+    void setBandViewPos (int band, double position);
+
+    // What a loaded state leaves in GUI-state property `index`: `text` when it holds the numbers
+    // that property expects, otherwise the property's default.
+    juce::String uiStateTextOrDefault (int index, const juce::String& text) const;
+
+    // The number that starts `text`, as juce::String::getDoubleValue reads it; false when no
+    // number starts it. An exponent too long for that reader's int arithmetic reads as NaN.
+    static bool readLeadingNumber (const juce::String& text, double& value);
+
+    // GUI-state property `index` (0..9) by its place in uiStateDefaults; any thread.
+    juce::String getUiStateText (int index) const;
+    void setUiStateText (int index, const juce::String& text);
+
+    UiStateDefault uiStateDefaults[numUiStates];
+    bool bandMuteSoloFlags[6] {};
+
+protected:
+    // Drops a mirror update still waiting for the message thread (before the tree goes).
+    void cancelUiMirrorUpdate() { uiMirrorUpdater.cancelPendingUpdate(); }
+
+    // By property name; a name that is not one of the ten reads empty and goes to the tree only.
+    juce::String getUiProperty (const juce::String& name) const;
+    void setUiProperty (const juce::String& name, const juce::String& value);
+
+private:
+    void setFlagToken (const juce::String& name, int index, bool on, int lastIndex);
+    int uiIndexOf (const juce::String& name) const;
+    void writeUiMirror();
+
+    // The GUI state itself, under stateLock. The tree's "uistate" child mirrors it, written only
+    // on the message thread, where the tree's own timer writes the rest of the tree: at once for
+    // a change made there, through uiMirrorUpdater for a change made on another thread.
+    juce::String uiValues[numUiStates];
+
+    struct UiMirrorUpdater : public juce::AsyncUpdater
+    {
+        explicit UiMirrorUpdater (VoParamBase& o) : owner (o) {}
+        void handleAsyncUpdate() override { owner.writeUiMirror(); }
+        VoParamBase& owner;
+    };
+    UiMirrorUpdater uiMirrorUpdater { *this };
+};

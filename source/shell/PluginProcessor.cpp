@@ -1,0 +1,431 @@
+#include "shell/PluginProcessor.h"
+#include "gui/panels/PluginEditor.h"
+
+Zuzuroze2_freeAudioProcessor::Zuzuroze2_freeAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::mono(), true))
+{
+    bandControlIds.addArray ({ "low_bandctrl_mute", "low_bandctrl_solo", "mid_bandctrl_mute",
+                               "mid_bandctrl_solo", "high_bandctrl_mute", "high_bandctrl_solo" });
+
+    buildModulationParameterIds();
+
+    ModAssignBlock* bandRecords[ZuZUROZE2_MainEngine::numBandUnits];
+    for (int i = 0; i < ZuZUROZE2_MainEngine::numBandUnits; ++i)
+        bandRecords[i] = &modAssignBlocks[i];
+
+    engine = std::make_unique<ZuZUROZE2_MainEngine> (&meters[2], &meters[3], &meters[4], &meters[5],
+                                                     &meters[6], &meters[7], &signalView, bandRecords);
+
+    // The audio thread starts the meter timer, and parameter changes, which some hosts deliver
+    // on the audio thread, start the preset timer; creating their records here keeps those
+    // starts free of allocation.
+    for (int id : { outputMeterTimerId, presetFadeTimerId, bandRulesTimerId })
+    {
+        juce::MultiTimer::startTimer (id, 1000);
+        juce::MultiTimer::stopTimer (id);
+    }
+
+    // The tree's own timer starts with it and runs on the message thread, where it walks the
+    // parameters that are still being added: hold the message thread while they are.
+    const juce::MessageManagerLock messageThread;
+
+    isInitialised = false;
+    valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager);
+    createParametersAndState();
+    applyPendingBandRules();
+
+    // The bands follow their mute parameters directly (the rules only ever set parameters).
+    for (int b = 0; b < engine->getNumBandEngines(); ++b)
+        if (auto* bandEngine = engine->getBandEngine (b))
+            bandEngine->setMuteSource (valueTreeState->getRawParameterValue (bandControlIds[2 * b]));
+    isInitialised = true;
+
+    loadSettings();
+}
+
+Zuzuroze2_freeAudioProcessor::~Zuzuroze2_freeAudioProcessor()
+{
+    // Hosts release an instance from any thread (the plug-in wrappers already hold the message
+    // thread here): no timer or async callback is half-way through what goes, and none starts.
+    const juce::MessageManagerLock messageThread;
+
+    for (int id : { presetFadeTimerId, outputMeterTimerId, bandRulesTimerId })
+        juce::MultiTimer::stopTimer (id);
+
+    // Parameter listeners must not reach a half-destroyed processor.
+    if (valueTreeState != nullptr)
+        for (const auto& id : parameterIds)
+            valueTreeState->removeParameterListener (id, this);
+
+    engine.reset();
+    cancelUiMirrorUpdate();
+    valueTreeState.reset();
+    settings.closeFiles();
+}
+
+//==============================================================================
+bool Zuzuroze2_freeAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.inputBuses.isEmpty() || layouts.outputBuses.isEmpty())
+        return false;
+
+    const int in = layouts.getMainInputChannels();
+    return (in == 1 || in == 2) && layouts.getMainOutputChannels() == 2;
+}
+
+void Zuzuroze2_freeAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (prepared && sampleRate == processSpec.sampleRate
+        && (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock) <= processSpec.maximumBlockSize)
+        return;
+
+    processSpec.sampleRate = sampleRate;
+    processSpec.numChannels = 2;
+    processSpec.maximumBlockSize = juce::jmax (processSpec.maximumBlockSize, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock));
+
+    const int maxBlock = (int) processSpec.maximumBlockSize;
+    dryBuffer.setSize (2, maxBlock);
+    dryBuffer.clear();
+    {
+        const juce::ScopedLock sl (meterCaptureLock);
+        meterCapture.setSize (2, maxBlock);
+        meterCapture.clear();
+    }
+    sideChainBuffer.setSize (1, maxBlock);
+    sideChainBuffer.clear();
+
+    engine->prepare (processSpec);
+
+    outputGain.reset (sampleRate, outputFadeSeconds);
+    outputGain.setCurrentAndTargetValue (1.0f);
+    outputGainTarget = 1.0f;
+
+    latencyPollCountdown = 0;
+    prepared = true;
+}
+
+void Zuzuroze2_freeAudioProcessor::pollEngineLatency()
+{
+    if (--latencyPollCountdown > 0)
+        return;
+
+    latencyPollCountdown = latencyPollInterval;
+    if (engine->latencyChanged.exchange (false))
+    {
+        const int latency = engine->isLimiterOn() ? engine->getLookAheadSamples() : 0;
+        if (latency != getLatencySamples())
+            setLatencySamples (latency);
+    }
+}
+
+void Zuzuroze2_freeAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    if (! prepared || buffer.getNumChannels() < 2)
+    {
+        buffer.clear();
+        return;
+    }
+
+    pollEngineLatency();
+
+    if (! firstBlockDone)
+    {
+        firstBlockDone = true;
+        engine->setPlayHead (getPlayHead());
+    }
+
+    // Hosts may exceed the announced block size; every buffer here is sized for that maximum.
+    const int maxBlock = (int) processSpec.maximumBlockSize;
+    for (int start = 0; start < n; start += maxBlock)
+        processChunk (buffer, start, juce::jmin (maxBlock, n - start));
+}
+
+void Zuzuroze2_freeAudioProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int startSample, int n)
+{
+    juce::AudioBuffer<float> buffer (hostBuffer.getArrayOfWritePointers(), hostBuffer.getNumChannels(), startSample, n);
+
+    auto main = getBusBuffer (buffer, false, 0);
+    const int mainInputChannels = getChannelCountOfBus (true, 0);
+
+    // The side-chain gets its own copy: with a mono main input it shares a channel with the
+    // main output, and a disabled side-chain bus gives the engine silence.
+    auto* sc = sideChainBuffer.getWritePointer (0);
+    auto* scBus = getBus (true, 1);
+    if (scBus != nullptr && scBus->isEnabled() && getChannelCountOfBus (true, 1) > 0)
+    {
+        auto scView = getBusBuffer (buffer, true, 1);
+        juce::FloatVectorOperations::copy (sc, scView.getReadPointer (0), n);
+    }
+    else
+    {
+        juce::FloatVectorOperations::clear (sc, n);
+    }
+
+    if (mainInputChannels == 1)
+        main.copyFrom (1, 0, main, 0, 0, n);
+
+    const bool bypassed = masterBypass.load();
+    if (bypassed)
+        for (int ch = 0; ch < 2; ++ch)
+            dryBuffer.copyFrom (ch, 0, main, ch, 0, n);
+
+    {
+        juce::dsp::AudioBlock<float> mainBlock (main);
+        juce::dsp::AudioBlock<float> scBlock (sideChainBuffer);
+        auto scSub = scBlock.getSubBlock (0, (size_t) n);
+        engine->process (mainBlock, scSub);
+    }
+
+    if (bypassed)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, dryBuffer, ch, 0, n);
+    }
+    else if (! buffer.hasBeenCleared())
+    {
+        buffer.applyGain (bypassOffGain);
+    }
+
+    const float target = outputGainTarget.load();
+    if (target != outputGain.getTargetValue())
+        outputGain.setTargetValue (target);
+
+    if (outputGain.isSmoothing())
+    {
+        outputGain.applyGain (main, n);
+    }
+    else
+    {
+        const float g = outputGain.getTargetValue();
+        if (g == 0.0f)
+            main.clear (0, n);
+        else if (g != 1.0f)
+            main.applyGain (0, n, g);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* d = main.getWritePointer (ch);
+        juce::FloatVectorOperations::clip (d, d, -clipLimit, clipLimit, n);
+    }
+
+    if (meterHandOff.beginWrite())
+    {
+        meterCaptureLength = n;
+        for (int ch = 0; ch < 2; ++ch)
+            meterCapture.copyFrom (ch, 0, main, ch, 0, n);
+        meterHandOff.publish();
+        // Started only when idle: restarting it every block would hold the push off for as
+        // long as blocks shorter than the interval keep coming.
+        if (! juce::MultiTimer::isTimerRunning (outputMeterTimerId))
+            juce::MultiTimer::startTimer (outputMeterTimerId, 1);
+    }
+}
+
+void Zuzuroze2_freeAudioProcessor::timerCallback (int timerID)
+{
+    juce::MultiTimer::stopTimer (timerID);
+
+    if (timerID == presetFadeTimerId)
+    {
+        const juce::ScopedLock sl (stateLock);
+        markPresetModified();
+    }
+    else if (timerID == outputMeterTimerId)
+        pushOutputMeters();
+    else if (timerID == bandRulesTimerId)
+        applyPendingBandRules();
+}
+
+void Zuzuroze2_freeAudioProcessor::pushOutputMeters()
+{
+    const juce::ScopedLock sl (meterCaptureLock);
+    if (! meterHandOff.beginRead())
+        return;
+    const int length = meterCaptureLength.load();
+    meters[0].pushSamples (meterCapture.getReadPointer (0), length);
+    meters[1].pushSamples (meterCapture.getReadPointer (1), length);
+    meterHandOff.finishRead();
+}
+
+//==============================================================================
+void Zuzuroze2_freeAudioProcessor::beginPresetFade()
+{
+    if (outputGainTarget.load() != 0.0f)
+        setOutputGainTarget (0.0f);
+    isLoading = true;
+}
+
+void Zuzuroze2_freeAudioProcessor::setOutputGainTarget (float target)
+{
+    outputGainTarget = target;
+    // Before the first prepare no block advances the ramp, so the value jumps at once.
+    if (! prepared)
+        outputGain.setCurrentAndTargetValue (target);
+}
+
+juce::AudioProcessorEditor* Zuzuroze2_freeAudioProcessor::createEditor()
+{
+    return new Zuzuroze2_freeAudioProcessorEditor (*this, meters[0], meters[1], meters[2], meters[3],
+                                                   meters[4], meters[5], meters[6], meters[7],
+                                                   signalView, fxOrderTable);
+}
+
+//==============================================================================
+void Zuzuroze2_freeAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (const int ruleCase = bandControlIds.indexOf (parameterID); ruleCase >= 0)
+    {
+        bool queued = false;
+        {
+            const juce::SpinLock::ScopedLockType sl (pendingBandWriteLock);
+            const auto scope = pendingBandFifo.write (1);
+            if (scope.blockSize1 > 0)
+            {
+                pendingBandChanges[scope.startIndex1] = ruleCase;
+                queued = true;
+            }
+        }
+        // A full queue only happens while the message thread stalls under a flood of changes;
+        // the parameter keeps its new value, the rules miss that one change.
+        if (queued)
+            juce::MultiTimer::startTimer (bandRulesTimerId, 1);
+    }
+    else if (modulationParamIds.contains (parameterID))
+    {
+        for (auto& record : modAssignBlocks)
+            if (record.parameterChanged (parameterID, newValue))
+                break;
+    }
+    else if (parameterID == "master_bandctrl_byp")
+    {
+        masterBypass.exchange (newValue > 0.0f);
+    }
+    else
+    {
+        engine->parameterChanged (parameterID, newValue);
+    }
+
+    if (! isLoading.load() && isInitialised)
+        juce::MultiTimer::startTimer (presetFadeTimerId, presetMarkDelayMs);
+}
+
+void Zuzuroze2_freeAudioProcessor::bandControlChanged (const juce::String& parameterID, float newValue)
+{
+    static constexpr int muteRows[3] = { ParameterTable::lowMuteRow, ParameterTable::midMuteRow, ParameterTable::highMuteRow };
+    static constexpr int soloRows[3] = { ParameterTable::lowSoloRow, ParameterTable::midSoloRow, ParameterTable::highSoloRow };
+
+    bool* mute = bandMuteSoloFlags;
+    bool* solo = bandMuteSoloFlags + 3;
+
+    const int ruleCase = bandControlIds.indexOf (parameterID);
+    const int band = ruleCase / 2;
+    const bool isSolo = (ruleCase % 2) == 1;
+    const bool on = newValue > 0.0f;
+
+    if (! isSolo)
+    {
+        if (on != mute[band])
+        {
+            mute[band] = on;
+            if (solo[band])
+            {
+                solo[band] = false;
+                setParameterValue (soloRows[band], 0.0f);
+            }
+        }
+    }
+    else if (on != solo[band])
+    {
+        for (int o = 0; o < 3; ++o)
+            if (o != band && solo[o])
+            {
+                solo[o] = false;
+                setParameterValue (soloRows[o], 0.0f);
+            }
+
+        solo[band] = on;
+
+        if (mute[band])
+        {
+            mute[band] = false;
+            setParameterValue (muteRows[band], 0.0f);
+        }
+
+        for (int o = 0; o < 3; ++o)
+            if (o != band)
+            {
+                mute[o] = on;
+                setParameterValue (muteRows[o], on ? 1.0f : 0.0f);
+            }
+    }
+}
+
+void Zuzuroze2_freeAudioProcessor::applyPendingBandRules()
+{
+    const juce::ScopedLock sl (stateLock);
+
+    // One change at a time, in the order they were made; a rule's own parameter changes queue
+    // behind it and run here too. Each runs with the parameter's value now: a change that a
+    // later one (or a state load) has overtaken then changes nothing.
+    for (;;)
+    {
+        int ruleCase = 0;
+        {
+            const auto scope = pendingBandFifo.read (1);
+            if (scope.blockSize1 == 0)
+                return;
+            ruleCase = pendingBandChanges[scope.startIndex1];
+        }
+        const auto& id = bandControlIds.getReference (ruleCase);
+        if (auto* value = valueTreeState->getRawParameterValue (id))
+            bandControlChanged (id, value->load());
+    }
+}
+
+void Zuzuroze2_freeAudioProcessor::buildModulationParameterIds()
+{
+    static const char* const suffixes[] = {
+        "moddep11", "moddep12", "moddep21", "moddep22", "moddep31", "moddep32", "moddep41", "moddep42", "moddep51", "moddep52",
+        "modsrc11", "modsrc12", "modsrc21", "modsrc22", "modsrc31", "modsrc32", "modsrc41", "modsrc42", "modsrc51", "modsrc52"
+    };
+
+    modulationParamIds.clear();
+    for (int b = 0; b <= 3; ++b)
+        for (int u = 1; u <= 5; ++u)
+        {
+            const auto prefix = b == 3 ? juce::String ("master_fx_") : bandPrefixes[b] + "unit" + juce::String (u) + "_";
+            for (auto* s : suffixes)
+                modulationParamIds.add (prefix + s);
+        }
+
+    modAssignBlocks[masterRecord].buildParameterIds (3, 0);
+    for (int u = 0; u < 5; ++u)
+        for (int b = 0; b < 3; ++b)
+            modAssignBlocks[5 * b + u].buildParameterIds (b, u);
+}
+
+void Zuzuroze2_freeAudioProcessor::setFxOrder (int band, const int order[5])
+{
+    juce::StringArray parts;
+    for (int i = 0; i < 5; ++i)
+        parts.add (juce::String (order[i]));
+    const auto text = parts.joinIntoString ("_");
+
+    setUiProperty ("fxOrder" + juce::String (band + 1), text);
+
+    if (juce::isPositiveAndBelow (band, engine->getNumBandEngines()))
+        engine->getBandEngine (band)->setOrder (order);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Zuzuroze2_freeAudioProcessor();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "shell/ParameterState.h"
+#include "shell/UserSettings.h"
+#include "engine/modulation/ModAssignments.h"
+#include "engine/MainEngine.h"
+#include "gui/toolkit/LevelMeter.h"
+#include "gui/toolkit/SignalView.h"
+
+// The plug-in as the host sees it: buses, the audio callback around the engine, bypass, the
+// preset fade, the safety clip, parameter routing and the saved state.
+//
+// Threads: host calls reach the processor on any thread (on Linux the plug-in often runs a
+// message thread of its own beside the host's threads) while the plug-in's timers run on its
+// message thread. The GUI state in the parameter tree, the preset name and the band mute/solo
+// rules belong to whoever holds stateLock: the state reader and writer, the GUI-state
+// accessors, the preset mark and the rules take it; the audio thread never does. Parameter
+// changes from any thread only store atomics, queue mute and solo changes and start timers;
+// the rules then run under stateLock, at once after a change made with setParameterValue
+// (state loads, resets, the rules' own changes), otherwise on timer 5. Construction and
+// release hold the message thread, so the tree's own timer never meets a half-built or
+// half-destroyed tree.
+class Zuzuroze2_freeAudioProcessor : public juce::AudioProcessor,
+                                     public VoParamBase,
+                                     public PluginSettingState
+{
+public:
+    static constexpr int numRecords = 16;
+    static constexpr int masterRecord = 15;
+    static constexpr int latencyPollInterval = 256;
+    static constexpr int presetFadeTimerId = 2;
+    static constexpr int outputMeterTimerId = 4;
+    static constexpr int bandRulesTimerId = 5;
+    static constexpr int pendingBandChangeCapacity = 256;
+    static constexpr int presetMarkDelayMs = 300;
+    static constexpr float bypassOffGain = 0.98f;
+    static constexpr float clipLimit = 30.0f;
+    static constexpr double outputFadeSeconds = 0.1;
+
+    Zuzuroze2_freeAudioProcessor();
+    ~Zuzuroze2_freeAudioProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "VU-ZODOVA2_deza"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Parameter routing
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void bandControlChanged (const juce::String& parameterID, float newValue);
+    void applyPendingBandRules();
+    void afterParameterSet() override { applyPendingBandRules(); }
+    void buildModulationParameterIds();
+    void setFxOrder (int band, const int order[5]) override;
+
+    // Timers (the MultiTimer set of the parameter layer)
+    void timerCallback (int timerID) override;
+    using PluginSettingState::timerCallback;
+
+    // State
+    void writeStateToXml (juce::XmlElement& xml);
+    std::unique_ptr<juce::XmlElement> createStateXml();
+    void getStateAsXmlText (juce::String& text);
+    void loadStateFromXml (const juce::XmlElement* xml);
+    void loadStateFromXmlText (const juce::String& text);
+
+    // Preset fade: out before a load, back in by the editor's restore step.
+    void beginPresetFade();
+    void setOutputGainTarget (float target);
+    float getOutputGainTarget() const { return outputGainTarget.load(); }
+
+    bool getIsLoading() const { return isLoading.load(); }
+    ZuZUROZE2_MainEngine& getEngine() { return *engine; }
+    ModAssignBlock& getModAssignBlock (int i) { return modAssignBlocks[i]; }
+    VoMeter& getMeter (int i) { return meters[i]; }
+    WaveformViewComponent& getSignalView() { return signalView; }
+    const juce::dsp::ProcessSpec& getProcessSpec() const { return processSpec; }
+
+    int fxOrderTable[3][5] { { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3, 4 } };
+
+private:
+    void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void pollEngineLatency();
+    void pushOutputMeters();
+
+    juce::dsp::ProcessSpec processSpec { 1000.0, 10, 2 };
+    std::atomic<bool> prepared { false };
+    std::unique_ptr<ZuZUROZE2_MainEngine> engine;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> sideChainBuffer;
+    std::atomic<bool> masterBypass { false };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 1.0f };
+    std::atomic<float> outputGainTarget { 1.0f };
+    std::atomic<bool> isLoading { false };
+    CaptureHandOff meterHandOff;
+    int latencyPollCountdown = 0;
+    std::atomic<int> meterCaptureLength { 0 };
+    juce::AudioBuffer<float> meterCapture;
+    juce::CriticalSection meterCaptureLock;   // prepare's resize against the meter push, never the audio thread
+
+    VoMeter meters[8];
+    WaveformViewComponent signalView;
+    ModAssignBlock modAssignBlocks[numRecords];
+    juce::Array<juce::String> modulationParamIds;
+    juce::String bandPrefixes[3] { "low_", "mid_", "high_" };
+    juce::String unitPrefixes[8] { "unit1_", "unit2_", "unit3_", "unit4_", "unit5_", "unit6_", "unit7_", "unit8_" };
+    juce::Array<juce::String> bandControlIds;
+
+    // Mute and solo changes wait here until the message thread (or a thread holding it) applies
+    // the band rules, outside every parameter's listener call: rules that set other parameters
+    // from inside a listener would nest the parameters' own locks, in either order.
+    int pendingBandChanges[pendingBandChangeCapacity] {};
+    juce::AbstractFifo pendingBandFifo { pendingBandChangeCapacity };
+    juce::SpinLock pendingBandWriteLock;    // changes may arrive on several threads at once
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zuzuroze2_freeAudioProcessor)
+};

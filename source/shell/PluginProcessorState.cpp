@@ -1,0 +1,166 @@
+#include "shell/PluginProcessor.h"
+
+namespace
+{
+    // The state element has no children. Documents nested deeper than this come from damaged
+    // or hostile input and would only exhaust the stack of the recursive XML parser.
+    constexpr int maxXmlNesting = 64;
+
+    bool nestingWithinLimit (const char* text, size_t length)
+    {
+        int depth = 0;
+        for (size_t i = 0; i + 1 < length; ++i)
+        {
+            if (text[i] != '<')
+                continue;
+            const char next = text[i + 1];
+            if (next == '/')
+                depth = juce::jmax (0, depth - 1);
+            else if (next != '?' && next != '!' && ++depth > maxXmlNesting)
+                return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
+    {
+        const auto utf8 = text.toRawUTF8();
+        if (! nestingWithinLimit (utf8, std::strlen (utf8)))
+            return {};
+        return juce::parseXML (text);
+    }
+
+    // The general number form: at most 6 significant digits, no trailing zeros.
+    juce::String numberText (float value) { return juce::String (value); }
+}
+
+void Zuzuroze2_freeAudioProcessor::writeStateToXml (juce::XmlElement& xml)
+{
+    const juce::ScopedLock sl (stateLock);
+    xml.setAttribute ("pluginVersion", numberText (juce::String (JucePlugin_VersionString).getFloatValue()));
+    xml.setAttribute ("presetName", presetName.toString());
+    xml.setAttribute ("lastPresetFolder", lastPresetFolder);
+
+    if (valueTreeState != nullptr)
+    {
+        for (int k = 0; k < numUiStates; ++k)
+            xml.setAttribute (uiStateDefaults[k].propertyName, getUiStateText (k));
+
+        for (int i = 0; i < ParameterTable::numParameters; ++i)
+        {
+            const auto& id = parameterTable.ids[i];
+            const auto* raw = valueTreeState->getRawParameterValue (id);
+            xml.setAttribute (id, numberText (raw != nullptr ? raw->load() : 0.0f));
+        }
+    }
+}
+
+std::unique_ptr<juce::XmlElement> Zuzuroze2_freeAudioProcessor::createStateXml()
+{
+    auto xml = std::make_unique<juce::XmlElement> (stateRootTag);
+    writeStateToXml (*xml);
+    return xml;
+}
+
+void Zuzuroze2_freeAudioProcessor::getStateAsXmlText (juce::String& text)
+{
+    auto xml = createStateXml();
+    text = xml->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
+}
+
+void Zuzuroze2_freeAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto xml = createStateXml();
+    copyXmlToBinary (*xml, destData);
+}
+
+void Zuzuroze2_freeAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Same framing as the framework's binary XML reader, with a guard on nesting depth.
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != juce::ByteOrder::littleEndianInt ("VC2!"))
+        return;
+
+    const auto storedLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (storedLength <= 0)
+        return;
+
+    const auto length = (size_t) juce::jmin (sizeInBytes - 8, (int) storedLength);
+
+    // Chunks this plug-in writes are valid UTF-8; decoding anything else could read past the data.
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) length) || ! nestingWithinLimit (bytes + 8, length))
+        return;
+
+    if (auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) length)))
+        loadStateFromXml (xml.get());
+}
+
+void Zuzuroze2_freeAudioProcessor::loadStateFromXmlText (const juce::String& text)
+{
+    if (auto xml = parseStateText (text))
+        loadStateFromXml (xml.get());
+}
+
+void Zuzuroze2_freeAudioProcessor::loadStateFromXml (const juce::XmlElement* xml)
+{
+    const juce::ScopedLock sl (stateLock);
+    if (xml != nullptr && xml->hasTagName (stateRootTag))
+    {
+        isLoading = true;
+
+        presetName = xml->getStringAttribute ("presetName", "Preset");
+
+        const bool treeExists = valueTreeState != nullptr;
+        if (treeExists)
+        {
+            for (int k = 0; k < numUiStates; ++k)
+            {
+                if (k == lockStatesIndex && ! firstStateLoad)
+                    continue;
+                const auto& d = uiStateDefaults[k];
+                const auto text = xml->getStringAttribute (d.propertyName, d.defaultValue);
+                setUiStateText (k, uiStateTextOrDefault (k, text));
+            }
+        }
+
+        bool locks[4] {};
+        const auto lockText = treeExists ? getLockStates() : juce::String ("0_0_0_0");
+        if (lockText.isNotEmpty())
+        {
+            const auto tokens = juce::StringArray::fromTokens (lockText, "_", "\"");
+            for (int k = 0; k < juce::jmin (4, tokens.size()); ++k)
+                locks[k] = tokens[k].getIntValue() > 0;
+        }
+
+        auto isLocked = [&locks] (int row)
+        {
+            return (locks[0] && row >= 4 && row <= 7)
+                || (locks[1] && row >= 43 && row <= 46)
+                || (locks[2] && row >= 82 && row <= 85)
+                || (locks[3] && row >= 120 && row <= 122);
+        };
+
+        for (int i = 0; i < ParameterTable::numParameters; ++i)
+        {
+            if (! firstStateLoad && isLocked (i))
+                continue;
+
+            // A missing attribute loads as 0; so does a value that is not a finite number. The
+            // reading guards the framework's number parser against over-long exponents.
+            double value = 0.0;
+            readLeadingNumber (xml->getStringAttribute (parameterTable.ids[i]), value);
+            const auto& range = parameterTable.ranges.getReference (i);
+            setParameterValue (i, std::isfinite (value) ? (float) juce::jlimit ((double) range.start, (double) range.end, value)
+                                                        : 0.0f);
+        }
+
+        // A mark still pending from a change made before the load belongs to the old preset.
+        juce::MultiTimer::stopTimer (presetFadeTimerId);
+    }
+
+    isLoading = false;
+    firstStateLoad = false;
+}

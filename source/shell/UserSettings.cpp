@@ -1,0 +1,158 @@
+#include "shell/UserSettings.h"
+
+namespace
+{
+    juce::File documentsFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    }
+}
+
+PluginSettingState::PluginSettingState()
+    : fxUnitPresetLocation (documentsFolder().getChildFile ("VI-Razarov/VA-VADERA2_VeVazi").getFullPathName())
+{
+}
+
+PluginSettingState::~PluginSettingState()
+{
+    folderChooser.reset();
+    settings.closeFiles();
+}
+
+juce::PropertiesFile::Options PluginSettingState::settingsOptions()
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = "VU-ZODOVA2 deza";
+    o.filenameSuffix = "ini";
+    o.folderName = "VI-Razarov";
+    o.osxLibrarySubFolder = "Application Support";
+    o.commonToAllUsers = false;
+    o.ignoreCaseOfKeyNames = false;
+    o.doNotSave = false;
+    o.millisecondsBeforeSaving = 3000;
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    o.processLock = nullptr;
+    return o;
+}
+
+juce::String PluginSettingState::defaultPresetFolder()
+{
+    return documentsFolder().getChildFile ("VI-Razarov/VU-ZODOVA2_deza").getFullPathName();
+}
+
+float PluginSettingState::clampScale (double scale)
+{
+    // NaN compares false both ways; it falls to the lower bound like other unreadable values.
+    if (! (scale >= minScale))
+        return minScale;
+    return (float) juce::jmin (scale, (double) maxScale);
+}
+
+void PluginSettingState::loadSettings()
+{
+    settings.setStorageParameters (settingsOptions());
+    auto* file = settings.getUserSettings();
+    if (file == nullptr)
+        return;
+
+    presetLocation = file->getValue ("presetLocation", defaultPresetFolder());
+    fxUnitPresetLocation = file->getValue ("presetLocation_fxunit", fxUnitPresetLocation);
+    openGlOn = file->getBoolValue ("openglonoff", false);
+    const int width = file->getIntValue ("window_width", defaultWindowWidth);
+    const int height = file->getIntValue ("window_height", defaultWindowHeight);
+    scaleFactor = clampScale (file->getDoubleValue ("window_scalefactor", 1.0));
+    resizeRightCorner = file->getBoolValue ("resize_rightcorner", true);
+    setWindowSize (width, height);
+    resizeWidthMode = file->getBoolValue ("resize_widthmode", false);
+}
+
+void PluginSettingState::saveSettings()
+{
+    auto* file = settings.getUserSettings();
+    if (file == nullptr)
+        return;
+
+    const bool sizeSet = windowWidth >= 1;
+    file->setValue ("presetLocation", presetLocation.toString());
+    file->setValue ("presetLocation_fxunit", fxUnitPresetLocation);
+    file->setValue ("openglonoff", openGlOn);
+    file->setValue ("window_width", sizeSet ? windowWidth : defaultWindowWidth);
+    file->setValue ("window_height", sizeSet ? windowHeight : defaultWindowHeight);
+    file->setValue ("window_scalefactor", (double) clampScale (scaleFactor));
+    file->setValue ("resize_rightcorner", resizeRightCorner);
+    file->setValue ("resize_widthmode", resizeWidthMode);
+    file->saveIfNeeded();
+}
+
+void PluginSettingState::choosePresetFolder()
+{
+    const auto start = juce::File (presetLocation.toString()).getParentDirectory();
+
+    if (folderChooserHook)
+    {
+        folderChooserHook (start);
+        return;
+    }
+
+    folderChooser = std::make_unique<juce::FileChooser> ("Select Preset Folder of ZU-ZUROZE2", start, juce::String());
+    juce::WeakReference<VoMidiLearnHandler> self (this);
+    folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                [self] (const juce::FileChooser& chooser)
+                                {
+                                    if (auto* s = dynamic_cast<PluginSettingState*> (self.get()))
+                                        s->presetFolderChosen (chooser.getResult());
+                                });
+}
+
+void PluginSettingState::presetFolderChosen (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return;
+
+    presetLocation = folder.getFullPathName();
+    saveSettings();
+}
+
+void PluginSettingState::markPresetModified()
+{
+    auto text = presetName.toString();
+    if (text.containsChar ('*'))
+        return;
+    if (text.isEmpty())
+        text = "Preset";
+    presetName = text + "*";
+}
+
+void PluginSettingState::setScaleFactor (float scale)
+{
+    if (scale != scaleFactor || std::isnan (scale) || std::isnan (scaleFactor))
+    {
+        scaleFactor = scale;
+        saveSettings();
+    }
+}
+
+void PluginSettingState::setResizeRightCorner (bool on)
+{
+    if (on != resizeRightCorner)
+    {
+        resizeRightCorner = on;
+        saveSettings();
+    }
+}
+
+void PluginSettingState::setWindowSize (int width, int height)
+{
+    if (width != windowWidth)
+    {
+        windowWidth = width;
+        windowHeight = height;
+    }
+}
+
+std::pair<int, int> PluginSettingState::getWindowSize() const
+{
+    if (windowWidth < 1)
+        return { defaultWindowWidth, defaultWindowHeight };
+    return { windowWidth, windowHeight };
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "shell/MidiLearn.h"
+
+// Settings that live outside the host project (preset folders, window size and scale, resizer
+// options, OpenGL switch) plus the description of the current preset.
+class PluginSettingState : public VoMidiLearnHandler
+{
+public:
+    static constexpr int defaultWidth = 838, defaultHeight = 497;
+    static constexpr float minScale = 0.4f, maxScale = 8.0f;
+
+    PluginSettingState();
+    ~PluginSettingState() override;
+
+    static juce::PropertiesFile::Options settingsOptions();
+    static juce::String defaultPresetFolder();
+
+    void loadSettings();
+    void saveSettings();
+    void choosePresetFolder();
+    void markPresetModified();
+
+    void setScaleFactor (float scale);
+    void setResizeRightCorner (bool on);
+    void setWindowSize (int width, int height);
+    std::pair<int, int> getWindowSize() const;
+
+    // Completion of the folder chooser; an empty result is a cancel.
+    void presetFolderChosen (const juce::File& folder);
+
+    // Test seam: when set, choosePresetFolder hands its starting folder here instead of
+    // opening a native dialog; the hook answers through presetFolderChosen.
+    std::function<void (const juce::File& startFolder)> folderChooserHook;
+
+    juce::ApplicationProperties settings;
+    bool firstBlockDone = false;
+    bool openGlOn = false;
+    juce::String lastPresetFolder;
+    juce::String lastSaveFolder;
+    juce::Value presetName { juce::var ("Preset") };
+    juce::Value presetLocation { juce::var (juce::String()) };
+    juce::String fxUnitPresetLocation;
+    int windowWidth = defaultWidth, windowHeight = defaultHeight;
+    int defaultWindowWidth = defaultWidth, defaultWindowHeight = defaultHeight;
+    float scaleFactor = 1.0f;
+    bool resizeRightCorner = true;
+    bool resizeWidthMode = false;
+    juce::String stateRootTag { "VUZODOVA2DEZA" };
+    bool firstStateLoad = true;
+    std::unique_ptr<juce::FileChooser> folderChooser;
+
+private:
+    static float clampScale (double scale);
+};
