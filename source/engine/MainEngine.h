@@ -3,11 +3,13 @@
 #include "engine/EngineProcessor.h"
 #include "dsp/Ramps.h"
 #include "engine/modulation/ModAssignments.h"
+#include "engine/modulation/ModSourceBuffer.h"
 #include "dsp/CaptureHandOff.h"
 #include "engine/ThreeBandCrossover.h"
 #include "engine/BandEngine.h"
 #include "engine/modulation/LfoEngine.h"
 #include "engine/modulation/EnvelopeFollower.h"
+#include "engine/modulation/MacroEngine.h"
 #include "engine/LookAheadLimiter.h"
 #include "engine/ThreeBandEqualiser.h"
 

@@ -3,8 +3,8 @@
 #include "engine/modulation/ModulationEngine.h"
 #include "dsp/PhaseClock.h"
 #include "dsp/SlewFollower.h"
+#include "engine/modulation/LfoShapes.h"
 #include <atomic>
-#include <functional>
 
 // The parameters of one LFO as the audio thread reads them; written by
 // VoMod2_LfoEngine::parameterChanged from (ID, plain value) pairs.
@@ -47,12 +47,6 @@ struct LfoJitterSource
     juce::Random random { 1 };
     float gain = 0.0f;
 };
-
-// The waveform of shape type `type` over a phase 0..1 (types above 17 or below 0 give type 0).
-std::function<float (float)> makeShapeFunction (int type);
-
-// Cubic Bezier from (0, 0) to (1, 1) with control points (x1, y1), (x2, y2), evaluated at x.
-float cubicBezierEase (float x, float x1, float y1, float x2, float y2);
 
 // Renders one LFO, unipolar 0..1, into a modulation channel once per block.
 class VoMod2_LfoEngine : public VoMod2_EngineBase

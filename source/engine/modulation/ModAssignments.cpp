@@ -61,15 +61,3 @@ bool ModAssignBlock::parameterChanged (const juce::String& parameterID, float va
     }
     return true;
 }
-
-void ModSourceBuffer::prepare (int maximumBlockSize)
-{
-    buffer.setSize (numChannels, maximumBlockSize);
-    buffer.clear();
-    block = juce::dsp::AudioBlock<float> (buffer);
-}
-
-juce::dsp::AudioBlock<float> ModSourceBuffer::channelView (int channel, int numSamples)
-{
-    return block.getSingleChannelBlock ((size_t) channel).getSubBlock (0, (size_t) numSamples);
-}

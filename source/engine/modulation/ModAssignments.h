@@ -28,17 +28,3 @@ struct ModAssignBlock
     juce::String bandPrefixes[3] { "low_", "mid_", "high_" };
     juce::String unitPrefixes[8] { "unit1_", "unit2_", "unit3_", "unit4_", "unit5_", "unit6_", "unit7_", "unit8_" };
 };
-
-// The ten modulation channels of one block; source n reads channel n - 1.
-struct ModSourceBuffer
-{
-    static constexpr int numChannels = 10;
-    static constexpr int lfo1Channel = 0;
-    static constexpr int env1Channel = 4;
-
-    void prepare (int maximumBlockSize);
-    juce::dsp::AudioBlock<float> channelView (int channel, int numSamples);
-
-    juce::AudioBuffer<float> buffer;
-    juce::dsp::AudioBlock<float> block;
-};

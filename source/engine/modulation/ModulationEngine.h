@@ -37,26 +37,3 @@ protected:
     juce::Random random { 1 };
     juce::StringArray ownIds;
 };
-
-// Four smoothed macro values rendered into four channels (sources 7..10). Built with the main
-// engine; this edition never prepares or runs it.
-class VoMod2_MacroEngine : public VoMod2_EngineBase
-{
-public:
-    static constexpr int numMacros = 4;
-
-    explicit VoMod2_MacroEngine (float* macroValues);
-    ~VoMod2_MacroEngine() override;
-
-    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
-    using VoMod2_EngineBase::process;
-    void process (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples) override;
-    void initialise() override;
-    void reset() override {}
-
-private:
-    static constexpr float kSmoothSeconds = 0.01f;
-
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothers[numMacros];
-    float* values;
-};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/modulation/LfoEngine.h"
+#include "engine/modulation/MacroEngine.h"
 #include "engine/modulation/EnvelopeFollower.h"
 #include "engine/LookAheadLimiter.h"
 #include "engine/ThreeBandEqualiser.h"

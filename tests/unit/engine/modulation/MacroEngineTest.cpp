@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/modulation/ModulationEngine.h"
+#include "engine/modulation/MacroEngine.h"
 
 namespace
 {

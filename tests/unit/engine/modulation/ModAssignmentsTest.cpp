@@ -83,24 +83,6 @@ TEST (ModAssignBlock, RecordsAcceptOnlyTheirOwnIds)
     EXPECT_TRUE (unit3.parameterChanged ("high_unit3_moddep41", 0.0f));
 }
 
-TEST (ModSourceBuffer, PrepareGivesTenZeroedChannelsOfTheBlockSize)
-{
-    ModSourceBuffer buffer;
-    buffer.prepare (128);
-    EXPECT_EQ (buffer.buffer.getNumChannels(), 10);
-    EXPECT_EQ (buffer.block.getNumSamples(), 128u);
-    buffer.buffer.setSample (ModSourceBuffer::env1Channel, 5, 0.5f);
-    buffer.prepare (64);
-    EXPECT_EQ (buffer.block.getNumSamples(), 64u);
-    for (int ch = 0; ch < 10; ++ch)
-        EXPECT_EQ (buffer.buffer.getMagnitude (ch, 0, 64), 0.0f);
-
-    auto view = buffer.channelView (ModSourceBuffer::lfo1Channel, 32);
-    EXPECT_EQ (view.getNumChannels(), 1u);
-    EXPECT_EQ (view.getNumSamples(), 32u);
-    EXPECT_EQ (view.getChannelPointer (0), buffer.buffer.getWritePointer (0));
-}
-
 // Depth and source of one slot changed at the same moment from two threads (automation and the
 // editor): after each such pair the slot's switch agrees with the depth and source it holds.
 TEST (ModAssignBlock, ConcurrentDepthAndSourceChangesLeaveTheSwitchConsistent)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+// The ten modulation channels of one block; source n reads channel n - 1.
+struct ModSourceBuffer
+{
+    static constexpr int numChannels = 10;
+    static constexpr int lfo1Channel = 0;
+    static constexpr int env1Channel = 4;
+
+    void prepare (int maximumBlockSize);
+    juce::dsp::AudioBlock<float> channelView (int channel, int numSamples);
+
+    juce::AudioBuffer<float> buffer;
+    juce::dsp::AudioBlock<float> block;
+};

@@ -1,0 +1,28 @@
+#include "shell/ParameterTree.h"
+#include <cmath>
+
+VoValueTreeHandler::VoValueTreeHandler() = default;
+
+VoValueTreeHandler::~VoValueTreeHandler() = default;
+
+void VoValueTreeHandler::setParameterValue (int index, float plainValue)
+{
+    auto* tree = getValueTreeState();
+    if (tree == nullptr || ! juce::isPositiveAndBelow (index, parameterIds.size()))
+        return;
+
+    if (auto* param = tree->getParameter (parameterIds[index]))
+    {
+        // A non-finite value would poison the tree; it counts as a missing value (0).
+        const auto safeValue = std::isfinite (plainValue) ? plainValue : 0.0f;
+        param->setValueNotifyingHost (param->convertTo0to1 (safeValue));
+        afterParameterSet();
+    }
+}
+
+void VoValueTreeHandler::resetAllParameters()
+{
+    const juce::ScopedLock sl (resetLock);
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        setParameterValue (i, parameterTable.defaults[i]);
+}

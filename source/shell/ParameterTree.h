@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "shell/ParameterTable.h"
+
+// Owns the parameter tree, its undo manager and the index-to-ID list through which the
+// rest of the plug-in sets a parameter by its table row.
+class VoValueTreeHandler
+{
+public:
+    VoValueTreeHandler();
+    virtual ~VoValueTreeHandler();
+
+    virtual juce::AudioProcessorValueTreeState* getValueTreeState() = 0;
+
+    // Sets row `index` (0..154) to a plain value, notifying the host and every listener.
+    void setParameterValue (int index, float plainValue);
+
+    // Runs on the setting thread once every listener has seen a change made by setParameterValue.
+    virtual void afterParameterSet() {}
+
+    // Puts every parameter back to its table default, in row order.
+    void resetAllParameters();
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
+    juce::UndoManager undoManager;
+    ParameterTable parameterTable;
+    bool isInitialised = false;
+    juce::StringArray parameterIds;
+    juce::CriticalSection resetLock;
+
+    // Guards the GUI state in the tree, the preset name and the band rules against host calls
+    // on other threads; taken by every reader and writer of them, never by the audio thread.
+    juce::CriticalSection stateLock;
+
+    JUCE_DECLARE_NON_COPYABLE (VoValueTreeHandler)
+};
