@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the plug-ins and every test with assertions on, runs all tests through ctest and the
-# plug-in validators, then runs the engine, effect and state tests again under AddressSanitizer
-# with UndefinedBehaviorSanitizer, and the thread tests under ThreadSanitizer.
+# Checks the include directions between the source rooms, builds the plug-ins and every test
+# with assertions on, runs all tests through ctest and the plug-in validators, then runs the
+# engine, effect and state tests again under AddressSanitizer with UndefinedBehaviorSanitizer,
+# and the thread tests under ThreadSanitizer.
 # `--no-sanitize` skips the sanitizer passes; `--sanitize` runs only them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,6 +14,7 @@ case "${1:-}" in
   --sanitize) mode="sanitize" ;;
 esac
 
+bash scripts/check-includes.sh || { echo "test: includes point the wrong way" >&2; exit 1; }
 bash scripts/setup.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
 

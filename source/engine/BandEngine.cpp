@@ -19,8 +19,8 @@ namespace
     enum BandControl { lim = 0, mute, solo, byp, inCtl, widCtl, panCtl, outCtl };
 }
 
-ZuZUROZE2_BandEngine::ZuZUROZE2_BandEngine (int bandIndex, ModAssignBlock* const records[numUnits], ZuZUROZE2_MainEngine* mainEngine)
-    : band (bandIndex), engine (mainEngine)
+ZuZUROZE2_BandEngine::ZuZUROZE2_BandEngine (int bandIndex, ModAssignBlock* const records[numUnits], const TransportState* hostTransport)
+    : band (bandIndex), transport (hostTransport)
 {
     if (juce::isPositiveAndBelow (band, 3))
         controlIds = idTable->ids[band];
@@ -28,7 +28,7 @@ ZuZUROZE2_BandEngine::ZuZUROZE2_BandEngine (int bandIndex, ModAssignBlock* const
     for (int u = 0; u < numUnits; ++u)
     {
         effectOrder[u] = u;
-        units.add (new ZuZUROZE2_FxUnitEng (band, u, records != nullptr ? records[u] : nullptr, mainEngine));
+        units.add (new ZuZUROZE2_FxUnitEng (band, u, records != nullptr ? records[u] : nullptr, transport));
     }
 }
 

@@ -8,8 +8,6 @@
 #include "engine/modulation/ModAssignments.h"
 #include "engine/EffectUnit.h"
 
-class ZuZUROZE2_MainEngine;
-
 // One band (low, mid or high), in place: input gain, effect unit 1, stereo width, pan, output
 // gain, bypass and mute. Units 2 to 5 receive parameters, tempo, preparation and resets but
 // do not process.
@@ -22,7 +20,7 @@ public:
     static constexpr double kWidthRampSeconds = 0.001;
     static constexpr double kMuteRampSeconds = 0.002;
 
-    ZuZUROZE2_BandEngine (int bandIndex, ModAssignBlock* const records[numUnits], ZuZUROZE2_MainEngine* mainEngine);
+    ZuZUROZE2_BandEngine (int bandIndex, ModAssignBlock* const records[numUnits], const TransportState* transport);
     ~ZuZUROZE2_BandEngine() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
@@ -77,7 +75,7 @@ private:
     juce::AudioBuffer<float> widthWork;
     juce::AudioBuffer<float> dryCopy;
     juce::OwnedArray<ZuZUROZE2_FxUnitEng> units;
-    ZuZUROZE2_MainEngine* engine;
+    const TransportState* transport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuZUROZE2_BandEngine)
 };

@@ -21,8 +21,8 @@ namespace
     }
 }
 
-ZuZUROZE2_FxUnitEng::ZuZUROZE2_FxUnitEng (int bandIndex, int unitIndex, ModAssignBlock* assignments, ZuZUROZE2_MainEngine* engine)
-    : band (bandIndex), unit (unitIndex), record (assignments), mainEngine (engine)
+ZuZUROZE2_FxUnitEng::ZuZUROZE2_FxUnitEng (int bandIndex, int unitIndex, ModAssignBlock* assignments, const TransportState* hostTransport)
+    : band (bandIndex), unit (unitIndex), record (assignments), transport (hostTransport)
 {
     idPrefix = juce::isPositiveAndBelow (band, 3)
                    ? juce::String (bandNames[band]) + "_unit" + juce::String (unit + 1) + "_"
@@ -91,7 +91,7 @@ void ZuZUROZE2_FxUnitEng::installNode (std::unique_ptr<VoFxUnitProcBase> newNode
     if (tempo > 0.0f)
         node->setLfoTempo (tempo);
 
-    node->mainEngine = mainEngine;
+    node->transport = transport;
     builtType.store (effectType);
     startTimer (readyTimerId, readyDelayMs);
 }

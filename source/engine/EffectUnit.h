@@ -11,8 +11,7 @@
 #include "fxnodes/FxNodeParams.h"
 #include "fxnodes/EffectNode.h"
 #include "fxnodes/EffectTypeTable.h"
-
-class ZuZUROZE2_MainEngine;
+#include "dsp/TransportState.h"
 
 // One effect unit of a band: owns the unit's effect node, feeds it the unit's controls and
 // modulation lanes, mixes its wet output with the dry signal, crossfades on/off and replaces
@@ -46,7 +45,7 @@ public:
     static constexpr float kModulatedMixMin = 1.0e-5f;
     static constexpr float kModulatedMixMax = 0.999999f;
 
-    ZuZUROZE2_FxUnitEng (int bandIndex, int unitIndex, ModAssignBlock* assignments, ZuZUROZE2_MainEngine* mainEngine);
+    ZuZUROZE2_FxUnitEng (int bandIndex, int unitIndex, ModAssignBlock* assignments, const TransportState* transport);
     ~ZuZUROZE2_FxUnitEng() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
@@ -60,7 +59,7 @@ public:
     void createNode (int effectType);
 
     // Installs an already constructed node as the node of effectType: prepares it, hands it the
-    // last tempo and the main-engine pointer and starts the 130 ms timer that ends the change.
+    // last tempo and the host transport record and starts the 130 ms timer that ends the change.
     // Same threading as createNode.
     void installNode (std::unique_ptr<VoFxUnitProcBase> newNode, int effectType);
 
@@ -130,7 +129,7 @@ private:
     engine_ramps::Ramp onGain { 1.0f }, offGain { 0.0f };
     engine_ramps::Ramp fadeGain { 1.0f };
 
-    ZuZUROZE2_MainEngine* mainEngine;
+    const TransportState* transport;
     juce::SharedResourcePointer<FxTypeTable> typeTable;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuZUROZE2_FxUnitEng)

@@ -1,11 +1,9 @@
 #include "engine/MainEngine.h"
-#include "gui/toolkit/LevelMeter.h"
-#include "gui/toolkit/SignalView.h"
 
-ZuZUROZE2_MainEngine::ZuZUROZE2_MainEngine (VoMeter* meterLowLeft, VoMeter* meterLowRight,
-                                            VoMeter* meterMidLeft, VoMeter* meterMidRight,
-                                            VoMeter* meterHighLeft, VoMeter* meterHighRight,
-                                            WaveformViewComponent* view,
+ZuZUROZE2_MainEngine::ZuZUROZE2_MainEngine (SampleSink* meterLowLeft, SampleSink* meterLowRight,
+                                            SampleSink* meterMidLeft, SampleSink* meterMidRight,
+                                            SampleSink* meterHighLeft, SampleSink* meterHighRight,
+                                            SampleSink* view,
                                             ModAssignBlock* const records[numBandUnits])
     : bandMeters { meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight },
       signalView (view)
@@ -16,7 +14,7 @@ ZuZUROZE2_MainEngine::ZuZUROZE2_MainEngine (VoMeter* meterLowLeft, VoMeter* mete
         if (records != nullptr)
             for (int u = 0; u < ZuZUROZE2_BandEngine::numUnits; ++u)
                 bandRecords[u] = records[ZuZUROZE2_BandEngine::numUnits * b + u];
-        auto* bandEngine = bandEngines.add (new ZuZUROZE2_BandEngine (b, bandRecords, this));
+        auto* bandEngine = bandEngines.add (new ZuZUROZE2_BandEngine (b, bandRecords, &transport));
         for (int u = 0; u < ZuZUROZE2_BandEngine::numUnits; ++u)
             allUnits[ZuZUROZE2_BandEngine::numUnits * b + u] = bandEngine->getUnit (u);
     }
@@ -240,7 +238,7 @@ void ZuZUROZE2_MainEngine::readTransport (bool& isPlaying)
         isPlaying = info->getIsPlaying();
     }
 
-    playPosition.store (isPlaying ? (float) position : -1.0f);
+    transport.playPosition.store (isPlaying ? (float) position : -1.0f);
 
     const float newTempo = (float) hostTempo;
     if ((double) newTempo != tempo && newTempo > 0.0f)
@@ -344,7 +342,7 @@ void ZuZUROZE2_MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::ds
     //    scales the block it listens to by 0.9 in place: the input here, unless its side-chain
     //    switch is on.
     {
-        const float position = playPosition.load();
+        const float position = transport.playPosition.load();
         auto lfoOut = modBuffer.channelView (ModSourceBuffer::lfo1Channel, numSamples);
         lfoEngines[0]->process (lfoOut, position, isPlaying, numSamples);
         auto envOut = modBuffer.channelView (ModSourceBuffer::env1Channel, numSamples);

@@ -5,6 +5,8 @@
 #include "engine/modulation/ModAssignments.h"
 #include "engine/modulation/ModSourceBuffer.h"
 #include "dsp/CaptureHandOff.h"
+#include "dsp/SampleSink.h"
+#include "dsp/TransportState.h"
 #include "engine/ThreeBandCrossover.h"
 #include "engine/BandEngine.h"
 #include "engine/modulation/LfoEngine.h"
@@ -12,9 +14,6 @@
 #include "engine/modulation/MacroEngine.h"
 #include "engine/LookAheadLimiter.h"
 #include "engine/ThreeBandEqualiser.h"
-
-class VoMeter;
-class WaveformViewComponent;
 
 // The signal core: transport, modulation, signal view feed, input gain, crossover, three band
 // engines, band sum, master pan and gain, limiter and the band meter capture.
@@ -39,10 +38,10 @@ public:
     static constexpr float kDefaultMidHighHz = 4427.0f;
     static constexpr float kDefaultTempo = 120.0f;
 
-    ZuZUROZE2_MainEngine (VoMeter* meterLowLeft, VoMeter* meterLowRight,
-                          VoMeter* meterMidLeft, VoMeter* meterMidRight,
-                          VoMeter* meterHighLeft, VoMeter* meterHighRight,
-                          WaveformViewComponent* view,
+    ZuZUROZE2_MainEngine (SampleSink* meterLowLeft, SampleSink* meterLowRight,
+                          SampleSink* meterMidLeft, SampleSink* meterMidRight,
+                          SampleSink* meterHighLeft, SampleSink* meterHighRight,
+                          SampleSink* view,
                           ModAssignBlock* const records[numBandUnits]);
     ~ZuZUROZE2_MainEngine() override;
 
@@ -75,8 +74,8 @@ public:
 
     std::atomic<bool> latencyChanged { true };
 
-    // Host position in quarter notes while playing, -1 while not; read by effect nodes.
-    std::atomic<float> playPosition { 0.0f };
+    // The host position, read by effect nodes.
+    TransportState transport;
 
 private:
     void buildParameterIdLists();
@@ -100,8 +99,8 @@ private:
     std::atomic<int> meterCaptureLength { 0 };
     juce::AudioBuffer<float> meterCapture;
     juce::CriticalSection meterCaptureLock;   // prepare's resize against the meter push, never the audio thread
-    VoMeter* bandMeters[6];
-    WaveformViewComponent* signalView;
+    SampleSink* bandMeters[6];
+    SampleSink* signalView;
 
     ModSourceBuffer modBuffer;
 

@@ -8,12 +8,11 @@
 #include "dsp/PhaseClock.h"
 #include "dsp/OnePoleTpt.h"
 #include "dsp/SlewFollower.h"
-
-class ZuZUROZE2_MainEngine;
+#include "dsp/TransportState.h"
 
 // The effect node interface and base: every effect type is a class derived from this one. The
-// effect-unit engine builds a node, prepares it, hands it the tempo and the main-engine
-// pointer, resets it and calls process once per block on the unit's stereo block, in place.
+// effect-unit engine builds a node, prepares it, hands it the tempo and the host transport
+// record, resets it and calls process once per block on the unit's stereo block, in place.
 //
 // The base also carries equipment that many nodes share; a node creates what it needs from its
 // own prepare through the set-up operations (each replaces any previous object).
@@ -164,9 +163,9 @@ public:
     juce::dsp::AudioBlock<float> followerBlock;
     std::unique_ptr<SlewFollower> follower;
 
-    // Not owned; set by the effect-unit engine after it built and prepared the node. May be
-    // null (e.g. in tests): nodes that read it must check.
-    ZuZUROZE2_MainEngine* mainEngine = nullptr;
+    // The host position. Not owned; set by the effect-unit engine after it built and prepared
+    // the node. May be null (e.g. in tests): nodes that read it must check.
+    const TransportState* transport = nullptr;
 
 private:
     juce::HeapBlock<char> workStorage, delayStorage, followerStorage;

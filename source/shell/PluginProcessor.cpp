@@ -272,7 +272,8 @@ void Zuzuroze2_freeAudioProcessor::setOutputGainTarget (float target)
 
 juce::AudioProcessorEditor* Zuzuroze2_freeAudioProcessor::createEditor()
 {
-    return new Zuzuroze2_freeAudioProcessorEditor (*this, meters[0], meters[1], meters[2], meters[3],
+    const auto scale = juce::jlimit (PluginSettingState::minScale, PluginSettingState::maxScale, scaleFactor);
+    return new Zuzuroze2_freeAudioProcessorEditor (*this, scale, meters[0], meters[1], meters[2], meters[3],
                                                    meters[4], meters[5], meters[6], meters[7],
                                                    signalView, fxOrderTable);
 }

@@ -28,13 +28,13 @@ namespace nodetest
 
     //==============================================================================
     // Owns one node and runs it as the effect-unit engine does: prepare with the process spec, tempo
-    // hand-over, main-engine pointer, reset before the first block, then process per block
+    // hand-over, transport record, reset before the first block, then process per block
     // with the current FxNodeParams, lanes and lane-active flags.
     class NodeRunner
     {
     public:
         NodeRunner (std::unique_ptr<VoFxUnitProcBase> nodeToRun, double sampleRate, int maxBlockSize,
-                    float tempo = 120.0f, ZuZUROZE2_MainEngine* engine = nullptr)
+                    float tempo = 120.0f, const TransportState* transport = nullptr)
             : lanes (numLaneChannels, juce::jmax (1, maxBlockSize)),
               node (std::move (nodeToRun)),
               maxBlock (juce::jmax (1, maxBlockSize))
@@ -45,7 +45,7 @@ namespace nodetest
             node->prepare ({ sampleRate, (juce::uint32) maxBlock, 2 });
             if (tempo > 0.0f)
                 node->setLfoTempo (tempo);
-            node->mainEngine = engine;
+            node->transport = transport;
             node->reset();
         }
 

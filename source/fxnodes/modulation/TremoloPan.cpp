@@ -2,7 +2,6 @@
 
 #include "dsp/Mappings.h"
 #include "dsp/TempoSync.h"
-#include "engine/MainEngine.h"
 
 namespace
 {
@@ -107,10 +106,10 @@ void VoFxNode_TrePan::updateParameters (const juce::dsp::AudioBlock<float>& lane
 
 void VoFxNode_TrePan::alignWithHost() noexcept
 {
-    if (! syncToTempo || ! clock->syncToHost || mainEngine == nullptr)
+    if (! syncToTempo || ! clock->syncToHost || transport == nullptr)
         return;
 
-    const float beats = mainEngine->playPosition.load (std::memory_order_relaxed);
+    const float beats = transport->playPosition.load (std::memory_order_relaxed);
 
     if (! (beats >= 0.0f))
         return;

@@ -1,8 +1,7 @@
 #include "gui/panels/PluginEditor.h"
-#include "shell/PluginProcessor.h"
 
 Zuzuroze2_freeAudioProcessorEditor::Zuzuroze2_freeAudioProcessorEditor (
-    Zuzuroze2_freeAudioProcessor& p,
+    juce::AudioProcessor& p, float scale,
     VoMeter& outputLeft, VoMeter& outputRight, VoMeter& lowLeft, VoMeter& lowRight,
     VoMeter& midLeft, VoMeter& midRight, VoMeter& highLeft, VoMeter& highRight,
     WaveformViewComponent& view, int (&fxOrder)[3][5])
@@ -12,7 +11,6 @@ Zuzuroze2_freeAudioProcessorEditor::Zuzuroze2_freeAudioProcessorEditor (
       signalView (view),
       fxOrderTable (fxOrder)
 {
-    const auto scale = juce::jlimit (PluginSettingState::minScale, PluginSettingState::maxScale, p.scaleFactor);
     setSize (juce::roundToInt (baseWidth * scale), juce::roundToInt (baseHeight * scale));
 }
 

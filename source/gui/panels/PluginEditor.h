@@ -4,15 +4,13 @@
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/SignalView.h"
 
-class Zuzuroze2_freeAudioProcessor;
-
-// The plug-in window. Opens at 1150 x 370 times the stored scale.
+// The plug-in window. Opens at 1150 x 370 times the scale it is given (the stored one).
 class Zuzuroze2_freeAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     static constexpr int baseWidth = 1150, baseHeight = 370;
 
-    Zuzuroze2_freeAudioProcessorEditor (Zuzuroze2_freeAudioProcessor& processor,
+    Zuzuroze2_freeAudioProcessorEditor (juce::AudioProcessor& processor, float scale,
                                         VoMeter& outputLeft, VoMeter& outputRight,
                                         VoMeter& lowLeft, VoMeter& lowRight,
                                         VoMeter& midLeft, VoMeter& midRight,
@@ -23,7 +21,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    Zuzuroze2_freeAudioProcessor& audioProcessor;
+    juce::AudioProcessor& audioProcessor;
     VoMeter* meters[8];
     WaveformViewComponent& signalView;
     int (&fxOrderTable)[3][5];

@@ -2,12 +2,14 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "dsp/SampleSink.h"
 
 // Display base of the level meters and the modulation trace: producers push blocks under the
 // buffer lock, a time-slice thread digests them, a repaint timer draws.
 class VoGraphComp : public juce::Component,
                     public juce::TimeSliceClient,
-                    public juce::Timer
+                    public juce::Timer,
+                    public SampleSink
 {
 public:
     static constexpr int defaultCapacity = 512;
@@ -18,7 +20,7 @@ public:
 
     virtual void processNewData() = 0;
     virtual void pushBuffer (const float* const* channels, int numSamples, int numChannels);
-    virtual void pushSamples (const float* data, int numSamples);
+    void pushSamples (const float* data, int numSamples) override;
     virtual void fillWith (float value);
 
     int useTimeSlice() override;

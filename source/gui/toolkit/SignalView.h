@@ -14,13 +14,13 @@ public:
     WaveformViewComponent();
     ~WaveformViewComponent() override;
 
-    void prepare (int maximumBlockSize);
+    void prepare (int maximumBlockSize) override;
     void pushSamples (const float* samples, int count) override;
     void processNewData() override { decimate(); }
     void decimate();
 
     void setCaptureEnabled (bool enabled);
-    bool isCaptureEnabled() const { return captureEnabled.load(); }
+    bool isCaptureEnabled() const override { return captureEnabled.load(); }
 
     void timerCallback() override;
     void paint (juce::Graphics& g) override;

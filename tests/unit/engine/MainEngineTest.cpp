@@ -171,18 +171,18 @@ TEST (MainEngine, PlayPositionFollowsTheTransport)
 {
     EngineRig rig;
     rig.runSine (0);
-    EXPECT_EQ (rig.engine->playPosition.load(), 0.0f) << "no play head: untouched";
+    EXPECT_EQ (rig.engine->transport.playPosition.load(), 0.0f) << "no play head: untouched";
 
     FakePlayHead playHead;
     rig.engine->setPlayHead (&playHead);
     playHead.playing = true;
     playHead.ppq = 12.5;
     rig.runSine (1);
-    EXPECT_EQ (rig.engine->playPosition.load(), 12.5f);
+    EXPECT_EQ (rig.engine->transport.playPosition.load(), 12.5f);
 
     playHead.playing = false;
     rig.runSine (2);
-    EXPECT_EQ (rig.engine->playPosition.load(), -1.0f);
+    EXPECT_EQ (rig.engine->transport.playPosition.load(), -1.0f);
 }
 
 TEST (MainEngine, RestartingPlaybackResetsEveryBandAndUnit)

@@ -51,7 +51,7 @@ TEST (FxNodeBase, ConstructorDefaults)
     EXPECT_EQ (node.highpass, nullptr);
     EXPECT_EQ (node.clock, nullptr);
     EXPECT_EQ (node.follower, nullptr);
-    EXPECT_EQ (node.mainEngine, nullptr);
+    EXPECT_EQ (node.transport, nullptr);
     EXPECT_EQ (node.delayBlock.getNumSamples(), 0u);
     EXPECT_EQ (node.workBlock.getNumSamples(), 0u);
     EXPECT_EQ (node.followerBlock.getNumSamples(), 0u);

@@ -41,7 +41,7 @@
 
 #include "NodeTestHarness.h"
 #include "ProcessorFixture.h"
-#include "engine/MainEngine.h"
+#include "dsp/TransportState.h"
 #include "RegressionData.h"
 
 namespace
@@ -333,11 +333,10 @@ namespace
     {
         juce::ScopedNoDenormals noDenormals;
 
-        // Only its host position is read, by nodes that align their clock with the host.
-        std::unique_ptr<ZuZUROZE2_MainEngine> transport;
+        // The host position, read by nodes that align their clock with the host.
+        std::unique_ptr<TransportState> transport;
         if (c.hostTransport)
-            transport = std::make_unique<ZuZUROZE2_MainEngine> (nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                                nullptr, nullptr);
+            transport = std::make_unique<TransportState>();
 
         nodetest::NodeRunner runner (createFxNodeOfType (c.type), kSampleRate, kMaxBlockSize, kNodeTempo, transport.get());
         runner.setKnobs (c.knobs);

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "NodeTestHarness.h"
-#include "engine/modulation/ModAssignments.h"
-#include "engine/MainEngine.h"
+#include "dsp/TransportState.h"
 
 namespace
 {
@@ -20,30 +19,13 @@ namespace
     };
 
     std::unique_ptr<nodetest::NodeRunner> makeTrePan (const TrePanSettings& s, double fs, int maxBlockSize,
-                                                      float tempo = 120.0f, ZuZUROZE2_MainEngine* engine = nullptr)
+                                                      float tempo = 120.0f, const TransportState* transport = nullptr)
     {
-        auto runner = std::make_unique<nodetest::NodeRunner> (createFxNodeOfType (trePanType), fs, maxBlockSize, tempo, engine);
+        auto runner = std::make_unique<nodetest::NodeRunner> (createFxNodeOfType (trePanType), fs, maxBlockSize, tempo, transport);
         runner->setKnobs ({ s.rate, s.width, s.hp, s.lp });
         runner->setButtons ({ s.sync ? 1.0f : 0.0f, s.tri ? 1.0f : 0.0f, 0.0f, 0.0f });
         return runner;
     }
-
-    // A main engine whose play position the test moves, as the engine does from the host's
-    // play head (quarter notes while playing, -1 while stopped).
-    struct Transport
-    {
-        Transport()
-        {
-            ModAssignBlock* pointers[ZuZUROZE2_MainEngine::numBandUnits];
-            for (int i = 0; i < ZuZUROZE2_MainEngine::numBandUnits; ++i)
-                pointers[i] = &records[i];
-            engine = std::make_unique<ZuZUROZE2_MainEngine> (nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                             nullptr, pointers);
-        }
-
-        ModAssignBlock records[ZuZUROZE2_MainEngine::numBandUnits];
-        std::unique_ptr<ZuZUROZE2_MainEngine> engine;
-    };
 
     // The carrier: fs / 32, so that samples 8 apart are a quarter cycle apart and the envelope
     // is sqrt (y(n)^2 + y(n - 8)^2) whatever the carrier's phase.
@@ -202,10 +184,10 @@ TEST (FxNodeTrePan, GainCurvePeakRateAndWidth)
 }
 
 // Sync on: the rate is the tempo-synced value of the Rate knob at the host tempo. While the
-// host is stopped (play position -1), or there is no engine to ask, the curve runs freely.
+// host is stopped (play position -1), or there is no transport record to ask, the curve runs freely.
 TEST (FxNodeTrePan, SyncedRateRunsFreelyWhileTheHostIsStopped)
 {
-    struct Case { float rate, tempo; double expectedHz; bool withEngine; };
+    struct Case { float rate, tempo; double expectedHz; bool withTransport; };
     const Case cases[] = {
         { 0.53f, 120.0f, 2.0, true },     // "1/4" at 120 bpm
         { 0.53f, 90.0f,  1.5, true },     // "1/4" at 90 bpm
@@ -214,15 +196,16 @@ TEST (FxNodeTrePan, SyncedRateRunsFreelyWhileTheHostIsStopped)
     };
 
     const double fs = 48000.0;
-    Transport transport;
-    transport.engine->playPosition = -1.0f;
+    // The host position as the main engine writes it: quarter notes while playing, -1 while stopped.
+    TransportState transport;
+    transport.playPosition = -1.0f;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "rate " << c.rate << " at " << c.tempo << " bpm");
         const int settle = (int) (0.1 * fs);
         auto runner = makeTrePan ({ c.rate, 0.0f, 0.0f, 1.0f, true, false }, fs, 64, c.tempo,
-                                  c.withEngine ? transport.engine.get() : nullptr);
+                                  c.withTransport ? &transport : nullptr);
         auto buffer = carrier (settle + (int) (1.2 * fs / c.expectedHz), fs);
         runner->process (buffer, 64);
 
@@ -248,8 +231,8 @@ namespace
     {
         const double fs = 44100.0;
         const int block = 512;
-        Transport transport;
-        auto runner = makeTrePan ({ rateKnob, 0.0f, 0.0f, 1.0f, true, false }, fs, block, 120.0f, transport.engine.get());
+        TransportState transport;
+        auto runner = makeTrePan ({ rateKnob, 0.0f, 0.0f, 1.0f, true, false }, fs, block, 120.0f, &transport);
         if (rateLane)
             runner->setLaneConstant (0, 0.0f);
 
@@ -257,7 +240,7 @@ namespace
         auto buffer = carrier ((int) (seconds * fs) / block * block, fs);
         runner->process (buffer, block, [&] (int, long long firstSample)
         {
-            transport.engine->playPosition = (float) (startBeats + beatsPerSample * (double) firstSample);
+            transport.playPosition = (float) (startBeats + beatsPerSample * (double) firstSample);
         });
 
         PlayingRun run;
