@@ -6,6 +6,8 @@
 
 #include "shell/PluginProcessor.h"
 
+using namespace mbfx::shell;
+
 namespace
 {
     constexpr double benchSampleRate = 48000.0;
@@ -29,15 +31,15 @@ namespace
         juce::ignoreUnused (ready);
     }
 
-    void setParam (Zuzuroze2_freeAudioProcessor& p, const juce::String& id, float plain)
+    void setParam (PluginProcessor& p, const juce::String& id, float plain)
     {
         p.setParameterValue (p.parameterIds.indexOf (id), plain);
     }
 
-    void runPlugin (benchmark::State& state, const std::function<void (Zuzuroze2_freeAudioProcessor&)>& setUp)
+    void runPlugin (benchmark::State& state, const std::function<void (PluginProcessor&)>& setUp)
     {
         ensureFramework();
-        auto proc = std::make_unique<Zuzuroze2_freeAudioProcessor>();
+        auto proc = std::make_unique<PluginProcessor>();
         setUp (*proc);
         proc->setRateAndBufferSizeDetails (benchSampleRate, benchBlockSize);
         proc->prepareToPlay (benchSampleRate, benchBlockSize);
@@ -69,14 +71,14 @@ namespace
 
     void BM_PluginDefaultPatch (benchmark::State& state)
     {
-        runPlugin (state, [] (Zuzuroze2_freeAudioProcessor&) {});
+        runPlugin (state, [] (PluginProcessor&) {});
     }
 
     // Every band control engaged (gains, width matrix, pan) around pass-through units, plus the
     // master gains and pan.
     void BM_PluginAllBandsActive (benchmark::State& state)
     {
-        runPlugin (state, [] (Zuzuroze2_freeAudioProcessor& p)
+        runPlugin (state, [] (PluginProcessor& p)
         {
             for (const char* band : { "low", "mid", "high" })
             {
@@ -96,7 +98,7 @@ namespace
     // The default patch with the master look-ahead limiter on.
     void BM_PluginLimiterOn (benchmark::State& state)
     {
-        runPlugin (state, [] (Zuzuroze2_freeAudioProcessor& p)
+        runPlugin (state, [] (PluginProcessor& p)
         {
             setParam (p, "master_bandctrl_lim", 1.0f);
         });
@@ -107,7 +109,7 @@ namespace
     // band's knob 2 and second mix slot.
     void BM_PluginModulationActive (benchmark::State& state)
     {
-        runPlugin (state, [] (Zuzuroze2_freeAudioProcessor& p)
+        runPlugin (state, [] (PluginProcessor& p)
         {
             setParam (p, "master_bandctrl_lim", 1.0f);
             setParam (p, "lfo_unit1_rate", 0.7f);

@@ -1,28 +1,31 @@
 #include "shell/MidiLearn.h"
 
-VoMidiLearnHandler::VoMidiLearnHandler()
+namespace mbfx::shell
+{
+
+MidiLearn::MidiLearn()
 {
     buildLearnableIds();
 }
 
-VoMidiLearnHandler::~VoMidiLearnHandler()
+MidiLearn::~MidiLearn()
 {
     stopTimer();
 }
 
 // No control of this edition is learnable, so the list stays empty.
-void VoMidiLearnHandler::buildLearnableIds()
+void MidiLearn::buildLearnableIds()
 {
     learnableIds.clear();
 }
 
-void VoMidiLearnHandler::timerCallback()
+void MidiLearn::timerCallback()
 {
     stopTimer();
     learning = false;
 }
 
-void VoMidiLearnHandler::showMidiLearnMenu (const juce::MouseEvent& e)
+void MidiLearn::showMidiLearnMenu (const juce::MouseEvent& e)
 {
     auto* source = e.originalComponent;
     if (source == nullptr)
@@ -40,7 +43,7 @@ void VoMidiLearnHandler::showMidiLearnMenu (const juce::MouseEvent& e)
     runLearnMenu (e, id);
 }
 
-juce::PopupMenu VoMidiLearnHandler::createLearnMenu (const juce::String& parameterId) const
+juce::PopupMenu MidiLearn::createLearnMenu (const juce::String& parameterId) const
 {
     juce::PopupMenu menu;
     menu.addItem (1, "Midi Learn", true, false);
@@ -52,7 +55,7 @@ juce::PopupMenu VoMidiLearnHandler::createLearnMenu (const juce::String& paramet
     return menu;
 }
 
-void VoMidiLearnHandler::runLearnMenu (const juce::MouseEvent& e, const juce::String& parameterId)
+void MidiLearn::runLearnMenu (const juce::MouseEvent& e, const juce::String& parameterId)
 {
     auto options = juce::PopupMenu::Options()
                        .withTargetComponent (e.originalComponent)
@@ -61,7 +64,7 @@ void VoMidiLearnHandler::runLearnMenu (const juce::MouseEvent& e, const juce::St
                        .withMaximumNumColumns (4);
 
     // The menu may outlive this handler; the weak reference keeps a late answer harmless.
-    juce::WeakReference<VoMidiLearnHandler> self (this);
+    juce::WeakReference<MidiLearn> self (this);
     createLearnMenu (parameterId).showMenuAsync (options, [self, parameterId] (int item)
     {
         if (auto* handler = self.get())
@@ -69,7 +72,7 @@ void VoMidiLearnHandler::runLearnMenu (const juce::MouseEvent& e, const juce::St
     });
 }
 
-void VoMidiLearnHandler::handleMenuResult (int item, const juce::String& parameterId)
+void MidiLearn::handleMenuResult (int item, const juce::String& parameterId)
 {
     if (item == 1)
     {
@@ -88,3 +91,5 @@ void VoMidiLearnHandler::handleMenuResult (int item, const juce::String& paramet
         }
     }
 }
+
+} // namespace mbfx::shell

@@ -2,15 +2,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace mbfx::shell
+{
+
 // MIDI-learn state with its learn window and popup menu. The plug-in takes no MIDI, so in this
 // edition the handler stays idle; it is kept as the base of the settings holder.
-class VoMidiLearnHandler : public juce::Timer
+class MidiLearn : public juce::Timer
 {
 public:
     static constexpr int learnWindowMs = 5000;
 
-    VoMidiLearnHandler();
-    ~VoMidiLearnHandler() override;
+    MidiLearn();
+    ~MidiLearn() override;
 
     void timerCallback() override;
     virtual void showMidiLearnMenu (const juce::MouseEvent& e);
@@ -29,5 +32,7 @@ public:
 private:
     void buildLearnableIds();
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (VoMidiLearnHandler)
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MidiLearn)
 };
+
+} // namespace mbfx::shell

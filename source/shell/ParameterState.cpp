@@ -1,5 +1,8 @@
 #include "shell/ParameterState.h"
 
+namespace mbfx::shell
+{
+
 namespace
 {
     bool isAsciiDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
@@ -59,7 +62,7 @@ namespace
     }
 }
 
-VoParamBase::VoParamBase()
+ParameterState::ParameterState()
     : uiStateDefaults { { "0_1_2_3_4", "fxOrder1" },
                         { "0_1_2_3_4", "fxOrder2" },
                         { "0_1_2_3_4", "fxOrder3" },
@@ -73,16 +76,16 @@ VoParamBase::VoParamBase()
 {
 }
 
-VoParamBase::~VoParamBase()
+ParameterState::~ParameterState()
 {
     for (int i = 0; i < 8; ++i)
         stopTimer (i);
     cancelUiMirrorUpdate();
 }
 
-void VoParamBase::setFxOrder (int, const int[5]) {}
+void ParameterState::setFxOrder (int, const int[5]) {}
 
-void VoParamBase::createParametersAndState()
+void ParameterState::createParametersAndState()
 {
     auto& tree = *valueTreeState;
     parameterIds.clear();
@@ -118,14 +121,14 @@ void VoParamBase::createParametersAndState()
     tree.state.addChild (ui, 0, nullptr);
 }
 
-juce::ValueTree VoParamBase::getUiState() const
+juce::ValueTree ParameterState::getUiState() const
 {
     if (valueTreeState == nullptr)
         return {};
     return valueTreeState->state.getChildWithName (uiStateType);
 }
 
-int VoParamBase::uiIndexOf (const juce::String& name) const
+int ParameterState::uiIndexOf (const juce::String& name) const
 {
     for (int k = 0; k < numUiStates; ++k)
         if (uiStateDefaults[k].propertyName == name)
@@ -133,13 +136,13 @@ int VoParamBase::uiIndexOf (const juce::String& name) const
     return -1;
 }
 
-juce::String VoParamBase::getUiStateText (int index) const
+juce::String ParameterState::getUiStateText (int index) const
 {
     const juce::ScopedLock sl (stateLock);
     return juce::isPositiveAndBelow (index, numUiStates) ? uiValues[index] : juce::String();
 }
 
-void VoParamBase::setUiStateText (int index, const juce::String& text)
+void ParameterState::setUiStateText (int index, const juce::String& text)
 {
     if (! juce::isPositiveAndBelow (index, numUiStates))
         return;
@@ -157,7 +160,7 @@ void VoParamBase::setUiStateText (int index, const juce::String& text)
         uiMirrorUpdater.triggerAsyncUpdate();
 }
 
-void VoParamBase::writeUiMirror()
+void ParameterState::writeUiMirror()
 {
     const juce::ScopedLock sl (stateLock);
     auto ui = getUiState();
@@ -167,12 +170,12 @@ void VoParamBase::writeUiMirror()
         ui.setProperty (uiStateDefaults[k].propertyName, uiValues[k], nullptr);
 }
 
-juce::String VoParamBase::getUiProperty (const juce::String& name) const
+juce::String ParameterState::getUiProperty (const juce::String& name) const
 {
     return getUiStateText (uiIndexOf (name));
 }
 
-void VoParamBase::setUiProperty (const juce::String& name, const juce::String& value)
+void ParameterState::setUiProperty (const juce::String& name, const juce::String& value)
 {
     if (const int index = uiIndexOf (name); index >= 0)
         setUiStateText (index, value);
@@ -180,16 +183,16 @@ void VoParamBase::setUiProperty (const juce::String& name, const juce::String& v
         getUiState().setProperty (name, value, nullptr);   // not one of the ten: never saved or read
 }
 
-juce::String VoParamBase::getLockStates() const { return getUiProperty ("lockStates"); }
-juce::String VoParamBase::getFxHideStates (int band) const { return getUiProperty ("fxHideStates" + juce::String (band + 1)); }
-juce::String VoParamBase::getFxOrder (int band) const { return getUiProperty ("fxOrder" + juce::String (band + 1)); }
+juce::String ParameterState::getLockStates() const { return getUiProperty ("lockStates"); }
+juce::String ParameterState::getFxHideStates (int band) const { return getUiProperty ("fxHideStates" + juce::String (band + 1)); }
+juce::String ParameterState::getFxOrder (int band) const { return getUiProperty ("fxOrder" + juce::String (band + 1)); }
 
-double VoParamBase::getBandViewPos (int band) const
+double ParameterState::getBandViewPos (int band) const
 {
     return getUiProperty ("bandViewPos" + juce::String (band + 1)).getDoubleValue();
 }
 
-void VoParamBase::setBandViewPos (int band, double position)
+void ParameterState::setBandViewPos (int band, double position)
 {
     // The editor reads the position back as a number; a non-finite one is not kept.
     if (! std::isfinite (position))
@@ -197,7 +200,7 @@ void VoParamBase::setBandViewPos (int band, double position)
     setUiProperty ("bandViewPos" + juce::String (band + 1), juce::String (position));
 }
 
-bool VoParamBase::readLeadingNumber (const juce::String& text, double& value)
+bool ParameterState::readLeadingNumber (const juce::String& text, double& value)
 {
     const auto start = text.getCharPointer().findEndOfWhitespace();
     if (hasOverlongExponent (start))
@@ -211,7 +214,7 @@ bool VoParamBase::readLeadingNumber (const juce::String& text, double& value)
     return end != start;
 }
 
-juce::String VoParamBase::uiStateTextOrDefault (int index, const juce::String& text) const
+juce::String ParameterState::uiStateTextOrDefault (int index, const juce::String& text) const
 {
     const auto& fallback = uiStateDefaults[index].defaultValue;
     if (index >= firstBandViewPosIndex && index <= lastBandViewPosIndex)
@@ -223,14 +226,14 @@ juce::String VoParamBase::uiStateTextOrDefault (int index, const juce::String& t
     return isIntegerList (text) ? text : fallback;
 }
 
-void VoParamBase::setLockStates (int index, bool locked) { setFlagToken ("lockStates", index, locked, 3); }
+void ParameterState::setLockStates (int index, bool locked) { setFlagToken ("lockStates", index, locked, 3); }
 
-void VoParamBase::setFxHideStates (int band, int index, bool hidden)
+void ParameterState::setFxHideStates (int band, int index, bool hidden)
 {
     setFlagToken ("fxHideStates" + juce::String (band + 1), index, hidden, 4);
 }
 
-void VoParamBase::setFlagToken (const juce::String& name, int index, bool on, int lastIndex)
+void ParameterState::setFlagToken (const juce::String& name, int index, bool on, int lastIndex)
 {
     const juce::ScopedLock sl (stateLock);
     const auto current = getUiProperty (name);
@@ -247,3 +250,5 @@ void VoParamBase::setFlagToken (const juce::String& name, int index, bool on, in
     }
     setUiProperty (name, text);
 }
+
+} // namespace mbfx::shell

@@ -4,6 +4,9 @@
 #include "shell/ParameterTable.h"
 #include "shell/ParameterTree.h"
 
+namespace mbfx::shell
+{
+
 struct UiStateDefault
 {
     juce::String defaultValue;
@@ -12,7 +15,7 @@ struct UiStateDefault
 
 // The parameter layer of the processor: creates the parameters, holds the GUI state (mirrored in
 // the tree's "uistate" child), and carries the processor's listener and timer set.
-class VoParamBase : public VoValueTreeHandler,
+class ParameterState : public ParameterTree,
                     public juce::MultiTimer,
                     public juce::AudioProcessorValueTreeState::Listener
 {
@@ -23,8 +26,8 @@ public:
     static inline const juce::Identifier stateTreeType { "ZUZUROZE2" };
     static inline const juce::Identifier uiStateType { "uistate" };
 
-    VoParamBase();
-    ~VoParamBase() override;
+    ParameterState();
+    ~ParameterState() override;
 
     juce::AudioProcessorValueTreeState* getValueTreeState() override { return valueTreeState.get(); }
 
@@ -79,9 +82,11 @@ private:
 
     struct UiMirrorUpdater : public juce::AsyncUpdater
     {
-        explicit UiMirrorUpdater (VoParamBase& o) : owner (o) {}
+        explicit UiMirrorUpdater (ParameterState& o) : owner (o) {}
         void handleAsyncUpdate() override { owner.writeUiMirror(); }
-        VoParamBase& owner;
+        ParameterState& owner;
     };
     UiMirrorUpdater uiMirrorUpdater { *this };
 };
+
+} // namespace mbfx::shell

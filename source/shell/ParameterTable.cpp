@@ -1,5 +1,8 @@
 #include "shell/ParameterTable.h"
 
+namespace mbfx::shell
+{
+
 namespace
 {
     using Range = juce::NormalisableRange<float>;
@@ -125,3 +128,5 @@ ParameterTable::ParameterTable()
 
     jassert (w.row == numParameters);
 }
+
+} // namespace mbfx::shell

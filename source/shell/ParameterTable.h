@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace mbfx::shell
+{
+
 // The plug-in's 155 host parameters: IDs, display names, ranges, defaults and the meta rows.
 // The row index is the host parameter index and the order of the values in the state XML.
 struct ParameterTable
@@ -25,3 +28,5 @@ struct ParameterTable
     bool isMeta (int index) const { return metaIndices.contains (index); }
     int indexOf (const juce::String& id) const { return ids.indexOf (id); }
 };
+
+} // namespace mbfx::shell

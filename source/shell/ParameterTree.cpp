@@ -1,11 +1,14 @@
 #include "shell/ParameterTree.h"
 #include <cmath>
 
-VoValueTreeHandler::VoValueTreeHandler() = default;
+namespace mbfx::shell
+{
 
-VoValueTreeHandler::~VoValueTreeHandler() = default;
+ParameterTree::ParameterTree() = default;
 
-void VoValueTreeHandler::setParameterValue (int index, float plainValue)
+ParameterTree::~ParameterTree() = default;
+
+void ParameterTree::setParameterValue (int index, float plainValue)
 {
     auto* tree = getValueTreeState();
     if (tree == nullptr || ! juce::isPositiveAndBelow (index, parameterIds.size()))
@@ -20,9 +23,11 @@ void VoValueTreeHandler::setParameterValue (int index, float plainValue)
     }
 }
 
-void VoValueTreeHandler::resetAllParameters()
+void ParameterTree::resetAllParameters()
 {
     const juce::ScopedLock sl (resetLock);
     for (int i = 0; i < ParameterTable::numParameters; ++i)
         setParameterValue (i, parameterTable.defaults[i]);
 }
+
+} // namespace mbfx::shell

@@ -3,13 +3,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "shell/ParameterTable.h"
 
+namespace mbfx::shell
+{
+
 // Owns the parameter tree, its undo manager and the index-to-ID list through which the
 // rest of the plug-in sets a parameter by its table row.
-class VoValueTreeHandler
+class ParameterTree
 {
 public:
-    VoValueTreeHandler();
-    virtual ~VoValueTreeHandler();
+    ParameterTree();
+    virtual ~ParameterTree();
 
     virtual juce::AudioProcessorValueTreeState* getValueTreeState() = 0;
 
@@ -33,5 +36,7 @@ public:
     // on other threads; taken by every reader and writer of them, never by the audio thread.
     juce::CriticalSection stateLock;
 
-    JUCE_DECLARE_NON_COPYABLE (VoValueTreeHandler)
+    JUCE_DECLARE_NON_COPYABLE (ParameterTree)
 };
+
+} // namespace mbfx::shell

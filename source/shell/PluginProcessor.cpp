@@ -1,7 +1,10 @@
 #include "shell/PluginProcessor.h"
 #include "gui/panels/PluginEditor.h"
 
-Zuzuroze2_freeAudioProcessor::Zuzuroze2_freeAudioProcessor()
+namespace mbfx::shell
+{
+
+PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
@@ -46,7 +49,7 @@ Zuzuroze2_freeAudioProcessor::Zuzuroze2_freeAudioProcessor()
     loadSettings();
 }
 
-Zuzuroze2_freeAudioProcessor::~Zuzuroze2_freeAudioProcessor()
+PluginProcessor::~PluginProcessor()
 {
     // Hosts release an instance from any thread (the plug-in wrappers already hold the message
     // thread here): no timer or async callback is half-way through what goes, and none starts.
@@ -67,7 +70,7 @@ Zuzuroze2_freeAudioProcessor::~Zuzuroze2_freeAudioProcessor()
 }
 
 //==============================================================================
-bool Zuzuroze2_freeAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     if (layouts.inputBuses.isEmpty() || layouts.outputBuses.isEmpty())
         return false;
@@ -76,7 +79,7 @@ bool Zuzuroze2_freeAudioProcessor::isBusesLayoutSupported (const BusesLayout& la
     return (in == 1 || in == 2) && layouts.getMainOutputChannels() == 2;
 }
 
-void Zuzuroze2_freeAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     if (prepared && sampleRate == processSpec.sampleRate
         && (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock) <= processSpec.maximumBlockSize)
@@ -107,7 +110,7 @@ void Zuzuroze2_freeAudioProcessor::prepareToPlay (double sampleRate, int maximum
     prepared = true;
 }
 
-void Zuzuroze2_freeAudioProcessor::pollEngineLatency()
+void PluginProcessor::pollEngineLatency()
 {
     if (--latencyPollCountdown > 0)
         return;
@@ -121,7 +124,7 @@ void Zuzuroze2_freeAudioProcessor::pollEngineLatency()
     }
 }
 
-void Zuzuroze2_freeAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -146,7 +149,7 @@ void Zuzuroze2_freeAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
         processChunk (buffer, start, juce::jmin (maxBlock, n - start));
 }
 
-void Zuzuroze2_freeAudioProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int startSample, int n)
+void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int startSample, int n)
 {
     juce::AudioBuffer<float> buffer (hostBuffer.getArrayOfWritePointers(), hostBuffer.getNumChannels(), startSample, n);
 
@@ -228,7 +231,7 @@ void Zuzuroze2_freeAudioProcessor::processChunk (juce::AudioBuffer<float>& hostB
     }
 }
 
-void Zuzuroze2_freeAudioProcessor::timerCallback (int timerID)
+void PluginProcessor::timerCallback (int timerID)
 {
     juce::MultiTimer::stopTimer (timerID);
 
@@ -243,7 +246,7 @@ void Zuzuroze2_freeAudioProcessor::timerCallback (int timerID)
         applyPendingBandRules();
 }
 
-void Zuzuroze2_freeAudioProcessor::pushOutputMeters()
+void PluginProcessor::pushOutputMeters()
 {
     const juce::ScopedLock sl (meterCaptureLock);
     if (! meterHandOff.beginRead())
@@ -255,14 +258,14 @@ void Zuzuroze2_freeAudioProcessor::pushOutputMeters()
 }
 
 //==============================================================================
-void Zuzuroze2_freeAudioProcessor::beginPresetFade()
+void PluginProcessor::beginPresetFade()
 {
     if (outputGainTarget.load() != 0.0f)
         setOutputGainTarget (0.0f);
     isLoading = true;
 }
 
-void Zuzuroze2_freeAudioProcessor::setOutputGainTarget (float target)
+void PluginProcessor::setOutputGainTarget (float target)
 {
     outputGainTarget = target;
     // Before the first prepare no block advances the ramp, so the value jumps at once.
@@ -270,16 +273,16 @@ void Zuzuroze2_freeAudioProcessor::setOutputGainTarget (float target)
         outputGain.setCurrentAndTargetValue (target);
 }
 
-juce::AudioProcessorEditor* Zuzuroze2_freeAudioProcessor::createEditor()
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    const auto scale = juce::jlimit (PluginSettingState::minScale, PluginSettingState::maxScale, scaleFactor);
+    const auto scale = juce::jlimit (UserSettings::minScale, UserSettings::maxScale, scaleFactor);
     return new Zuzuroze2_freeAudioProcessorEditor (*this, scale, meters[0], meters[1], meters[2], meters[3],
                                                    meters[4], meters[5], meters[6], meters[7],
                                                    signalView, fxOrderTable);
 }
 
 //==============================================================================
-void Zuzuroze2_freeAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (const int ruleCase = bandControlIds.indexOf (parameterID); ruleCase >= 0)
     {
@@ -317,7 +320,7 @@ void Zuzuroze2_freeAudioProcessor::parameterChanged (const juce::String& paramet
         juce::MultiTimer::startTimer (presetFadeTimerId, presetMarkDelayMs);
 }
 
-void Zuzuroze2_freeAudioProcessor::bandControlChanged (const juce::String& parameterID, float newValue)
+void PluginProcessor::bandControlChanged (const juce::String& parameterID, float newValue)
 {
     static constexpr int muteRows[3] = { ParameterTable::lowMuteRow, ParameterTable::midMuteRow, ParameterTable::highMuteRow };
     static constexpr int soloRows[3] = { ParameterTable::lowSoloRow, ParameterTable::midSoloRow, ParameterTable::highSoloRow };
@@ -368,7 +371,7 @@ void Zuzuroze2_freeAudioProcessor::bandControlChanged (const juce::String& param
     }
 }
 
-void Zuzuroze2_freeAudioProcessor::applyPendingBandRules()
+void PluginProcessor::applyPendingBandRules()
 {
     const juce::ScopedLock sl (stateLock);
 
@@ -390,7 +393,7 @@ void Zuzuroze2_freeAudioProcessor::applyPendingBandRules()
     }
 }
 
-void Zuzuroze2_freeAudioProcessor::buildModulationParameterIds()
+void PluginProcessor::buildModulationParameterIds()
 {
     static const char* const suffixes[] = {
         "moddep11", "moddep12", "moddep21", "moddep22", "moddep31", "moddep32", "moddep41", "moddep42", "moddep51", "moddep52",
@@ -412,7 +415,7 @@ void Zuzuroze2_freeAudioProcessor::buildModulationParameterIds()
             modAssignBlocks[5 * b + u].buildParameterIds (b, u);
 }
 
-void Zuzuroze2_freeAudioProcessor::setFxOrder (int band, const int order[5])
+void PluginProcessor::setFxOrder (int band, const int order[5])
 {
     juce::StringArray parts;
     for (int i = 0; i < 5; ++i)
@@ -425,8 +428,11 @@ void Zuzuroze2_freeAudioProcessor::setFxOrder (int band, const int order[5])
         engine->getBandEngine (band)->setOrder (order);
 }
 
+} // namespace mbfx::shell
+
 //==============================================================================
+// The plug-in wrappers find the processor through this global function.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new Zuzuroze2_freeAudioProcessor();
+    return new mbfx::shell::PluginProcessor();
 }

@@ -10,6 +10,9 @@
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/SignalView.h"
 
+namespace mbfx::shell
+{
+
 // The plug-in as the host sees it: buses, the audio callback around the engine, bypass, the
 // preset fade, the safety clip, parameter routing and the saved state.
 //
@@ -23,9 +26,9 @@
 // (state loads, resets, the rules' own changes), otherwise on timer 5. Construction and
 // release hold the message thread, so the tree's own timer never meets a half-built or
 // half-destroyed tree.
-class Zuzuroze2_freeAudioProcessor : public juce::AudioProcessor,
-                                     public VoParamBase,
-                                     public PluginSettingState
+class PluginProcessor : public juce::AudioProcessor,
+                                     public ParameterState,
+                                     public UserSettings
 {
 public:
     static constexpr int numRecords = 16;
@@ -40,8 +43,8 @@ public:
     static constexpr float clipLimit = 30.0f;
     static constexpr double outputFadeSeconds = 0.1;
 
-    Zuzuroze2_freeAudioProcessor();
-    ~Zuzuroze2_freeAudioProcessor() override;
+    PluginProcessor();
+    ~PluginProcessor() override;
 
     // juce::AudioProcessor
     const juce::String getName() const override { return "VU-ZODOVA2_deza"; }
@@ -74,7 +77,7 @@ public:
 
     // Timers (the MultiTimer set of the parameter layer)
     void timerCallback (int timerID) override;
-    using PluginSettingState::timerCallback;
+    using UserSettings::timerCallback;
 
     // State
     void writeStateToXml (juce::XmlElement& xml);
@@ -132,5 +135,7 @@ private:
     juce::AbstractFifo pendingBandFifo { pendingBandChangeCapacity };
     juce::SpinLock pendingBandWriteLock;    // changes may arrive on several threads at once
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zuzuroze2_freeAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
+
+} // namespace mbfx::shell

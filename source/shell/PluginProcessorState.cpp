@@ -1,5 +1,8 @@
 #include "shell/PluginProcessor.h"
 
+namespace mbfx::shell
+{
+
 namespace
 {
     // The state element has no children. Documents nested deeper than this come from damaged
@@ -34,7 +37,7 @@ namespace
     juce::String numberText (float value) { return juce::String (value); }
 }
 
-void Zuzuroze2_freeAudioProcessor::writeStateToXml (juce::XmlElement& xml)
+void PluginProcessor::writeStateToXml (juce::XmlElement& xml)
 {
     const juce::ScopedLock sl (stateLock);
     xml.setAttribute ("pluginVersion", numberText (juce::String (JucePlugin_VersionString).getFloatValue()));
@@ -55,26 +58,26 @@ void Zuzuroze2_freeAudioProcessor::writeStateToXml (juce::XmlElement& xml)
     }
 }
 
-std::unique_ptr<juce::XmlElement> Zuzuroze2_freeAudioProcessor::createStateXml()
+std::unique_ptr<juce::XmlElement> PluginProcessor::createStateXml()
 {
     auto xml = std::make_unique<juce::XmlElement> (stateRootTag);
     writeStateToXml (*xml);
     return xml;
 }
 
-void Zuzuroze2_freeAudioProcessor::getStateAsXmlText (juce::String& text)
+void PluginProcessor::getStateAsXmlText (juce::String& text)
 {
     auto xml = createStateXml();
     text = xml->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
 }
 
-void Zuzuroze2_freeAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto xml = createStateXml();
     copyXmlToBinary (*xml, destData);
 }
 
-void Zuzuroze2_freeAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Same framing as the framework's binary XML reader, with a guard on nesting depth.
     if (data == nullptr || sizeInBytes <= 8)
@@ -98,13 +101,13 @@ void Zuzuroze2_freeAudioProcessor::setStateInformation (const void* data, int si
         loadStateFromXml (xml.get());
 }
 
-void Zuzuroze2_freeAudioProcessor::loadStateFromXmlText (const juce::String& text)
+void PluginProcessor::loadStateFromXmlText (const juce::String& text)
 {
     if (auto xml = parseStateText (text))
         loadStateFromXml (xml.get());
 }
 
-void Zuzuroze2_freeAudioProcessor::loadStateFromXml (const juce::XmlElement* xml)
+void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
 {
     const juce::ScopedLock sl (stateLock);
     if (xml != nullptr && xml->hasTagName (stateRootTag))
@@ -164,3 +167,5 @@ void Zuzuroze2_freeAudioProcessor::loadStateFromXml (const juce::XmlElement* xml
     isLoading = false;
     firstStateLoad = false;
 }
+
+} // namespace mbfx::shell

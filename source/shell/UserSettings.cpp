@@ -1,5 +1,8 @@
 #include "shell/UserSettings.h"
 
+namespace mbfx::shell
+{
+
 namespace
 {
     juce::File documentsFolder()
@@ -8,18 +11,18 @@ namespace
     }
 }
 
-PluginSettingState::PluginSettingState()
+UserSettings::UserSettings()
     : fxUnitPresetLocation (documentsFolder().getChildFile ("VI-Razarov/VA-VADERA2_VeVazi").getFullPathName())
 {
 }
 
-PluginSettingState::~PluginSettingState()
+UserSettings::~UserSettings()
 {
     folderChooser.reset();
     settings.closeFiles();
 }
 
-juce::PropertiesFile::Options PluginSettingState::settingsOptions()
+juce::PropertiesFile::Options UserSettings::settingsOptions()
 {
     juce::PropertiesFile::Options o;
     o.applicationName = "VU-ZODOVA2 deza";
@@ -35,12 +38,12 @@ juce::PropertiesFile::Options PluginSettingState::settingsOptions()
     return o;
 }
 
-juce::String PluginSettingState::defaultPresetFolder()
+juce::String UserSettings::defaultPresetFolder()
 {
     return documentsFolder().getChildFile ("VI-Razarov/VU-ZODOVA2_deza").getFullPathName();
 }
 
-float PluginSettingState::clampScale (double scale)
+float UserSettings::clampScale (double scale)
 {
     // NaN compares false both ways; it falls to the lower bound like other unreadable values.
     if (! (scale >= minScale))
@@ -48,7 +51,7 @@ float PluginSettingState::clampScale (double scale)
     return (float) juce::jmin (scale, (double) maxScale);
 }
 
-void PluginSettingState::loadSettings()
+void UserSettings::loadSettings()
 {
     settings.setStorageParameters (settingsOptions());
     auto* file = settings.getUserSettings();
@@ -66,7 +69,7 @@ void PluginSettingState::loadSettings()
     resizeWidthMode = file->getBoolValue ("resize_widthmode", false);
 }
 
-void PluginSettingState::saveSettings()
+void UserSettings::saveSettings()
 {
     auto* file = settings.getUserSettings();
     if (file == nullptr)
@@ -84,7 +87,7 @@ void PluginSettingState::saveSettings()
     file->saveIfNeeded();
 }
 
-void PluginSettingState::choosePresetFolder()
+void UserSettings::choosePresetFolder()
 {
     const auto start = juce::File (presetLocation.toString()).getParentDirectory();
 
@@ -95,16 +98,16 @@ void PluginSettingState::choosePresetFolder()
     }
 
     folderChooser = std::make_unique<juce::FileChooser> ("Select Preset Folder of ZU-ZUROZE2", start, juce::String());
-    juce::WeakReference<VoMidiLearnHandler> self (this);
+    juce::WeakReference<MidiLearn> self (this);
     folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                 [self] (const juce::FileChooser& chooser)
                                 {
-                                    if (auto* s = dynamic_cast<PluginSettingState*> (self.get()))
+                                    if (auto* s = dynamic_cast<UserSettings*> (self.get()))
                                         s->presetFolderChosen (chooser.getResult());
                                 });
 }
 
-void PluginSettingState::presetFolderChosen (const juce::File& folder)
+void UserSettings::presetFolderChosen (const juce::File& folder)
 {
     if (folder == juce::File())
         return;
@@ -113,7 +116,7 @@ void PluginSettingState::presetFolderChosen (const juce::File& folder)
     saveSettings();
 }
 
-void PluginSettingState::markPresetModified()
+void UserSettings::markPresetModified()
 {
     auto text = presetName.toString();
     if (text.containsChar ('*'))
@@ -123,7 +126,7 @@ void PluginSettingState::markPresetModified()
     presetName = text + "*";
 }
 
-void PluginSettingState::setScaleFactor (float scale)
+void UserSettings::setScaleFactor (float scale)
 {
     if (scale != scaleFactor || std::isnan (scale) || std::isnan (scaleFactor))
     {
@@ -132,7 +135,7 @@ void PluginSettingState::setScaleFactor (float scale)
     }
 }
 
-void PluginSettingState::setResizeRightCorner (bool on)
+void UserSettings::setResizeRightCorner (bool on)
 {
     if (on != resizeRightCorner)
     {
@@ -141,7 +144,7 @@ void PluginSettingState::setResizeRightCorner (bool on)
     }
 }
 
-void PluginSettingState::setWindowSize (int width, int height)
+void UserSettings::setWindowSize (int width, int height)
 {
     if (width != windowWidth)
     {
@@ -150,9 +153,11 @@ void PluginSettingState::setWindowSize (int width, int height)
     }
 }
 
-std::pair<int, int> PluginSettingState::getWindowSize() const
+std::pair<int, int> UserSettings::getWindowSize() const
 {
     if (windowWidth < 1)
         return { defaultWindowWidth, defaultWindowHeight };
     return { windowWidth, windowHeight };
 }
+
+} // namespace mbfx::shell

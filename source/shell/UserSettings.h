@@ -4,16 +4,19 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "shell/MidiLearn.h"
 
+namespace mbfx::shell
+{
+
 // Settings that live outside the host project (preset folders, window size and scale, resizer
 // options, OpenGL switch) plus the description of the current preset.
-class PluginSettingState : public VoMidiLearnHandler
+class UserSettings : public MidiLearn
 {
 public:
     static constexpr int defaultWidth = 838, defaultHeight = 497;
     static constexpr float minScale = 0.4f, maxScale = 8.0f;
 
-    PluginSettingState();
-    ~PluginSettingState() override;
+    UserSettings();
+    ~UserSettings() override;
 
     static juce::PropertiesFile::Options settingsOptions();
     static juce::String defaultPresetFolder();
@@ -55,3 +58,5 @@ public:
 private:
     static float clampScale (double scale);
 };
+
+} // namespace mbfx::shell

@@ -7,20 +7,20 @@
 namespace testing_support
 {
     // Sets a parameter by its ID from a plain value, as an editor control does.
-    inline void setParam (Zuzuroze2_freeAudioProcessor& p, const juce::String& id, float plain)
+    inline void setParam (mbfx::shell::PluginProcessor& p, const juce::String& id, float plain)
     {
         const int index = p.parameterIds.indexOf (id);
         jassert (index >= 0);
         p.setParameterValue (index, plain);
     }
 
-    inline float getParam (Zuzuroze2_freeAudioProcessor& p, const juce::String& id)
+    inline float getParam (mbfx::shell::PluginProcessor& p, const juce::String& id)
     {
         return p.getValueTreeState()->getRawParameterValue (id)->load();
     }
 
     // Runs a stereo block (plus an optional mono side-chain) through the processor.
-    inline void processStereo (Zuzuroze2_freeAudioProcessor& p, juce::AudioBuffer<float>& stereo, const float* sideChain = nullptr)
+    inline void processStereo (mbfx::shell::PluginProcessor& p, juce::AudioBuffer<float>& stereo, const float* sideChain = nullptr)
     {
         const int n = stereo.getNumSamples();
         juce::AudioBuffer<float> buffer (3, n);
@@ -35,9 +35,9 @@ namespace testing_support
             stereo.copyFrom (ch, 0, buffer, ch, 0, n);
     }
 
-    inline std::unique_ptr<Zuzuroze2_freeAudioProcessor> makePrepared (double sampleRate = 44100.0, int blockSize = 512)
+    inline std::unique_ptr<mbfx::shell::PluginProcessor> makePrepared (double sampleRate = 44100.0, int blockSize = 512)
     {
-        auto p = std::make_unique<Zuzuroze2_freeAudioProcessor>();
+        auto p = std::make_unique<mbfx::shell::PluginProcessor>();
         // setPlayConfigDetails would switch the side-chain bus off.
         p->setRateAndBufferSizeDetails (sampleRate, blockSize);
         p->prepareToPlay (sampleRate, blockSize);
@@ -46,6 +46,6 @@ namespace testing_support
 
     struct ProcessorTest : public ::testing::Test
     {
-        std::unique_ptr<Zuzuroze2_freeAudioProcessor> proc = makePrepared();
+        std::unique_ptr<mbfx::shell::PluginProcessor> proc = makePrepared();
     };
 }

@@ -5,20 +5,20 @@
 // Saving, loading and checking whole states, shared by the state tests.
 namespace testing_support
 {
-    inline juce::MemoryBlock chunkOf (Zuzuroze2_freeAudioProcessor& p)
+    inline juce::MemoryBlock chunkOf (mbfx::shell::PluginProcessor& p)
     {
         juce::MemoryBlock mb;
         p.getStateInformation (mb);
         return mb;
     }
 
-    inline void loadChunk (Zuzuroze2_freeAudioProcessor& p, const juce::MemoryBlock& mb)
+    inline void loadChunk (mbfx::shell::PluginProcessor& p, const juce::MemoryBlock& mb)
     {
         p.setStateInformation (mb.getData(), (int) mb.getSize());
     }
 
     // A spread of values over every kind of row: continuous, stepped, choices.
-    inline void setSpread (Zuzuroze2_freeAudioProcessor& p)
+    inline void setSpread (mbfx::shell::PluginProcessor& p)
     {
         for (int i = 0; i < 155; ++i)
         {
@@ -31,7 +31,7 @@ namespace testing_support
     }
 
     // Every parameter finite and inside its range, as the tree holds it.
-    inline void expectAllInRange (Zuzuroze2_freeAudioProcessor& p, const std::string& what)
+    inline void expectAllInRange (mbfx::shell::PluginProcessor& p, const std::string& what)
     {
         for (int i = 0; i < 155; ++i)
         {

@@ -44,6 +44,8 @@
 #include "dsp/TransportState.h"
 #include "RegressionData.h"
 
+using namespace mbfx::shell;
+
 namespace
 {
     constexpr double kSampleRate = 48000.0;
@@ -432,7 +434,7 @@ namespace
         double bpm = 120.0, beats = 0.0;
     };
 
-    void applySettings (Zuzuroze2_freeAudioProcessor& p, const Settings& settings)
+    void applySettings (PluginProcessor& p, const Settings& settings)
     {
         for (const auto& [id, value] : settings)
         {
@@ -448,7 +450,7 @@ namespace
 
         // Settings before the prepare, so that it builds the units' nodes at once instead of on
         // the message thread's timers.
-        auto p = std::make_unique<Zuzuroze2_freeAudioProcessor>();
+        auto p = std::make_unique<PluginProcessor>();
         applySettings (*p, c.settings);
         if (c.hostBpm > 0.0)
             p->setPlayHead (&host);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "shell/MidiLearn.h"
 
+using namespace mbfx::shell;
+
 namespace
 {
     juce::StringArray itemTexts (const juce::PopupMenu& menu, juce::Array<bool>* enabled = nullptr)
@@ -22,7 +24,7 @@ namespace
 
 TEST (MidiLearn, IdleAndWithoutLearnableControls)
 {
-    VoMidiLearnHandler h;
+    MidiLearn h;
     EXPECT_FALSE (h.learning);
     EXPECT_TRUE (h.learnTarget.isEmpty());
     EXPECT_TRUE (h.learnableIds.isEmpty());
@@ -31,7 +33,7 @@ TEST (MidiLearn, IdleAndWithoutLearnableControls)
 
 TEST (MidiLearn, MenuShowsTheAssignedControllerOrDashes)
 {
-    VoMidiLearnHandler h;
+    MidiLearn h;
     juce::Array<bool> enabled;
     EXPECT_EQ (itemTexts (h.createLearnMenu ("someid"), &enabled),
                juce::StringArray ({ "Midi Learn", "Midi UnLearn", "Assigned CC: ---" }));
@@ -45,7 +47,7 @@ TEST (MidiLearn, MenuShowsTheAssignedControllerOrDashes)
 
 TEST (MidiLearn, LearnOpensAWindowThatTheTimerCloses)
 {
-    VoMidiLearnHandler h;
+    MidiLearn h;
     h.handleMenuResult (1, "knob");
     EXPECT_TRUE (h.learning);
     EXPECT_EQ (h.learnTarget, "knob");
@@ -58,7 +60,7 @@ TEST (MidiLearn, LearnOpensAWindowThatTheTimerCloses)
 
 TEST (MidiLearn, UnlearnRemovesOnlyAnExistingAssignment)
 {
-    VoMidiLearnHandler h;
+    MidiLearn h;
     h.handleMenuResult (1, "knob");
     h.handleMenuResult (2, "knob");   // no assignment: nothing changes
     EXPECT_TRUE (h.learning);
@@ -73,7 +75,7 @@ TEST (MidiLearn, UnlearnRemovesOnlyAnExistingAssignment)
 
 TEST (MidiLearn, ControlsOutsideTheLearnableListGetNoMenu)
 {
-    VoMidiLearnHandler h;
+    MidiLearn h;
     juce::Component parent, child;
     parent.setComponentID ("low_unit1_knob1");
     child.setComponentID ("low_unit1_knob1");

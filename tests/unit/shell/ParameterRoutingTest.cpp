@@ -1,18 +1,20 @@
 #include "ProcessorFixture.h"
 
+using namespace mbfx::shell;
+
 using namespace testing_support;
 
 namespace
 {
     struct Flags { float lowMute, midMute, highMute, lowSolo, midSolo, highSolo; };
 
-    Flags readFlags (Zuzuroze2_freeAudioProcessor& p)
+    Flags readFlags (PluginProcessor& p)
     {
         return { getParam (p, "low_bandctrl_mute"), getParam (p, "mid_bandctrl_mute"), getParam (p, "high_bandctrl_mute"),
                  getParam (p, "low_bandctrl_solo"), getParam (p, "mid_bandctrl_solo"), getParam (p, "high_bandctrl_solo") };
     }
 
-    void expectFlags (Zuzuroze2_freeAudioProcessor& p, Flags want)
+    void expectFlags (PluginProcessor& p, Flags want)
     {
         const auto got = readFlags (p);
         EXPECT_EQ (got.lowMute, want.lowMute);
@@ -125,7 +127,7 @@ TEST (ParameterRoutingMark, ChangesMarkThePresetOnce300msAfterTheLast)
     // messages, so between the changes below nothing can fire, however busy the machine is.
     auto proc = makePrepared();
     auto& timers = static_cast<juce::MultiTimer&> (*proc);
-    constexpr int markTimer = Zuzuroze2_freeAudioProcessor::presetFadeTimerId;
+    constexpr int markTimer = PluginProcessor::presetFadeTimerId;
     EXPECT_FALSE (timers.isTimerRunning (markTimer)) << "construction pushes defaults without marking";
     EXPECT_EQ (proc->presetName.toString(), "Preset");
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "shell/ParameterTable.h"
 
+using namespace mbfx::shell;
+
 namespace
 {
     const ParameterTable table;

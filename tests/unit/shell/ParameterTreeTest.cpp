@@ -60,7 +60,7 @@ TEST_F (ParameterTree, FlagSettersRewriteOneToken)
     for (const auto& c : cases)
     {
         auto ui = proc->getUiState();
-        for (int k = 0; k < VoParamBase::numUiStates; ++k)
+        for (int k = 0; k < mbfx::shell::ParameterState::numUiStates; ++k)
             if (proc->uiStateDefaults[k].propertyName == c.property)
                 proc->setUiStateText (k, c.before);
         if (c.band < 0)

@@ -1,5 +1,7 @@
 #include "ProcessorFixture.h"
 
+using namespace mbfx::shell;
+
 using namespace testing_support;
 
 namespace
@@ -13,7 +15,7 @@ namespace
     }
 
     // The number of samples until the output first reaches exactly 0 under a constant input.
-    int samplesUntilSilent (Zuzuroze2_freeAudioProcessor& p, int maxSamples)
+    int samplesUntilSilent (PluginProcessor& p, int maxSamples)
     {
         int count = 0;
         while (count < maxSamples)
@@ -91,7 +93,7 @@ TEST (ProcessorFade, PresetFadeReachesSilenceAfterOneTenthOfASecond)
 
 TEST (ProcessorFade, FadeBeforeThePrepareSilencesAtOnce)
 {
-    Zuzuroze2_freeAudioProcessor proc;
+    PluginProcessor proc;
     proc.beginPresetFade();
     proc.setRateAndBufferSizeDetails (44100.0, 256);
     proc.prepareToPlay (44100.0, 256);
@@ -109,7 +111,7 @@ TEST (ProcessorPrepare, OnlyANewRateOrALargerBlockPreparesAgain)
     EXPECT_EQ (proc->getProcessSpec().maximumBlockSize, 512u);
 
     // A first prepare with the initial spec values still prepares.
-    Zuzuroze2_freeAudioProcessor fresh;
+    PluginProcessor fresh;
     fresh.setRateAndBufferSizeDetails (1000.0, 10);
     fresh.prepareToPlay (1000.0, 10);
     auto io = constantBlock (10, 0.1f, 0.1f);
@@ -143,7 +145,7 @@ TEST (ProcessorLatency, LimiterLatencyIsReportedAtTheNextPoll)
 
 TEST (ProcessorLayout, AcceptsMonoOrStereoInWithStereoOutOnly)
 {
-    Zuzuroze2_freeAudioProcessor proc;
+    PluginProcessor proc;
     using Set = juce::AudioChannelSet;
     struct Case { Set in, out; bool ok; };
     const Case cases[] = {
@@ -168,7 +170,7 @@ TEST (ProcessorLayout, AcceptsMonoOrStereoInWithStereoOutOnly)
 
 TEST (ProcessorLayout, MonoInputFeedsBothChannelsAndNeverTheSideChain)
 {
-    Zuzuroze2_freeAudioProcessor proc;
+    PluginProcessor proc;
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::mono());
     layout.inputBuses.add (juce::AudioChannelSet::mono());

@@ -1,5 +1,7 @@
 #include "ProcessorFixture.h"
 
+using namespace mbfx::shell;
+
 using namespace testing_support;
 
 // Without a usable side-chain bus the engine still receives a one-channel block, silent.
@@ -7,7 +9,7 @@ TEST (ProcessorSideChain, MissingOrDisabledSideChainActsAsSilence)
 {
     auto reference = makePrepared (44100.0, 256);
 
-    Zuzuroze2_freeAudioProcessor disabled;
+    PluginProcessor disabled;
     ASSERT_TRUE (disabled.getBus (true, 1)->enable (false));
     disabled.setRateAndBufferSizeDetails (44100.0, 256);
     disabled.prepareToPlay (44100.0, 256);

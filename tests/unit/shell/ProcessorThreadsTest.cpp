@@ -2,6 +2,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace mbfx::shell;
+
 using namespace testing_support;
 
 // The output meter push (message thread) runs while the host prepares again on its own thread,
@@ -14,7 +16,7 @@ TEST (ProcessorThreads, OutputMeterPushRunsSafelyAgainstARePrepare)
     std::thread pusher ([&]
     {
         while (! done.load())
-            proc->timerCallback (Zuzuroze2_freeAudioProcessor::outputMeterTimerId);
+            proc->timerCallback (PluginProcessor::outputMeterTimerId);
     });
 
     auto processConstant = [&proc] (int block)
@@ -40,7 +42,7 @@ TEST (ProcessorThreads, OutputMeterPushRunsSafelyAgainstARePrepare)
 
     // With no push running the next block is captured, and the push delivers it.
     processConstant (block);
-    proc->timerCallback (Zuzuroze2_freeAudioProcessor::outputMeterTimerId);
+    proc->timerCallback (PluginProcessor::outputMeterTimerId);
     proc->getMeter (0).useTimeSlice();
     EXPECT_TRUE (std::isfinite (proc->getMeter (0).getLevel()));
     EXPECT_GT (proc->getMeter (0).getLevel(), 0.0f);
@@ -53,19 +55,19 @@ namespace
 
     // A host's change: straight to the parameter, on the calling thread, as the plug-in
     // wrappers deliver it.
-    void hostSet (Zuzuroze2_freeAudioProcessor& p, const juce::String& id, float plain)
+    void hostSet (PluginProcessor& p, const juce::String& id, float plain)
     {
         auto* param = p.getValueTreeState()->getParameter (id);
         param->setValueNotifyingHost (param->convertTo0to1 (plain));
     }
 
     // Runs the message loop until the queued mute and solo changes have been applied.
-    void settleBandRules (Zuzuroze2_freeAudioProcessor& p)
+    void settleBandRules (PluginProcessor& p)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;
         do
             pumpMessages (2);
-        while (p.juce::MultiTimer::isTimerRunning (Zuzuroze2_freeAudioProcessor::bandRulesTimerId)
+        while (p.juce::MultiTimer::isTimerRunning (PluginProcessor::bandRulesTimerId)
                && juce::Time::getMillisecondCounter() < deadline);
     }
 }
@@ -129,12 +131,12 @@ TEST (ProcessorThreads, ALoadCancelsTheMarkOfAnEarlierChange)
 {
     auto proc = makePrepared();
     setParam (*proc, "low_bandctrl_in", 0.3f);
-    ASSERT_TRUE (proc->juce::MultiTimer::isTimerRunning (Zuzuroze2_freeAudioProcessor::presetFadeTimerId));
+    ASSERT_TRUE (proc->juce::MultiTimer::isTimerRunning (PluginProcessor::presetFadeTimerId));
 
     auto xml = proc->createStateXml();
     xml->setAttribute ("presetName", "Loaded");
     proc->loadStateFromXml (xml.get());
 
-    EXPECT_FALSE (proc->juce::MultiTimer::isTimerRunning (Zuzuroze2_freeAudioProcessor::presetFadeTimerId));
+    EXPECT_FALSE (proc->juce::MultiTimer::isTimerRunning (PluginProcessor::presetFadeTimerId));
     EXPECT_EQ (proc->presetName.toString(), "Loaded");
 }

@@ -2,6 +2,8 @@
 #include "shell/UserSettings.h"
 #include <cstdlib>
 
+using namespace mbfx::shell;
+
 namespace
 {
     // Each test gets an empty home folder, so the settings file starts absent.
@@ -22,11 +24,11 @@ namespace
             home.deleteRecursively();
         }
 
-        juce::File settingsFile() const { return PluginSettingState::settingsOptions().getDefaultFile(); }
+        juce::File settingsFile() const { return UserSettings::settingsOptions().getDefaultFile(); }
 
         void writeSettings (std::initializer_list<std::pair<const char*, juce::var>> values)
         {
-            juce::PropertiesFile file (PluginSettingState::settingsOptions());
+            juce::PropertiesFile file (UserSettings::settingsOptions());
             for (auto& [k, v] : values)
                 file.setValue (k, v);
             ASSERT_TRUE (file.save());
@@ -41,7 +43,7 @@ TEST_F (SettingsFile, LivesInTheUsersVendorFolder)
 
 TEST_F (SettingsFile, AbsentFileGivesTheDefaults)
 {
-    PluginSettingState s;
+    UserSettings s;
     s.loadSettings();
     const auto docs = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     EXPECT_TRUE (docs.isAChildOf (home));
@@ -57,10 +59,10 @@ TEST_F (SettingsFile, AbsentFileGivesTheDefaults)
 
 TEST_F (SettingsFile, FirstSaveWritesAllEightKeys)
 {
-    PluginSettingState s;
+    UserSettings s;
     s.loadSettings();
     s.saveSettings();
-    juce::PropertiesFile file (PluginSettingState::settingsOptions());
+    juce::PropertiesFile file (UserSettings::settingsOptions());
     const auto keys = file.getAllProperties().getAllKeys();
     const juce::StringArray expected { "presetLocation", "presetLocation_fxunit", "openglonoff", "window_width",
                                        "window_height", "window_scalefactor", "resize_rightcorner", "resize_widthmode" };
@@ -72,7 +74,7 @@ TEST_F (SettingsFile, FirstSaveWritesAllEightKeys)
 TEST_F (SettingsFile, ValuesRoundTripThroughTheFile)
 {
     {
-        PluginSettingState s;
+        UserSettings s;
         s.loadSettings();
         s.presetLocation = "/tmp/presets";
         s.fxUnitPresetLocation = "/tmp/units";
@@ -82,7 +84,7 @@ TEST_F (SettingsFile, ValuesRoundTripThroughTheFile)
         s.setResizeRightCorner (false);   // saves
         s.setScaleFactor (1.5f);          // saves
     }
-    PluginSettingState s;
+    UserSettings s;
     s.loadSettings();
     EXPECT_EQ (s.presetLocation.toString(), "/tmp/presets");
     EXPECT_EQ (s.fxUnitPresetLocation, "/tmp/units");
@@ -100,7 +102,7 @@ TEST_F (SettingsFile, ScaleIsClampedOnLoad)
     for (const auto& c : cases)
     {
         writeSettings ({ { "window_scalefactor", c.stored } });
-        PluginSettingState s;
+        UserSettings s;
         s.loadSettings();
         EXPECT_EQ (s.scaleFactor, c.expected) << c.stored.toString();
     }
@@ -108,24 +110,24 @@ TEST_F (SettingsFile, ScaleIsClampedOnLoad)
 
 TEST_F (SettingsFile, ScaleIsClampedOnSave)
 {
-    PluginSettingState s;
+    UserSettings s;
     s.loadSettings();
     s.setScaleFactor (20.0f);
-    juce::PropertiesFile file (PluginSettingState::settingsOptions());
+    juce::PropertiesFile file (UserSettings::settingsOptions());
     EXPECT_EQ (file.getDoubleValue ("window_scalefactor"), 8.0);
 }
 
 TEST_F (SettingsFile, SameWidthKeepsTheStoredHeight)
 {
     writeSettings ({ { "window_width", 838 }, { "window_height", 600 } });
-    PluginSettingState s;
+    UserSettings s;
     s.loadSettings();
     EXPECT_EQ (s.getWindowSize(), std::make_pair (838, 497));
 }
 
 TEST_F (SettingsFile, UnchangedValuesWriteNothing)
 {
-    PluginSettingState s;
+    UserSettings s;
     s.loadSettings();
     s.setScaleFactor (1.0f);
     s.setResizeRightCorner (true);
@@ -138,7 +140,7 @@ TEST_F (SettingsFile, DamagedFileLeavesTheDefaults)
     for (const char* junk : { "not xml at all", "<PROPERTIES><VALUE name=\"window_width\"", "\x01\x02\xff\xfe" })
     {
         ASSERT_TRUE (settingsFile().replaceWithData (junk, std::strlen (junk)));
-        PluginSettingState s;
+        UserSettings s;
         s.loadSettings();
         EXPECT_EQ (s.getWindowSize(), std::make_pair (838, 497)) << junk;
         EXPECT_EQ (s.scaleFactor, 1.0f);
@@ -148,7 +150,7 @@ TEST_F (SettingsFile, DamagedFileLeavesTheDefaults)
 
 TEST_F (SettingsFile, FolderChooserStartsAboveTheCurrentFolderAndSavesTheChoice)
 {
-    PluginSettingState s;
+    UserSettings s;
     s.loadSettings();
     s.presetLocation = "/tmp/a/b/presets";
     juce::File started;
@@ -162,7 +164,7 @@ TEST_F (SettingsFile, FolderChooserStartsAboveTheCurrentFolderAndSavesTheChoice)
 
     s.presetFolderChosen (juce::File ("/tmp/chosen"));
     EXPECT_EQ (s.presetLocation.toString(), "/tmp/chosen");
-    juce::PropertiesFile file (PluginSettingState::settingsOptions());
+    juce::PropertiesFile file (UserSettings::settingsOptions());
     EXPECT_EQ (file.getValue ("presetLocation"), "/tmp/chosen");
 }
 
@@ -172,7 +174,7 @@ TEST (PresetModifiedMark, AddsOneStarOnly)
     const Case cases[] = { { "Preset", "Preset*" }, { "", "Preset*" }, { "init*", "init*" }, { "a*b", "a*b" } };
     for (const auto& c : cases)
     {
-        PluginSettingState s;
+        UserSettings s;
         s.presetName = c.before;
         s.markPresetModified();
         EXPECT_EQ (s.presetName.toString(), c.after);

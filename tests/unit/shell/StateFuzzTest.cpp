@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+using namespace mbfx::shell;
+
 using namespace testing_support;
 
 // Seeded mutations of saved states, loaded as host chunks and as pasted text. After each load:
@@ -207,11 +209,11 @@ namespace
     {
         std::vector<juce::String> texts;
         {
-            Zuzuroze2_freeAudioProcessor p;
+            PluginProcessor p;
             texts.push_back (textOf (*p.createStateXml()));
         }
         {
-            Zuzuroze2_freeAudioProcessor p;
+            PluginProcessor p;
             setSpread (p);
             p.presetName = juce::String (juce::CharPointer_UTF8 ("Fuzz & <Friends> \"\xc3\xa9\""));
             p.setLockStates (0, true);
@@ -223,7 +225,7 @@ namespace
             texts.push_back (textOf (*p.createStateXml()));
         }
         {
-            Zuzuroze2_freeAudioProcessor p;
+            PluginProcessor p;
             for (int i = 0; i < 155; ++i)
                 p.setParameterValue (i, p.parameterTable.ranges.getReference (i).end);
             p.setLockStates (3, true);
@@ -233,7 +235,7 @@ namespace
         return texts;
     }
 
-    juce::StringArray attributeNames (const Zuzuroze2_freeAudioProcessor& p)
+    juce::StringArray attributeNames (const PluginProcessor& p)
     {
         juce::StringArray names;
         for (auto* name : stateHeadAttributes)
@@ -243,7 +245,7 @@ namespace
         return names;
     }
 
-    juce::StringArray guiStateNames (const Zuzuroze2_freeAudioProcessor& p)
+    juce::StringArray guiStateNames (const PluginProcessor& p)
     {
         juce::StringArray names;
         for (const auto& d : p.uiStateDefaults)
@@ -269,7 +271,7 @@ namespace
             && std::abs (digits.getDoubleValue()) <= (double) INT_MAX;
     }
 
-    void expectGuiStateNumbersFinite (Zuzuroze2_freeAudioProcessor& p, const std::string& what)
+    void expectGuiStateNumbersFinite (PluginProcessor& p, const std::string& what)
     {
         for (int band = 0; band < 3; ++band)
             ASSERT_TRUE (std::isfinite (p.getBandViewPos (band)))
@@ -304,10 +306,10 @@ namespace
 
     struct SnapshotReader
     {
-        Zuzuroze2_freeAudioProcessor& p;
+        PluginProcessor& p;
         std::vector<std::atomic<float>*> raw;
 
-        explicit SnapshotReader (Zuzuroze2_freeAudioProcessor& proc) : p (proc)
+        explicit SnapshotReader (PluginProcessor& proc) : p (proc)
         {
             for (int i = 0; i < 155; ++i)
                 raw.push_back (p.getValueTreeState()->getRawParameterValue (p.parameterTable.ids[i]));
@@ -330,7 +332,7 @@ namespace
     // each such load as its first load, as a new instance in a host would.
     struct FuzzPair
     {
-        Zuzuroze2_freeAudioProcessor target, fresh;
+        PluginProcessor target, fresh;
         SnapshotReader targetState { target }, freshState { fresh };
         Snapshot lastRoundTrip;
 
@@ -418,7 +420,7 @@ namespace
 
 TEST (StateFuzz, MutatedChunksLoadSafelyAndRoundTrip)
 {
-    fuzz<ChunkText> (1000, [] (Zuzuroze2_freeAudioProcessor& p, const ChunkText& text, juce::Random& rng)
+    fuzz<ChunkText> (1000, [] (PluginProcessor& p, const ChunkText& text, juce::Random& rng)
     {
         auto chunk = frameAsChunk ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + text);
         auto* bytes = static_cast<char*> (chunk.getData());
@@ -442,7 +444,7 @@ TEST (StateFuzz, MutatedChunksLoadSafelyAndRoundTrip)
 
 TEST (StateFuzz, MutatedPastedTextsLoadSafelyAndRoundTrip)
 {
-    fuzz<PastedText> (2000, [] (Zuzuroze2_freeAudioProcessor& p, const PastedText& text, juce::Random&)
+    fuzz<PastedText> (2000, [] (PluginProcessor& p, const PastedText& text, juce::Random&)
     {
         p.loadStateFromXmlText (toJuce (text));
     });

@@ -1,11 +1,13 @@
 #include "StateAttributes.h"
 #include "StateHelpers.h"
 
+using namespace mbfx::shell;
+
 using namespace testing_support;
 
 TEST (StateXml, FreshStateListsVersionNameFolderGuiStateThenEveryParameterInOrder)
 {
-    Zuzuroze2_freeAudioProcessor p;
+    PluginProcessor p;
     auto xml = p.createStateXml();
     ASSERT_EQ (xml->getTagName(), "VUZODOVA2DEZA");
     ASSERT_EQ (xml->getNumAttributes(), 168);
@@ -24,7 +26,7 @@ TEST (StateXml, FreshStateListsVersionNameFolderGuiStateThenEveryParameterInOrde
 
 TEST (StateXml, ChunkIsTheFrameworksBinaryXml)
 {
-    Zuzuroze2_freeAudioProcessor p;
+    PluginProcessor p;
     const auto mb = chunkOf (p);
     const auto* bytes = static_cast<const unsigned char*> (mb.getData());
     ASSERT_GT (mb.getSize(), 9u);
@@ -39,7 +41,7 @@ TEST (StateXml, ChunkIsTheFrameworksBinaryXml)
 
 TEST (StateXml, RoundTripRestoresParametersNameAndGuiState)
 {
-    Zuzuroze2_freeAudioProcessor source;
+    PluginProcessor source;
     setSpread (source);
     source.presetName = "My Preset";
     source.setLockStates (2, true);
@@ -49,7 +51,7 @@ TEST (StateXml, RoundTripRestoresParametersNameAndGuiState)
     source.setFxOrder (2, order);
     const auto mb = chunkOf (source);
 
-    Zuzuroze2_freeAudioProcessor target;
+    PluginProcessor target;
     loadChunk (target, mb);
     for (int i = 0; i < 155; ++i)
     {
@@ -68,7 +70,7 @@ TEST (StateXml, RoundTripRestoresParametersNameAndGuiState)
 
 TEST (StateXml, LaterLoadsKeepTheLocksAndSkipLockedRows)
 {
-    Zuzuroze2_freeAudioProcessor p;
+    PluginProcessor p;
     auto first = p.createStateXml();
     first->setAttribute ("lockStates", "1_0_0_1");
     p.loadStateFromXml (first.get());
@@ -89,7 +91,7 @@ TEST (StateXml, LaterLoadsKeepTheLocksAndSkipLockedRows)
 
 TEST (StateXml, MissingAttributesFallBackAsPublished)
 {
-    Zuzuroze2_freeAudioProcessor p;
+    PluginProcessor p;
     auto xml = p.createStateXml();
     xml->removeAttribute ("low_unit1_onoff");
     xml->removeAttribute ("presetName");
@@ -105,7 +107,7 @@ TEST (StateXml, MissingAttributesFallBackAsPublished)
 
 TEST (StateXml, ForeignElementChangesNoStateButEndsTheLoad)
 {
-    Zuzuroze2_freeAudioProcessor p;
+    PluginProcessor p;
     setParam (p, "low_unit1_knob2", 0.8f);
     p.beginPresetFade();
     juce::XmlElement foreign ("SOMETHINGELSE");
@@ -118,7 +120,7 @@ TEST (StateXml, ForeignElementChangesNoStateButEndsTheLoad)
 
 TEST (StateXml, ClipboardTextRoundTripIsALaterLoad)
 {
-    Zuzuroze2_freeAudioProcessor source;
+    PluginProcessor source;
     setSpread (source);
     source.setLockStates (0, true);
     juce::String text;
@@ -126,7 +128,7 @@ TEST (StateXml, ClipboardTextRoundTripIsALaterLoad)
     EXPECT_TRUE (text.startsWith ("<VUZODOVA2DEZA "));
     EXPECT_FALSE (text.containsChar ('\n'));
 
-    Zuzuroze2_freeAudioProcessor target;
+    PluginProcessor target;
     target.loadStateFromXmlText ("<VUZODOVA2DEZA/>"); // the first load
     setParam (target, "low_bandctrl_in", 0.75f);
     target.loadStateFromXmlText (text);
@@ -141,12 +143,12 @@ TEST (StateXml, ClipboardTextRoundTripIsALaterLoad)
 
 TEST (StateXmlDamage, DamagedChunksNeverCrashNorLeaveARange)
 {
-    Zuzuroze2_freeAudioProcessor source;
+    PluginProcessor source;
     setSpread (source);
     const auto valid = chunkOf (source);
     const auto* bytes = static_cast<const char*> (valid.getData());
 
-    Zuzuroze2_freeAudioProcessor p;
+    PluginProcessor p;
 
     // Cut at every length.
     for (size_t len = 0; len <= valid.getSize(); ++len)
@@ -177,10 +179,10 @@ TEST (StateXmlDamage, DamagedChunksNeverCrashNorLeaveARange)
 
 TEST (StateXmlDamage, WrongMagicOrShortChunkChangesNothing)
 {
-    Zuzuroze2_freeAudioProcessor p;
+    PluginProcessor p;
     setParam (p, "mid_unit1_knob3", 0.9f);
 
-    Zuzuroze2_freeAudioProcessor other;
+    PluginProcessor other;
     juce::MemoryBlock mb = chunkOf (other);
     static_cast<char*> (mb.getData())[0] = 'X';
     p.setStateInformation (mb.getData(), (int) mb.getSize());
@@ -201,7 +203,7 @@ TEST (StateXmlDamage, JunkValuesLoadAsInRangeNumbers)
 
     for (const auto& c : cases)
     {
-        Zuzuroze2_freeAudioProcessor p;
+        PluginProcessor p;
         auto xml = p.createStateXml();
         xml->setAttribute ("low_unit1_knob1", c.text);
         xml->setAttribute ("low_unit1_fxtype", c.text);
@@ -240,7 +242,7 @@ TEST (StateXmlDamage, GuiStateTextsWithoutTheirNumbersLoadAsDefaults)
 
     for (const auto& c : cases)
     {
-        Zuzuroze2_freeAudioProcessor p;
+        PluginProcessor p;
         auto xml = p.createStateXml();
         xml->setAttribute (c.property, c.text);
         p.loadStateFromXml (xml.get());
@@ -251,7 +253,7 @@ TEST (StateXmlDamage, GuiStateTextsWithoutTheirNumbersLoadAsDefaults)
 
     for (int band = 0; band < 3; ++band)
     {
-        Zuzuroze2_freeAudioProcessor p;
+        PluginProcessor p;
         auto xml = p.createStateXml();
         xml->setAttribute ("bandViewPos" + juce::String (band + 1), "-inf");
         p.loadStateFromXml (xml.get());
@@ -261,7 +263,7 @@ TEST (StateXmlDamage, GuiStateTextsWithoutTheirNumbersLoadAsDefaults)
 
 TEST (StateXmlDamage, DeeplyNestedTextIsRefusedWithoutExhaustingTheStack)
 {
-    Zuzuroze2_freeAudioProcessor p;
+    PluginProcessor p;
     setParam (p, "high_unit1_knob4", 0.3f);
 
     std::string utf8;
