@@ -276,7 +276,7 @@ void PluginProcessor::setOutputGainTarget (float target)
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
     const auto scale = juce::jlimit (UserSettings::minScale, UserSettings::maxScale, scaleFactor);
-    return new Zuzuroze2_freeAudioProcessorEditor (*this, scale, meters[0], meters[1], meters[2], meters[3],
+    return new gui::PluginEditor (*this, scale, meters[0], meters[1], meters[2], meters[3],
                                                    meters[4], meters[5], meters[6], meters[7],
                                                    signalView, fxOrderTable);
 }

@@ -94,8 +94,8 @@ public:
     bool getIsLoading() const { return isLoading.load(); }
     ZuZUROZE2_MainEngine& getEngine() { return *engine; }
     ModAssignBlock& getModAssignBlock (int i) { return modAssignBlocks[i]; }
-    VoMeter& getMeter (int i) { return meters[i]; }
-    WaveformViewComponent& getSignalView() { return signalView; }
+    gui::LevelMeter& getMeter (int i) { return meters[i]; }
+    gui::SignalView& getSignalView() { return signalView; }
     const juce::dsp::ProcessSpec& getProcessSpec() const { return processSpec; }
 
     int fxOrderTable[3][5] { { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3, 4 } };
@@ -120,8 +120,8 @@ private:
     juce::AudioBuffer<float> meterCapture;
     juce::CriticalSection meterCaptureLock;   // prepare's resize against the meter push, never the audio thread
 
-    VoMeter meters[8];
-    WaveformViewComponent signalView;
+    gui::LevelMeter meters[8];
+    gui::SignalView signalView;
     ModAssignBlock modAssignBlocks[numRecords];
     juce::Array<juce::String> modulationParamIds;
     juce::String bandPrefixes[3] { "low_", "mid_", "high_" };

@@ -1,10 +1,13 @@
 #include "gui/panels/PluginEditor.h"
 
-Zuzuroze2_freeAudioProcessorEditor::Zuzuroze2_freeAudioProcessorEditor (
+namespace mbfx::gui
+{
+
+PluginEditor::PluginEditor (
     juce::AudioProcessor& p, float scale,
-    VoMeter& outputLeft, VoMeter& outputRight, VoMeter& lowLeft, VoMeter& lowRight,
-    VoMeter& midLeft, VoMeter& midRight, VoMeter& highLeft, VoMeter& highRight,
-    WaveformViewComponent& view, int (&fxOrder)[3][5])
+    LevelMeter& outputLeft, LevelMeter& outputRight, LevelMeter& lowLeft, LevelMeter& lowRight,
+    LevelMeter& midLeft, LevelMeter& midRight, LevelMeter& highLeft, LevelMeter& highRight,
+    SignalView& view, int (&fxOrder)[3][5])
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
       meters { &outputLeft, &outputRight, &lowLeft, &lowRight, &midLeft, &midRight, &highLeft, &highRight },
@@ -14,9 +17,11 @@ Zuzuroze2_freeAudioProcessorEditor::Zuzuroze2_freeAudioProcessorEditor (
     setSize (juce::roundToInt (baseWidth * scale), juce::roundToInt (baseHeight * scale));
 }
 
-Zuzuroze2_freeAudioProcessorEditor::~Zuzuroze2_freeAudioProcessorEditor() = default;
+PluginEditor::~PluginEditor() = default;
 
-void Zuzuroze2_freeAudioProcessorEditor::paint (juce::Graphics& g)
+void PluginEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff1e1f24));
 }
+
+} // namespace mbfx::gui

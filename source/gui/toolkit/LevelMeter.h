@@ -2,11 +2,14 @@
 
 #include "gui/toolkit/SampleDisplay.h"
 
+namespace mbfx::gui
+{
+
 // Segmented level meter of one channel. Holds the peak of the last digested block.
-class VoMeter : public VoGraphComp
+class LevelMeter : public SampleDisplay
 {
 public:
-    VoMeter() = default;
+    LevelMeter() = default;
 
     void processNewData() override;
     void paint (juce::Graphics& g) override;
@@ -16,3 +19,5 @@ public:
 private:
     std::atomic<float> level { 0.0f };
 };
+
+} // namespace mbfx::gui

@@ -1,17 +1,20 @@
 #include "gui/toolkit/SampleDisplay.h"
 
-VoGraphComp::VoGraphComp()
+namespace mbfx::gui
+{
+
+SampleDisplay::SampleDisplay()
 {
     sampleBuffer.clear();
     startTimer (repaintIntervalMs);
 }
 
-VoGraphComp::~VoGraphComp()
+SampleDisplay::~SampleDisplay()
 {
     stopTimer();
 }
 
-void VoGraphComp::pushSamples (const float* data, int numSamples)
+void SampleDisplay::pushSamples (const float* data, int numSamples)
 {
     const int n = juce::jlimit (0, capacity, numSamples);
     const juce::ScopedLock sl (bufferLock);
@@ -21,7 +24,7 @@ void VoGraphComp::pushSamples (const float* data, int numSamples)
     newData = true;
 }
 
-void VoGraphComp::pushBuffer (const float* const* channels, int numSamples, int numChannels)
+void SampleDisplay::pushBuffer (const float* const* channels, int numSamples, int numChannels)
 {
     const juce::ScopedLock sl (bufferLock);
     const int n = juce::jmax (0, numSamples);
@@ -58,14 +61,14 @@ void VoGraphComp::pushBuffer (const float* const* channels, int numSamples, int 
     newData = true;
 }
 
-void VoGraphComp::fillWith (float value)
+void SampleDisplay::fillWith (float value)
 {
     const juce::ScopedLock sl (bufferLock);
     juce::FloatVectorOperations::fill (sampleBuffer.getWritePointer (0), value, validCount);
     newData = true;
 }
 
-int VoGraphComp::useTimeSlice()
+int SampleDisplay::useTimeSlice()
 {
     if (busy.load() || ! newData.load())
         return timeSliceIntervalMs;
@@ -76,8 +79,10 @@ int VoGraphComp::useTimeSlice()
     return timeSliceIntervalMs;
 }
 
-int VoGraphComp::getValidCount() const
+int SampleDisplay::getValidCount() const
 {
     const juce::ScopedLock sl (bufferLock);
     return validCount;
 }
+
+} // namespace mbfx::gui

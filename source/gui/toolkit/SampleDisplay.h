@@ -4,9 +4,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "dsp/SampleSink.h"
 
+namespace mbfx::gui
+{
+
 // Display base of the level meters and the modulation trace: producers push blocks under the
 // buffer lock, a time-slice thread digests them, a repaint timer draws.
-class VoGraphComp : public juce::Component,
+class SampleDisplay : public juce::Component,
                     public juce::TimeSliceClient,
                     public juce::Timer,
                     public SampleSink
@@ -15,8 +18,8 @@ public:
     static constexpr int defaultCapacity = 512;
     static constexpr int repaintIntervalMs = 30;
 
-    VoGraphComp();
-    ~VoGraphComp() override;
+    SampleDisplay();
+    ~SampleDisplay() override;
 
     virtual void processNewData() = 0;
     virtual void pushBuffer (const float* const* channels, int numSamples, int numChannels);
@@ -38,3 +41,5 @@ protected:
     int validCount = defaultCapacity;
     juce::AudioBuffer<float> sampleBuffer { 1, defaultCapacity };
 };
+
+} // namespace mbfx::gui

@@ -1,6 +1,9 @@
 #include "gui/toolkit/SignalView.h"
 
-WaveformViewComponent::WaveformViewComponent()
+namespace mbfx::gui
+{
+
+SignalView::SignalView()
 {
     pendingPoints.insertMultiple (0, 0.0f, 512);
     handOverBatch.insertMultiple (0, 0.0f, 512);
@@ -9,20 +12,20 @@ WaveformViewComponent::WaveformViewComponent()
     startTimer (10);
 }
 
-WaveformViewComponent::~WaveformViewComponent()
+SignalView::~SignalView()
 {
     stopTimer();
     newData = false;
 }
 
-void WaveformViewComponent::prepare (int maximumBlockSize)
+void SignalView::prepare (int maximumBlockSize)
 {
     if (block.getNumChannels() != 1 || block.getNumSamples() != maximumBlockSize)
         block.setSize (1, maximumBlockSize);
     block.clear();
 }
 
-void WaveformViewComponent::pushSamples (const float* samples, int count)
+void SignalView::pushSamples (const float* samples, int count)
 {
     if (! captureEnabled.load())
         return;
@@ -43,7 +46,7 @@ void WaveformViewComponent::pushSamples (const float* samples, int count)
     decimate();
 }
 
-void WaveformViewComponent::decimate()
+void SignalView::decimate()
 {
     if (paused)
         return;
@@ -69,7 +72,7 @@ void WaveformViewComponent::decimate()
         restartTimerRequested = true;
 }
 
-juce::Array<float> WaveformViewComponent::takeHandOverBatch()
+juce::Array<float> SignalView::takeHandOverBatch()
 {
     const juce::ScopedLock sl (viewLock);
     juce::Array<float> taken (handOverBatch);
@@ -77,20 +80,22 @@ juce::Array<float> WaveformViewComponent::takeHandOverBatch()
     return taken;
 }
 
-void WaveformViewComponent::setCaptureEnabled (bool enabled)
+void SignalView::setCaptureEnabled (bool enabled)
 {
     captureEnabled = enabled;
     if (! enabled)
         newData = false;
 }
 
-void WaveformViewComponent::timerCallback()
+void SignalView::timerCallback()
 {
     if (isShowing())
         repaint();
 }
 
-void WaveformViewComponent::paint (juce::Graphics& g)
+void SignalView::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
 }
+
+} // namespace mbfx::gui

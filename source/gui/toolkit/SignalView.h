@@ -2,17 +2,20 @@
 
 #include "gui/toolkit/SampleDisplay.h"
 
+namespace mbfx::gui
+{
+
 // Trace of the selected modulation signal. The engine feeds it on the audio thread; it keeps
 // every 128th sample as a point for the repaint timer.
-class WaveformViewComponent : public VoGraphComp
+class SignalView : public SampleDisplay
 {
 public:
     static constexpr int decimationStep = 128;
     static constexpr int maxPendingPoints = 256;
     static constexpr int handOverThreshold = 16;
 
-    WaveformViewComponent();
-    ~WaveformViewComponent() override;
+    SignalView();
+    ~SignalView() override;
 
     void prepare (int maximumBlockSize) override;
     void pushSamples (const float* samples, int count) override;
@@ -40,3 +43,5 @@ private:
     std::atomic<bool> captureEnabled { false };
     std::atomic<bool> restartTimerRequested { false };
 };
+
+} // namespace mbfx::gui

@@ -10,7 +10,7 @@ namespace engine_test
     // A main engine with its six band meters, a signal view of type View and fifteen
     // assignment records, prepared for stereo blocks; `settings` (parameter ID, plain value)
     // reach the engine before the prepare.
-    template <typename View = WaveformViewComponent>
+    template <typename View = mbfx::gui::SignalView>
     struct MainEngineRig
     {
         using Settings = std::initializer_list<std::pair<const char*, float>>;
@@ -52,7 +52,7 @@ namespace engine_test
         }
 
         ModAssignBlock records[15];
-        VoMeter meters[6];
+        mbfx::gui::LevelMeter meters[6];
         View view;
         std::unique_ptr<ZuZUROZE2_MainEngine> engine;
         juce::AudioBuffer<float> sideChain;

@@ -1,16 +1,18 @@
 #include "MainEngineRig.h"
 
+using namespace mbfx::gui;
+
 using namespace engine_test;
 
 namespace
 {
     // A signal view that records every feed it receives.
-    struct RecordingView : public WaveformViewComponent
+    struct RecordingView : public SignalView
     {
         void pushSamples (const float* samples, int count) override
         {
             pushes.push_back ({ samples != nullptr, count, samples != nullptr && count > 0 ? samples[0] : 0.0f });
-            WaveformViewComponent::pushSamples (samples, count);
+            SignalView::pushSamples (samples, count);
         }
 
         struct Push { bool hasData; int count; float first; };
