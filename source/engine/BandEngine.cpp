@@ -1,6 +1,9 @@
 #include "engine/BandEngine.h"
 
-struct ZuZUROZE2_BandEngine::ControlIdTable
+namespace mbfx::engine
+{
+
+struct BandEngine::ControlIdTable
 {
     ControlIdTable()
     {
@@ -19,7 +22,7 @@ namespace
     enum BandControl { lim = 0, mute, solo, byp, inCtl, widCtl, panCtl, outCtl };
 }
 
-ZuZUROZE2_BandEngine::ZuZUROZE2_BandEngine (int bandIndex, ModAssignBlock* const records[numUnits], const TransportState* hostTransport)
+BandEngine::BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const TransportState* hostTransport)
     : band (bandIndex), transport (hostTransport)
 {
     if (juce::isPositiveAndBelow (band, 3))
@@ -28,16 +31,16 @@ ZuZUROZE2_BandEngine::ZuZUROZE2_BandEngine (int bandIndex, ModAssignBlock* const
     for (int u = 0; u < numUnits; ++u)
     {
         effectOrder[u] = u;
-        units.add (new ZuZUROZE2_FxUnitEng (band, u, records != nullptr ? records[u] : nullptr, transport));
+        units.add (new EffectUnit (band, u, records != nullptr ? records[u] : nullptr, transport));
     }
 }
 
-ZuZUROZE2_BandEngine::~ZuZUROZE2_BandEngine()
+BandEngine::~BandEngine()
 {
     units.clear();
 }
 
-void ZuZUROZE2_BandEngine::parameterChanged (const juce::String& parameterID, float value)
+void BandEngine::parameterChanged (const juce::String& parameterID, float value)
 {
     switch (controlIds.indexOf (parameterID))
     {
@@ -53,7 +56,7 @@ void ZuZUROZE2_BandEngine::parameterChanged (const juce::String& parameterID, fl
         u->parameterChanged (parameterID, value);
 }
 
-void ZuZUROZE2_BandEngine::setOrder (const int order[numUnits])
+void BandEngine::setOrder (const int order[numUnits])
 {
     for (int u = 0; u < numUnits; ++u)
         effectOrder[u].exchange (order[u]);
@@ -61,7 +64,7 @@ void ZuZUROZE2_BandEngine::setOrder (const int order[numUnits])
 }
 
 //==============================================================================
-void ZuZUROZE2_BandEngine::setWidthGains (float w, bool jump)
+void BandEngine::setWidthGains (float w, bool jump)
 {
     const float m = w + 1.0f > 2.0f ? 1.0f / (w + 1.0f) : 0.5f;
     if (jump)
@@ -76,7 +79,7 @@ void ZuZUROZE2_BandEngine::setWidthGains (float w, bool jump)
     }
 }
 
-void ZuZUROZE2_BandEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+void BandEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     for (auto* u : units)
@@ -100,7 +103,7 @@ void ZuZUROZE2_BandEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void ZuZUROZE2_BandEngine::reset()
+void BandEngine::reset()
 {
     dryCopy.clear();
     for (auto* u : units)
@@ -108,7 +111,7 @@ void ZuZUROZE2_BandEngine::reset()
 }
 
 //==============================================================================
-void ZuZUROZE2_BandEngine::updateParameters()
+void BandEngine::updateParameters()
 {
     inputGain.setTargetValue (engine_ramps::gainFromPlain (in.load()));
     outputGain.setTargetValue (engine_ramps::gainFromPlain (out.load()));
@@ -127,7 +130,7 @@ void ZuZUROZE2_BandEngine::updateParameters()
     muteGain.setTargetValue (isMuted() ? 0.0f : 1.0f);
 }
 
-void ZuZUROZE2_BandEngine::applyWidth (juce::dsp::AudioBlock<float>& block, int numSamples)
+void BandEngine::applyWidth (juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     float* left = block.getChannelPointer (0);
     float* right = block.getChannelPointer (1);
@@ -154,7 +157,7 @@ void ZuZUROZE2_BandEngine::applyWidth (juce::dsp::AudioBlock<float>& block, int 
     juce::FloatVectorOperations::add (right, w0, w1, numSamples);
 }
 
-void ZuZUROZE2_BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto block = stereoPart (context);
     const int numSamples = (int) block.getNumSamples();
@@ -186,3 +189,5 @@ void ZuZUROZE2_BandEngine::process (const juce::dsp::ProcessContextReplacing<flo
 
     engine_ramps::applyRamp (block, muteGain);
 }
+
+} // namespace mbfx::engine

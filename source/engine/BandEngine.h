@@ -8,10 +8,13 @@
 #include "engine/modulation/ModAssignments.h"
 #include "engine/EffectUnit.h"
 
+namespace mbfx::engine
+{
+
 // One band (low, mid or high), in place: input gain, effect unit 1, stereo width, pan, output
 // gain, bypass and mute. Units 2 to 5 receive parameters, tempo, preparation and resets but
 // do not process.
-class ZuZUROZE2_BandEngine : public VoProcBase
+class BandEngine : public StereoProcessor
 {
 public:
     static constexpr int numUnits = 5;
@@ -20,8 +23,8 @@ public:
     static constexpr double kWidthRampSeconds = 0.001;
     static constexpr double kMuteRampSeconds = 0.002;
 
-    ZuZUROZE2_BandEngine (int bandIndex, ModAssignBlock* const records[numUnits], const TransportState* transport);
-    ~ZuZUROZE2_BandEngine() override;
+    BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const TransportState* transport);
+    ~BandEngine() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
@@ -34,7 +37,7 @@ public:
     void setOrder (const int order[numUnits]);
 
     int getNumUnits() const noexcept { return units.size(); }
-    ZuZUROZE2_FxUnitEng* getUnit (int u) const noexcept { return units[u]; }
+    EffectUnit* getUnit (int u) const noexcept { return units[u]; }
 
     const int band;
     // The band's mute. The processor points the source at the band's mute parameter, which the
@@ -74,8 +77,10 @@ private:
 
     juce::AudioBuffer<float> widthWork;
     juce::AudioBuffer<float> dryCopy;
-    juce::OwnedArray<ZuZUROZE2_FxUnitEng> units;
+    juce::OwnedArray<EffectUnit> units;
     const TransportState* transport;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuZUROZE2_BandEngine)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandEngine)
 };
+
+} // namespace mbfx::engine

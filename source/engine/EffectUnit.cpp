@@ -2,6 +2,9 @@
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/PassThroughNode.h"
 
+namespace mbfx::engine
+{
+
 namespace
 {
     const char* const bandNames[3] = { "low", "mid", "high" };
@@ -21,7 +24,7 @@ namespace
     }
 }
 
-ZuZUROZE2_FxUnitEng::ZuZUROZE2_FxUnitEng (int bandIndex, int unitIndex, ModAssignBlock* assignments, const TransportState* hostTransport)
+EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const TransportState* hostTransport)
     : band (bandIndex), unit (unitIndex), record (assignments), transport (hostTransport)
 {
     idPrefix = juce::isPositiveAndBelow (band, 3)
@@ -45,7 +48,7 @@ ZuZUROZE2_FxUnitEng::ZuZUROZE2_FxUnitEng (int bandIndex, int unitIndex, ModAssig
     stopTimer (rebuildTimerId);
 }
 
-ZuZUROZE2_FxUnitEng::~ZuZUROZE2_FxUnitEng()
+EffectUnit::~EffectUnit()
 {
     stopTimer (rebuildTimerId);
     stopTimer (readyTimerId);
@@ -55,7 +58,7 @@ ZuZUROZE2_FxUnitEng::~ZuZUROZE2_FxUnitEng()
 }
 
 //==============================================================================
-void ZuZUROZE2_FxUnitEng::parameterChanged (const juce::String& parameterID, float value)
+void EffectUnit::parameterChanged (const juce::String& parameterID, float value)
 {
     if (! idMap.contains (parameterID))
         return;
@@ -74,12 +77,12 @@ void ZuZUROZE2_FxUnitEng::parameterChanged (const juce::String& parameterID, flo
 }
 
 //==============================================================================
-void ZuZUROZE2_FxUnitEng::createNode (int effectType)
+void EffectUnit::createNode (int effectType)
 {
     installNode (createFxNodeOfType (effectType), effectType);
 }
 
-void ZuZUROZE2_FxUnitEng::installNode (std::unique_ptr<VoFxUnitProcBase> newNode, int effectType)
+void EffectUnit::installNode (std::unique_ptr<VoFxUnitProcBase> newNode, int effectType)
 {
     if (newNode == nullptr)
         newNode = std::make_unique<VoFxNode_None>();
@@ -96,7 +99,7 @@ void ZuZUROZE2_FxUnitEng::installNode (std::unique_ptr<VoFxUnitProcBase> newNode
     startTimer (readyTimerId, readyDelayMs);
 }
 
-void ZuZUROZE2_FxUnitEng::timerCallback (int timerID)
+void EffectUnit::timerCallback (int timerID)
 {
     stopTimer (timerID);
     const juce::ScopedLock sl (nodeLock);
@@ -129,7 +132,7 @@ void ZuZUROZE2_FxUnitEng::timerCallback (int timerID)
 }
 
 //==============================================================================
-void ZuZUROZE2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
+void EffectUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     const juce::ScopedLock sl (nodeLock);
 
@@ -166,7 +169,7 @@ void ZuZUROZE2_FxUnitEng::prepare (const juce::dsp::ProcessSpec& newSpec)
     needsReset = true;
 }
 
-void ZuZUROZE2_FxUnitEng::reset()
+void EffectUnit::reset()
 {
     // While a type change has taken the node away, the node being built is fresh anyway.
     if (node != nullptr && ready.load (std::memory_order_acquire))
@@ -174,7 +177,7 @@ void ZuZUROZE2_FxUnitEng::reset()
 }
 
 //==============================================================================
-void ZuZUROZE2_FxUnitEng::applyModulation (int numSamples)
+void EffectUnit::applyModulation (int numSamples)
 {
     for (int k = 0; k < numLanes; ++k)
     {
@@ -210,7 +213,7 @@ void ZuZUROZE2_FxUnitEng::applyModulation (int numSamples)
     }
 }
 
-void ZuZUROZE2_FxUnitEng::updateMix (int numSamples)
+void EffectUnit::updateMix (int numSamples)
 {
     float d = mix.load();
     if (laneActive[4])
@@ -221,14 +224,14 @@ void ZuZUROZE2_FxUnitEng::updateMix (int numSamples)
     wetGain.setTargetValue (std::pow (d, kMixExponent));
 }
 
-void ZuZUROZE2_FxUnitEng::runNode (juce::dsp::AudioBlock<float>& block, int numSamples)
+void EffectUnit::runNode (juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     juce::dsp::ProcessContextReplacing<float> nodeContext (block);
     juce::dsp::AudioBlock<float> laneBlock (lanes);
     node->process (nodeContext, laneBlock.getSubBlock (0, (size_t) numSamples), params, laneActive, numSamples);
 }
 
-void ZuZUROZE2_FxUnitEng::mixDryWet (juce::dsp::AudioBlock<float>& block, int numSamples)
+void EffectUnit::mixDryWet (juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     const int channels = (int) block.getNumChannels();
 
@@ -262,7 +265,7 @@ void ZuZUROZE2_FxUnitEng::mixDryWet (juce::dsp::AudioBlock<float>& block, int nu
     }
 }
 
-void ZuZUROZE2_FxUnitEng::crossfadeOnOff (juce::dsp::AudioBlock<float>& block, int numSamples)
+void EffectUnit::crossfadeOnOff (juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     const int channels = (int) block.getNumChannels();
     for (int i = 0; i < numSamples; ++i)
@@ -280,7 +283,7 @@ void ZuZUROZE2_FxUnitEng::crossfadeOnOff (juce::dsp::AudioBlock<float>& block, i
     }
 }
 
-void ZuZUROZE2_FxUnitEng::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto block = stereoPart (context);
     const int numSamples = (int) block.getNumSamples();
@@ -371,3 +374,5 @@ void ZuZUROZE2_FxUnitEng::process (const juce::dsp::ProcessContextReplacing<floa
             block.multiplyBy (kPassThroughGain);
     }
 }
+
+} // namespace mbfx::engine

@@ -13,6 +13,9 @@
 #include "fxnodes/EffectTypeTable.h"
 #include "dsp/TransportState.h"
 
+namespace mbfx::engine
+{
+
 // One effect unit of a band: owns the unit's effect node, feeds it the unit's controls and
 // modulation lanes, mixes its wet output with the dry signal, crossfades on/off and replaces
 // the node when the effect type changes, with the unit faded out meanwhile.
@@ -24,7 +27,7 @@
 // it by setting `ready` again. prepare (host thread, no block running) and the two timers
 // serialise on nodeLock, so a node is never built twice at once; nothing is freed on the audio
 // thread.
-class ZuZUROZE2_FxUnitEng : public VoProcBase,
+class EffectUnit : public StereoProcessor,
                             public juce::MultiTimer
 {
 public:
@@ -45,8 +48,8 @@ public:
     static constexpr float kModulatedMixMin = 1.0e-5f;
     static constexpr float kModulatedMixMax = 0.999999f;
 
-    ZuZUROZE2_FxUnitEng (int bandIndex, int unitIndex, ModAssignBlock* assignments, const TransportState* transport);
-    ~ZuZUROZE2_FxUnitEng() override;
+    EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const TransportState* transport);
+    ~EffectUnit() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
@@ -123,7 +126,7 @@ private:
     juce::AudioBuffer<float> dry;                     // 0-1 dry copy A, 2-3 dry copy B
     juce::AudioBuffer<float> lanes;
     bool laneActive[numLanes] { false, false, false, false, false };
-    ModAssignBlock* record;
+    mod::ModAssignments* record;
 
     engine_ramps::Ramp dryGain { 0.5f }, wetGain { 0.5f };
     engine_ramps::Ramp onGain { 1.0f }, offGain { 0.0f };
@@ -132,5 +135,7 @@ private:
     const TransportState* transport;
     juce::SharedResourcePointer<FxTypeTable> typeTable;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuZUROZE2_FxUnitEng)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectUnit)
 };
+
+} // namespace mbfx::engine

@@ -2,12 +2,15 @@
 
 #include "engine/UnhostedProcessor.h"
 
+namespace mbfx::engine
+{
+
 // Base of the engine objects: a processor interface that is never registered with a host; it
 // provides the play-head slot, the prepared spec and the current tempo.
-class VoAudioProcBase : public UnhostedProcessor
+class EngineProcessor : public UnhostedProcessor
 {
 public:
-    VoAudioProcBase() = default;
+    EngineProcessor() = default;
 
     virtual void prepare (const juce::dsp::ProcessSpec&) {}
     virtual void parameterChanged (const juce::String&, float) {}
@@ -16,3 +19,5 @@ public:
 protected:
     double tempo = 10.0;
 };
+
+} // namespace mbfx::engine

@@ -1,6 +1,9 @@
 #include "engine/LookAheadLimiter.h"
 #include <cmath>
 
+namespace mbfx::engine
+{
+
 namespace
 {
     constexpr float kDetectorFallback = 0.97f;
@@ -12,26 +15,26 @@ namespace
     constexpr float kDefaultReleaseSeconds = 0.01f;
 }
 
-EnvDetectorForLimiter::EnvDetectorForLimiter (float seconds, float newSampleRate)
+LimiterTimeConstant::LimiterTimeConstant (float seconds, float newSampleRate)
     : OnePoleTimeConstant (seconds, newSampleRate <= 0.0f ? kDefaultSampleRate : newSampleRate)
 {
-    EnvDetectorForLimiter::recompute();
+    LimiterTimeConstant::recompute();
 }
 
-void EnvDetectorForLimiter::recompute()
+void LimiterTimeConstant::recompute()
 {
     const double c = std::exp (-1.0 / ((double) time * (double) sampleRate));
     coefficient = std::isfinite (c) ? (float) c : kDetectorFallback;
 }
 
-void VoLimiter::FastEnvelope::recompute()
+void LookAheadLimiter::FastEnvelope::recompute()
 {
     const float c = std::pow (kFastEnvelopeTarget, 1.0f / (time * sampleRate));
     coefficient = std::isfinite (c) ? c : kFastEnvelopeFallback;
 }
 
 //==============================================================================
-VoLimiter::VoLimiter()
+LookAheadLimiter::LookAheadLimiter()
 {
     attack.setSampleRate (kConstructionSampleRate);
     attack.setTime (kDefaultAttackSeconds);
@@ -41,7 +44,7 @@ VoLimiter::VoLimiter()
     reset();
 }
 
-void VoLimiter::prepare (const juce::dsp::ProcessSpec& newSpec)
+void LookAheadLimiter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     attack.setSampleRate ((float) spec.sampleRate);
@@ -56,7 +59,7 @@ void VoLimiter::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void VoLimiter::setAttack (float seconds)
+void LookAheadLimiter::setAttack (float seconds)
 {
     // The ring holds 1024 samples: a look-ahead outside 1..1023 would read the wrong pass.
     const float samples = attack.getSampleRate() * seconds;
@@ -64,18 +67,18 @@ void VoLimiter::setAttack (float seconds)
     attack.setTime (seconds);
 }
 
-void VoLimiter::setRelease (float seconds)
+void LookAheadLimiter::setRelease (float seconds)
 {
     release.setTime (seconds);
 }
 
-void VoLimiter::setThreshold (float db)
+void LookAheadLimiter::setThreshold (float db)
 {
     thresholdDb = db;
     thresholdGain = db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
 }
 
-void VoLimiter::reset()
+void LookAheadLimiter::reset()
 {
     for (auto* b : { &copyBlock, &delayBlock, &gainBlock, &peakBlock, &magnitudeBlock })
         b->clear();
@@ -85,7 +88,7 @@ void VoLimiter::reset()
     envelope = thresholdGain;
 }
 
-void VoLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context, int numSamples)
+void LookAheadLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context, int numSamples)
 {
     const auto& block = context.getOutputBlock();
     const int capacity = gainBlock.getNumSamples();
@@ -115,7 +118,7 @@ void VoLimiter::process (const juce::dsp::ProcessContextReplacing<float>& contex
     }
 }
 
-void VoLimiter::processChunk (const juce::dsp::AudioBlock<float>& block, int channels, int n)
+void LookAheadLimiter::processChunk (const juce::dsp::AudioBlock<float>& block, int channels, int n)
 {
     for (int j = 0; j < channels; ++j)
     {
@@ -172,3 +175,5 @@ void VoLimiter::processChunk (const juce::dsp::AudioBlock<float>& block, int cha
         out0[i] = d0;
     }
 }
+
+} // namespace mbfx::engine

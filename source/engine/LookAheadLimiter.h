@@ -3,33 +3,36 @@
 #include <juce_dsp/juce_dsp.h>
 #include "dsp/OnePoleTimeConstant.h"
 
+namespace mbfx::engine
+{
+
 // One-pole time constant for the limiter: exp (-1 / (time x sample rate)) in double precision,
 // 0.97 when that has no finite value.
-class EnvDetectorForLimiter : public OnePoleTimeConstant
+class LimiterTimeConstant : public OnePoleTimeConstant
 {
 public:
-    EnvDetectorForLimiter (float seconds, float newSampleRate);
+    LimiterTimeConstant (float seconds, float newSampleRate);
 
     void recompute() override;
 };
 
 // Master peak limiter: delays the signal by a look-ahead and multiplies the delayed signal by
 // a gain derived from the undelayed peaks, so each peak is already attenuated on its way out.
-class VoLimiter
+class LookAheadLimiter
 {
 public:
     // Per-sample factor by which the distance to the target shrinks: to 1 % within the time.
-    class FastEnvelope : public EnvDetectorForLimiter
+    class FastEnvelope : public LimiterTimeConstant
     {
     public:
-        using EnvDetectorForLimiter::EnvDetectorForLimiter;
+        using LimiterTimeConstant::LimiterTimeConstant;
         void recompute() override;
     };
 
     static constexpr int ringSize = 1024;
     static constexpr int maxLookAhead = ringSize - 1;
 
-    VoLimiter();
+    LookAheadLimiter();
 
     void prepare (const juce::dsp::ProcessSpec& newSpec);
     // Sets the attack time and with it the look-ahead (the same setting).
@@ -60,3 +63,5 @@ private:
     int writeIndex = 0;
     juce::AudioBuffer<float> copyBlock, delayBlock, gainBlock, peakBlock, magnitudeBlock;
 };
+
+} // namespace mbfx::engine

@@ -1,35 +1,38 @@
 #include "engine/MainEngine.h"
 
-ZuZUROZE2_MainEngine::ZuZUROZE2_MainEngine (SampleSink* meterLowLeft, SampleSink* meterLowRight,
+namespace mbfx::engine
+{
+
+MainEngine::MainEngine (SampleSink* meterLowLeft, SampleSink* meterLowRight,
                                             SampleSink* meterMidLeft, SampleSink* meterMidRight,
                                             SampleSink* meterHighLeft, SampleSink* meterHighRight,
                                             SampleSink* view,
-                                            ModAssignBlock* const records[numBandUnits])
+                                            mod::ModAssignments* const records[numBandUnits])
     : bandMeters { meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight },
       signalView (view)
 {
     for (int b = 0; b < numBands; ++b)
     {
-        ModAssignBlock* bandRecords[ZuZUROZE2_BandEngine::numUnits] {};
+        mod::ModAssignments* bandRecords[BandEngine::numUnits] {};
         if (records != nullptr)
-            for (int u = 0; u < ZuZUROZE2_BandEngine::numUnits; ++u)
-                bandRecords[u] = records[ZuZUROZE2_BandEngine::numUnits * b + u];
-        auto* bandEngine = bandEngines.add (new ZuZUROZE2_BandEngine (b, bandRecords, &transport));
-        for (int u = 0; u < ZuZUROZE2_BandEngine::numUnits; ++u)
-            allUnits[ZuZUROZE2_BandEngine::numUnits * b + u] = bandEngine->getUnit (u);
+            for (int u = 0; u < BandEngine::numUnits; ++u)
+                bandRecords[u] = records[BandEngine::numUnits * b + u];
+        auto* bandEngine = bandEngines.add (new BandEngine (b, bandRecords, &transport));
+        for (int u = 0; u < BandEngine::numUnits; ++u)
+            allUnits[BandEngine::numUnits * b + u] = bandEngine->getUnit (u);
     }
 
     for (int i = 0; i < numLfos; ++i)
-        lfoEngines.add (new VoMod2_LfoEngine (lfoParams[i], i));
+        lfoEngines.add (new mod::LfoEngine (lfoParams[i], i));
     for (int j = 0; j < numEnvelopeFollowers; ++j)
-        envEngines.add (new VoMod2_EnvEngine (envParams[j], j));
-    macroEngine = std::make_unique<VoMod2_MacroEngine> (macroParams.values);
+        envEngines.add (new mod::EnvelopeFollower (envParams[j], j));
+    macroEngine = std::make_unique<mod::MacroEngine> (macroParams.values);
 
     buildParameterIdLists();
     for (int i = 0; i < numLfos; ++i)
-        VoMod2_LfoEngine::buildParameterIds (lfoParams[i], i);
+        mod::LfoEngine::buildParameterIds (lfoParams[i], i);
     for (int j = 0; j < numEnvelopeFollowers; ++j)
-        VoMod2_EnvEngine::buildParameterIds (envParams[j], j);
+        mod::EnvelopeFollower::buildParameterIds (envParams[j], j);
 
     // The audio thread starts the meter timer; creating its record now keeps that start free
     // of allocation.
@@ -37,13 +40,13 @@ ZuZUROZE2_MainEngine::ZuZUROZE2_MainEngine (SampleSink* meterLowLeft, SampleSink
     stopTimer (meterTimerId);
 }
 
-ZuZUROZE2_MainEngine::~ZuZUROZE2_MainEngine()
+MainEngine::~MainEngine()
 {
     stopTimer (meterTimerId);
     bandEngines.clear();
 }
 
-void ZuZUROZE2_MainEngine::buildParameterIdLists()
+void MainEngine::buildParameterIdLists()
 {
     for (int n = 1; n <= 4; ++n)
         for (auto* s : { "_wave", "_rate", "_sync", "_ph", "_inv", "_offst", "_jit", "_squ", "_sat", "_wid", "_smth" })
@@ -78,7 +81,7 @@ void ZuZUROZE2_MainEngine::buildParameterIdLists()
         const juce::String name (bandNames[b]);
         for (auto* c : { "_lim", "_mute", "_solo", "_byp", "_in", "_wid", "_pan", "_out" })
             bandListIds[b].add (name + "_bandctrl" + c);
-        for (int u = 1; u <= ZuZUROZE2_BandEngine::numUnits; ++u)
+        for (int u = 1; u <= BandEngine::numUnits; ++u)
             addUnitIds (bandListIds[b], name + "_unit" + juce::String (u) + "_");
     }
 
@@ -88,17 +91,17 @@ void ZuZUROZE2_MainEngine::buildParameterIdLists()
 }
 
 //==============================================================================
-float ZuZUROZE2_MainEngine::lowMidCutoffFromPlain (float value)
+float MainEngine::lowMidCutoffFromPlain (float value)
 {
     return std::exp (std::log (50.0f) + (std::log (1300.0f) - std::log (50.0f)) * value);
 }
 
-float ZuZUROZE2_MainEngine::midHighCutoffFromPlain (float value)
+float MainEngine::midHighCutoffFromPlain (float value)
 {
     return std::exp (std::log (1400.0f) + (std::log (14000.0f) - std::log (1400.0f)) * value);
 }
 
-void ZuZUROZE2_MainEngine::parameterChanged (const juce::String& parameterID, float value)
+void MainEngine::parameterChanged (const juce::String& parameterID, float value)
 {
     if (bandIds.contains (parameterID))
     {
@@ -118,7 +121,7 @@ void ZuZUROZE2_MainEngine::parameterChanged (const juce::String& parameterID, fl
         // Only LFO 1 and envelope follower 1 run; the other LFOs, follower 2 and the macros
         // have no parameters.
         if (lfoParams[0].ids.contains (parameterID))
-            VoMod2_LfoEngine::parameterChanged (lfoParams[0], parameterID, value);
+            mod::LfoEngine::parameterChanged (lfoParams[0], parameterID, value);
         else
             envParams[0].setField (envParams[0].ids.indexOf (parameterID), value);
         return;
@@ -152,7 +155,7 @@ void ZuZUROZE2_MainEngine::parameterChanged (const juce::String& parameterID, fl
 }
 
 //==============================================================================
-void ZuZUROZE2_MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     crossover.prepare (newSpec);
@@ -201,14 +204,14 @@ void ZuZUROZE2_MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void ZuZUROZE2_MainEngine::reset()
+void MainEngine::reset()
 {
     for (auto& buffer : bandBuffers)
         buffer.clear();
 }
 
 //==============================================================================
-void ZuZUROZE2_MainEngine::updateMasterGains()
+void MainEngine::updateMasterGains()
 {
     engine_ramps::setTargetIfChanged (inputGain, engine_ramps::gainFromPlain (masterIn.load()));
     engine_ramps::setTargetIfChanged (outputGain, engine_ramps::gainFromPlain (masterOut.load()));
@@ -216,7 +219,7 @@ void ZuZUROZE2_MainEngine::updateMasterGains()
     engine_ramps::setPanTargets (panLeft, panRight, masterPan.load());
 }
 
-void ZuZUROZE2_MainEngine::readTransport (bool& isPlaying)
+void MainEngine::readTransport (bool& isPlaying)
 {
     isPlaying = false;
     auto* hostPlayHead = getPlayHead();
@@ -256,7 +259,7 @@ void ZuZUROZE2_MainEngine::readTransport (bool& isPlaying)
         transportStopped = true;
 }
 
-void ZuZUROZE2_MainEngine::feedSignalView (int numSamples)
+void MainEngine::feedSignalView (int numSamples)
 {
     if (signalView == nullptr || ! signalView->isCaptureEnabled())
         return;
@@ -274,7 +277,7 @@ void ZuZUROZE2_MainEngine::feedSignalView (int numSamples)
     }
 }
 
-void ZuZUROZE2_MainEngine::captureMeters (int numChannels, int numSamples)
+void MainEngine::captureMeters (int numChannels, int numSamples)
 {
     if (! meterHandOff.beginWrite())
         return;
@@ -299,7 +302,7 @@ void ZuZUROZE2_MainEngine::captureMeters (int numChannels, int numSamples)
         startTimer (meterTimerId, meterTimerIntervalMs);
 }
 
-void ZuZUROZE2_MainEngine::timerCallback (int timerID)
+void MainEngine::timerCallback (int timerID)
 {
     stopTimer (timerID);
     if (timerID != meterTimerId)
@@ -322,7 +325,7 @@ void ZuZUROZE2_MainEngine::timerCallback (int timerID)
 }
 
 //==============================================================================
-void ZuZUROZE2_MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sideChain)
+void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sideChain)
 {
     const int numSamples = (int) main.getNumSamples();
     const int channels = juce::jmin ((int) main.getNumChannels(), (int) spec.numChannels, 2);
@@ -343,9 +346,9 @@ void ZuZUROZE2_MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::ds
     //    switch is on.
     {
         const float position = transport.playPosition.load();
-        auto lfoOut = modBuffer.channelView (ModSourceBuffer::lfo1Channel, numSamples);
+        auto lfoOut = modBuffer.channelView (mod::ModSourceBuffer::lfo1Channel, numSamples);
         lfoEngines[0]->process (lfoOut, position, isPlaying, numSamples);
-        auto envOut = modBuffer.channelView (ModSourceBuffer::env1Channel, numSamples);
+        auto envOut = modBuffer.channelView (mod::ModSourceBuffer::env1Channel, numSamples);
         envEngines[0]->process (envOut, io, sideChain, position, isPlaying, numSamples);
     }
 
@@ -393,3 +396,5 @@ void ZuZUROZE2_MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::ds
     // 13. Band meters.
     captureMeters (channels, numSamples);
 }
+
+} // namespace mbfx::engine

@@ -15,9 +15,12 @@
 #include "engine/LookAheadLimiter.h"
 #include "engine/ThreeBandEqualiser.h"
 
+namespace mbfx::engine
+{
+
 // The signal core: transport, modulation, signal view feed, input gain, crossover, three band
 // engines, band sum, master pan and gain, limiter and the band meter capture.
-class ZuZUROZE2_MainEngine : public VoAudioProcBase,
+class MainEngine : public EngineProcessor,
                              public juce::MultiTimer
 {
 public:
@@ -38,12 +41,12 @@ public:
     static constexpr float kDefaultMidHighHz = 4427.0f;
     static constexpr float kDefaultTempo = 120.0f;
 
-    ZuZUROZE2_MainEngine (SampleSink* meterLowLeft, SampleSink* meterLowRight,
+    MainEngine (SampleSink* meterLowLeft, SampleSink* meterLowRight,
                           SampleSink* meterMidLeft, SampleSink* meterMidRight,
                           SampleSink* meterHighLeft, SampleSink* meterHighRight,
                           SampleSink* view,
-                          ModAssignBlock* const records[numBandUnits]);
-    ~ZuZUROZE2_MainEngine() override;
+                          mod::ModAssignments* const records[numBandUnits]);
+    ~MainEngine() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sideChain);
@@ -56,9 +59,9 @@ public:
     static float midHighCutoffFromPlain (float value);
 
     int getNumBandEngines() const { return bandEngines.size(); }
-    ZuZUROZE2_BandEngine* getBandEngine (int b) { return bandEngines[b]; }
+    BandEngine* getBandEngine (int b) { return bandEngines[b]; }
     const ThreeBandCrossover& getCrossover() const { return crossover; }
-    ModSourceBuffer& getModSourceBuffer() { return modBuffer; }
+    mod::ModSourceBuffer& getModSourceBuffer() { return modBuffer; }
     double getTempo() const { return tempo; }
     const juce::dsp::ProcessSpec& getSpec() const { return spec; }
 
@@ -66,11 +69,11 @@ public:
     int getLookAheadSamples() const { return limiter.getLookAhead(); }
     bool isLimiterOn() const { return limiterOn.load(); }
 
-    LfoParamBlock& getLfoParams (int i) { return lfoParams[i]; }
-    EnvParamBlock& getEnvParams (int j) { return envParams[j]; }
-    VoMod2_LfoEngine* getLfoEngine (int i) { return lfoEngines[i]; }
-    VoMod2_EnvEngine* getEnvEngine (int j) { return envEngines[j]; }
-    const VoLimiter& getLimiter() const { return limiter; }
+    mod::LfoParams& getLfoParams (int i) { return lfoParams[i]; }
+    mod::EnvelopeFollowerParams& getEnvParams (int j) { return envParams[j]; }
+    mod::LfoEngine* getLfoEngine (int i) { return lfoEngines[i]; }
+    mod::EnvelopeFollower* getEnvEngine (int j) { return envEngines[j]; }
+    const LookAheadLimiter& getLimiter() const { return limiter; }
 
     std::atomic<bool> latencyChanged { true };
 
@@ -84,8 +87,8 @@ private:
     void feedSignalView (int numSamples);
     void captureMeters (int numChannels, int numSamples);
 
-    juce::OwnedArray<ZuZUROZE2_BandEngine> bandEngines;
-    ZuZUROZE2_FxUnitEng* allUnits[numBandUnits] {};   // unit u of band b at 5 b + u
+    juce::OwnedArray<BandEngine> bandEngines;
+    EffectUnit* allUnits[numBandUnits] {};   // unit u of band b at 5 b + u
     ThreeBandCrossover crossover;
     std::atomic<float> lowMidCutoff { kDefaultLowMidHz };
     std::atomic<float> midHighCutoff { kDefaultMidHighHz };
@@ -102,25 +105,25 @@ private:
     SampleSink* bandMeters[6];
     SampleSink* signalView;
 
-    ModSourceBuffer modBuffer;
+    mod::ModSourceBuffer modBuffer;
 
     // Modulation parameters as the audio thread reads them; only LFO 1 and follower 1 have
     // parameters, and nothing writes the macro values.
-    LfoParamBlock lfoParams[numLfos];
-    EnvParamBlock envParams[numEnvelopeFollowers];
-    struct MacroParamBlock
+    mod::LfoParams lfoParams[numLfos];
+    mod::EnvelopeFollowerParams envParams[numEnvelopeFollowers];
+    struct MacroParams
     {
         float values[numMacros] {};
         juce::StringArray ids;
     } macroParams;
 
-    VoLimiter limiter;
-    Vo3BandEQParams equaliserParams;
-    Vo3BandEQ equaliser { &equaliserParams };   // built, never prepared or run
+    LookAheadLimiter limiter;
+    ThreeBandEqualiserParams equaliserParams;
+    ThreeBandEqualiser equaliser { &equaliserParams };   // built, never prepared or run
 
-    juce::OwnedArray<VoMod2_LfoEngine> lfoEngines;
-    juce::OwnedArray<VoMod2_EnvEngine> envEngines;
-    std::unique_ptr<VoMod2_MacroEngine> macroEngine;
+    juce::OwnedArray<mod::LfoEngine> lfoEngines;
+    juce::OwnedArray<mod::EnvelopeFollower> envEngines;
+    std::unique_ptr<mod::MacroEngine> macroEngine;
 
     std::atomic<float> masterIn { 0.5f }, masterOut { 0.5f }, masterPan { 0.5f };
     engine_ramps::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
@@ -131,5 +134,7 @@ private:
     juce::StringArray modulationIds, crossoverIds, masterIds, masterUnitIds, bandIds;
     juce::StringArray bandListIds[numBands];   // low, mid, high
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuZUROZE2_MainEngine)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainEngine)
 };
+
+} // namespace mbfx::engine

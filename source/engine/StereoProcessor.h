@@ -2,12 +2,15 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace mbfx::engine
+{
+
 // Base of the engine's block processors (band engines, effect units): prepare / process / reset.
-class VoProcBase : public juce::dsp::ProcessorBase
+class StereoProcessor : public juce::dsp::ProcessorBase
 {
 public:
-    VoProcBase() = default;
-    ~VoProcBase() override = default;
+    StereoProcessor() = default;
+    ~StereoProcessor() override = default;
 
 protected:
     // The slice of a context's block that the processors work on: its first two channels.
@@ -21,3 +24,5 @@ protected:
         return block.getSubsetChannelBlock (0, channels);
     }
 };
+
+} // namespace mbfx::engine

@@ -1,6 +1,9 @@
 #include "engine/ThreeBandCrossover.h"
 #include "dsp/StateFlush.h"
 
+namespace mbfx::engine
+{
+
 namespace
 {
     constexpr float kPi = 3.1415927f;
@@ -148,3 +151,5 @@ void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juc
                                            juce::jmin (numSamples, (int) high.getNumSamples()));
     }
 }
+
+} // namespace mbfx::engine

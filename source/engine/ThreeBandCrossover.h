@@ -3,6 +3,9 @@
 #include <juce_dsp/juce_dsp.h>
 #include "dsp/Ramps.h"
 
+namespace mbfx::engine
+{
+
 // One two-way Linkwitz-Riley split (12 dB/oct) from a first-order allpass and two cascaded
 // first-order TPT lowpasses: low = LP x LP, high = allpass - low, so low + high is the allpass.
 class CrossoverSection
@@ -65,3 +68,5 @@ private:
     juce::AudioBuffer<float> work2;   // B low: the mid band
     juce::AudioBuffer<float> work3;   // 0-1 A high, 2-3 B high: the high band
 };
+
+} // namespace mbfx::engine

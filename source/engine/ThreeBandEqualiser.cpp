@@ -1,6 +1,9 @@
 #include "engine/ThreeBandEqualiser.h"
 #include <cmath>
 
+namespace mbfx::engine
+{
+
 namespace
 {
     constexpr float kLowShelfQ = 0.71f;
@@ -16,7 +19,7 @@ namespace
     constexpr std::array<float, 6> flatCoefficients { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
 }
 
-Vo3BandEQ::Vo3BandEQ (Vo3BandEQParams* paramBlock)
+ThreeBandEqualiser::ThreeBandEqualiser (ThreeBandEqualiserParams* paramBlock)
     : params (paramBlock)
 {
     for (auto* f : { &highFilter, &midFilter, &lowFilter })
@@ -34,9 +37,9 @@ Vo3BandEQ::Vo3BandEQ (Vo3BandEQParams* paramBlock)
     output.setCurrentAndTargetValue (1.0f);
 }
 
-Vo3BandEQ::~Vo3BandEQ() = default;
+ThreeBandEqualiser::~ThreeBandEqualiser() = default;
 
-void Vo3BandEQ::prepare (const juce::dsp::ProcessSpec& newSpec)
+void ThreeBandEqualiser::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     ranges[5] = juce::jmin (kMaxFrequencyRatio * (float) spec.sampleRate, kHighMaxHz);
@@ -56,13 +59,13 @@ void Vo3BandEQ::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void Vo3BandEQ::reset()
+void ThreeBandEqualiser::reset()
 {
     for (auto* f : { &highFilter, &midFilter, &lowFilter })
         f->reset();
 }
 
-float Vo3BandEQ::bandFrequency (const Ramp& position, float minHz, float maxHz) const
+float ThreeBandEqualiser::bandFrequency (const Ramp& position, float minHz, float maxHz) const
 {
     const float lnMin = std::log (minHz);
     const float f = std::exp (lnMin + (std::log (maxHz) - lnMin) * position.getCurrentValue());
@@ -70,13 +73,13 @@ float Vo3BandEQ::bandFrequency (const Ramp& position, float minHz, float maxHz) 
     return juce::jmin (juce::jmax (f, kMinFrequencyHz), kMaxFrequencyRatio * (float) spec.sampleRate);
 }
 
-float Vo3BandEQ::bandGain (const Ramp& position)
+float ThreeBandEqualiser::bandGain (const Ramp& position)
 {
     const float db = 32.0f * position.getCurrentValue() - 16.0f;
     return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
 }
 
-void Vo3BandEQ::updateCoefficients()
+void ThreeBandEqualiser::updateCoefficients()
 {
     const double sr = spec.sampleRate;
 
@@ -129,7 +132,7 @@ void Vo3BandEQ::updateCoefficients()
     }
 }
 
-void Vo3BandEQ::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void ThreeBandEqualiser::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     updateCoefficients();
 
@@ -145,3 +148,5 @@ void Vo3BandEQ::process (const juce::dsp::ProcessContextReplacing<float>& contex
     stage.isBypassed = highBypass || context.isBypassed;
     highFilter.process (stage);
 }
+
+} // namespace mbfx::engine

@@ -2,8 +2,11 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace mbfx::engine
+{
+
 // Controls of the three-band equaliser (positions 0..1; gains map to -16..+16 dB).
-struct Vo3BandEQParams
+struct ThreeBandEqualiserParams
 {
     float lowFrequency = 0.0f;
     float lowGain = 0.0f;
@@ -17,11 +20,11 @@ struct Vo3BandEQParams
 
 // Low shelf, mid peak and high peak with per-block gliding controls and an on/off fade.
 // Built with the main engine; this edition never prepares or runs it.
-class Vo3BandEQ : public juce::dsp::ProcessorBase
+class ThreeBandEqualiser : public juce::dsp::ProcessorBase
 {
 public:
-    explicit Vo3BandEQ (Vo3BandEQParams* params);
-    ~Vo3BandEQ() override;
+    explicit ThreeBandEqualiser (ThreeBandEqualiserParams* params);
+    ~ThreeBandEqualiser() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
@@ -57,5 +60,7 @@ private:
     Ramp lowFrequency, midFrequency, highFrequency;
     Ramp output;
     float ranges[6] { 20.0f, 300.0f, 160.0f, 10000.0f, 8000.0f, 20000.0f };
-    Vo3BandEQParams* params;
+    ThreeBandEqualiserParams* params;
 };
+
+} // namespace mbfx::engine

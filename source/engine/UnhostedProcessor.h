@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+namespace mbfx::engine
+{
+
 // The processor interface of the engine objects, which are never registered with a host: every
 // host-facing member is a stub. Holds the prepared sample rate, block size and channels.
 class UnhostedProcessor : public juce::AudioProcessor
@@ -31,3 +34,5 @@ public:
 protected:
     juce::dsp::ProcessSpec spec { 10000.0, 10, 2 };
 };
+
+} // namespace mbfx::engine

@@ -15,11 +15,11 @@ PluginProcessor::PluginProcessor()
 
     buildModulationParameterIds();
 
-    ModAssignBlock* bandRecords[ZuZUROZE2_MainEngine::numBandUnits];
-    for (int i = 0; i < ZuZUROZE2_MainEngine::numBandUnits; ++i)
+    engine::mod::ModAssignments* bandRecords[engine::MainEngine::numBandUnits];
+    for (int i = 0; i < engine::MainEngine::numBandUnits; ++i)
         bandRecords[i] = &modAssignBlocks[i];
 
-    engine = std::make_unique<ZuZUROZE2_MainEngine> (&meters[2], &meters[3], &meters[4], &meters[5],
+    engine = std::make_unique<engine::MainEngine> (&meters[2], &meters[3], &meters[4], &meters[5],
                                                      &meters[6], &meters[7], &signalView, bandRecords);
 
     // The audio thread starts the meter timer, and parameter changes, which some hosts deliver

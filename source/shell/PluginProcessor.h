@@ -92,8 +92,8 @@ public:
     float getOutputGainTarget() const { return outputGainTarget.load(); }
 
     bool getIsLoading() const { return isLoading.load(); }
-    ZuZUROZE2_MainEngine& getEngine() { return *engine; }
-    ModAssignBlock& getModAssignBlock (int i) { return modAssignBlocks[i]; }
+    engine::MainEngine& getEngine() { return *engine; }
+    engine::mod::ModAssignments& getModAssignBlock (int i) { return modAssignBlocks[i]; }
     gui::LevelMeter& getMeter (int i) { return meters[i]; }
     gui::SignalView& getSignalView() { return signalView; }
     const juce::dsp::ProcessSpec& getProcessSpec() const { return processSpec; }
@@ -107,7 +107,7 @@ private:
 
     juce::dsp::ProcessSpec processSpec { 1000.0, 10, 2 };
     std::atomic<bool> prepared { false };
-    std::unique_ptr<ZuZUROZE2_MainEngine> engine;
+    std::unique_ptr<engine::MainEngine> engine;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> sideChainBuffer;
     std::atomic<bool> masterBypass { false };
@@ -122,7 +122,7 @@ private:
 
     gui::LevelMeter meters[8];
     gui::SignalView signalView;
-    ModAssignBlock modAssignBlocks[numRecords];
+    engine::mod::ModAssignments modAssignBlocks[numRecords];
     juce::Array<juce::String> modulationParamIds;
     juce::String bandPrefixes[3] { "low_", "mid_", "high_" };
     juce::String unitPrefixes[8] { "unit1_", "unit2_", "unit3_", "unit4_", "unit5_", "unit6_", "unit7_", "unit8_" };

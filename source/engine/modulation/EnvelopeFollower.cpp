@@ -3,9 +3,12 @@
 #include "dsp/StateFlush.h"
 #include <cmath>
 
+namespace mbfx::engine::mod
+{
+
 namespace
 {
-    constexpr const char* envIdSuffixes[EnvParamBlock::numFields]
+    constexpr const char* envIdSuffixes[EnvelopeFollowerParams::numFields]
         { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" };
 
     constexpr float kMinFilterRate = 1000.0f;
@@ -27,7 +30,7 @@ namespace
 }
 
 //==============================================================================
-void EnvParamBlock::setField (int k, float value)
+void EnvelopeFollowerParams::setField (int k, float value)
 {
     switch (k)
     {
@@ -48,13 +51,13 @@ void EnvParamBlock::setField (int k, float value)
 }
 
 //==============================================================================
-EnvelopeDetector::EnvelopeDetector()
+FollowerTimeConstant::FollowerTimeConstant()
     : OnePoleTimeConstant (kDefaultSeconds, kDefaultSampleRate)
 {
-    EnvelopeDetector::recompute();
+    FollowerTimeConstant::recompute();
 }
 
-void EnvelopeDetector::recompute()
+void FollowerTimeConstant::recompute()
 {
     coefficient = std::exp (-1.0f / (time * sampleRate));
 }
@@ -93,7 +96,7 @@ float EnvDelayLine::processSample (float x) noexcept
 }
 
 //==============================================================================
-VoMod2_EnvEngine::VoMod2_EnvEngine (EnvParamBlock& paramBlock, int followerIndex)
+EnvelopeFollower::EnvelopeFollower (EnvelopeFollowerParams& paramBlock, int followerIndex)
     : index (followerIndex), params (&paramBlock)
 {
     resetRamps();
@@ -101,15 +104,15 @@ VoMod2_EnvEngine::VoMod2_EnvEngine (EnvParamBlock& paramBlock, int followerIndex
     delayTime.reset ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
 }
 
-VoMod2_EnvEngine::~VoMod2_EnvEngine() = default;
+EnvelopeFollower::~EnvelopeFollower() = default;
 
-void VoMod2_EnvEngine::setRampSteps (int steps)
+void EnvelopeFollower::setRampSteps (int steps)
 {
     for (auto* r : { &gainRamp, &amountRamp, &hpPosition, &lpPosition })
         r->reset (steps);
 }
 
-void VoMod2_EnvEngine::resetRamps()
+void EnvelopeFollower::resetRamps()
 {
     gainRamp.setCurrentAndTargetValue (1.0f);
     amountRamp.setCurrentAndTargetValue (1.0f);
@@ -119,25 +122,25 @@ void VoMod2_EnvEngine::resetRamps()
     setRampSteps ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
 }
 
-void VoMod2_EnvEngine::initialise()
+void EnvelopeFollower::initialise()
 {
     resetRamps();
 }
 
-float VoMod2_EnvEngine::highpassCutoff (float position) const
+float EnvelopeFollower::highpassCutoff (float position) const
 {
     const float lnMin = std::log (kHighpassMinHz);
     return std::exp (lnMin + (std::log (kHighpassMaxHz) - lnMin) * position);
 }
 
-float VoMod2_EnvEngine::lowpassCutoff (float position, float lowest) const
+float EnvelopeFollower::lowpassCutoff (float position, float lowest) const
 {
     const float fmax = juce::jmin (kLowpassMaxRatio * lowpass.sampleRate, kLowpassMaxHz);
     const float lnMin = std::log (lowest);
     return std::exp (lnMin + (std::log (fmax) - lnMin) * position);
 }
 
-void VoMod2_EnvEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+void EnvelopeFollower::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     workBlock.setSize (2, (int) spec.maximumBlockSize);
@@ -161,7 +164,7 @@ void VoMod2_EnvEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void VoMod2_EnvEngine::reset()
+void EnvelopeFollower::reset()
 {
     workBlock.clear();
     envelope = 0.0f;
@@ -169,7 +172,7 @@ void VoMod2_EnvEngine::reset()
     lowpass.resetStates();
 }
 
-void VoMod2_EnvEngine::updateParameters()
+void EnvelopeFollower::updateParameters()
 {
     params->dirty.store (false);
 
@@ -210,7 +213,7 @@ void VoMod2_EnvEngine::updateParameters()
         lowpass.setCutoff (lowpassCutoff (lpPosition.getNextValue(), kLowpassGlideMinHz));
 }
 
-void VoMod2_EnvEngine::process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
+void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
                                 juce::dsp::AudioBlock<float>& sideChainBlock, float, bool, int numSamples)
 {
     const int n = juce::jmin (numSamples, (int) out.getNumSamples(), workBlock.getNumSamples());
@@ -300,10 +303,12 @@ void VoMod2_EnvEngine::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     }
 }
 
-void VoMod2_EnvEngine::buildParameterIds (EnvParamBlock& block, int followerIndex)
+void EnvelopeFollower::buildParameterIds (EnvelopeFollowerParams& block, int followerIndex)
 {
     block.ids.clear();
     const juce::String prefix = "env_unit" + juce::String (followerIndex + 1);
     for (auto* suffix : envIdSuffixes)
         block.ids.add (prefix + suffix);
 }
+
+} // namespace mbfx::engine::mod

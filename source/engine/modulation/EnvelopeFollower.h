@@ -6,8 +6,11 @@
 #include <atomic>
 #include <vector>
 
+namespace mbfx::engine::mod
+{
+
 // The envelope follower's parameters as the audio thread reads them (plain values 0..1).
-struct EnvParamBlock
+struct EnvelopeFollowerParams
 {
     // Positions of the fields in the ID list.
     enum Field { hpField, lpField, atkField, relField, gainField, smthField, ampField, delayField,
@@ -31,22 +34,22 @@ struct EnvParamBlock
 };
 
 // One-pole time constant: coefficient exp (-1 / (time x sample rate)).
-class EnvelopeDetector : public OnePoleTimeConstant
+class FollowerTimeConstant : public OnePoleTimeConstant
 {
 public:
     static constexpr float kDefaultSeconds = 0.0001f;
     static constexpr float kDefaultSampleRate = 44100.0f;
 
-    EnvelopeDetector();
+    FollowerTimeConstant();
 
     void recompute() override;
 };
 
 // The attack and release time constants of a level follower.
-class EnvFollower
+class AttackReleaseTimes
 {
 public:
-    virtual ~EnvFollower() = default;
+    virtual ~AttackReleaseTimes() = default;
 
     virtual void setAttackTime (float seconds)  { attack.setTime (seconds); }
     virtual float getAttackTime() const         { return attack.getTime(); }
@@ -59,7 +62,7 @@ public:
     float getReleaseCoefficient() const { return release.getCoefficient(); }
 
 private:
-    EnvelopeDetector attack, release;
+    FollowerTimeConstant attack, release;
 };
 
 // Delays the rectified signal by a whole number of samples (0..length - 1).
@@ -85,28 +88,28 @@ private:
 };
 
 // Turns the level of the main input or the side-chain into a modulation signal in 0..1.
-class VoMod2_EnvEngine : public VoMod2_EngineBase
+class EnvelopeFollower : public ModulationEngine
 {
 public:
     // The block the follower listens to is scaled by this in place.
     static constexpr float kListenScale = 0.9f;
 
-    VoMod2_EnvEngine (EnvParamBlock& params, int index);
-    ~VoMod2_EnvEngine() override;
+    EnvelopeFollower (EnvelopeFollowerParams& params, int index);
+    ~EnvelopeFollower() override;
 
     void initialise() override;
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
 
-    using VoMod2_EngineBase::process;
+    using ModulationEngine::process;
     void process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
                   juce::dsp::AudioBlock<float>& sideChain, float ppqPosition, bool isPlaying, int numSamples) override;
 
-    static void buildParameterIds (EnvParamBlock& block, int index);
+    static void buildParameterIds (EnvelopeFollowerParams& block, int index);
 
     void updateParameters();
 
-    const EnvFollower& getFollower() const { return follower; }
+    const AttackReleaseTimes& getFollower() const { return follower; }
     const OnePoleTpt& getHighpass() const { return highpass; }
     const OnePoleTpt& getLowpass() const { return lowpass; }
     const EnvDelayLine& getDelayLine() const { return delayLine; }
@@ -137,8 +140,10 @@ private:
     OnePoleTpt highpass, lowpass;
     juce::AudioBuffer<float> workBlock;
     float fixedSmoothingState = 0.0f;
-    EnvFollower follower;
+    AttackReleaseTimes follower;
     EnvDelayLine delayLine;
     float postA = 0.0f, postB = 1.0f, postState = 0.0f;
-    EnvParamBlock* params;
+    EnvelopeFollowerParams* params;
 };
+
+} // namespace mbfx::engine::mod

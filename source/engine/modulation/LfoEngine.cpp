@@ -1,9 +1,12 @@
 #include "engine/modulation/LfoEngine.h"
 #include <cmath>
 
+namespace mbfx::engine::mod
+{
+
 namespace
 {
-    constexpr const char* lfoIdSuffixes[LfoParamBlock::numFields]
+    constexpr const char* lfoIdSuffixes[LfoParams::numFields]
         { "_wave", "_rate", "_sync", "_ph", "_inv", "_offst", "_jit", "_squ", "_sat", "_wid", "_smth" };
 
     constexpr const char* ownIdSuffixes[]
@@ -72,7 +75,7 @@ void LfoJitterSource::process (float* scratch, int numSamples)
 }
 
 //==============================================================================
-VoMod2_LfoEngine::VoMod2_LfoEngine (LfoParamBlock& paramBlock, int lfoIndex)
+LfoEngine::LfoEngine (LfoParams& paramBlock, int lfoIndex)
     : index (lfoIndex), params (&paramBlock)
 {
     const juce::String prefix = "mod" + juce::String (index + 1);
@@ -82,9 +85,9 @@ VoMod2_LfoEngine::VoMod2_LfoEngine (LfoParamBlock& paramBlock, int lfoIndex)
     initialise();
 }
 
-VoMod2_LfoEngine::~VoMod2_LfoEngine() = default;
+LfoEngine::~LfoEngine() = default;
 
-void VoMod2_LfoEngine::initialise()
+void LfoEngine::initialise()
 {
     for (int w = 0; w < numTableWaves; ++w)
         shapeTables[w].initialise (makeShapeFunction (shapeTypeOfWave[w]), 0.0f, 1.0f, (size_t) tablePoints);
@@ -92,7 +95,7 @@ void VoMod2_LfoEngine::initialise()
     saturationShaper.functionToUse = &juce::dsp::FastMathApproximations::tanh<float>;
 }
 
-void VoMod2_LfoEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+void LfoEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const int maxBlock = (int) spec.maximumBlockSize;
@@ -108,19 +111,19 @@ void VoMod2_LfoEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void VoMod2_LfoEngine::reset()
+void LfoEngine::reset()
 {
     previousPhase = 1.0f;
     clock.phase = 0.0f;
     jitterScratch.clear();
 }
 
-void VoMod2_LfoEngine::recomputeRate()
+void LfoEngine::recomputeRate()
 {
     recomputeRate (params->sync.load());
 }
 
-void VoMod2_LfoEngine::recomputeRate (bool syncToHost)
+void LfoEngine::recomputeRate (bool syncToHost)
 {
     clock.syncToHost = syncToHost;
 
@@ -139,14 +142,14 @@ void VoMod2_LfoEngine::recomputeRate (bool syncToHost)
     clock.setRateNow (r);
 }
 
-void VoMod2_LfoEngine::setTempo (float newBpm)
+void LfoEngine::setTempo (float newBpm)
 {
     const float b = juce::jmax (newBpm, kMinBpm);
     clock.bpm = b;
     clock.samplesPerBeat = clock.sampleRate * 60.0f / b;
 }
 
-void VoMod2_LfoEngine::syncPhase (float ppqPosition)
+void LfoEngine::syncPhase (float ppqPosition)
 {
     if (! clock.syncToHost)
         return;
@@ -158,7 +161,7 @@ void VoMod2_LfoEngine::syncPhase (float ppqPosition)
         clock.phase = p;
 }
 
-void VoMod2_LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples)
+void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples)
 {
     const int n = juce::jmin (numSamples, (int) out.getNumSamples(), clockBlock.getNumSamples());
     if (n <= 0 || out.getNumChannels() == 0)
@@ -247,7 +250,7 @@ void VoMod2_LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosi
     juce::FloatVectorOperations::clip (y, y, 0.0f, 1.0f, n);
 }
 
-void VoMod2_LfoEngine::renderRandomSteps (float* out, int n)
+void LfoEngine::renderRandomSteps (float* out, int n)
 {
     const float cur = clock.phase;
 
@@ -276,26 +279,26 @@ void VoMod2_LfoEngine::renderRandomSteps (float* out, int n)
 }
 
 //==============================================================================
-void VoMod2_LfoEngine::parameterChanged (LfoParamBlock& block, const juce::String& parameterID, float value)
+void LfoEngine::parameterChanged (LfoParams& block, const juce::String& parameterID, float value)
 {
     switch (block.ids.indexOf (parameterID))
     {
-        case LfoParamBlock::waveField:     block.wave.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0); break;
-        case LfoParamBlock::rateField:     block.rate.exchange (value); block.rateChanged.exchange (true); break;
-        case LfoParamBlock::syncField:     block.sync.exchange (value > 0.0f); block.rateChanged.exchange (true); break;
-        case LfoParamBlock::phaseField:    block.phase.exchange (value); break;
-        case LfoParamBlock::invertField:   block.invert.exchange (value > 0.0f); break;
-        case LfoParamBlock::offsetField:   block.offset.exchange ((value - 0.5f) * 2.0f); break;
-        case LfoParamBlock::jitterField:   block.jitter.exchange (value); break;
-        case LfoParamBlock::squareField:   block.square.exchange (value > 0.0f); break;
-        case LfoParamBlock::saturateField: block.saturate.exchange (value > 0.0f); break;
-        case LfoParamBlock::widthField:    block.width.exchange (value); break;
-        case LfoParamBlock::smoothField:   block.smooth.exchange (value); break;
+        case LfoParams::waveField:     block.wave.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0); break;
+        case LfoParams::rateField:     block.rate.exchange (value); block.rateChanged.exchange (true); break;
+        case LfoParams::syncField:     block.sync.exchange (value > 0.0f); block.rateChanged.exchange (true); break;
+        case LfoParams::phaseField:    block.phase.exchange (value); break;
+        case LfoParams::invertField:   block.invert.exchange (value > 0.0f); break;
+        case LfoParams::offsetField:   block.offset.exchange ((value - 0.5f) * 2.0f); break;
+        case LfoParams::jitterField:   block.jitter.exchange (value); break;
+        case LfoParams::squareField:   block.square.exchange (value > 0.0f); break;
+        case LfoParams::saturateField: block.saturate.exchange (value > 0.0f); break;
+        case LfoParams::widthField:    block.width.exchange (value); break;
+        case LfoParams::smoothField:   block.smooth.exchange (value); break;
         default: break;
     }
 }
 
-void VoMod2_LfoEngine::buildParameterIds (LfoParamBlock& block, int lfoIndex)
+void LfoEngine::buildParameterIds (LfoParams& block, int lfoIndex)
 {
     block.ids.clear();
     const juce::String prefix = "lfo_unit" + juce::String (lfoIndex + 1);
@@ -303,7 +306,7 @@ void VoMod2_LfoEngine::buildParameterIds (LfoParamBlock& block, int lfoIndex)
         block.ids.add (prefix + suffix);
 }
 
-void VoMod2_LfoEngine::ownParameterChanged (const juce::String& parameterID, float value)
+void LfoEngine::ownParameterChanged (const juce::String& parameterID, float value)
 {
     // Engine-side copies of a few settings; the parameter block replaces them every block.
     switch (ownIds.indexOf (parameterID))
@@ -314,3 +317,5 @@ void VoMod2_LfoEngine::ownParameterChanged (const juce::String& parameterID, flo
         default: break;
     }
 }
+
+} // namespace mbfx::engine::mod

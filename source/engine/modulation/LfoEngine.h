@@ -6,9 +6,12 @@
 #include "engine/modulation/LfoShapes.h"
 #include <atomic>
 
+namespace mbfx::engine::mod
+{
+
 // The parameters of one LFO as the audio thread reads them; written by
-// VoMod2_LfoEngine::parameterChanged from (ID, plain value) pairs.
-struct LfoParamBlock
+// LfoEngine::parameterChanged from (ID, plain value) pairs.
+struct LfoParams
 {
     enum Field { waveField, rateField, syncField, phaseField, invertField, offsetField, jitterField,
                  squareField, saturateField, widthField, smoothField, numFields };
@@ -49,7 +52,7 @@ struct LfoJitterSource
 };
 
 // Renders one LFO, unipolar 0..1, into a modulation channel once per block.
-class VoMod2_LfoEngine : public VoMod2_EngineBase
+class LfoEngine : public ModulationEngine
 {
 public:
     static constexpr int numTableWaves = 7;
@@ -57,14 +60,14 @@ public:
     static constexpr int tablePoints = 128;
     static constexpr int shapeTypeOfWave[numTableWaves] { 0, 2, 5, 6, 7, 12, 15 };
 
-    VoMod2_LfoEngine (LfoParamBlock& params, int index);
-    ~VoMod2_LfoEngine() override;
+    LfoEngine (LfoParams& params, int index);
+    ~LfoEngine() override;
 
     void initialise() override;
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
 
-    using VoMod2_EngineBase::process;
+    using ModulationEngine::process;
     void process (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples) override;
 
     void setTempo (float newBpm) override;
@@ -72,8 +75,8 @@ public:
     void ownParameterChanged (const juce::String& parameterID, float value) override;
 
     // Writes a plain parameter value into the field its ID names; other IDs change nothing.
-    static void parameterChanged (LfoParamBlock& block, const juce::String& parameterID, float value);
-    static void buildParameterIds (LfoParamBlock& block, int index);
+    static void parameterChanged (LfoParams& block, const juce::String& parameterID, float value);
+    static void buildParameterIds (LfoParams& block, int index);
 
     void recomputeRate();
 
@@ -95,5 +98,7 @@ private:
     LfoJitterSource jitterSource;
     SlewFollower smoother;
     juce::dsp::WaveShaper<float, float (*) (float)> saturationShaper { &juce::dsp::FastMathApproximations::tanh<float> };
-    LfoParamBlock* params;
+    LfoParams* params;
 };
+
+} // namespace mbfx::engine::mod

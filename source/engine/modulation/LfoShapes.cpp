@@ -2,6 +2,9 @@
 #include <juce_core/juce_core.h>
 #include <cmath>
 
+namespace mbfx::engine::mod
+{
+
 namespace
 {
     float raisedCosine (float x)
@@ -93,3 +96,5 @@ float cubicBezierEase (float x, float x1, float y1, float x2, float y2)
     const float b1 = 3.0f * y1;
     return ((b3 * t + b2) * t + b1) * t;
 }
+
+} // namespace mbfx::engine::mod

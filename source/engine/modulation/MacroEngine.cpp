@@ -1,15 +1,18 @@
 #include "engine/modulation/MacroEngine.h"
 
-VoMod2_MacroEngine::VoMod2_MacroEngine (float* macroValues)
+namespace mbfx::engine::mod
+{
+
+MacroEngine::MacroEngine (float* macroValues)
     : values (macroValues)
 {
     for (auto& s : smoothers)
         s.setCurrentAndTargetValue (0.0f);
 }
 
-VoMod2_MacroEngine::~VoMod2_MacroEngine() = default;
+MacroEngine::~MacroEngine() = default;
 
-void VoMod2_MacroEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+void MacroEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     for (auto& s : smoothers)
@@ -21,7 +24,7 @@ void VoMod2_MacroEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void VoMod2_MacroEngine::process (juce::dsp::AudioBlock<float>& out, float, bool, int numSamples)
+void MacroEngine::process (juce::dsp::AudioBlock<float>& out, float, bool, int numSamples)
 {
     jassert (out.getNumChannels() >= (size_t) numMacros);
     const auto n = (size_t) juce::jmin ((size_t) juce::jmax (0, numSamples), out.getNumSamples());
@@ -48,8 +51,10 @@ void VoMod2_MacroEngine::process (juce::dsp::AudioBlock<float>& out, float, bool
     }
 }
 
-void VoMod2_MacroEngine::initialise()
+void MacroEngine::initialise()
 {
     for (auto& s : smoothers)
         s.setCurrentAndTargetValue (0.0f);
 }
+
+} // namespace mbfx::engine::mod

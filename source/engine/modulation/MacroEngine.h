@@ -2,18 +2,21 @@
 
 #include "engine/modulation/ModulationEngine.h"
 
+namespace mbfx::engine::mod
+{
+
 // Four smoothed macro values rendered into four channels (sources 7..10). Built with the main
 // engine; this edition never prepares or runs it.
-class VoMod2_MacroEngine : public VoMod2_EngineBase
+class MacroEngine : public ModulationEngine
 {
 public:
     static constexpr int numMacros = 4;
 
-    explicit VoMod2_MacroEngine (float* macroValues);
-    ~VoMod2_MacroEngine() override;
+    explicit MacroEngine (float* macroValues);
+    ~MacroEngine() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
-    using VoMod2_EngineBase::process;
+    using ModulationEngine::process;
     void process (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples) override;
     void initialise() override;
     void reset() override {}
@@ -24,3 +27,5 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothers[numMacros];
     float* values;
 };
+
+} // namespace mbfx::engine::mod

@@ -1,6 +1,9 @@
 #include "engine/modulation/ModAssignments.h"
 #include <cstring>
 
+namespace mbfx::engine::mod
+{
+
 namespace
 {
     const char* const slotSuffixes[] = {
@@ -9,7 +12,7 @@ namespace
     };
 }
 
-ModAssignBlock::ModAssignBlock()
+ModAssignments::ModAssignments()
 {
     for (int i = 0; i < numSlots; ++i)
     {
@@ -19,7 +22,7 @@ ModAssignBlock::ModAssignBlock()
     }
 }
 
-void ModAssignBlock::buildParameterIds (int band, int unit)
+void ModAssignments::buildParameterIds (int band, int unit)
 {
     ids.clear();
     const auto prefix = band == 3 ? juce::String ("master_fx_") : bandPrefixes[band] + unitPrefixes[unit];
@@ -27,14 +30,14 @@ void ModAssignBlock::buildParameterIds (int band, int unit)
         ids.add (prefix + suffix);
 }
 
-float ModAssignBlock::shapeDepth (float plainValue)
+float ModAssignments::shapeDepth (float plainValue)
 {
     const float d = (plainValue - 0.5f) * 2.0f;
     const float m = std::pow (std::abs (d), depthExponent);
     return d >= 0.0f ? m : -m;
 }
 
-bool ModAssignBlock::parameterChanged (const juce::String& parameterID, float value)
+bool ModAssignments::parameterChanged (const juce::String& parameterID, float value)
 {
     const int i = ids.indexOf (parameterID);
     if (i < 0)
@@ -61,3 +64,5 @@ bool ModAssignBlock::parameterChanged (const juce::String& parameterID, float va
     }
     return true;
 }
+
+} // namespace mbfx::engine::mod

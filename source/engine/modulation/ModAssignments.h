@@ -4,15 +4,18 @@
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
 
+namespace mbfx::engine::mod
+{
+
 // The modulation assignments of one effect unit: five lanes of two slots, each slot a source
 // number (1..10, 0 = none) and a signed depth.
-struct ModAssignBlock
+struct ModAssignments
 {
     static constexpr int numSlots = 10;
     static constexpr int numLanes = 5;
     static constexpr float depthExponent = 2.3f;
 
-    ModAssignBlock();
+    ModAssignments();
 
     void buildParameterIds (int band, int unit);
     bool parameterChanged (const juce::String& parameterID, float value);
@@ -28,3 +31,5 @@ struct ModAssignBlock
     juce::String bandPrefixes[3] { "low_", "mid_", "high_" };
     juce::String unitPrefixes[8] { "unit1_", "unit2_", "unit3_", "unit4_", "unit5_", "unit6_", "unit7_", "unit8_" };
 };
+
+} // namespace mbfx::engine::mod

@@ -1,5 +1,8 @@
 #include "engine/modulation/ModSourceBuffer.h"
 
+namespace mbfx::engine::mod
+{
+
 void ModSourceBuffer::prepare (int maximumBlockSize)
 {
     buffer.setSize (numChannels, maximumBlockSize);
@@ -11,3 +14,5 @@ juce::dsp::AudioBlock<float> ModSourceBuffer::channelView (int channel, int numS
 {
     return block.getSingleChannelBlock ((size_t) channel).getSubBlock (0, (size_t) numSamples);
 }
+
+} // namespace mbfx::engine::mod

@@ -3,6 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+namespace mbfx::engine::mod
+{
+
 // The ten modulation channels of one block; source n reads channel n - 1.
 struct ModSourceBuffer
 {
@@ -16,3 +19,5 @@ struct ModSourceBuffer
     juce::AudioBuffer<float> buffer;
     juce::dsp::AudioBlock<float> block;
 };
+
+} // namespace mbfx::engine::mod

@@ -1,28 +1,33 @@
 #include "engine/modulation/ModulationEngine.h"
 #include "dsp/TempoSync.h"
 
-VoMod2_EngineBase::VoMod2_EngineBase()
+namespace mbfx::engine::mod
+{
+
+ModulationEngine::ModulationEngine()
 {
     random.setSeedRandomly();
 }
 
-VoMod2_EngineBase::~VoMod2_EngineBase()
+ModulationEngine::~ModulationEngine()
 {
     stopTimer();
 }
 
-void VoMod2_EngineBase::process (juce::dsp::AudioBlock<float>&, juce::dsp::AudioBlock<float>&,
+void ModulationEngine::process (juce::dsp::AudioBlock<float>&, juce::dsp::AudioBlock<float>&,
                                  juce::dsp::AudioBlock<float>&, float, bool, int) {}
 
-void VoMod2_EngineBase::process (juce::dsp::AudioBlock<float>&, float, bool, int) {}
+void ModulationEngine::process (juce::dsp::AudioBlock<float>&, float, bool, int) {}
 
-void VoMod2_EngineBase::ownParameterChanged (const juce::String&, float) {}
+void ModulationEngine::ownParameterChanged (const juce::String&, float) {}
 
-void VoMod2_EngineBase::setTempo (float newBpm) { bpm = newBpm; }
+void ModulationEngine::setTempo (float newBpm) { bpm = newBpm; }
 
-void VoMod2_EngineBase::syncPhase (float) {}
+void ModulationEngine::syncPhase (float) {}
 
-float VoMod2_EngineBase::getTempoSyncRate (float value, float tempoBpm)
+float ModulationEngine::getTempoSyncRate (float value, float tempoBpm)
 {
     return tempoSyncRateHz (value, tempoBpm);
 }
+
+} // namespace mbfx::engine::mod

@@ -2,15 +2,18 @@
 
 #include "engine/UnhostedProcessor.h"
 
+namespace mbfx::engine::mod
+{
+
 // Common base of the modulation engines (LFO, envelope follower, macros). The processor base is
 // never registered with a host and the high-resolution timer is never started; they only give
 // the engines the shape every engine object in the plug-in has.
-class VoMod2_EngineBase : public UnhostedProcessor,
+class ModulationEngine : public UnhostedProcessor,
                           public juce::HighResolutionTimer
 {
 public:
-    VoMod2_EngineBase();
-    ~VoMod2_EngineBase() override;
+    ModulationEngine();
+    ~ModulationEngine() override;
 
     virtual void prepare (const juce::dsp::ProcessSpec& newSpec) = 0;
 
@@ -37,3 +40,5 @@ protected:
     juce::Random random { 1 };
     juce::StringArray ownIds;
 };
+
+} // namespace mbfx::engine::mod

@@ -1,6 +1,9 @@
 #include "EngineTestSupport.h"
 #include "engine/BandEngine.h"
 
+using namespace mbfx::engine;
+using namespace mbfx::engine::mod;
+
 using namespace engine_test;
 
 namespace
@@ -15,10 +18,10 @@ namespace
                           double rate = 44100.0, int block = 64)
             : blockSize (block)
         {
-            ModAssignBlock* recs[5];
+            ModAssignments* recs[5];
             for (int u = 0; u < 5; ++u)
                 recs[u] = &records[u];
-            band = std::make_unique<ZuZUROZE2_BandEngine> (0, recs, nullptr);
+            band = std::make_unique<BandEngine> (0, recs, nullptr);
             band->parameterChanged ("low_unit1_onoff", unitOn ? 1.0f : 0.0f);
             for (auto& [id, v] : settings)
                 band->parameterChanged (id, v);
@@ -40,8 +43,8 @@ namespace
                 run();
         }
 
-        ModAssignBlock records[5];
-        std::unique_ptr<ZuZUROZE2_BandEngine> band;
+        ModAssignments records[5];
+        std::unique_ptr<BandEngine> band;
         int blockSize;
     };
 }

@@ -2,6 +2,9 @@
 #include "fxnodes/PassThroughNode.h"
 #include <thread>
 
+using namespace mbfx::engine;
+using namespace mbfx::engine::mod;
+
 using namespace engine_test;
 
 namespace
@@ -21,7 +24,7 @@ namespace
             : sampleRate (rate), blockSize (block)
         {
             record.buildParameterIds (0, 0);
-            unit = std::make_unique<ZuZUROZE2_FxUnitEng> (0, 0, &record, nullptr);
+            unit = std::make_unique<EffectUnit> (0, 0, &record, nullptr);
             set ("low_unit1_slider", 0.5f);
             set ("low_unit1_onoff", 1.0f);
             for (auto& [id, v] : settings)
@@ -76,8 +79,8 @@ namespace
 
         double sampleRate;
         int blockSize;
-        ModAssignBlock record;
-        std::unique_ptr<ZuZUROZE2_FxUnitEng> unit;
+        ModAssignments record;
+        std::unique_ptr<EffectUnit> unit;
     };
 }
 
@@ -177,20 +180,20 @@ TEST (FxUnitEngine, TypeChangeFadesOutWaitsForTheNewNodeAndFadesIn)
         // machine load can let the second fire before the silence between them is checked.
         EXPECT_FALSE (rig.unit->isReady());
         EXPECT_EQ (rig.unit->getBuiltType(), 0);
-        ASSERT_TRUE (rig.unit->isTimerRunning (ZuZUROZE2_FxUnitEng::rebuildTimerId));
-        EXPECT_EQ (rig.unit->getTimerInterval (ZuZUROZE2_FxUnitEng::rebuildTimerId), 5);
+        ASSERT_TRUE (rig.unit->isTimerRunning (EffectUnit::rebuildTimerId));
+        EXPECT_EQ (rig.unit->getTimerInterval (EffectUnit::rebuildTimerId), 5);
         for (float v : rig.block())
             ASSERT_EQ (v, 0.0f);
 
-        rig.unit->timerCallback (ZuZUROZE2_FxUnitEng::rebuildTimerId);
+        rig.unit->timerCallback (EffectUnit::rebuildTimerId);
         EXPECT_EQ (rig.unit->getBuiltType(), passA);
         EXPECT_FALSE (rig.unit->isReady());
-        ASSERT_TRUE (rig.unit->isTimerRunning (ZuZUROZE2_FxUnitEng::readyTimerId));
-        EXPECT_EQ (rig.unit->getTimerInterval (ZuZUROZE2_FxUnitEng::readyTimerId), 130);
+        ASSERT_TRUE (rig.unit->isTimerRunning (EffectUnit::readyTimerId));
+        EXPECT_EQ (rig.unit->getTimerInterval (EffectUnit::readyTimerId), 130);
         for (float v : rig.block())
             ASSERT_EQ (v, 0.0f);
 
-        rig.unit->timerCallback (ZuZUROZE2_FxUnitEng::readyTimerId);
+        rig.unit->timerCallback (EffectUnit::readyTimerId);
         ASSERT_TRUE (rig.unit->isReady());
 
         // Fade-in over the same number of samples, without extra steps.
@@ -256,7 +259,7 @@ TEST (FxUnitEngine, ChangesWhileWaitingOrFadingInEndWithTheLatestType)
         UnitRig rig (128);
         rig.settle();
         rig.requestTypeUntilHandedOver (passA);
-        rig.unit->timerCallback (ZuZUROZE2_FxUnitEng::rebuildTimerId);   // the rebuild, without the ready timer
+        rig.unit->timerCallback (EffectUnit::rebuildTimerId);   // the rebuild, without the ready timer
         ASSERT_EQ (rig.unit->getBuiltType(), passA);
         ASSERT_FALSE (rig.unit->isReady());
         rig.set ("low_unit1_fxtype", (float) passB);
@@ -296,7 +299,7 @@ TEST (FxUnitEngine, PrepareDuringAPendingChangeBuildsOnceAndEndsWithSound)
     rig.unit->prepare (makeSpec (48000.0, 256));
     auto* node = rig.unit->getNode();
     EXPECT_EQ (rig.unit->getBuiltType(), passA);
-    EXPECT_FALSE (rig.unit->isTimerRunning (ZuZUROZE2_FxUnitEng::rebuildTimerId)) << "the pending rebuild is cancelled";
+    EXPECT_FALSE (rig.unit->isTimerRunning (EffectUnit::rebuildTimerId)) << "the pending rebuild is cancelled";
 
     ASSERT_TRUE (pumpUntil ([&] { return rig.unit->isReady(); }));
     testing_support::pumpMessages (30);
@@ -312,7 +315,7 @@ TEST (FxUnitEngine, PrepareInSteadyStateKeepsTheUnitSounding)
     EXPECT_TRUE (rig.unit->isReady());
     EXPECT_NEAR (rig.settle (16384), typeZeroGain, 1.0e-5f);
     // The ready timer that prepare starts finds the unit ready and changes nothing.
-    ASSERT_TRUE (pumpUntil ([&] { return ! rig.unit->isTimerRunning (ZuZUROZE2_FxUnitEng::readyTimerId); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! rig.unit->isTimerRunning (EffectUnit::readyTimerId); }));
     EXPECT_NEAR (rig.settle(), typeZeroGain, 1.0e-5f);
 }
 
@@ -418,7 +421,7 @@ TEST (FxUnitEngine, ModulationLanesSumTheRenderedSourcesAndClip)
     EXPECT_FLOAT_EQ (lanes.getSample (1, 0), 0.8f);
     EXPECT_NEAR (lanes.getSample (1, 63), 0.1f, 1.0e-6f);
     EXPECT_EQ (lanes.getSample (2, 63), 1.0f);
-    EXPECT_NEAR (p->laneMax[3], 0.8f * ModAssignBlock::shapeDepth (0.75f), 1.0e-6f);
+    EXPECT_NEAR (p->laneMax[3], 0.8f * ModAssignments::shapeDepth (0.75f), 1.0e-6f);
 }
 
 TEST (FxUnitEngine, MixLaneModulationClampsTheMix)

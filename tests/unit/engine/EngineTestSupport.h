@@ -52,7 +52,7 @@ namespace engine_test
         return b;
     }
 
-    inline void processUnit (ZuZUROZE2_FxUnitEng& unit, juce::AudioBuffer<float>& io)
+    inline void processUnit (mbfx::engine::EffectUnit& unit, juce::AudioBuffer<float>& io)
     {
         juce::dsp::AudioBlock<float> block (io);
         unit.process (juce::dsp::ProcessContextReplacing<float> (block));

@@ -5,13 +5,15 @@
 #include <cmath>
 #include <limits>
 
+using namespace mbfx::engine;
+
 namespace
 {
     const float thresholdGain = std::pow (10.0f, -0.005f);   // -0.1 dB
 
     // The limiter as the main engine configures it; `settle` restarts it at the threshold, as
     // every reset after the first prepare does.
-    void configure (VoLimiter& limiter, double sampleRate, int maxBlock, int channels = 2, bool settle = true)
+    void configure (LookAheadLimiter& limiter, double sampleRate, int maxBlock, int channels = 2, bool settle = true)
     {
         limiter.prepare ({ sampleRate, (juce::uint32) maxBlock, (juce::uint32) channels });
         limiter.setAttack (0.001f);
@@ -21,7 +23,7 @@ namespace
             limiter.reset();
     }
 
-    void run (VoLimiter& limiter, juce::AudioBuffer<float>& buffer, int blockSize, bool bypassed = false)
+    void run (LookAheadLimiter& limiter, juce::AudioBuffer<float>& buffer, int blockSize, bool bypassed = false)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
         {
@@ -40,7 +42,7 @@ TEST (Limiter, LookAheadCoefficientsAndThreshold)
     for (const auto c : { Case { 44100.0, 44, 0.90084f, 0.98961f }, Case { 48000.0, 48, 0.90852f, 0.99045f },
                           Case { 96000.0, 96, -1.0f, -1.0f }, Case { 22050.0, 22, -1.0f, -1.0f } })
     {
-        VoLimiter limiter;
+        LookAheadLimiter limiter;
         EXPECT_EQ (limiter.getLookAhead(), 1);   // 1 ms at the construction rate of 1 kHz
         configure (limiter, c.sampleRate, 512);
         EXPECT_EQ (limiter.getLookAhead(), c.lookAhead) << c.sampleRate;
@@ -57,7 +59,7 @@ TEST (Limiter, BelowThresholdIsAPureDelay)
 {
     for (const auto& [sampleRate, lookAhead] : { std::pair { 44100.0, 44 }, std::pair { 48000.0, 48 } })
     {
-        VoLimiter limiter;
+        LookAheadLimiter limiter;
         configure (limiter, sampleRate, 256);
         const auto input = testing_support::sine (2, 4096, 997.0, sampleRate, 0.98f);
         auto buffer = input;
@@ -75,7 +77,7 @@ TEST (Limiter, FirstPrepareSettlesToUnityWithinTheReleaseTime)
     // Prepare resets before the threshold is set, so the held peak and the envelope start at
     // 1.0. The hold ends after L samples; from there the envelope falls towards the threshold
     // with the release coefficient (two steps by the time sample 0 leaves the ring at 48).
-    VoLimiter limiter;
+    LookAheadLimiter limiter;
     configure (limiter, 48000.0, 512, 1, false);
     juce::AudioBuffer<float> buffer (1, 4800);
     for (int i = 0; i < 4800; ++i)
@@ -89,7 +91,7 @@ TEST (Limiter, FirstPrepareSettlesToUnityWithinTheReleaseTime)
 
 TEST (Limiter, ImpulseOfTwoLeavesAtTheLookAheadAttenuated)
 {
-    VoLimiter limiter;
+    LookAheadLimiter limiter;
     configure (limiter, 44100.0, 512, 1);
     juce::AudioBuffer<float> buffer (1, 512);
     buffer.clear();
@@ -108,7 +110,7 @@ TEST (Limiter, LoudSineComesOutNearTheCeiling)
     // of the threshold (at +12 dB about 0.27 dB above it).
     for (const float amplitude : { 1.5f, 4.0f })
     {
-        VoLimiter limiter;
+        LookAheadLimiter limiter;
         configure (limiter, 44100.0, 512);
         auto buffer = testing_support::sine (2, 44100, 220.0, 44100.0, amplitude);
         run (limiter, buffer, 512);
@@ -120,7 +122,7 @@ TEST (Limiter, LoudSineComesOutNearTheCeiling)
 
 TEST (Limiter, APeakOnOneChannelLowersBoth)
 {
-    VoLimiter limiter;
+    LookAheadLimiter limiter;
     configure (limiter, 48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     for (int i = 0; i < 512; ++i)
@@ -139,7 +141,7 @@ TEST (Limiter, APeakOnOneChannelLowersBoth)
 
 TEST (Limiter, ResetClearsTheDelayRing)
 {
-    VoLimiter limiter;
+    LookAheadLimiter limiter;
     configure (limiter, 44100.0, 512);
     auto buffer = testing_support::sine (2, 512, 440.0, 44100.0, 0.5f);
     run (limiter, buffer, 512);
@@ -155,7 +157,7 @@ TEST (Limiter, ResetClearsTheDelayRing)
 
 TEST (Limiter, BypassedContextDelaysWithoutGain)
 {
-    VoLimiter limiter;
+    LookAheadLimiter limiter;
     configure (limiter, 48000.0, 512, 1);
     juce::AudioBuffer<float> buffer (1, 512);
     buffer.clear();
@@ -166,7 +168,7 @@ TEST (Limiter, BypassedContextDelaysWithoutGain)
 
 TEST (Limiter, BlocksLongerThanTheWorkBuffersRunInPieces)
 {
-    VoLimiter limiter;
+    LookAheadLimiter limiter;
     configure (limiter, 44100.0, 256);
     const auto input = testing_support::sine (2, 3000, 300.0, 44100.0, 0.9f);
     auto buffer = input;
@@ -177,19 +179,19 @@ TEST (Limiter, BlocksLongerThanTheWorkBuffersRunInPieces)
 
 TEST (Limiter, LookAheadStaysInsideTheRing)
 {
-    VoLimiter limiter;
+    LookAheadLimiter limiter;
     limiter.prepare ({ 44100.0, 512, 2 });
     limiter.setAttack (0.0f);
     EXPECT_EQ (limiter.getLookAhead(), 1);
     limiter.setAttack (1.0f);
-    EXPECT_EQ (limiter.getLookAhead(), VoLimiter::maxLookAhead);
+    EXPECT_EQ (limiter.getLookAhead(), LookAheadLimiter::maxLookAhead);
     limiter.setAttack (0.001f);
     EXPECT_EQ (limiter.getLookAhead(), 44);
 }
 
 TEST (Limiter, AnInfiniteSampleDoesNotSilenceTheLimiter)
 {
-    VoLimiter limiter;
+    LookAheadLimiter limiter;
     configure (limiter, 48000.0, 512);
     auto buffer = testing_support::sine (2, 512, 440.0, 48000.0, 0.5f);
     buffer.setSample (0, 7, std::numeric_limits<float>::infinity());
@@ -206,10 +208,10 @@ TEST (Limiter, AnInfiniteSampleDoesNotSilenceTheLimiter)
 
 TEST (EnvDetectorForLimiter, FormulaAndFallbacks)
 {
-    EnvDetectorForLimiter d (0.01f, 48000.0f);
+    LimiterTimeConstant d (0.01f, 48000.0f);
     EXPECT_NEAR (d.getCoefficient(), std::exp (-1.0 / 480.0), 1.0e-7);
 
-    EnvDetectorForLimiter defaultRate (0.01f, 0.0f);
+    LimiterTimeConstant defaultRate (0.01f, 0.0f);
     EXPECT_EQ (defaultRate.getSampleRate(), 44100.0f);
 
     // exp (-1 / 0) is 0, a negative time makes it infinite: the fallback takes over.
@@ -218,7 +220,7 @@ TEST (EnvDetectorForLimiter, FormulaAndFallbacks)
     d.setSampleRate (std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (d.getCoefficient(), 0.97f);
 
-    VoLimiter::FastEnvelope fast (0.001f, 44100.0f);
+    LookAheadLimiter::FastEnvelope fast (0.001f, 44100.0f);
     fast.setSampleRate (44100.0f);
     fast.setTime (0.001f);
     EXPECT_NEAR (fast.getCoefficient(), std::pow (0.01, 1.0 / 44.1), 1.0e-6);
@@ -229,7 +231,7 @@ TEST (EnvDetectorForLimiter, FormulaAndFallbacks)
 TEST (Limiter, AThresholdOfSilenceGivesSilenceNotNaN)
 {
     // -100 dB and below is a threshold gain of 0: the envelope can settle at 0 in silence.
-    VoLimiter limiter;
+    LookAheadLimiter limiter;
     limiter.prepare ({ 48000.0, 512, 2 });
     limiter.setAttack (0.001f);
     limiter.setRelease (0.01f);

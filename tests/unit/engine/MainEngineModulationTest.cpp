@@ -1,5 +1,7 @@
 #include "MainEngineRig.h"
 
+using namespace mbfx::engine::mod;
+
 using namespace engine_test;
 
 namespace

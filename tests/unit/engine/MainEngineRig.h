@@ -17,10 +17,10 @@ namespace engine_test
 
         explicit MainEngineRig (double rate, int block, Settings settings = {}) : blockSize (block)
         {
-            ModAssignBlock* recs[15];
+            mbfx::engine::mod::ModAssignments* recs[15];
             for (int i = 0; i < 15; ++i)
                 recs[i] = &records[i];
-            engine = std::make_unique<ZuZUROZE2_MainEngine> (&meters[0], &meters[1], &meters[2], &meters[3],
+            engine = std::make_unique<mbfx::engine::MainEngine> (&meters[0], &meters[1], &meters[2], &meters[3],
                                                              &meters[4], &meters[5], &view, recs);
             for (auto [id, v] : settings)
                 engine->parameterChanged (id, v);
@@ -51,10 +51,10 @@ namespace engine_test
             return io;
         }
 
-        ModAssignBlock records[15];
+        mbfx::engine::mod::ModAssignments records[15];
         mbfx::gui::LevelMeter meters[6];
         View view;
-        std::unique_ptr<ZuZUROZE2_MainEngine> engine;
+        std::unique_ptr<mbfx::engine::MainEngine> engine;
         juce::AudioBuffer<float> sideChain;
         int blockSize;
     };

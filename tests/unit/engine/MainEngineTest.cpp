@@ -1,6 +1,7 @@
 #include "MainEngineRig.h"
 
 using namespace mbfx::gui;
+using namespace mbfx::engine;
 
 using namespace engine_test;
 
@@ -56,8 +57,8 @@ TEST (MainEngine, CrossoverParametersMapLogarithmically)
     const Case cases[] = { { 0.0f, 50.0f, 1400.0f }, { 0.5f, 254.95f, 4427.19f }, { 1.0f, 1300.0f, 14000.0f } };
     for (const auto& c : cases)
     {
-        EXPECT_NEAR (ZuZUROZE2_MainEngine::lowMidCutoffFromPlain (c.plain), c.lowMid, 0.01f) << c.plain;
-        EXPECT_NEAR (ZuZUROZE2_MainEngine::midHighCutoffFromPlain (c.plain), c.midHigh, 0.02f) << c.plain;
+        EXPECT_NEAR (MainEngine::lowMidCutoffFromPlain (c.plain), c.lowMid, 0.01f) << c.plain;
+        EXPECT_NEAR (MainEngine::midHighCutoffFromPlain (c.plain), c.midHigh, 0.02f) << c.plain;
 
         // The crossover glides there within floor(44100 x 0.0008) = 35 blocks.
         EngineRig rig;
@@ -129,7 +130,7 @@ TEST (MainEngine, TempoIsHandedToEveryUnitOncePerChange)
     FakePlayHead playHead;
     rig.engine->setPlayHead (&playHead);
 
-    auto forEachUnit = [&] (const std::function<void (ZuZUROZE2_FxUnitEng&)>& f)
+    auto forEachUnit = [&] (const std::function<void (EffectUnit&)>& f)
     {
         for (int b = 0; b < 3; ++b)
             for (int u = 0; u < 5; ++u)
@@ -138,19 +139,19 @@ TEST (MainEngine, TempoIsHandedToEveryUnitOncePerChange)
 
     rig.runSine (0);
     EXPECT_EQ (rig.engine->getTempo(), 120.0);
-    forEachUnit ([] (ZuZUROZE2_FxUnitEng& u) { EXPECT_EQ (u.pendingTempo.load(), 120.0f); });
+    forEachUnit ([] (EffectUnit& u) { EXPECT_EQ (u.pendingTempo.load(), 120.0f); });
 
     playHead.bpm = 90.0;
     rig.runSine (1);
-    forEachUnit ([] (ZuZUROZE2_FxUnitEng& u) { EXPECT_EQ (u.pendingTempo.load(), 90.0f); });
+    forEachUnit ([] (EffectUnit& u) { EXPECT_EQ (u.pendingTempo.load(), 90.0f); });
     EXPECT_FALSE (rig.engine->getBandEngine (0)->getUnit (0)->tempoPending.load()) << "unit 1 took it";
     EXPECT_TRUE (rig.engine->getBandEngine (0)->getUnit (1)->tempoPending.load()) << "units 2-5 do not run";
     EXPECT_EQ (rig.engine->getBandEngine (1)->getUnit (0)->getNode()->bpm, 90.0f);
 
     // A further block at the same tempo hands nothing on.
-    forEachUnit ([] (ZuZUROZE2_FxUnitEng& u) { u.pendingTempo = 0.0f; u.tempoPending = false; });
+    forEachUnit ([] (EffectUnit& u) { u.pendingTempo = 0.0f; u.tempoPending = false; });
     rig.runSine (2);
-    forEachUnit ([] (ZuZUROZE2_FxUnitEng& u) { EXPECT_EQ (u.pendingTempo.load(), 0.0f); EXPECT_FALSE (u.tempoPending.load()); });
+    forEachUnit ([] (EffectUnit& u) { EXPECT_EQ (u.pendingTempo.load(), 0.0f); EXPECT_FALSE (u.tempoPending.load()); });
 
     // A tempo of 0 or less is ignored; an unset tempo, or no answer at all, counts as 120 bpm.
     playHead.bpm = -5.0;

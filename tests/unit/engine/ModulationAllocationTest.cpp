@@ -9,6 +9,9 @@
 #include "TestHelpers.h"
 #include <functional>
 
+using namespace mbfx::engine;
+using namespace mbfx::engine::mod;
+
 namespace testing_support
 {
     // Counts the heap allocations made on this thread inside f (tests/unit/shell).
@@ -21,29 +24,29 @@ TEST (ModulationAllocation, ProcessingAllocatesNothing)
 {
     const juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
 
-    LfoParamBlock lfoParams;
-    VoMod2_LfoEngine::buildParameterIds (lfoParams, 0);
-    VoMod2_LfoEngine lfo (lfoParams, 0);
+    LfoParams lfoParams;
+    LfoEngine::buildParameterIds (lfoParams, 0);
+    LfoEngine lfo (lfoParams, 0);
     lfo.prepare (spec);
 
-    EnvParamBlock envParams;
-    VoMod2_EnvEngine::buildParameterIds (envParams, 0);
-    VoMod2_EnvEngine env (envParams, 0);
+    EnvelopeFollowerParams envParams;
+    EnvelopeFollower::buildParameterIds (envParams, 0);
+    EnvelopeFollower env (envParams, 0);
     env.prepare (spec);
 
-    VoLimiter limiter;
+    LookAheadLimiter limiter;
     limiter.prepare (spec);
     limiter.setAttack (0.001f);
     limiter.setRelease (0.01f);
     limiter.setThreshold (-0.1f);
 
-    Vo3BandEQParams eqParams;
+    ThreeBandEqualiserParams eqParams;
     eqParams.on = true;
-    Vo3BandEQ eq (&eqParams);
+    ThreeBandEqualiser eq (&eqParams);
     eq.prepare (spec);
 
     float macros[4] { 0.2f, 0.4f, 0.6f, 0.8f };
-    VoMod2_MacroEngine macro (macros);
+    MacroEngine macro (macros);
     macro.prepare (spec);
 
     juce::AudioBuffer<float> modChannels (4, 512);
@@ -57,10 +60,10 @@ TEST (ModulationAllocation, ProcessingAllocatesNothing)
         for (auto [suffix, value] : { std::pair { "_wave", (float) (block % 8) }, std::pair { "_sync", (float) (block % 2) },
                                       std::pair { "_jit", (block % 3) * 0.5f }, std::pair { "_smth", (block % 4) * 0.3f },
                                       std::pair { "_inv", (float) (block % 2) }, std::pair { "_sat", (float) ((block / 2) % 2) } })
-            VoMod2_LfoEngine::parameterChanged (lfoParams, juce::String ("lfo_unit1") + suffix, value);
-        envParams.setField (EnvParamBlock::scField, (float) (block % 2));
-        envParams.setField (EnvParamBlock::lpField, (block % 5) * 0.25f);
-        envParams.setField (EnvParamBlock::delayField, (block % 3) * 0.4f);
+            LfoEngine::parameterChanged (lfoParams, juce::String ("lfo_unit1") + suffix, value);
+        envParams.setField (EnvelopeFollowerParams::scField, (float) (block % 2));
+        envParams.setField (EnvelopeFollowerParams::lpField, (block % 5) * 0.25f);
+        envParams.setField (EnvelopeFollowerParams::delayField, (block % 3) * 0.4f);
         eqParams.midGain = (block % 7) / 6.0f;
         eqParams.on = (block / 16) % 2 == 0;
 

@@ -1,6 +1,8 @@
 #include "EngineTestSupport.h"
 #include "engine/ThreeBandCrossover.h"
 
+using namespace mbfx::engine;
+
 using namespace engine_test;
 
 namespace

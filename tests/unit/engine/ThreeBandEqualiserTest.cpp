@@ -4,12 +4,14 @@
 #include "TestHelpers.h"
 #include <cmath>
 
+using namespace mbfx::engine;
+
 namespace
 {
     struct EqRig
     {
-        Vo3BandEQParams params;
-        Vo3BandEQ eq { &params };
+        ThreeBandEqualiserParams params;
+        ThreeBandEqualiser eq { &params };
         double sampleRate;
 
         explicit EqRig (double sr = 44100.0) : sampleRate (sr) {}

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+using namespace mbfx::engine::mod;
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
@@ -14,15 +16,15 @@ namespace
     // starting at the parameter defaults.
     struct EnvRig
     {
-        EnvParamBlock params;
-        VoMod2_EnvEngine engine { params, 0 };
+        EnvelopeFollowerParams params;
+        EnvelopeFollower engine { params, 0 };
         juce::AudioBuffer<float> out;
         double sampleRate;
 
         EnvRig (double sr = 48000.0, int maxBlock = 480)
             : out (1, maxBlock), sampleRate (sr)
         {
-            VoMod2_EnvEngine::buildParameterIds (params, 0);
+            EnvelopeFollower::buildParameterIds (params, 0);
             for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
                      { "hp", 0.0f }, { "lp", 1.0f }, { "atk", 0.5f }, { "rel", 0.5f }, { "gain", 0.0f },
                      { "smth", 0.0f }, { "amp", 1.0f }, { "delay", 0.0f }, { "inv", 0.0f }, { "sc", 0.0f } })
@@ -373,45 +375,45 @@ TEST (EnvEngine, ANonFiniteInputSampleDoesNotStickInTheFollower)
 
 TEST (EnvParamBlock, IdsAndFields)
 {
-    EnvParamBlock block;
+    EnvelopeFollowerParams block;
     EXPECT_TRUE (block.dirty.load());
-    VoMod2_EnvEngine::buildParameterIds (block, 0);
+    EnvelopeFollower::buildParameterIds (block, 0);
     const juce::StringArray expected { "env_unit1_hp", "env_unit1_lp", "env_unit1_atk", "env_unit1_rel", "env_unit1_gain",
                                        "env_unit1_smth", "env_unit1_amp", "env_unit1_delay", "env_unit1_inv", "env_unit1_sc" };
     EXPECT_EQ (block.ids, expected);
 
-    EnvParamBlock second;
-    VoMod2_EnvEngine::buildParameterIds (second, 1);
+    EnvelopeFollowerParams second;
+    EnvelopeFollower::buildParameterIds (second, 1);
     EXPECT_EQ (second.ids[9], "env_unit2_sc");
 
-    block.setField (EnvParamBlock::delayField, 0.3f);
-    block.setField (EnvParamBlock::scField, 0.2f);
-    block.setField (EnvParamBlock::invField, 0.0f);
+    block.setField (EnvelopeFollowerParams::delayField, 0.3f);
+    block.setField (EnvelopeFollowerParams::scField, 0.2f);
+    block.setField (EnvelopeFollowerParams::invField, 0.0f);
     EXPECT_FLOAT_EQ (block.delay.load(), 0.3f);
     EXPECT_TRUE (block.sc.load());
     EXPECT_FALSE (block.inv.load());
 
     // Every block clears the dirty flag; every write sets it.
-    EnvParamBlock params;
-    VoMod2_EnvEngine engine (params, 0);
+    EnvelopeFollowerParams params;
+    EnvelopeFollower engine (params, 0);
     engine.prepare ({ 48000.0, 64, 2 });
     juce::AudioBuffer<float> in (2, 64), out (1, 64);
     in.clear();
     juce::dsp::AudioBlock<float> main (in), o (out), sc;
     engine.process (o, main, sc, 0.0f, false, 64);
     EXPECT_FALSE (params.dirty.load());
-    params.setField (EnvParamBlock::ampField, 1.0f);
+    params.setField (EnvelopeFollowerParams::ampField, 1.0f);
     EXPECT_TRUE (params.dirty.load());
 }
 
 TEST (EnvelopeDetector, CoefficientFromTimeAndRate)
 {
-    EnvelopeDetector d;
+    FollowerTimeConstant d;
     d.setSampleRate (48000.0f);
     d.setTime (0.01f);
     EXPECT_NEAR (d.getCoefficient(), std::exp (-1.0 / 480.0), 1.0e-7);
 
-    EnvFollower f;
+    AttackReleaseTimes f;
     f.setSampleRate (44100.0f);
     f.setAttackTime (0.1f);
     f.setReleaseTime (0.2f);

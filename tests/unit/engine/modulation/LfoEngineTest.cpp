@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+using namespace mbfx::engine::mod;
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
@@ -44,15 +46,15 @@ namespace
     // start at the parameter defaults the processor pushes.
     struct LfoRig
     {
-        LfoParamBlock params;
-        VoMod2_LfoEngine engine { params, 0 };
+        LfoParams params;
+        LfoEngine engine { params, 0 };
         juce::AudioBuffer<float> out;
         double sampleRate;
 
         LfoRig (double sr = 48000.0, int maxBlock = 480)
             : out (1, maxBlock), sampleRate (sr)
         {
-            VoMod2_LfoEngine::buildParameterIds (params, 0);
+            LfoEngine::buildParameterIds (params, 0);
             for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
                      { "wave", 0.0f }, { "rate", 0.5f }, { "sync", 0.0f }, { "ph", 0.0f }, { "inv", 0.0f },
                      { "offst", 0.5f }, { "jit", 0.0f }, { "squ", 0.0f }, { "sat", 0.0f }, { "wid", 1.0f }, { "smth", 0.0f } })
@@ -61,7 +63,7 @@ namespace
 
         void set (const juce::String& suffix, float plain)
         {
-            VoMod2_LfoEngine::parameterChanged (params, "lfo_unit1_" + suffix, plain);
+            LfoEngine::parameterChanged (params, "lfo_unit1_" + suffix, plain);
         }
 
         void prepare() { engine.prepare ({ sampleRate, (juce::uint32) out.getNumSamples(), 2 }); }
@@ -442,22 +444,22 @@ TEST (LfoEngine, ResetRestartsThePhaseAndDrawsANewRandomValue)
 
 TEST (LfoParamBlock, IdsSelectTheFields)
 {
-    LfoParamBlock block;
-    VoMod2_LfoEngine::buildParameterIds (block, 0);
+    LfoParams block;
+    LfoEngine::buildParameterIds (block, 0);
     ASSERT_EQ (block.ids.size(), 11);
     EXPECT_EQ (block.ids[0], "lfo_unit1_wave");
     EXPECT_EQ (block.ids[10], "lfo_unit1_smth");
 
-    LfoParamBlock fourth;
-    VoMod2_LfoEngine::buildParameterIds (fourth, 3);
+    LfoParams fourth;
+    LfoEngine::buildParameterIds (fourth, 3);
     EXPECT_EQ (fourth.ids[5], "lfo_unit4_offst");
 
     block.rateChanged = false;
-    VoMod2_LfoEngine::parameterChanged (block, "lfo_unit1_wave", 3.7f);
-    VoMod2_LfoEngine::parameterChanged (block, "lfo_unit1_offst", 0.75f);
-    VoMod2_LfoEngine::parameterChanged (block, "lfo_unit1_sync", 0.3f);
-    VoMod2_LfoEngine::parameterChanged (block, "lfo_unit1_ph", 0.2f);
-    VoMod2_LfoEngine::parameterChanged (block, "lfo_unit1_wid", 0.6f);
+    LfoEngine::parameterChanged (block, "lfo_unit1_wave", 3.7f);
+    LfoEngine::parameterChanged (block, "lfo_unit1_offst", 0.75f);
+    LfoEngine::parameterChanged (block, "lfo_unit1_sync", 0.3f);
+    LfoEngine::parameterChanged (block, "lfo_unit1_ph", 0.2f);
+    LfoEngine::parameterChanged (block, "lfo_unit1_wid", 0.6f);
     EXPECT_EQ (block.wave.load(), 3);
     EXPECT_FLOAT_EQ (block.offset.load(), 0.5f);
     EXPECT_TRUE (block.sync.load());
@@ -466,8 +468,8 @@ TEST (LfoParamBlock, IdsSelectTheFields)
     EXPECT_FLOAT_EQ (block.width.load(), 0.6f);
 
     // Another LFO's IDs and unknown IDs change nothing.
-    VoMod2_LfoEngine::parameterChanged (block, "lfo_unit2_wave", 5.0f);
-    VoMod2_LfoEngine::parameterChanged (block, "lfo_unit1_bogus", 5.0f);
+    LfoEngine::parameterChanged (block, "lfo_unit2_wave", 5.0f);
+    LfoEngine::parameterChanged (block, "lfo_unit1_bogus", 5.0f);
     EXPECT_EQ (block.wave.load(), 3);
 }
 

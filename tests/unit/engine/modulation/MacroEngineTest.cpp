@@ -2,6 +2,8 @@
 
 #include "engine/modulation/MacroEngine.h"
 
+using namespace mbfx::engine::mod;
+
 namespace
 {
     juce::dsp::ProcessSpec specAt (double sampleRate, int blockSize = 512)
@@ -15,7 +17,7 @@ namespace
 
 TEST (ModEngineTempoSyncRate, NoteRowsAt120Bpm)
 {
-    VoMod2_MacroEngine engine (nullptr);
+    MacroEngine engine (nullptr);
 
     struct Row { float value; float hz; };
     const Row rows[] {
@@ -40,7 +42,7 @@ TEST (ModEngineTempoSyncRate, NoteRowsAt120Bpm)
 
 TEST (ModEngineBase, SetTempoStoresTheTempo)
 {
-    VoMod2_MacroEngine engine (nullptr);
+    MacroEngine engine (nullptr);
     EXPECT_EQ (engine.getBpm(), 120.0f);
     engine.setTempo (97.5f);
     EXPECT_EQ (engine.getBpm(), 97.5f);
@@ -49,7 +51,7 @@ TEST (ModEngineBase, SetTempoStoresTheTempo)
 struct MacroEngineTest : public ::testing::Test
 {
     float macros[4] { 0.0f, 0.0f, 0.0f, 0.0f };
-    VoMod2_MacroEngine engine { macros };
+    MacroEngine engine { macros };
     juce::AudioBuffer<float> out { 4, 512 };
     juce::dsp::AudioBlock<float> block { out };
 
@@ -72,7 +74,7 @@ TEST_F (MacroEngineTest, MacroChangeGlidesOverTheRampSteps)
     for (const auto c : { Case { 48000.0, 479 }, Case { 44100.0, 440 } })
     {
         float values[4] { 0.0f, 0.0f, 0.0f, 0.0f };
-        VoMod2_MacroEngine e (values);
+        MacroEngine e (values);
         e.prepare (specAt (c.sampleRate));
 
         values[1] = 1.0f;

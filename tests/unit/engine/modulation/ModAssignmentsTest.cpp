@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace mbfx::engine::mod;
+
 TEST (ModAssignBlock, DepthIsShapedToSignedPowerOfTwoPointThree)
 {
     struct Case { float plain, depth; };
@@ -11,19 +13,19 @@ TEST (ModAssignBlock, DepthIsShapedToSignedPowerOfTwoPointThree)
         { 0.6f, 0.024681f }, { 0.75f, 0.20306f }, { 0.95f, 0.78480f }, { 1.0f, 1.0f },
     };
 
-    ModAssignBlock record;
+    ModAssignments record;
     record.buildParameterIds (1, 0);
     for (const auto& c : cases)
     {
         ASSERT_TRUE (record.parameterChanged ("mid_unit1_moddep32", c.plain));
-        EXPECT_NEAR (record.depth[ModAssignBlock::slotIndex (3, 2)].load(), c.depth, 2.0e-5f) << c.plain;
+        EXPECT_NEAR (record.depth[ModAssignments::slotIndex (3, 2)].load(), c.depth, 2.0e-5f) << c.plain;
     }
 }
 
 TEST (ModAssignBlock, FreshRecordHasEverySlotDisabled)
 {
-    ModAssignBlock record;
-    for (int i = 0; i < ModAssignBlock::numSlots; ++i)
+    ModAssignments record;
+    for (int i = 0; i < ModAssignments::numSlots; ++i)
     {
         EXPECT_FALSE (record.enabled[i].load());
         EXPECT_EQ (record.depth[i].load(), 0.0f);
@@ -34,9 +36,9 @@ TEST (ModAssignBlock, FreshRecordHasEverySlotDisabled)
 
 TEST (ModAssignBlock, SlotIsEnabledOnlyWithADepthAndASource)
 {
-    ModAssignBlock record;
+    ModAssignments record;
     record.buildParameterIds (0, 0);
-    const int slot = ModAssignBlock::slotIndex (2, 1);
+    const int slot = ModAssignments::slotIndex (2, 1);
 
     record.parameterChanged ("low_unit1_moddep21", 1.0f);
     record.parameterChanged ("low_unit1_modsrc21", 0.9f);   // truncates to 0: no source
@@ -60,7 +62,7 @@ TEST (ModAssignBlock, SlotIsEnabledOnlyWithADepthAndASource)
 
 TEST (ModAssignBlock, RecordsAcceptOnlyTheirOwnIds)
 {
-    ModAssignBlock low, mid, master;
+    ModAssignments low, mid, master;
     low.buildParameterIds (0, 0);
     mid.buildParameterIds (1, 0);
     master.buildParameterIds (3, 0);
@@ -78,7 +80,7 @@ TEST (ModAssignBlock, RecordsAcceptOnlyTheirOwnIds)
     EXPECT_FALSE (low.parameterChanged ("master_fx_modsrc11", 3.0f));
     EXPECT_EQ (master.source[0].load(), 3);
 
-    ModAssignBlock unit3;
+    ModAssignments unit3;
     unit3.buildParameterIds (2, 2);
     EXPECT_TRUE (unit3.parameterChanged ("high_unit3_moddep41", 0.0f));
 }
@@ -87,9 +89,9 @@ TEST (ModAssignBlock, RecordsAcceptOnlyTheirOwnIds)
 // editor): after each such pair the slot's switch agrees with the depth and source it holds.
 TEST (ModAssignBlock, ConcurrentDepthAndSourceChangesLeaveTheSwitchConsistent)
 {
-    ModAssignBlock record;
+    ModAssignments record;
     record.buildParameterIds (0, 0);
-    const int slot = ModAssignBlock::slotIndex (1, 1);
+    const int slot = ModAssignments::slotIndex (1, 1);
     constexpr int rounds = 50000;
 
     std::atomic<int> started { -1 }, finished { 0 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "engine/modulation/ModSourceBuffer.h"
 
+using namespace mbfx::engine::mod;
+
 TEST (ModSourceBuffer, PrepareGivesTenZeroedChannelsOfTheBlockSize)
 {
     ModSourceBuffer buffer;
