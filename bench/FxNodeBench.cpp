@@ -8,6 +8,8 @@
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/EffectTypeTable.h"
 
+using namespace mbfx::nodes;
+
 namespace
 {
     constexpr double benchSampleRate = 48000.0;
@@ -17,9 +19,9 @@ namespace
     void BM_FxNode (benchmark::State& state)
     {
         const int type = (int) state.range (0);
-        juce::SharedResourcePointer<FxTypeTable> table;
+        juce::SharedResourcePointer<EffectTypeTable> table;
 
-        auto node = createFxNodeOfType (type);
+        auto node = createEffectNode (type);
         node->prepare ({ benchSampleRate, (juce::uint32) benchBlockSize, 2 });
         node->setLfoTempo (120.0f);
         node->reset();
@@ -54,10 +56,10 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        state.SetLabel (FxTypeTable::getTypeName (type).toStdString());
+        state.SetLabel (EffectTypeTable::getTypeName (type).toStdString());
         state.counters["realtime_factor"] = benchmark::Counter (
             (double) state.iterations() * benchBlockSize / benchSampleRate, benchmark::Counter::kIsRate);
     }
 }
 
-BENCHMARK (BM_FxNode)->DenseRange (0, numFxNodeTypes - 1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FxNode)->DenseRange (0, numEffectTypes - 1)->Unit (benchmark::kMicrosecond);

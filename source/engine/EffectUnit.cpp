@@ -40,7 +40,7 @@ EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assig
     idMap.set (idPrefix + "onoff", onoff);
     idMap.set (idPrefix + "fxtype", fxtype);
 
-    node = std::make_unique<VoFxNode_None>();
+    node = std::make_unique<nodes::PassThroughNode>();
 
     // The audio thread starts the rebuild timer; creating its record now keeps that start
     // free of allocation.
@@ -79,13 +79,13 @@ void EffectUnit::parameterChanged (const juce::String& parameterID, float value)
 //==============================================================================
 void EffectUnit::createNode (int effectType)
 {
-    installNode (createFxNodeOfType (effectType), effectType);
+    installNode (nodes::createEffectNode (effectType), effectType);
 }
 
-void EffectUnit::installNode (std::unique_ptr<VoFxUnitProcBase> newNode, int effectType)
+void EffectUnit::installNode (std::unique_ptr<nodes::EffectNode> newNode, int effectType)
 {
     if (newNode == nullptr)
-        newNode = std::make_unique<VoFxNode_None>();
+        newNode = std::make_unique<nodes::PassThroughNode>();
 
     node = std::move (newNode);
     node->prepare (spec);

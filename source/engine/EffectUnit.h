@@ -64,7 +64,7 @@ public:
     // Installs an already constructed node as the node of effectType: prepares it, hands it the
     // last tempo and the host transport record and starts the 130 ms timer that ends the change.
     // Same threading as createNode.
-    void installNode (std::unique_ptr<VoFxUnitProcBase> newNode, int effectType);
+    void installNode (std::unique_ptr<nodes::EffectNode> newNode, int effectType);
 
     void timerCallback (int timerID) override;
 
@@ -88,7 +88,7 @@ public:
     bool isReady() const noexcept { return ready.load (std::memory_order_acquire); }
     bool isOn() const noexcept { return on.load(); }
     float getMix() const noexcept { return mix.load(); }
-    const FxNodeParams& getParams() const noexcept { return params; }
+    const nodes::FxNodeParams& getParams() const noexcept { return params; }
     const bool* getLaneActiveFlags() const noexcept { return laneActive; }
     const juce::AudioBuffer<float>& getLanes() const noexcept { return lanes; }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
@@ -98,7 +98,7 @@ public:
 
     // The current node. Only meaningful to the audio thread while isReady(), or to any thread
     // while no block runs and no type change is pending (e.g. in tests).
-    VoFxUnitProcBase* getNode() const noexcept { return node.get(); }
+    nodes::EffectNode* getNode() const noexcept { return node.get(); }
 
 private:
     void runNode (juce::dsp::AudioBlock<float>& block, int numSamples);
@@ -111,7 +111,7 @@ private:
     juce::HashMap<juce::String, int> idMap;
     juce::dsp::ProcessSpec spec { 1000.0, 10, 1 };
 
-    std::unique_ptr<VoFxUnitProcBase> node;
+    std::unique_ptr<nodes::EffectNode> node;
     juce::CriticalSection nodeLock;                   // prepare and the two timers, never the audio thread
     std::atomic<int> requestedType { 0 };
     std::atomic<int> builtType { 0 };
@@ -122,7 +122,7 @@ private:
     std::atomic<float> mix { 0.5f };
     bool needsReset = false;
 
-    FxNodeParams params;
+    nodes::FxNodeParams params;
     juce::AudioBuffer<float> dry;                     // 0-1 dry copy A, 2-3 dry copy B
     juce::AudioBuffer<float> lanes;
     bool laneActive[numLanes] { false, false, false, false, false };
@@ -133,7 +133,7 @@ private:
     engine_ramps::Ramp fadeGain { 1.0f };
 
     const TransportState* transport;
-    juce::SharedResourcePointer<FxTypeTable> typeTable;
+    juce::SharedResourcePointer<nodes::EffectTypeTable> typeTable;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectUnit)
 };

@@ -1,15 +1,18 @@
 #include "fxnodes/EffectNode.h"
 
-VoFxUnitProcBase::VoFxUnitProcBase() = default;
+namespace mbfx::nodes
+{
 
-VoFxUnitProcBase::~VoFxUnitProcBase() = default;
+EffectNode::EffectNode() = default;
 
-void VoFxUnitProcBase::delayLinePrepared()
+EffectNode::~EffectNode() = default;
+
+void EffectNode::delayLinePrepared()
 {
     delayBlock.clear();
 }
 
-void VoFxUnitProcBase::setLfoTempo (float newBpm) noexcept
+void EffectNode::setLfoTempo (float newBpm) noexcept
 {
     bpm = newBpm;
 
@@ -21,7 +24,7 @@ void VoFxUnitProcBase::setLfoTempo (float newBpm) noexcept
     }
 }
 
-bool VoFxUnitProcBase::prepareTptFilters (const juce::dsp::ProcessSpec& lowpassSpec)
+bool EffectNode::prepareTptFilters (const juce::dsp::ProcessSpec& lowpassSpec)
 {
     highpass = std::make_unique<OnePoleTpt>();
     lowpass = std::make_unique<OnePoleTpt>();
@@ -32,7 +35,7 @@ bool VoFxUnitProcBase::prepareTptFilters (const juce::dsp::ProcessSpec& lowpassS
     return highpass != nullptr && lowpass != nullptr;
 }
 
-void VoFxUnitProcBase::setFilterRanges (float hpMin, float hpMax, float lpMin, float lpTop) noexcept
+void EffectNode::setFilterRanges (float hpMin, float hpMax, float lpMin, float lpTop) noexcept
 {
     highpassMin = hpMin;
     highpassMax = hpMax;
@@ -40,13 +43,13 @@ void VoFxUnitProcBase::setFilterRanges (float hpMin, float hpMax, float lpMin, f
     lowpassMax = juce::jmax (lpMin, juce::jmin (lpTop, (float) spec.sampleRate * 0.5f));
 }
 
-void VoFxUnitProcBase::processTptFilters (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void EffectNode::processTptFilters (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     highpass->processHighpass (block, numSamples);
     lowpass->processLowpass (block, numSamples);
 }
 
-void VoFxUnitProcBase::resetTptFilterStates() noexcept
+void EffectNode::resetTptFilterStates() noexcept
 {
     if (highpass != nullptr)
         highpass->resetStates();
@@ -54,7 +57,7 @@ void VoFxUnitProcBase::resetTptFilterStates() noexcept
         lowpass->resetStates();
 }
 
-bool VoFxUnitProcBase::prepareLfoClock (const juce::dsp::ProcessSpec& blockSpec)
+bool EffectNode::prepareLfoClock (const juce::dsp::ProcessSpec& blockSpec)
 {
     clock = std::make_unique<LfoPhaseClock>();
     clock->prepare (spec);
@@ -64,7 +67,7 @@ bool VoFxUnitProcBase::prepareLfoClock (const juce::dsp::ProcessSpec& blockSpec)
     return clock != nullptr && workBlock.getNumSamples() > 0;
 }
 
-bool VoFxUnitProcBase::prepareSlewFollower (const juce::dsp::ProcessSpec& blockSpec,
+bool EffectNode::prepareSlewFollower (const juce::dsp::ProcessSpec& blockSpec,
                                             float riseSeconds, float fallSeconds)
 {
     followerBlock = juce::dsp::AudioBlock<float> (followerStorage, 2, (size_t) blockSpec.maximumBlockSize);
@@ -81,7 +84,7 @@ bool VoFxUnitProcBase::prepareSlewFollower (const juce::dsp::ProcessSpec& blockS
     return follower != nullptr && followerBlock.getNumSamples() > 0;
 }
 
-bool VoFxUnitProcBase::prepareDelayLine (int n)
+bool EffectNode::prepareDelayLine (int n)
 {
     delayRingLength = n - 1;
 
@@ -102,7 +105,7 @@ bool VoFxUnitProcBase::prepareDelayLine (int n)
     return n >= 1 && delayBlock.getNumSamples() > 0;
 }
 
-float VoFxUnitProcBase::laneMaximum (const juce::dsp::AudioBlock<float>& lanes, int laneIndex, int numSamples) noexcept
+float EffectNode::laneMaximum (const juce::dsp::AudioBlock<float>& lanes, int laneIndex, int numSamples) noexcept
 {
     const int n = juce::jmin (numSamples, (int) lanes.getNumSamples());
 
@@ -118,7 +121,7 @@ float VoFxUnitProcBase::laneMaximum (const juce::dsp::AudioBlock<float>& lanes, 
     return maximum;
 }
 
-float VoFxUnitProcBase::readKnobWithLane (float knob, const juce::dsp::AudioBlock<float>& lanes,
+float EffectNode::readKnobWithLane (float knob, const juce::dsp::AudioBlock<float>& lanes,
                                           const bool laneActive[5], int knobIndex, int numSamples,
                                           float low, float high) noexcept
 {
@@ -134,7 +137,7 @@ float VoFxUnitProcBase::readKnobWithLane (float knob, const juce::dsp::AudioBloc
     return juce::jlimit (low, high, v);
 }
 
-float VoFxUnitProcBase::readKnobWithLane (const FxNodeParams& params, const juce::dsp::AudioBlock<float>& lanes,
+float EffectNode::readKnobWithLane (const FxNodeParams& params, const juce::dsp::AudioBlock<float>& lanes,
                                           const bool laneActive[5], int knobIndex, int numSamples,
                                           float low, float high) noexcept
 {
@@ -142,50 +145,52 @@ float VoFxUnitProcBase::readKnobWithLane (const FxNodeParams& params, const juce
                              lanes, laneActive, knobIndex, numSamples, low, high);
 }
 
-float VoFxUnitProcBase::decibelsToGainWithFloor (float decibels) noexcept
+float EffectNode::decibelsToGainWithFloor (float decibels) noexcept
 {
     return juce::Decibels::decibelsToGain (decibels, -100.0f);
 }
 
-float VoFxUnitProcBase::gainKnobToLinear (float v) noexcept
+float EffectNode::gainKnobToLinear (float v) noexcept
 {
     return decibelsToGainWithFloor (12.0f * v);
 }
 
-float VoFxUnitProcBase::levelKnobToLinear (float v) noexcept
+float EffectNode::levelKnobToLinear (float v) noexcept
 {
     return decibelsToGainWithFloor (12.0f * v - 12.0f);
 }
 
-void VoFxUnitProcBase::restartFadeIn (juce::SmoothedValue<float>& fadeIn, double sampleRate) noexcept
+void EffectNode::restartFadeIn (juce::SmoothedValue<float>& fadeIn, double sampleRate) noexcept
 {
     fadeIn.reset (sampleRate, fadeInSeconds);
     fadeIn.setCurrentAndTargetValue (0.0f);
     fadeIn.setTargetValue (1.0f);
 }
 
-float VoFxUnitProcBase::mapFilterPosition (float p, float minHz, float maxHz) noexcept
+float EffectNode::mapFilterPosition (float p, float minHz, float maxHz) noexcept
 {
     const float logMin = std::log (minHz);
     return std::exp (logMin + (std::log (maxHz) - logMin) * p);
 }
 
-void VoFxUnitProcBase::setHighpassPosition (float p) noexcept
+void EffectNode::setHighpassPosition (float p) noexcept
 {
     if (highpass != nullptr)
         highpass->setCutoff (mapFilterPosition (juce::jlimit (minFilterPosition, maxFilterPosition, p),
                                                 highpassMin, highpassMax));
 }
 
-void VoFxUnitProcBase::setLowpassPosition (float p) noexcept
+void EffectNode::setLowpassPosition (float p) noexcept
 {
     if (lowpass != nullptr)
         lowpass->setCutoff (mapFilterPosition (juce::jlimit (minFilterPosition, maxFilterPosition, p),
                                                lowpassMin, lowpassMax));
 }
 
-void VoFxUnitProcBase::setClockRateFromPosition (float v, float minHz, float maxHz) noexcept
+void EffectNode::setClockRateFromPosition (float v, float minHz, float maxHz) noexcept
 {
     if (clock != nullptr)
         clock->setRateNow (std::abs (mapFilterPosition (v, minHz, maxHz)));
 }
+
+} // namespace mbfx::nodes

@@ -10,17 +10,20 @@
 #include "dsp/SlewFollower.h"
 #include "dsp/TransportState.h"
 
+namespace mbfx::nodes
+{
+
 // The effect node interface and base: every effect type is a class derived from this one. The
 // effect-unit engine builds a node, prepares it, hands it the tempo and the host transport
 // record, resets it and calls process once per block on the unit's stereo block, in place.
 //
 // The base also carries equipment that many nodes share; a node creates what it needs from its
 // own prepare through the set-up operations (each replaces any previous object).
-class VoFxUnitProcBase
+class EffectNode
 {
 public:
-    VoFxUnitProcBase();
-    virtual ~VoFxUnitProcBase();
+    EffectNode();
+    virtual ~EffectNode();
 
     // (Re)creates the node's buffers and helpers and brings its smoothed values to rest.
     virtual void prepare (const juce::dsp::ProcessSpec&) {}
@@ -170,5 +173,7 @@ public:
 private:
     juce::HeapBlock<char> workStorage, delayStorage, followerStorage;
 
-    JUCE_DECLARE_NON_COPYABLE (VoFxUnitProcBase)
+    JUCE_DECLARE_NON_COPYABLE (EffectNode)
 };
+
+} // namespace mbfx::nodes

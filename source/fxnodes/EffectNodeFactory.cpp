@@ -49,55 +49,60 @@
 
 #include "fxnodes/reverb/PlateReverb.h"
 
-std::unique_ptr<VoFxUnitProcBase> createFxNodeOfType (int effectType)
+namespace mbfx::nodes
+{
+
+std::unique_ptr<EffectNode> createEffectNode (int effectType)
 {
     switch (effectType)
     {
-        case 1: return std::make_unique<VoFxNode_SimpleDelay>();
+        case 1: return std::make_unique<delay::SimpleDelay>();
 
-        case 2: return std::make_unique<VoFxNode_PingPongDelay>();
+        case 2: return std::make_unique<delay::PingPongDelay>();
 
-        case 3: return std::make_unique<VoFxNode_RevDelay>();
+        case 3: return std::make_unique<delay::ReverseDelay>();
 
-        case 4: return std::make_unique<VoFxNode_MTapDelay>();
+        case 4: return std::make_unique<delay::MultiTapDelay>();
 
-        case 5: return std::make_unique<VoFxNode_Haas>();
+        case 5: return std::make_unique<delay::HaasDelay>();
 
-        case 6: return std::make_unique<VoFxNode_SVF>();
+        case 6: return std::make_unique<filter::StateVariableFilter>();
 
-        case 7: return std::make_unique<VoFxNode_HpLp>();
+        case 7: return std::make_unique<filter::HighLowPass>();
 
-        case 8: return std::make_unique<VoFxNode_Formant2>();
+        case 8: return std::make_unique<filter::FormantFilter>();
 
-        case 9: return std::make_unique<VoFxNode_Comb>();
+        case 9: return std::make_unique<filter::CombFilter>();
 
-        case 10: return std::make_unique<VoFxNode_Chorus>();
+        case 10: return std::make_unique<modulation::Chorus>();
 
-        case 11: return std::make_unique<VoFxNode_Flanger>();
+        case 11: return std::make_unique<modulation::Flanger>();
 
-        case 12: return std::make_unique<VoFxNode_Phaser>();
+        case 12: return std::make_unique<modulation::Phaser>();
 
-        case 13: return std::make_unique<VoFxNode_TrePan>();
+        case 13: return std::make_unique<modulation::TremoloPan>();
 
-        case 14: return std::make_unique<VoFxNode_PitchShifter>();
+        case 14: return std::make_unique<shifter::PitchShifter>();
 
-        case 15: return std::make_unique<VoFxNode_FreqShifter>();
+        case 15: return std::make_unique<shifter::FrequencyShifter>();
 
-        case 16: return std::make_unique<VoFxNode_Lofi>();
+        case 16: return std::make_unique<nonlinear::LoFi>();
 
-        case 17: return std::make_unique<VoFxNode_Drive>();
+        case 17: return std::make_unique<nonlinear::Overdrive>();
 
-        case 18: return std::make_unique<VoFxNode_Clipper>();
+        case 18: return std::make_unique<nonlinear::Clipper>();
 
-        case 19: return std::make_unique<VoFxNode_Comp>();
+        case 19: return std::make_unique<dynamics::Compressor>();
 
-        case 20: return std::make_unique<VoFxNode_Gate>();
+        case 20: return std::make_unique<dynamics::Gate>();
 
-        case 21: return std::make_unique<VoFxNode_EnvShape>();
+        case 21: return std::make_unique<dynamics::EnvelopeShaper>();
 
-        case 22: return std::make_unique<VoFxNode_Reverb>();
+        case 22: return std::make_unique<reverb::PlateReverb>();
 
         case 0:
-        default: return std::make_unique<VoFxNode_None>();
+        default: return std::make_unique<PassThroughNode>();
     }
 }
+
+} // namespace mbfx::nodes

@@ -1,5 +1,8 @@
 #include "fxnodes/EffectTypeTable.h"
 
+namespace mbfx::nodes
+{
+
 namespace
 {
     struct TypeRow
@@ -12,7 +15,7 @@ namespace
 
     #define VO_NONE4 { "----", "----", "----", "----" }
 
-    const TypeRow typeRows[FxTypeTable::numTypes] = {
+    const TypeRow typeRows[EffectTypeTable::numTypes] = {
         /* 0 */ { VO_NONE4, VO_NONE4, { 0.0f, 0.0f, 0.0f, 0.0f, 0.5f }, { false, false, false, false } },
         /* 1 */ { { "Time", "L-R Offst", "FBK", "Cutoff" }, { "Sync", "----", "XFB", "LP/HP" },
                   { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f }, { true, false, false, false } },
@@ -63,7 +66,7 @@ namespace
 
     #undef VO_NONE4
 
-    const char* const typeNames[FxTypeTable::numTypes] = {
+    const char* const typeNames[EffectTypeTable::numTypes] = {
         "------------",
         "Simple Delay", "PingPong Delay", "Reverse Delay", "M-Tap Delay", "Haas",
         "SVF", "HP/LP", "Formant", "Comb",
@@ -74,7 +77,7 @@ namespace
         "Reverb"
     };
 
-    const FxTypeTable::MenuGroup menuGroups[FxTypeTable::numGroups] = {
+    const EffectTypeTable::MenuGroup menuGroups[EffectTypeTable::numGroups] = {
         { "Delay", 1, 5 },
         { "Filter", 6, 9 },
         { "ModFx", 10, 13 },
@@ -85,7 +88,7 @@ namespace
     };
 }
 
-FxTypeTable::FxTypeTable()
+EffectTypeTable::EffectTypeTable()
 {
     for (int type = 0; type < numTypes; ++type)
     {
@@ -105,17 +108,17 @@ FxTypeTable::FxTypeTable()
     }
 }
 
-juce::String FxTypeTable::getTypeName (int type)
+juce::String EffectTypeTable::getTypeName (int type)
 {
     return type >= 0 && type < numTypes ? juce::String (typeNames[type]) : juce::String();
 }
 
-const FxTypeTable::MenuGroup& FxTypeTable::getGroup (int groupIndex)
+const EffectTypeTable::MenuGroup& EffectTypeTable::getGroup (int groupIndex)
 {
     return menuGroups[juce::jlimit (0, numGroups - 1, groupIndex)];
 }
 
-int FxTypeTable::getGroupOfType (int type) noexcept
+int EffectTypeTable::getGroupOfType (int type) noexcept
 {
     for (int g = 0; g < numGroups; ++g)
         if (type >= menuGroups[g].firstType && type <= menuGroups[g].lastType)
@@ -123,3 +126,5 @@ int FxTypeTable::getGroupOfType (int type) noexcept
 
     return -1;
 }
+
+} // namespace mbfx::nodes

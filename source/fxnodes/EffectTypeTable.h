@@ -2,12 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+namespace mbfx::nodes
+{
+
 // For each of the 23 effect types: the labels of the four knobs and their toggles, the
 // defaults of the four knobs and the mix, the value-popup flags, and the type's place in the
 // effect-type menu. One instance per process, shared by reference count:
-//     juce::SharedResourcePointer<FxTypeTable> table;
+//     juce::SharedResourcePointer<EffectTypeTable> table;
 // Filled in the constructor and constant afterwards.
-class FxTypeTable
+class EffectTypeTable
 {
 public:
     static constexpr int numTypes = 23;
@@ -15,7 +18,7 @@ public:
     static constexpr int numValues = 5;     // four knobs and the mix
     static constexpr int numGroups = 7;
 
-    FxTypeTable();
+    EffectTypeTable();
 
     // Indexed [type][knob]; "----" means the knob or toggle has no function for the type.
     juce::String knobLabels[numTypes][numKnobs];
@@ -51,5 +54,7 @@ public:
     static int menuItemIdForType (int type) noexcept     { return type + 1; }
     static int typeForMenuItemId (int itemId) noexcept   { return itemId - 1; }
 
-    JUCE_DECLARE_NON_COPYABLE (FxTypeTable)
+    JUCE_DECLARE_NON_COPYABLE (EffectTypeTable)
 };
+
+} // namespace mbfx::nodes

@@ -3,6 +3,9 @@
 #include <array>
 #include <atomic>
 
+namespace mbfx::nodes
+{
+
 // The eight control values an effect node receives each block: knob1..knob4 (plain values
 // 0..1) and button1..button4 (0 or 1). The effect-unit engine writes them from the parameter
 // listener; the node loads each one once per block on the audio thread.
@@ -47,3 +50,5 @@ struct FxNodeParams
         }
     }
 };
+
+} // namespace mbfx::nodes

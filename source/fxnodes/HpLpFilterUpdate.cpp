@@ -1,5 +1,8 @@
 #include "fxnodes/HpLpFilterUpdate.h"
 
+namespace mbfx::nodes
+{
+
 HpLpRanges HpLpRanges::forSampleRate (double sampleRate, float highpassBottom, float highpassTop,
                                       float lowpassBottom, float lowpassTop) noexcept
 {
@@ -19,7 +22,7 @@ HpLpFilterUpdate::HpLpFilterUpdate() noexcept
     lowpassPosition.setCurrentAndTargetValue (1.0f);
 }
 
-void HpLpFilterUpdate::prepare (VoFxUnitProcBase& node, double sampleRate, const HpLpRanges& ranges)
+void HpLpFilterUpdate::prepare (EffectNode& node, double sampleRate, const HpLpRanges& ranges)
 {
     highpassPosition.reset (sampleRate, rampSeconds);
     lowpassPosition.reset (sampleRate, rampSeconds);
@@ -30,14 +33,14 @@ void HpLpFilterUpdate::prepare (VoFxUnitProcBase& node, double sampleRate, const
     node.lowpassMax = ranges.lowpassMax;
 
     if (node.highpass != nullptr)
-        node.highpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (highpassPosition.getTargetValue(),
+        node.highpass->setCutoff (EffectNode::mapFilterPosition (highpassPosition.getTargetValue(),
                                                                        node.highpassMin, node.highpassMax));
     if (node.lowpass != nullptr)
-        node.lowpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (lowpassPosition.getTargetValue(),
+        node.lowpass->setCutoff (EffectNode::mapFilterPosition (lowpassPosition.getTargetValue(),
                                                                       node.lowpassMin, node.lowpassMax));
 }
 
-void HpLpFilterUpdate::prepareFilters (VoFxUnitProcBase& node, float highpassBottom, float highpassTop,
+void HpLpFilterUpdate::prepareFilters (EffectNode& node, float highpassBottom, float highpassTop,
                                        float lowpassBottom, float lowpassTop)
 {
     const double fs = node.spec.sampleRate;
@@ -45,7 +48,7 @@ void HpLpFilterUpdate::prepareFilters (VoFxUnitProcBase& node, float highpassBot
     prepare (node, fs, HpLpRanges::forSampleRate (fs, highpassBottom, highpassTop, lowpassBottom, lowpassTop));
 }
 
-void HpLpFilterUpdate::update (VoFxUnitProcBase& node, float highpassTarget, float lowpassTarget)
+void HpLpFilterUpdate::update (EffectNode& node, float highpassTarget, float lowpassTarget)
 {
     if (highpassTarget != highpassPosition.getTargetValue())
         highpassPosition.setTargetValue (highpassTarget);
@@ -62,7 +65,7 @@ void HpLpFilterUpdate::update (VoFxUnitProcBase& node, float highpassTarget, flo
     node.coefficientsPending = false;
 }
 
-void HpLpFilterUpdate::setPositionsNow (VoFxUnitProcBase& node, float highpass, float lowpass)
+void HpLpFilterUpdate::setPositionsNow (EffectNode& node, float highpass, float lowpass)
 {
     highpassPosition.setCurrentAndTargetValue (highpass);
     lowpassPosition.setCurrentAndTargetValue (lowpass);
@@ -70,3 +73,5 @@ void HpLpFilterUpdate::setPositionsNow (VoFxUnitProcBase& node, float highpass, 
     node.setHighpassPosition (highpass);
     node.setLowpassPosition (lowpass);
 }
+
+} // namespace mbfx::nodes

@@ -4,6 +4,9 @@
 
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes
+{
+
 // Cutoff ranges in Hz of a node's high-pass / low-pass pair.
 struct HpLpRanges
 {
@@ -28,26 +31,28 @@ public:
 
     static constexpr float rampSeconds = 0.0005f;
 
-    // From the node's prepare, after VoFxUnitProcBase::prepareTptFilters: ramp lengths of
+    // From the node's prepare, after EffectNode::prepareTptFilters: ramp lengths of
     // floor(fs x 0.5 ms) steps with both positions jumping to their targets, the ranges stored
     // in the node base, and both cutoffs set from the targets (not clamped).
-    void prepare (VoFxUnitProcBase& node, double sampleRate, const HpLpRanges& ranges);
+    void prepare (EffectNode& node, double sampleRate, const HpLpRanges& ranges);
 
     // The whole filter set-up of a node's prepare, once the node's spec is stored: the node
     // base's two filters (prepareTptFilters with that spec), then prepare with
     // HpLpRanges::forSampleRate of these bottoms and tops.
-    void prepareFilters (VoFxUnitProcBase& node, float highpassBottom, float highpassTop,
+    void prepareFilters (EffectNode& node, float highpassBottom, float highpassTop,
                          float lowpassBottom, float lowpassTop);
 
     // Once per block, with the positions already read with their lanes: each becomes its
     // smoother's target when it differs; a ramping smoother (or a pending first update) takes
     // one step and sets its filter's cutoff through the node base's setHighpassPosition /
     // setLowpassPosition (clamped position). Clears the node's coefficients-pending flag.
-    void update (VoFxUnitProcBase& node, float highpassTarget, float lowpassTarget);
+    void update (EffectNode& node, float highpassTarget, float lowpassTarget);
 
     // Both positions jump to the given values and the cutoffs follow at once (clamped positions).
-    void setPositionsNow (VoFxUnitProcBase& node, float highpass, float lowpass);
+    void setPositionsNow (EffectNode& node, float highpass, float lowpass);
 
     juce::SmoothedValue<float> highpassPosition;
     juce::SmoothedValue<float> lowpassPosition;
 };
+
+} // namespace mbfx::nodes

@@ -1,15 +1,20 @@
 #include "fxnodes/PassThroughNode.h"
 
-VoFxNode_None::~VoFxNode_None() = default;
+namespace mbfx::nodes
+{
 
-void VoFxNode_None::prepare (const juce::dsp::ProcessSpec&) {}
+PassThroughNode::~PassThroughNode() = default;
 
-void VoFxNode_None::reset() {}
+void PassThroughNode::prepare (const juce::dsp::ProcessSpec&) {}
 
-void VoFxNode_None::process (juce::dsp::ProcessContextReplacing<float>&,
+void PassThroughNode::reset() {}
+
+void PassThroughNode::process (juce::dsp::ProcessContextReplacing<float>&,
                              const juce::dsp::AudioBlock<float>&,
                              const FxNodeParams&,
                              const bool[5],
                              int)
 {
 }
+
+} // namespace mbfx::nodes

@@ -2,13 +2,16 @@
 
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes
+{
+
 // Effect type 0: the pass-through node. Every operation does nothing, so the unit's block
 // leaves the node unchanged; usable before any prepare.
-class VoFxNode_None : public VoFxUnitProcBase
+class PassThroughNode : public EffectNode
 {
 public:
-    VoFxNode_None() = default;
-    ~VoFxNode_None() override;
+    PassThroughNode() = default;
+    ~PassThroughNode() override;
 
     void prepare (const juce::dsp::ProcessSpec&) override;
     void reset() override;
@@ -18,3 +21,5 @@ public:
                   const bool laneActive[5],
                   int numSamples) override;
 };
+
+} // namespace mbfx::nodes

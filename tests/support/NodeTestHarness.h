@@ -33,7 +33,7 @@ namespace nodetest
     class NodeRunner
     {
     public:
-        NodeRunner (std::unique_ptr<VoFxUnitProcBase> nodeToRun, double sampleRate, int maxBlockSize,
+        NodeRunner (std::unique_ptr<mbfx::nodes::EffectNode> nodeToRun, double sampleRate, int maxBlockSize,
                     float tempo = 120.0f, const TransportState* transport = nullptr)
             : lanes (numLaneChannels, juce::jmax (1, maxBlockSize)),
               node (std::move (nodeToRun)),
@@ -52,10 +52,10 @@ namespace nodetest
         // A node of an effect type, built through the factory.
         static NodeRunner ofType (int effectType, double sampleRate, int maxBlockSize, float tempo = 120.0f)
         {
-            return NodeRunner (createFxNodeOfType (effectType), sampleRate, maxBlockSize, tempo);
+            return NodeRunner (mbfx::nodes::createEffectNode (effectType), sampleRate, maxBlockSize, tempo);
         }
 
-        VoFxUnitProcBase& getNode()                     { return *node; }
+        mbfx::nodes::EffectNode& getNode()                     { return *node; }
         int getMaxBlockSize() const                     { return maxBlock; }
 
         // Controls: knobs and buttons by 0-based index.
@@ -134,7 +134,7 @@ namespace nodetest
             samplesRun += n;
         }
 
-        FxNodeParams params;
+        mbfx::nodes::FxNodeParams params;
         juce::AudioBuffer<float> lanes;
         std::array<bool, 5> laneActive {};
 
@@ -153,7 +153,7 @@ namespace nodetest
             }
         }
 
-        std::unique_ptr<VoFxUnitProcBase> node;
+        std::unique_ptr<mbfx::nodes::EffectNode> node;
         int maxBlock;
         std::array<LaneFunction, 5> laneFns;
         long long samplesRun = 0;

@@ -5,7 +5,7 @@
 #include "dsp/Mappings.h"
 #include "dsp/TempoSync.h"
 
-namespace delaynode
+namespace mbfx::nodes::delay
 {
     int rampSteps (double sampleRate, float seconds) noexcept
     {
@@ -40,7 +40,7 @@ namespace delaynode
 
     float signedSquareSign (const juce::dsp::AudioBlock<float>& lanes, int laneIndex, int numSamples) noexcept
     {
-        return VoFxUnitProcBase::laneMaximum (lanes, laneIndex, numSamples) < 0.0f ? -1.0f : 1.0f;
+        return EffectNode::laneMaximum (lanes, laneIndex, numSamples) < 0.0f ? -1.0f : 1.0f;
     }
 
     void addFirstLaneToTimes (const juce::dsp::AudioBlock<float>& lanes, int numSamples, float leftTime,
@@ -72,7 +72,7 @@ namespace delaynode
         }
     }
 
-    void ToneFilter::updateCoefficients (VoFxUnitProcBase& node, bool force) noexcept
+    void ToneFilter::updateCoefficients (EffectNode& node, bool force) noexcept
     {
         if (node.highpass == nullptr || node.lowpass == nullptr)
             return;
@@ -86,7 +86,7 @@ namespace delaynode
             node.setLowpassPosition (lowpassPosition.getNextValue());
     }
 
-    void ToneFilter::resetToTargets (VoFxUnitProcBase& node) noexcept
+    void ToneFilter::resetToTargets (EffectNode& node) noexcept
     {
         highpassPosition.setCurrentAndTargetValue (highpassPosition.getTargetValue());
         lowpassPosition.setCurrentAndTargetValue (lowpassPosition.getTargetValue());
@@ -94,14 +94,14 @@ namespace delaynode
         if (node.highpass == nullptr || node.lowpass == nullptr)
             return;
 
-        node.highpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (highpassPosition.getTargetValue(),
+        node.highpass->setCutoff (EffectNode::mapFilterPosition (highpassPosition.getTargetValue(),
                                                                        node.highpassMin, node.highpassMax));
-        node.lowpass->setCutoff (VoFxUnitProcBase::mapFilterPosition (lowpassPosition.getTargetValue(),
+        node.lowpass->setCutoff (EffectNode::mapFilterPosition (lowpassPosition.getTargetValue(),
                                                                       node.lowpassMin, node.lowpassMax));
         node.resetTptFilterStates();
     }
 
-    void ToneFilter::settle (VoFxUnitProcBase& node) noexcept
+    void ToneFilter::settle (EffectNode& node) noexcept
     {
         if (node.highpass == nullptr || node.lowpass == nullptr)
             return;
@@ -112,7 +112,7 @@ namespace delaynode
     }
 
     //==============================================================================
-    LoopFilter::LoopFilter (VoFxUnitProcBase& node) noexcept
+    LoopFilter::LoopFilter (EffectNode& node) noexcept
         : highpass (*node.highpass), lowpass (*node.lowpass),
           hpG (highpass.G), lpG (lowpass.G),
           hpState { highpass.state[0], highpass.state[1] },
@@ -183,4 +183,4 @@ namespace delaynode
         fraction = juce::jmin (y - below, 1.0f);
         lastTime = time;
     }
-}
+} // namespace mbfx::nodes::delay

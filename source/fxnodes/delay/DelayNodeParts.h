@@ -5,7 +5,7 @@
 // Pieces shared by the delay nodes (simple, ping-pong, reverse, multi-tap, Haas): time mapping,
 // the write-level duck, the tone filter positions, the time glide and the reads of the base's
 // delay ring. All of it runs on the audio thread without allocating.
-namespace delaynode
+namespace mbfx::nodes::delay
 {
     // Shortest and longest delay time of the free and synced time controls, in seconds.
     constexpr float kMinTimeSeconds = 0.03f;
@@ -87,14 +87,14 @@ namespace delaynode
         // Recomputes each filter's coefficient from one step of its position (clamped, through
         // the node base's setHighpassPosition / setLowpassPosition) while that position ramps or
         // when `force` is set (the node's coefficients-pending flag).
-        void updateCoefficients (VoFxUnitProcBase& node, bool force) noexcept;
+        void updateCoefficients (EffectNode& node, bool force) noexcept;
 
         // Positions jump to their targets, cutoffs follow the targets, filter states become 0.
-        void resetToTargets (VoFxUnitProcBase& node) noexcept;
+        void resetToTargets (EffectNode& node) noexcept;
 
         // Positions jump to their targets and the coefficients follow at once (states kept).
         // Nothing happens while the node's filters do not exist.
-        void settle (VoFxUnitProcBase& node) noexcept;
+        void settle (EffectNode& node) noexcept;
     };
 
     // A filter state that is not finite is cleared after the block, so one bad input sample
@@ -111,7 +111,7 @@ namespace delaynode
     // high-pass and then the low-pass of its channel.
     struct LoopFilter
     {
-        explicit LoopFilter (VoFxUnitProcBase& node) noexcept;
+        explicit LoopFilter (EffectNode& node) noexcept;
 
         float process (int c, float x) noexcept
         {
@@ -189,4 +189,4 @@ namespace delaynode
         if (++writePos >= ringLength)
             writePos = 0;
     }
-}
+} // namespace mbfx::nodes::delay

@@ -2,9 +2,12 @@
 
 #include "dsp/TanhApprox.h"
 
-VoFeedbackDelayBase::~VoFeedbackDelayBase() = default;
+namespace mbfx::nodes::delay
+{
 
-int VoFeedbackDelayBase::ringSamplesFor (double sampleRate) noexcept
+FeedbackDelayBase::~FeedbackDelayBase() = default;
+
+int FeedbackDelayBase::ringSamplesFor (double sampleRate) noexcept
 {
     // trunc(fs x 1.3) with 1.3 as the single-precision constant, taken to double.
     const auto nominal = (int) (sampleRate * (double) 1.3f);
@@ -15,7 +18,7 @@ int VoFeedbackDelayBase::ringSamplesFor (double sampleRate) noexcept
     return juce::jmax (nominal, 1) + extra;
 }
 
-void VoFeedbackDelayBase::prepareLoop (const juce::dsp::ProcessSpec& newSpec, float hpMin, float hpMax,
+void FeedbackDelayBase::prepareLoop (const juce::dsp::ProcessSpec& newSpec, float hpMin, float hpMax,
                                        float lpMin, float lpTop)
 {
     spec = newSpec;
@@ -24,30 +27,30 @@ void VoFeedbackDelayBase::prepareLoop (const juce::dsp::ProcessSpec& newSpec, fl
     prepareDelayLine (ringSamplesFor (spec.sampleRate));
     writePos[0] = writePos[1] = 0;
 
-    prepareSlewFollower (spec, delaynode::kGlideSeconds, delaynode::kGlideSeconds);
+    prepareSlewFollower (spec, delay::kGlideSeconds, delay::kGlideSeconds);
     glide.restart();
 
     prepareTptFilters (spec);
 
-    delaynode::prepareSmoother (writeGain.gain, spec.sampleRate, kWriteGainSeconds);
-    delaynode::prepareSmoother (feedback, spec.sampleRate, kControlSeconds);
-    delaynode::prepareSmoother (crossFeedback, spec.sampleRate, kControlSeconds);
-    delaynode::prepareSmoother (tone.highpassPosition, spec.sampleRate, kControlSeconds);
-    delaynode::prepareSmoother (tone.lowpassPosition, spec.sampleRate, kControlSeconds);
+    delay::prepareSmoother (writeGain.gain, spec.sampleRate, kWriteGainSeconds);
+    delay::prepareSmoother (feedback, spec.sampleRate, kControlSeconds);
+    delay::prepareSmoother (crossFeedback, spec.sampleRate, kControlSeconds);
+    delay::prepareSmoother (tone.highpassPosition, spec.sampleRate, kControlSeconds);
+    delay::prepareSmoother (tone.lowpassPosition, spec.sampleRate, kControlSeconds);
 
     setFilterRanges (hpMin, hpMax, lpMin, lpTop);
 
     reader[0].lastTime = reader[1].lastTime = -1.0f;
 }
 
-void VoFeedbackDelayBase::resetLoop() noexcept
+void FeedbackDelayBase::resetLoop() noexcept
 {
     delayLinePrepared();
     tone.resetToTargets (*this);
     writeGain.restAtOne();
 }
 
-void VoFeedbackDelayBase::storeTimes (float time0, float time1) noexcept
+void FeedbackDelayBase::storeTimes (float time0, float time1) noexcept
 {
     if (time0 != times[0] || time1 != times[1])
     {
@@ -60,19 +63,19 @@ void VoFeedbackDelayBase::storeTimes (float time0, float time1) noexcept
         glide.startAt (*follower, times[0], times[1]);
 }
 
-void VoFeedbackDelayBase::finishParameterUpdate() noexcept
+void FeedbackDelayBase::finishParameterUpdate() noexcept
 {
     tone.updateCoefficients (*this, coefficientsPending);
     coefficientsPending = false;
 }
 
-void VoFeedbackDelayBase::glideTimes (int numSamples) noexcept
+void FeedbackDelayBase::glideTimes (int numSamples) noexcept
 {
     if (follower != nullptr)
         glide.glide (*follower, followerBlock, numSamples);
 }
 
-void VoFeedbackDelayBase::runDelayLoop (const juce::dsp::AudioBlock<float>& block, int numSamples,
+void FeedbackDelayBase::runDelayLoop (const juce::dsp::AudioBlock<float>& block, int numSamples,
                                         float g, float w, float xf, bool alwaysCrossed) noexcept
 {
     const int channels = juce::jmin (2, (int) block.getNumChannels());
@@ -81,7 +84,7 @@ void VoFeedbackDelayBase::runDelayLoop (const juce::dsp::AudioBlock<float>& bloc
     float* io0 = block.getChannelPointer (0);
     float* io1 = channels > 1 ? block.getChannelPointer (1) : nullptr;
 
-    delaynode::LoopFilter filter (*this);
+    delay::LoopFilter filter (*this);
     const float keep = 1.0f - xf;
 
     for (int j = 0; j < numSamples; ++j)
@@ -109,7 +112,7 @@ void VoFeedbackDelayBase::runDelayLoop (const juce::dsp::AudioBlock<float>& bloc
     filter.finish();
 }
 
-void VoFeedbackDelayBase::process (juce::dsp::ProcessContextReplacing<float>& context,
+void FeedbackDelayBase::process (juce::dsp::ProcessContextReplacing<float>& context,
                                    const juce::dsp::AudioBlock<float>& lanes,
                                    const FxNodeParams& params,
                                    const bool laneActive[5],
@@ -129,7 +132,7 @@ void VoFeedbackDelayBase::process (juce::dsp::ProcessContextReplacing<float>& co
     block.multiplyBy (outputScale);
 }
 
-void VoFeedbackDelayBase::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void FeedbackDelayBase::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     FxNodeParams params;
     params.storeAll (knobValues, toggleValues);
@@ -139,7 +142,7 @@ void VoFeedbackDelayBase::setParametersNow (std::array<float, 5> knobValues, std
     settleControls();
 }
 
-void VoFeedbackDelayBase::settleControls() noexcept
+void FeedbackDelayBase::settleControls() noexcept
 {
     feedback.setCurrentAndTargetValue (feedback.getTargetValue());
     crossFeedback.setCurrentAndTargetValue (crossFeedback.getTargetValue());
@@ -149,3 +152,5 @@ void VoFeedbackDelayBase::settleControls() noexcept
     if (follower != nullptr)
         glide.startAt (*follower, times[0], times[1]);
 }
+
+} // namespace mbfx::nodes::delay

@@ -2,13 +2,16 @@
 
 #include "fxnodes/delay/DelayNodeParts.h"
 
+namespace mbfx::nodes::delay
+{
+
 // The data layout and the delay loop shared by the simple, ping-pong and reverse delays: two
 // delay times that glide, one ring per channel in the base's delay line, feedback through the
 // saturator, the tone filter and the write-level duck on everything that enters the line.
-class VoFeedbackDelayBase : public VoFxUnitProcBase
+class FeedbackDelayBase : public EffectNode
 {
 public:
-    ~VoFeedbackDelayBase() override;
+    ~FeedbackDelayBase() override;
 
     // The block: parameter update, the input scaled down for headroom in the loop, the node's
     // samples with this block's write level, the output scaled back up.
@@ -25,7 +28,7 @@ public:
 
 protected:
     // outputScale: the node's make-up for kInputScale.
-    explicit VoFeedbackDelayBase (float outputScaleToUse) noexcept : outputScale (outputScaleToUse) {}
+    explicit FeedbackDelayBase (float outputScaleToUse) noexcept : outputScale (outputScaleToUse) {}
 
     // Once per block: knobs, buttons and lanes into the times and the controls.
     virtual void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
@@ -72,9 +75,9 @@ protected:
     }
 
     // Writes v into channel c through the block's tone filter.
-    void writeFiltered (int c, float v, delaynode::LoopFilter& filter) noexcept
+    void writeFiltered (int c, float v, delay::LoopFilter& filter) noexcept
     {
-        delaynode::ringWrite (delayBlock.getChannelPointer ((size_t) c), delayRingLength, writePos[c],
+        delay::ringWrite (delayBlock.getChannelPointer ((size_t) c), delayRingLength, writePos[c],
                               filter.process (c, v));
     }
 
@@ -88,14 +91,14 @@ protected:
     float times[2] = { 0.0f, 0.0f };
     float sampleRateF = 44100.0f;
 
-    delaynode::RingReader reader[2];
+    delay::RingReader reader[2];
     int writePos[2] = { 0, 0 };
 
-    delaynode::WriteGain writeGain;
+    delay::WriteGain writeGain;
     juce::SmoothedValue<float> feedback { 0.5f };
     juce::SmoothedValue<float> crossFeedback { 0.0f };
-    delaynode::ToneFilter tone;
-    delaynode::TimeGlide glide;
+    delay::ToneFilter tone;
+    delay::TimeGlide glide;
 
     static constexpr float kWriteGainSeconds = 0.001f;
     static constexpr float kControlSeconds = 0.0005f;
@@ -103,3 +106,5 @@ protected:
 private:
     const float outputScale;
 };
+
+} // namespace mbfx::nodes::delay

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace mbfx::nodes::delay
+{
+
 namespace
 {
     constexpr float kInputScale = 0.25f;   // headroom, as in the other delays
@@ -9,21 +12,21 @@ namespace
     constexpr int kLineSamples = 8192;
 }
 
-VoFxNode_Haas::~VoFxNode_Haas() = default;
+HaasDelay::~HaasDelay() = default;
 
-int VoFxNode_Haas::lineSamplesFor (double sampleRate) noexcept
+int HaasDelay::lineSamplesFor (double sampleRate) noexcept
 {
     // The ring (line - 1) must hold D + 1 samples for D = 40 ms at the rate.
     const int needed = (int) std::ceil (sampleRate * (double) kMaxDelaySeconds) + 3;
     return juce::jmax (kLineSamples, needed);
 }
 
-float VoFxNode_Haas::delayOfKnob (float knob) noexcept
+float HaasDelay::delayOfKnob (float knob) noexcept
 {
     return knob > 0.0f ? kMinDelaySeconds + (kMaxDelaySeconds - kMinDelaySeconds) * knob : 0.0f;
 }
 
-void VoFxNode_Haas::prepare (const juce::dsp::ProcessSpec& newSpec)
+void HaasDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     sampleRateF = (float) spec.sampleRate;
@@ -31,19 +34,19 @@ void VoFxNode_Haas::prepare (const juce::dsp::ProcessSpec& newSpec)
     prepareDelayLine (lineSamplesFor (spec.sampleRate));
     writePos[0] = writePos[1] = 0;
 
-    prepareSlewFollower (spec, delaynode::kGlideSeconds, delaynode::kGlideSeconds);
+    prepareSlewFollower (spec, delay::kGlideSeconds, delay::kGlideSeconds);
     glide.restart();
 
-    delaynode::prepareSmoother (gain, spec.sampleRate, kGainSeconds);
+    delay::prepareSmoother (gain, spec.sampleRate, kGainSeconds);
     reader[0].lastTime = reader[1].lastTime = -1.0f;
 }
 
-void VoFxNode_Haas::reset()
+void HaasDelay::reset()
 {
     delayLinePrepared();
 }
 
-void VoFxNode_Haas::updateDelayTimes (const FxNodeParams& params) noexcept
+void HaasDelay::updateDelayTimes (const FxNodeParams& params) noexcept
 {
     times[0] = delayOfKnob (params.knob1.load (std::memory_order_relaxed));
     times[1] = delayOfKnob (params.knob2.load (std::memory_order_relaxed));
@@ -52,18 +55,18 @@ void VoFxNode_Haas::updateDelayTimes (const FxNodeParams& params) noexcept
         glide.startAt (*follower, times[0], times[1]);
 }
 
-void VoFxNode_Haas::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void HaasDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                       const bool laneActive[5], int numSamples) noexcept
 {
     updateDelayTimes (params);
 
     const float v = readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.999999f);
-    delaynode::setTarget (gain, gainKnobToLinear (v));
+    delay::setTarget (gain, gainKnobToLinear (v));
 
     coefficientsPending = false;
 }
 
-void VoFxNode_Haas::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
+void HaasDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
                                       int numSamples) noexcept
 {
     for (int c = 0; c < 2; ++c)
@@ -74,7 +77,7 @@ void VoFxNode_Haas::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes,
         // left up to 40 ms, held to 0..40 ms.
         if (laneActive[c])
         {
-            const float* m = delaynode::laneData (lanes, c);
+            const float* m = delay::laneData (lanes, c);
             const float room = kMaxDelaySeconds - times[c];
             for (int j = 0; j < numSamples; ++j)
                 t[j] = juce::jlimit (0.0f, kMaxDelaySeconds, times[c] + m[j] * room);
@@ -89,7 +92,7 @@ void VoFxNode_Haas::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes,
         glide.glide (*follower, followerBlock, numSamples);
 }
 
-void VoFxNode_Haas::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void HaasDelay::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     const int channels = juce::jmin (2, (int) block.getNumChannels());
 
@@ -102,13 +105,13 @@ void VoFxNode_Haas::processSamples (const juce::dsp::AudioBlock<float>& block, i
         for (int j = 0; j < numSamples; ++j)
         {
             const float delayed = reader[c].read (ring, delayRingLength, writePos[c], t[j], sampleRateF);
-            delaynode::ringWrite (ring, delayRingLength, writePos[c], io[j]);
+            delay::ringWrite (ring, delayRingLength, writePos[c], io[j]);
             io[j] = delayed;
         }
     }
 }
 
-void VoFxNode_Haas::process (juce::dsp::ProcessContextReplacing<float>& context,
+void HaasDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
                              const juce::dsp::AudioBlock<float>& lanes,
                              const FxNodeParams& params,
                              const bool laneActive[5],
@@ -129,7 +132,7 @@ void VoFxNode_Haas::process (juce::dsp::ProcessContextReplacing<float>& context,
     block.multiplyBy (gain);
 }
 
-void VoFxNode_Haas::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void HaasDelay::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     FxNodeParams params;
     params.storeAll (knobValues, toggleValues);   // the node reads no button
@@ -140,3 +143,5 @@ void VoFxNode_Haas::setParametersNow (std::array<float, 5> knobValues, std::arra
     if (follower != nullptr)
         glide.startAt (*follower, times[0], times[1]);
 }
+
+} // namespace mbfx::nodes::delay

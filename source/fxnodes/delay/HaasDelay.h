@@ -2,13 +2,16 @@
 
 #include "fxnodes/delay/DelayNodeParts.h"
 
+namespace mbfx::nodes::delay
+{
+
 // Effect type 5: a short delay per channel (none, or 1 to 40 ms) for precedence-effect widening,
 // with an output gain of 0 to +12 dB. No feedback and no filter; wet output only.
-class VoFxNode_Haas : public VoFxUnitProcBase
+class HaasDelay : public EffectNode
 {
 public:
-    VoFxNode_Haas() = default;
-    ~VoFxNode_Haas() override;
+    HaasDelay() = default;
+    ~HaasDelay() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -38,10 +41,12 @@ private:
 
     float times[2] = { 0.0f, 0.0f };
     float sampleRateF = 44100.0f;
-    delaynode::RingReader reader[2];
+    delay::RingReader reader[2];
     int writePos[2] = { 0, 0 };
     juce::SmoothedValue<float> gain { 1.0f };
-    delaynode::TimeGlide glide;
+    delay::TimeGlide glide;
 
     static constexpr float kGainSeconds = 0.0003f;
 };
+
+} // namespace mbfx::nodes::delay

@@ -5,6 +5,9 @@
 #include "dsp/StateFlush.h"
 #include "dsp/TanhApprox.h"
 
+namespace mbfx::nodes::delay
+{
+
 namespace
 {
     constexpr float kInputScale = 0.25f;   // headroom in the loop
@@ -14,34 +17,34 @@ namespace
     constexpr float kCrossFeedback = 0.78f, kSelfFeedback = 0.33f;
 }
 
-VoFxNode_MTapDelay::~VoFxNode_MTapDelay() = default;
+MultiTapDelay::~MultiTapDelay() = default;
 
-int VoFxNode_MTapDelay::ringSamplesFor (float lineSampleRate) noexcept
+int MultiTapDelay::ringSamplesFor (float lineSampleRate) noexcept
 {
     // (int) sr holds delays up to sr - 1 samples; a read of one second (the longest time) needs
     // D = sr, so two more samples keep it from wrapping around the ring.
     return (int) lineSampleRate + 2;
 }
 
-float VoFxNode_MTapDelay::spreadRatio (float k) noexcept
+float MultiTapDelay::spreadRatio (float k) noexcept
 {
     return 0.25f + 0.65f * std::pow (1.0f - k, 1.378f);
 }
 
-void VoFxNode_MTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+void MultiTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    prepareSlewFollower (spec, delaynode::kGlideSeconds, delaynode::kGlideSeconds);
+    prepareSlewFollower (spec, delay::kGlideSeconds, delay::kGlideSeconds);
     glide.restart();
     prepareTptFilters (spec);
 
-    delaynode::prepareSmoother (writeGain.gain, fs, kWriteGainSeconds);
-    delaynode::prepareSmoother (spread, fs, kSpreadSeconds);
-    delaynode::prepareSmoother (feedback, fs, kControlSeconds);
-    delaynode::prepareSmoother (tone.highpassPosition, fs, kControlSeconds);
-    delaynode::prepareSmoother (tone.lowpassPosition, fs, kControlSeconds);
+    delay::prepareSmoother (writeGain.gain, fs, kWriteGainSeconds);
+    delay::prepareSmoother (spread, fs, kSpreadSeconds);
+    delay::prepareSmoother (feedback, fs, kControlSeconds);
+    delay::prepareSmoother (tone.highpassPosition, fs, kControlSeconds);
+    delay::prepareSmoother (tone.lowpassPosition, fs, kControlSeconds);
 
     setFilterRanges (kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
 
@@ -50,7 +53,7 @@ void VoFxNode_MTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
         l.prepare (fs, ringSamplesFor (lineRate));
 }
 
-void VoFxNode_MTapDelay::reset()
+void MultiTapDelay::reset()
 {
     for (auto& l : lines)
         l.clear();
@@ -59,12 +62,12 @@ void VoFxNode_MTapDelay::reset()
     writeGain.restAtOne();
 }
 
-void VoFxNode_MTapDelay::updateDelayTimes (const FxNodeParams& params) noexcept
+void MultiTapDelay::updateDelayTimes (const FxNodeParams& params) noexcept
 {
     const bool synced = params.button1.load (std::memory_order_relaxed) > 0.5f;
     width = params.button2.load (std::memory_order_relaxed) > 0.5f;
 
-    const float t = delaynode::timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
+    const float t = delay::timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
     const float t2 = width ? t * kWidthRatio : t;
 
     if (t != time || t2 != rightTime)
@@ -78,17 +81,17 @@ void VoFxNode_MTapDelay::updateDelayTimes (const FxNodeParams& params) noexcept
         glide.startAt (*follower, time, rightTime);
 }
 
-void VoFxNode_MTapDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void MultiTapDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                            const bool laneActive[5], int numSamples) noexcept
 {
     updateDelayTimes (params);
 
     const float k = readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0001f, 0.999999f);
-    delaynode::setTarget (spread, spreadRatio (k));
+    delay::setTarget (spread, spreadRatio (k));
 
     const float fb = juce::jlimit (0.0001f, 0.999999f,
                                    readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.999999f));
-    delaynode::setTarget (feedback, fb);
+    delay::setTarget (feedback, fb);
 
     const float v = readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0001f, 0.9999f);
     tone.setPosition (v, params.button4.load (std::memory_order_relaxed) > 0.5f);
@@ -97,7 +100,7 @@ void VoFxNode_MTapDelay::updateParameters (const juce::dsp::AudioBlock<float>& l
     coefficientsPending = false;
 }
 
-void VoFxNode_MTapDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
+void MultiTapDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
                                            int numSamples) noexcept
 {
     float* t0 = followerBlock.getChannelPointer (0);
@@ -107,7 +110,7 @@ void VoFxNode_MTapDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& l
     juce::FloatVectorOperations::fill (t1, rightTime, numSamples);
 
     if (laneActive[0])
-        delaynode::addFirstLaneToTimes (lanes, numSamples, time, t0, t1, kLaneTimeMax);
+        delay::addFirstLaneToTimes (lanes, numSamples, time, t0, t1, kLaneTimeMax);
     else
         juce::FloatVectorOperations::fill (t0, time, numSamples);
 
@@ -115,7 +118,7 @@ void VoFxNode_MTapDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& l
         glide.glide (*follower, followerBlock, numSamples);
 }
 
-void VoFxNode_MTapDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
+void MultiTapDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
                                          const juce::dsp::AudioBlock<float>& lanes,
                                          const bool laneActive[5], int numSamples, float w) noexcept
 {
@@ -128,7 +131,7 @@ void VoFxNode_MTapDelay::processSamples (const juce::dsp::AudioBlock<float>& blo
     const float* times[2] = { followerBlock.getChannelPointer (0), followerBlock.getChannelPointer (1) };
     float* io[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
 
-    delaynode::LoopFilter filter (*this);
+    delay::LoopFilter filter (*this);
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -176,7 +179,7 @@ void VoFxNode_MTapDelay::processSamples (const juce::dsp::AudioBlock<float>& blo
     flushStateToZero (chainInput[1]);
 }
 
-void VoFxNode_MTapDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
+void MultiTapDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
                                   const juce::dsp::AudioBlock<float>& lanes,
                                   const FxNodeParams& params,
                                   const bool laneActive[5],
@@ -196,7 +199,7 @@ void VoFxNode_MTapDelay::process (juce::dsp::ProcessContextReplacing<float>& con
     block.multiplyBy (kOutputScale);
 }
 
-void VoFxNode_MTapDelay::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void MultiTapDelay::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     FxNodeParams params;
     params.storeAll (knobValues, toggleValues);
@@ -212,3 +215,5 @@ void VoFxNode_MTapDelay::setParametersNow (std::array<float, 5> knobValues, std:
     if (follower != nullptr)
         glide.startAt (*follower, time, rightTime);
 }
+
+} // namespace mbfx::nodes::delay

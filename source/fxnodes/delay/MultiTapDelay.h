@@ -3,15 +3,18 @@
 #include "fxnodes/delay/DelayNodeParts.h"
 #include "dsp/FractionalDelayLine.h"
 
+namespace mbfx::nodes::delay
+{
+
 // Effect type 4: four fractional delay lines per channel in series, delaying by t s^3, t s^2,
 // t s and t (spread s from 0.25 to 0.9). The first three are the audible taps; the fourth feeds
 // back into the head of the chain through the saturator and the tone filter. Width shortens the
 // right time to 0.9 and crosses the feedback. Wet output only.
-class VoFxNode_MTapDelay : public VoFxUnitProcBase
+class MultiTapDelay : public EffectNode
 {
 public:
-    VoFxNode_MTapDelay() = default;
-    ~VoFxNode_MTapDelay() override;
+    MultiTapDelay() = default;
+    ~MultiTapDelay() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -45,11 +48,11 @@ private:
     bool width = false;
     float chainInput[2] = { 0.0f, 0.0f };
 
-    delaynode::WriteGain writeGain;
+    delay::WriteGain writeGain;
     juce::SmoothedValue<float> feedback { 0.5f };
     juce::SmoothedValue<float> spread { 0.5f };
-    delaynode::ToneFilter tone;
-    delaynode::TimeGlide glide;
+    delay::ToneFilter tone;
+    delay::TimeGlide glide;
 
     static constexpr float kWriteGainSeconds = 0.001f;
     static constexpr float kSpreadSeconds = 0.05f;
@@ -57,3 +60,5 @@ private:
     static constexpr float kLowpassMin = 300.0f, kLowpassTop = 18000.0f;
     static constexpr float kHighpassMin = 160.0f, kHighpassMax = 1500.0f;
 };
+
+} // namespace mbfx::nodes::delay

@@ -2,34 +2,37 @@
 
 #include <cmath>
 
+namespace mbfx::nodes::delay
+{
+
 namespace
 {
     constexpr float kLaneTimeMax = 0.999999f;
     constexpr float kFeedbackMin = 0.0001f, kFeedbackMax = 0.999999f;
 }
 
-VoFxNode_PingPongDelay::~VoFxNode_PingPongDelay() = default;
+PingPongDelay::~PingPongDelay() = default;
 
-void VoFxNode_PingPongDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+void PingPongDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
 }
 
-void VoFxNode_PingPongDelay::reset()
+void PingPongDelay::reset()
 {
     resetLoop();
 }
 
-void VoFxNode_PingPongDelay::updateDelayTimes (const FxNodeParams& params) noexcept
+void PingPongDelay::updateDelayTimes (const FxNodeParams& params) noexcept
 {
-    const float ping = delaynode::timeFromKnob (params.knob1.load (std::memory_order_relaxed),
+    const float ping = delay::timeFromKnob (params.knob1.load (std::memory_order_relaxed),
                                                 params.button1.load (std::memory_order_relaxed) > 0.0f, bpm);
-    const float pong = delaynode::timeFromKnob (params.knob2.load (std::memory_order_relaxed),
+    const float pong = delay::timeFromKnob (params.knob2.load (std::memory_order_relaxed),
                                                 params.button2.load (std::memory_order_relaxed) > 0.0f, bpm);
     storeTimes (ping, pong);
 }
 
-void VoFxNode_PingPongDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void PingPongDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                                const bool laneActive[5], int numSamples) noexcept
 {
     updateDelayTimes (params);
@@ -37,7 +40,7 @@ void VoFxNode_PingPongDelay::updateParameters (const juce::dsp::AudioBlock<float
     const float fbKnob = params.knob3.load (std::memory_order_relaxed);
     const float fb = laneActive[2] ? readKnobWithLane (fbKnob, lanes, laneActive, 2, numSamples, kFeedbackMin, kFeedbackMax)
                                    : juce::jlimit (kFeedbackMin, kFeedbackMax, fbKnob);
-    delaynode::setTarget (feedback, fb);
+    delay::setTarget (feedback, fb);
 
     float v = params.knob4.load (std::memory_order_relaxed);
     if (laneActive[3])
@@ -47,7 +50,7 @@ void VoFxNode_PingPongDelay::updateParameters (const juce::dsp::AudioBlock<float
     finishParameterUpdate();
 }
 
-void VoFxNode_PingPongDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
+void PingPongDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
                                                int numSamples) noexcept
 {
     for (int c = 0; c < 2; ++c)
@@ -57,10 +60,10 @@ void VoFxNode_PingPongDelay::renderDelayTimes (const juce::dsp::AudioBlock<float
         // Lane 1 moves the ping time, lane 2 the pong time, each by its signed square.
         if (laneActive[c])
         {
-            const float sign = delaynode::signedSquareSign (lanes, c, numSamples);
-            const float* m = delaynode::laneData (lanes, c);
+            const float sign = delay::signedSquareSign (lanes, c, numSamples);
+            const float* m = delay::laneData (lanes, c);
             for (int j = 0; j < numSamples; ++j)
-                t[j] = juce::jlimit (delaynode::kMinTimeSeconds, kLaneTimeMax, times[c] + sign * m[j] * m[j]);
+                t[j] = juce::jlimit (delay::kMinTimeSeconds, kLaneTimeMax, times[c] + sign * m[j] * m[j]);
         }
         else
         {
@@ -71,7 +74,7 @@ void VoFxNode_PingPongDelay::renderDelayTimes (const juce::dsp::AudioBlock<float
     glideTimes (numSamples);
 }
 
-void VoFxNode_PingPongDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
+void PingPongDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
                                              const juce::dsp::AudioBlock<float>& lanes,
                                              const bool laneActive[5], int numSamples, float w) noexcept
 {
@@ -81,3 +84,5 @@ void VoFxNode_PingPongDelay::processSamples (const juce::dsp::AudioBlock<float>&
     renderDelayTimes (lanes, laneActive, numSamples);
     runDelayLoop (block, numSamples, g, w, 1.0f, true);
 }
+
+} // namespace mbfx::nodes::delay

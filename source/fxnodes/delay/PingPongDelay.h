@@ -2,14 +2,17 @@
 
 #include "fxnodes/delay/FeedbackDelayBase.h"
 
+namespace mbfx::nodes::delay
+{
+
 // Effect type 2: two independently timed lines, ping on the left and pong on the right, each
 // with its own tempo sync; the feedback always crosses to the other channel, so the echoes
 // alternate. Same loop, saturation and tone filter as the simple delay; wet output only.
-class VoFxNode_PingPongDelay : public VoFeedbackDelayBase
+class PingPongDelay : public FeedbackDelayBase
 {
 public:
-    VoFxNode_PingPongDelay() : VoFeedbackDelayBase (4.0f) {}
-    ~VoFxNode_PingPongDelay() override;
+    PingPongDelay() : FeedbackDelayBase (4.0f) {}
+    ~PingPongDelay() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -25,3 +28,5 @@ private:
     static constexpr float kLowpassMin = 200.0f, kLowpassTop = 18000.0f;
     static constexpr float kHighpassMin = 25.0f, kHighpassMax = 1500.0f;
 };
+
+} // namespace mbfx::nodes::delay

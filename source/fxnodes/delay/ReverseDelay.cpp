@@ -4,6 +4,9 @@
 
 #include "dsp/TanhApprox.h"
 
+namespace mbfx::nodes::delay
+{
+
 namespace
 {
     constexpr float kFeedbackLaneMin = 0.0001f, kFeedbackLaneMax = 0.999999f;
@@ -11,8 +14,8 @@ namespace
     constexpr int kExtraReverseSamples = 5000;
 }
 
-VoFxNode_RevDelay::VoFxNode_RevDelay()
-    : VoFeedbackDelayBase (4.1f)
+ReverseDelay::ReverseDelay()
+    : FeedbackDelayBase (4.1f)
 {
     auto* t = windowTable.getWritePointer (0);
     for (int i = 0; i < kWindowTableSize; ++i)
@@ -20,9 +23,9 @@ VoFxNode_RevDelay::VoFxNode_RevDelay()
     t[kWindowTableSize] = 0.0f;
 }
 
-VoFxNode_RevDelay::~VoFxNode_RevDelay() = default;
+ReverseDelay::~ReverseDelay() = default;
 
-int VoFxNode_RevDelay::reverseBufferSamplesFor (double sampleRate) noexcept
+int ReverseDelay::reverseBufferSamplesFor (double sampleRate) noexcept
 {
     // A segment of length len stores at 0..len-1 and reads at 1..len; the right segment reaches
     // floor(1.3 fs) (+1 for rounding).
@@ -31,7 +34,7 @@ int VoFxNode_RevDelay::reverseBufferSamplesFor (double sampleRate) noexcept
     return juce::jmax (nominal, longestSegment + 2);
 }
 
-void VoFxNode_RevDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+void ReverseDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
 
@@ -41,33 +44,33 @@ void VoFxNode_RevDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
     segmentPos[0] = segmentPos[1] = 0;
 }
 
-void VoFxNode_RevDelay::reset()
+void ReverseDelay::reset()
 {
     resetLoop();
     reader[0].lastTime = reader[1].lastTime = 0.0f;
     segmentPos[0] = segmentPos[1] = 0;
 }
 
-void VoFxNode_RevDelay::updateDelayTimes (const FxNodeParams& params) noexcept
+void ReverseDelay::updateDelayTimes (const FxNodeParams& params) noexcept
 {
     const bool synced = params.button1.load (std::memory_order_relaxed) > 0.0f;
     const float offsetKnob = params.knob2.load (std::memory_order_relaxed);
-    const float left = delaynode::timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
-    storeTimes (left, left * delaynode::offsetRatio (offsetKnob));
+    const float left = delay::timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
+    storeTimes (left, left * delay::offsetRatio (offsetKnob));
     offsetActive = offsetKnob != 0.5f;
 }
 
-void VoFxNode_RevDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void ReverseDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                           const bool laneActive[5], int numSamples) noexcept
 {
     updateDelayTimes (params);
 
-    delaynode::setTarget (crossFeedback, params.button3.load (std::memory_order_relaxed));
+    delay::setTarget (crossFeedback, params.button3.load (std::memory_order_relaxed));
 
     const float fbKnob = params.knob3.load (std::memory_order_relaxed);
     const float fb = laneActive[2] ? readKnobWithLane (fbKnob, lanes, laneActive, 2, numSamples, kFeedbackLaneMin, kFeedbackLaneMax)
                                    : juce::jlimit (0.01f, 1.0f, fbKnob);
-    delaynode::setTarget (feedback, fb);
+    delay::setTarget (feedback, fb);
 
     float v = params.knob4.load (std::memory_order_relaxed);
     if (laneActive[3])
@@ -77,11 +80,11 @@ void VoFxNode_RevDelay::updateParameters (const juce::dsp::AudioBlock<float>& la
     finishParameterUpdate();
 }
 
-void VoFxNode_RevDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
+void ReverseDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
                                           int numSamples) noexcept
 {
-    using delaynode::kMinTimeSeconds;
-    using delaynode::kMaxTimeSeconds;
+    using delay::kMinTimeSeconds;
+    using delay::kMaxTimeSeconds;
 
     float* t0 = followerBlock.getChannelPointer (0);
     float* t1 = followerBlock.getChannelPointer (1);
@@ -90,7 +93,7 @@ void VoFxNode_RevDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& la
     // Right time with lane 2 taken linearly (0.3 x the lane), before lane 1 acts on both.
     if (laneActive[1])
     {
-        const float* m = delaynode::laneData (lanes, 1);
+        const float* m = delay::laneData (lanes, 1);
         for (int j = 0; j < numSamples; ++j)
             t1[j] = juce::jlimit (kMinTimeSeconds, kMaxTimeSeconds, right + 0.3f * m[j]);
     }
@@ -100,7 +103,7 @@ void VoFxNode_RevDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& la
     }
 
     if (laneActive[0])
-        delaynode::addFirstLaneToTimes (lanes, numSamples, left, t0, t1, kMaxTimeSeconds);
+        delay::addFirstLaneToTimes (lanes, numSamples, left, t0, t1, kMaxTimeSeconds);
     else
     {
         juce::FloatVectorOperations::fill (t0, left, numSamples);
@@ -109,7 +112,7 @@ void VoFxNode_RevDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& la
     glideTimes (numSamples);
 }
 
-int VoFxNode_RevDelay::segmentLength (float time) const noexcept
+int ReverseDelay::segmentLength (float time) const noexcept
 {
     const auto y = (float) ((double) time * (double) sampleRateF);
     const float below = std::floor (y);
@@ -120,7 +123,7 @@ int VoFxNode_RevDelay::segmentLength (float time) const noexcept
     return below >= (float) (reverseSamples - 1) ? reverseSamples - 1 : (int) below;
 }
 
-void VoFxNode_RevDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
+void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
                                         const juce::dsp::AudioBlock<float>& lanes,
                                         const bool laneActive[5], int numSamples, float w) noexcept
 {
@@ -144,7 +147,7 @@ void VoFxNode_RevDelay::processSamples (const juce::dsp::AudioBlock<float>& bloc
     float* io[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
     float* recorded[2] = { reverseBuffer.getWritePointer (0), reverseBuffer.getWritePointer (1) };
 
-    delaynode::LoopFilter filter (*this);
+    delay::LoopFilter filter (*this);
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -200,7 +203,7 @@ void VoFxNode_RevDelay::processSamples (const juce::dsp::AudioBlock<float>& bloc
     filter.finish();
 }
 
-void VoFxNode_RevDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
+void ReverseDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
                                  const juce::dsp::AudioBlock<float>& lanes,
                                  const FxNodeParams& params,
                                  const bool laneActive[5],
@@ -208,5 +211,7 @@ void VoFxNode_RevDelay::process (juce::dsp::ProcessContextReplacing<float>& cont
 {
     // Nothing before the reverse buffer exists.
     if (reverseSamples > 0)
-        VoFeedbackDelayBase::process (context, lanes, params, laneActive, numSamples);
+        FeedbackDelayBase::process (context, lanes, params, laneActive, numSamples);
 }
+
+} // namespace mbfx::nodes::delay

@@ -2,14 +2,17 @@
 
 #include "fxnodes/delay/FeedbackDelayBase.h"
 
+namespace mbfx::nodes::delay
+{
+
 // Effect type 3: plays the input backwards in windowed pieces of half a delay time and sends the
 // reversed signal through the simple delay's loop (times, offset, feedback, tone filter, glide
 // and duck). The output is the delayed signal alone.
-class VoFxNode_RevDelay : public VoFeedbackDelayBase
+class ReverseDelay : public FeedbackDelayBase
 {
 public:
-    VoFxNode_RevDelay();
-    ~VoFxNode_RevDelay() override;
+    ReverseDelay();
+    ~ReverseDelay() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -52,3 +55,5 @@ private:
     static constexpr float kLowpassMin = 200.0f, kLowpassTop = 18000.0f;
     static constexpr float kHighpassMin = 25.0f, kHighpassMax = 1500.0f;
 };
+
+} // namespace mbfx::nodes::delay

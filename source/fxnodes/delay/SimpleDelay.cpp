@@ -2,42 +2,45 @@
 
 #include <cmath>
 
+namespace mbfx::nodes::delay
+{
+
 namespace
 {
     constexpr float kLaneTimeMax = 0.999999f;
 }
 
-VoFxNode_SimpleDelay::~VoFxNode_SimpleDelay() = default;
+SimpleDelay::~SimpleDelay() = default;
 
-void VoFxNode_SimpleDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+void SimpleDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
 }
 
-void VoFxNode_SimpleDelay::reset()
+void SimpleDelay::reset()
 {
     resetLoop();
 }
 
-void VoFxNode_SimpleDelay::updateDelayTimes (const FxNodeParams& params) noexcept
+void SimpleDelay::updateDelayTimes (const FxNodeParams& params) noexcept
 {
     const bool synced = params.button1.load (std::memory_order_relaxed) > 0.0f;
-    const float left = delaynode::timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
-    const float right = left * delaynode::offsetRatio (params.knob2.load (std::memory_order_relaxed));
+    const float left = delay::timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
+    const float right = left * delay::offsetRatio (params.knob2.load (std::memory_order_relaxed));
     storeTimes (left, right);
 }
 
-void VoFxNode_SimpleDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void SimpleDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                              const bool laneActive[5], int numSamples) noexcept
 {
     updateDelayTimes (params);
 
-    delaynode::setTarget (crossFeedback, params.button3.load (std::memory_order_relaxed));
+    delay::setTarget (crossFeedback, params.button3.load (std::memory_order_relaxed));
 
     const float fbKnob = params.knob3.load (std::memory_order_relaxed);
     const float fb = laneActive[2] ? readKnobWithLane (fbKnob, lanes, laneActive, 2, numSamples, 0.0001f, 0.9999f)
                                    : juce::jlimit (0.01f, 1.0f, fbKnob);
-    delaynode::setTarget (feedback, fb);
+    delay::setTarget (feedback, fb);
 
     float v = params.knob4.load (std::memory_order_relaxed);
     if (laneActive[3])
@@ -47,7 +50,7 @@ void VoFxNode_SimpleDelay::updateParameters (const juce::dsp::AudioBlock<float>&
     finishParameterUpdate();
 }
 
-void VoFxNode_SimpleDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
+void SimpleDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
                                              int numSamples) noexcept
 {
     float* t0 = followerBlock.getChannelPointer (0);
@@ -57,10 +60,10 @@ void VoFxNode_SimpleDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>&
     // Right time with lane 2 (0.3 x its signed square), before lane 1 acts on both.
     if (laneActive[1])
     {
-        const float sign = delaynode::signedSquareSign (lanes, 1, numSamples);
-        const float* m = delaynode::laneData (lanes, 1);
+        const float sign = delay::signedSquareSign (lanes, 1, numSamples);
+        const float* m = delay::laneData (lanes, 1);
         for (int j = 0; j < numSamples; ++j)
-            t1[j] = juce::jlimit (delaynode::kMinTimeSeconds, kLaneTimeMax, right + 0.3f * sign * m[j] * m[j]);
+            t1[j] = juce::jlimit (delay::kMinTimeSeconds, kLaneTimeMax, right + 0.3f * sign * m[j] * m[j]);
     }
     else
     {
@@ -68,7 +71,7 @@ void VoFxNode_SimpleDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>&
     }
 
     if (laneActive[0])
-        delaynode::addFirstLaneToTimes (lanes, numSamples, left, t0, t1, kLaneTimeMax);
+        delay::addFirstLaneToTimes (lanes, numSamples, left, t0, t1, kLaneTimeMax);
     else
     {
         juce::FloatVectorOperations::fill (t0, left, numSamples);
@@ -77,7 +80,7 @@ void VoFxNode_SimpleDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>&
     glideTimes (numSamples);
 }
 
-void VoFxNode_SimpleDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
+void SimpleDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
                                            const juce::dsp::AudioBlock<float>& lanes,
                                            const bool laneActive[5], int numSamples, float w) noexcept
 {
@@ -89,3 +92,5 @@ void VoFxNode_SimpleDelay::processSamples (const juce::dsp::AudioBlock<float>& b
     const float xf = crossFeedback.getNextValue();
     runDelayLoop (block, numSamples, g, w, xf, false);
 }
+
+} // namespace mbfx::nodes::delay

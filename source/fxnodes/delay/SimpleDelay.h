@@ -2,14 +2,17 @@
 
 #include "fxnodes/delay/FeedbackDelayBase.h"
 
+namespace mbfx::nodes::delay
+{
+
 // Effect type 1: a stereo delay whose right channel runs at 0.7..1.3 times the left time, with
 // tempo sync, cross-feedback, a saturating feedback path and a tone filter in the loop. The
 // output is the delayed signal alone.
-class VoFxNode_SimpleDelay : public VoFeedbackDelayBase
+class SimpleDelay : public FeedbackDelayBase
 {
 public:
-    VoFxNode_SimpleDelay() : VoFeedbackDelayBase (4.0f) {}
-    ~VoFxNode_SimpleDelay() override;
+    SimpleDelay() : FeedbackDelayBase (4.0f) {}
+    ~SimpleDelay() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -25,3 +28,5 @@ private:
     static constexpr float kLowpassMin = 250.0f, kLowpassTop = 17000.0f;
     static constexpr float kHighpassMin = 25.0f, kHighpassMax = 1500.0f;
 };
+
+} // namespace mbfx::nodes::delay

@@ -3,6 +3,9 @@
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 
+namespace mbfx::nodes::dynamics
+{
+
 namespace
 {
     using FastMath = juce::dsp::FastMathApproximations;
@@ -23,8 +26,8 @@ namespace
 
 // The fade-in is restarted by prepare like the gate's, but never applied: a compressor that
 // starts below its threshold passes its input unchanged from the first block on.
-VoFxNode_Comp::VoFxNode_Comp()
-    : VoDynamicsNodeBase (1.0f, false)
+Compressor::Compressor()
+    : DynamicsNodeBase (1.0f, false)
 {
     setThresholdFromPosition (thresholdSmoother.getTargetValue());
     setRatio (false);
@@ -32,34 +35,34 @@ VoFxNode_Comp::VoFxNode_Comp()
     setReleaseFromPosition (releaseSmoother.getTargetValue());
 }
 
-VoFxNode_Comp::~VoFxNode_Comp() = default;
+Compressor::~Compressor() = default;
 
-void VoFxNode_Comp::reset()
+void Compressor::reset()
 {
     envelope = 0.0f;
 }
 
-void VoFxNode_Comp::setThresholdFromPosition (float v) noexcept
+void Compressor::setThresholdFromPosition (float v) noexcept
 {
     // -60 dB at 0, -19.37 dB at 0.5, +6 dB at 1.
     threshold = decibelsToGainWithFloor (66.0f * std::pow (v, 0.7f) - 60.0f);
     thresholdFactor = std::pow (threshold, 1.0f - 1.0f / ratio);
 }
 
-void VoFxNode_Comp::setRatio (bool high) noexcept
+void Compressor::setRatio (bool high) noexcept
 {
     ratio = high ? kHighRatio : kLowRatio;
     exponent = 1.0f / ratio - 1.0f;
     thresholdFactor = std::pow (threshold, 1.0f - 1.0f / ratio);
 }
 
-void VoFxNode_Comp::setAttackFromPosition (float v) noexcept
+void Compressor::setAttackFromPosition (float v) noexcept
 {
     const float attackMs = 0.3f + 99.7f * expCurve01 (v);
     attackCoefficient = ballisticsCoefficient (attackMs * 0.001f, spec.sampleRate);
 }
 
-void VoFxNode_Comp::setReleaseFromPosition (float v) noexcept
+void Compressor::setReleaseFromPosition (float v) noexcept
 {
     const float releaseMs = 8.0f + 992.0f * expCurve01 (v);
     releaseCoefficient = ballisticsCoefficient (releaseMs * 0.001f, spec.sampleRate);
@@ -67,7 +70,7 @@ void VoFxNode_Comp::setReleaseFromPosition (float v) noexcept
     detectorCoefficient = ballisticsCoefficient (0.25f * releaseMs * 0.001f, spec.sampleRate);
 }
 
-void VoFxNode_Comp::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void Compressor::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                       const bool laneActive[5], int numSamples)
 {
     const bool recomputeAll = coefficientsPending;
@@ -91,7 +94,7 @@ void VoFxNode_Comp::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
     coefficientsPending = false;
 }
 
-void VoFxNode_Comp::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
+void Compressor::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
 {
     const float t0 = threshold, k = exponent, f = thresholdFactor;
     const float ca = attackCoefficient, cr = releaseCoefficient, cd = detectorCoefficient;
@@ -119,7 +122,7 @@ void VoFxNode_Comp::applyGain (const float* detector, float* left, float* right,
     gain = g;
 }
 
-void VoFxNode_Comp::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void Compressor::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     setControlsNow (knobValues);
 
@@ -128,3 +131,5 @@ void VoFxNode_Comp::setParametersNow (std::array<float, 5> knobValues, std::arra
     setAttackFromPosition (knobValues[1]);
     setReleaseFromPosition (knobValues[2]);
 }
+
+} // namespace mbfx::nodes::dynamics

@@ -2,14 +2,17 @@
 
 #include "fxnodes/dynamics/DynamicsNodeBase.h"
 
+namespace mbfx::nodes::dynamics
+{
+
 // Compressor (effect type 19): a feed-forward peak compressor with a hard knee. It detects the
 // level of |L + R|, derives one gain for both channels and then applies the make-up gain.
 // Threshold -60..+6 dB, ratio 4 or 16, attack 0.3..100 ms, release 8..1000 ms, make-up 0..+12 dB.
-class VoFxNode_Comp : public VoDynamicsNodeBase
+class Compressor : public DynamicsNodeBase
 {
 public:
-    VoFxNode_Comp();
-    ~VoFxNode_Comp() override;
+    Compressor();
+    ~Compressor() override;
 
     void reset() override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
@@ -48,5 +51,7 @@ private:
     float envelope = 0.0f;           // env
     float gain = 1.0f;               // g
 
-    JUCE_DECLARE_NON_COPYABLE (VoFxNode_Comp)
+    JUCE_DECLARE_NON_COPYABLE (Compressor)
 };
+
+} // namespace mbfx::nodes::dynamics

@@ -2,6 +2,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace mbfx::nodes::dynamics
+{
+
 // Detector signal of the compressor and the gate: one value per sample, |L + R|, so that both
 // channels get one common gain and the stereo image stays put. A one-channel block is detected
 // on its only channel.
@@ -15,3 +18,5 @@ inline void fillSumDetector (const juce::dsp::AudioBlock<float>& block, float* d
     for (int i = 0; i < numSamples; ++i)
         detector[i] = std::abs (left[i] + (right != nullptr ? right[i] : 0.0f));
 }
+
+} // namespace mbfx::nodes::dynamics

@@ -2,6 +2,9 @@
 
 #include "fxnodes/dynamics/DynamicsDetector.h"
 
+namespace mbfx::nodes::dynamics
+{
+
 namespace
 {
     // The detector block comes from the base's follower set-up; the follower itself never runs.
@@ -9,15 +12,15 @@ namespace
     constexpr float kFollowerFallSeconds = 0.35f;
 }
 
-VoDynamicsNodeBase::VoDynamicsNodeBase (float initialThresholdPosition, bool fadeInputBeforeDetection)
+DynamicsNodeBase::DynamicsNodeBase (float initialThresholdPosition, bool fadeInputBeforeDetection)
     : thresholdSmoother (initialThresholdPosition),
       fadesInput (fadeInputBeforeDetection)
 {
 }
 
-VoDynamicsNodeBase::~VoDynamicsNodeBase() = default;
+DynamicsNodeBase::~DynamicsNodeBase() = default;
 
-void VoDynamicsNodeBase::prepare (const juce::dsp::ProcessSpec& newSpec)
+void DynamicsNodeBase::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     prepareSlewFollower (spec, kFollowerRiseSeconds, kFollowerFallSeconds);
@@ -33,7 +36,7 @@ void VoDynamicsNodeBase::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void VoDynamicsNodeBase::process (juce::dsp::ProcessContextReplacing<float>& context,
+void DynamicsNodeBase::process (juce::dsp::ProcessContextReplacing<float>& context,
                                   const juce::dsp::AudioBlock<float>& lanes,
                                   const FxNodeParams& params,
                                   const bool laneActive[5],
@@ -58,7 +61,7 @@ void VoDynamicsNodeBase::process (juce::dsp::ProcessContextReplacing<float>& con
     block.multiplyBy (makeupSmoother);
 }
 
-void VoDynamicsNodeBase::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void DynamicsNodeBase::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     numSamples = juce::jmin (numSamples, (int) block.getNumSamples(), (int) followerBlock.getNumSamples());
     if (numSamples <= 0 || block.getNumChannels() == 0)
@@ -68,10 +71,12 @@ void VoDynamicsNodeBase::processSamples (const juce::dsp::AudioBlock<float>& blo
                block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr, numSamples);
 }
 
-void VoDynamicsNodeBase::setControlsNow (const std::array<float, 5>& knobValues) noexcept
+void DynamicsNodeBase::setControlsNow (const std::array<float, 5>& knobValues) noexcept
 {
     thresholdSmoother.setCurrentAndTargetValue (knobValues[0]);
     attackSmoother.setCurrentAndTargetValue (knobValues[1]);
     releaseSmoother.setCurrentAndTargetValue (knobValues[2]);
     makeupSmoother.setCurrentAndTargetValue (gainKnobToLinear (knobValues[3]));
 }
+
+} // namespace mbfx::nodes::dynamics

@@ -2,15 +2,18 @@
 
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::dynamics
+{
+
 // The frame shared by the compressor and the gate: four control smoothers (threshold, attack
 // and release positions, make-up gain) with their ramps, a detector block of one value per
 // sample, the input fade-in, and the block itself: parameter update, (fade-in,) detection of
 // |L + R|, the node's gain over the block, make-up gain. A node supplies the parameter update
 // and the gain.
-class VoDynamicsNodeBase : public VoFxUnitProcBase
+class DynamicsNodeBase : public EffectNode
 {
 public:
-    ~VoDynamicsNodeBase() override;
+    ~DynamicsNodeBase() override;
 
     // Ramps of the smoothers, the detector block, the fade-in restarted; then reset().
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
@@ -36,7 +39,7 @@ protected:
     // initialThresholdPosition: where the threshold smoother starts. fadeInputBeforeDetection:
     // whether the fade-in scales the input (and so the detected level); otherwise it is
     // restarted by prepare but never applied.
-    VoDynamicsNodeBase (float initialThresholdPosition, bool fadeInputBeforeDetection);
+    DynamicsNodeBase (float initialThresholdPosition, bool fadeInputBeforeDetection);
 
     // The node's gain computer: one gain per detector sample, applied to left and, when not
     // null, right.
@@ -54,5 +57,7 @@ protected:
 private:
     const bool fadesInput;
 
-    JUCE_DECLARE_NON_COPYABLE (VoDynamicsNodeBase)
+    JUCE_DECLARE_NON_COPYABLE (DynamicsNodeBase)
 };
+
+} // namespace mbfx::nodes::dynamics

@@ -1,5 +1,8 @@
 #include "fxnodes/dynamics/EnvelopeShaper.h"
 
+namespace mbfx::nodes::dynamics
+{
+
 namespace
 {
     constexpr float kShapeRampSeconds = 0.0001f;
@@ -9,16 +12,16 @@ namespace
     constexpr double kSilentFollower = 1.0e-10;
 }
 
-VoFxNode_EnvShape::VoFxNode_EnvShape()
+EnvelopeShaper::EnvelopeShaper()
 {
     updateAttackCoefficients();
     updateSustainCoefficients();
     initDetectorCoefficients();
 }
 
-VoFxNode_EnvShape::~VoFxNode_EnvShape() = default;
+EnvelopeShaper::~EnvelopeShaper() = default;
 
-void VoFxNode_EnvShape::prepare (const juce::dsp::ProcessSpec& newSpec)
+void EnvelopeShaper::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
 
@@ -33,7 +36,7 @@ void VoFxNode_EnvShape::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void VoFxNode_EnvShape::reset()
+void EnvelopeShaper::reset()
 {
     for (auto& e : followers)
         e = 0.0f;
@@ -41,7 +44,7 @@ void VoFxNode_EnvShape::reset()
     preFilter[0] = preFilter[1] = 0.0f;
 }
 
-void VoFxNode_EnvShape::updateAttackCoefficients() noexcept
+void EnvelopeShaper::updateAttackCoefficients() noexcept
 {
     const float v = attackSmoother.getNextValue();
     const float c = v >= 0.5f ? v : 0.99f * v + 0.005f;
@@ -59,7 +62,7 @@ void VoFxNode_EnvShape::updateAttackCoefficients() noexcept
     }
 }
 
-void VoFxNode_EnvShape::updateSustainCoefficients() noexcept
+void EnvelopeShaper::updateSustainCoefficients() noexcept
 {
     const float v = sustainSmoother.getNextValue();
     const float c = v >= 0.5f ? v : 0.98f * v + 0.01f;
@@ -77,7 +80,7 @@ void VoFxNode_EnvShape::updateSustainCoefficients() noexcept
     }
 }
 
-void VoFxNode_EnvShape::initDetectorCoefficients() noexcept
+void EnvelopeShaper::initDetectorCoefficients() noexcept
 {
     attackDecay = 1.0f - std::pow (10.0f, -3.4f);
     sustainRise = std::pow (10.0f, -1.4f);
@@ -86,7 +89,7 @@ void VoFxNode_EnvShape::initDetectorCoefficients() noexcept
     outputFactor = 1.0f;
 }
 
-void VoFxNode_EnvShape::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void EnvelopeShaper::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                           const bool laneActive[5], int numSamples)
 {
     attackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
@@ -100,7 +103,7 @@ void VoFxNode_EnvShape::updateParameters (const juce::dsp::AudioBlock<float>& la
     gainSmoother.setTargetValue (gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.00001f, 0.999999f)));
 }
 
-void VoFxNode_EnvShape::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void EnvelopeShaper::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
     if (numSamples <= 0 || block.getNumChannels() == 0)
@@ -150,7 +153,7 @@ void VoFxNode_EnvShape::processSamples (const juce::dsp::AudioBlock<float>& bloc
     preFilter[0] = p0; preFilter[1] = p1;
 }
 
-void VoFxNode_EnvShape::process (juce::dsp::ProcessContextReplacing<float>& context,
+void EnvelopeShaper::process (juce::dsp::ProcessContextReplacing<float>& context,
                                  const juce::dsp::AudioBlock<float>& lanes,
                                  const FxNodeParams& params,
                                  const bool laneActive[5],
@@ -173,7 +176,7 @@ void VoFxNode_EnvShape::process (juce::dsp::ProcessContextReplacing<float>& cont
     block.multiplyBy (gainSmoother);
 }
 
-void VoFxNode_EnvShape::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void EnvelopeShaper::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
 
@@ -184,3 +187,5 @@ void VoFxNode_EnvShape::setParametersNow (std::array<float, 5> knobValues, std::
     updateAttackCoefficients();
     updateSustainCoefficients();
 }
+
+} // namespace mbfx::nodes::dynamics

@@ -2,16 +2,19 @@
 
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::dynamics
+{
+
 // Envelope shaper (effect type 21), a transient shaper: four peak followers on |L + R| form a
 // gain offset from the difference between a fast and a slow attack follower (Attack: emphasise
 // or soften onsets) and between a slow and a fast decaying follower (Sustain: lengthen or
 // shorten tails). The offset scales a lightly smoothed copy of the input that is added to it;
 // then the output gain of 0..+12 dB. The input fades in over 0.3 s after every prepare.
-class VoFxNode_EnvShape : public VoFxUnitProcBase
+class EnvelopeShaper : public EffectNode
 {
 public:
-    VoFxNode_EnvShape();
-    ~VoFxNode_EnvShape() override;
+    EnvelopeShaper();
+    ~EnvelopeShaper() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -65,5 +68,7 @@ private:
     float followers[4] = { 0.0f, 0.0f, 0.0f, 0.0f };  // e1..e4
     float preFilter[2] = { 0.0f, 0.0f };              // p0, p1
 
-    JUCE_DECLARE_NON_COPYABLE (VoFxNode_EnvShape)
+    JUCE_DECLARE_NON_COPYABLE (EnvelopeShaper)
 };
+
+} // namespace mbfx::nodes::dynamics

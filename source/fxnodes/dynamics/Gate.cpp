@@ -3,6 +3,9 @@
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 
+namespace mbfx::nodes::dynamics
+{
+
 namespace
 {
     // Gate level per sample for a linear ramp over `seconds`.
@@ -12,36 +15,36 @@ namespace
     }
 }
 
-VoFxNode_Gate::VoFxNode_Gate()
-    : VoDynamicsNodeBase (0.0f, true)
+Gate::Gate()
+    : DynamicsNodeBase (0.0f, true)
 {
     setThresholdFromPosition (thresholdSmoother.getTargetValue());
     setAttackFromPosition (attackSmoother.getTargetValue());
     setReleaseFromPosition (releaseSmoother.getTargetValue());
 }
 
-VoFxNode_Gate::~VoFxNode_Gate() = default;
+Gate::~Gate() = default;
 
-void VoFxNode_Gate::reset()
+void Gate::reset()
 {
     level = 0.0f;
     holdCounter = 0;
     state = Closed;
 }
 
-void VoFxNode_Gate::setThresholdFromPosition (float v) noexcept
+void Gate::setThresholdFromPosition (float v) noexcept
 {
     // -60 dB at 0, -23.07 dB at 0.5, 0 dB at 1.
     threshold = decibelsToGainWithFloor (60.0f * std::pow (v, 0.7f) - 60.0f);
 }
 
-void VoFxNode_Gate::setAttackFromPosition (float v) noexcept
+void Gate::setAttackFromPosition (float v) noexcept
 {
     const float attackMs = 0.5f + 499.5f * expCurve01 (v);
     attackStep = stepPerSample (attackMs * 0.001f, spec.sampleRate);
 }
 
-void VoFxNode_Gate::setReleaseFromPosition (float v) noexcept
+void Gate::setReleaseFromPosition (float v) noexcept
 {
     const float releaseMs = 15.0f + 1485.0f * expCurve01 (v);
     const double releaseSamples = (double) (releaseMs * 0.001f) * spec.sampleRate;
@@ -49,7 +52,7 @@ void VoFxNode_Gate::setReleaseFromPosition (float v) noexcept
     holdLength = juce::roundToInt (releaseSamples);
 }
 
-void VoFxNode_Gate::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void Gate::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                       const bool laneActive[5], int numSamples)
 {
     const bool recomputeAll = coefficientsPending;
@@ -71,7 +74,7 @@ void VoFxNode_Gate::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
     coefficientsPending = false;
 }
 
-void VoFxNode_Gate::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
+void Gate::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
 {
     const float t0 = threshold, sa = attackStep, sr = releaseStep;
     const int hold = holdLength;
@@ -144,7 +147,7 @@ void VoFxNode_Gate::applyGain (const float* detector, float* left, float* right,
     state = s;
 }
 
-void VoFxNode_Gate::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void Gate::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
 
@@ -154,3 +157,5 @@ void VoFxNode_Gate::setParametersNow (std::array<float, 5> knobValues, std::arra
     setAttackFromPosition (knobValues[1]);
     setReleaseFromPosition (knobValues[2]);
 }
+
+} // namespace mbfx::nodes::dynamics

@@ -2,17 +2,20 @@
 
 #include "fxnodes/dynamics/DynamicsNodeBase.h"
 
+namespace mbfx::nodes::dynamics
+{
+
 // Gate (effect type 20): detects |L + R|; when it reaches the threshold the gain opens linearly
 // over the attack time, stays open for as long as the release time after the level fell below
 // it, then closes linearly over the release time. Threshold -60..0 dB, attack 0.5..500 ms,
 // release 15..1500 ms, make-up 0..+12 dB. The input fades in over 0.3 s after every prepare.
-class VoFxNode_Gate : public VoDynamicsNodeBase
+class Gate : public DynamicsNodeBase
 {
 public:
     enum State { Closed = 0, Open = 1, Opening = 2, Closing = 3 };
 
-    VoFxNode_Gate();
-    ~VoFxNode_Gate() override;
+    Gate();
+    ~Gate() override;
 
     void reset() override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
@@ -47,5 +50,7 @@ private:
     int holdCounter = 0;
     int state = Closed;
 
-    JUCE_DECLARE_NON_COPYABLE (VoFxNode_Gate)
+    JUCE_DECLARE_NON_COPYABLE (Gate)
 };
+
+} // namespace mbfx::nodes::dynamics

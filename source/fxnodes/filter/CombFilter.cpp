@@ -1,15 +1,18 @@
 #include "fxnodes/filter/CombFilter.h"
 #include "dsp/StateFlush.h"
 
-VoFxNode_Comb::VoFxNode_Comb()
+namespace mbfx::nodes::filter
+{
+
+CombFilter::CombFilter()
 {
     fb.setCurrentAndTargetValue (0.5f);
     tone.setCurrentAndTargetValue (0.5f);
 }
 
-VoFxNode_Comb::~VoFxNode_Comb() = default;
+CombFilter::~CombFilter() = default;
 
-void VoFxNode_Comb::prepare (const juce::dsp::ProcessSpec& newSpec)
+void CombFilter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     invSampleRate = 1.0f / juce::jmax ((float) spec.sampleRate, 1.0f);
@@ -26,13 +29,13 @@ void VoFxNode_Comb::prepare (const juce::dsp::ProcessSpec& newSpec)
     tone.reset (spec.sampleRate, smootherSeconds);
 }
 
-void VoFxNode_Comb::reset()
+void CombFilter::reset()
 {
     line1.clear();
     line2.clear();
 }
 
-void VoFxNode_Comb::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void CombFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                       const bool laneActive[5], int numSamples)
 {
     crossFeedback = params.button3.load (std::memory_order_relaxed) > 0.5f;
@@ -66,7 +69,7 @@ void VoFxNode_Comb::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
         tone.setTargetValue (newTone);
 }
 
-void VoFxNode_Comb::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     // Every block; OnePoleTpt keeps both cutoffs below Nyquist (the 12 kHz low-pass would sit
     // at or above it at 24 kHz and below, where the loop runs away).
@@ -151,7 +154,7 @@ void VoFxNode_Comb::processSamples (const juce::dsp::AudioBlock<float>& block, i
     }
 }
 
-void VoFxNode_Comb::process (juce::dsp::ProcessContextReplacing<float>& context,
+void CombFilter::process (juce::dsp::ProcessContextReplacing<float>& context,
                              const juce::dsp::AudioBlock<float>& lanes,
                              const FxNodeParams& params,
                              const bool laneActive[5],
@@ -169,7 +172,7 @@ void VoFxNode_Comb::process (juce::dsp::ProcessContextReplacing<float>& context,
     block.multiplyBy (2.0f);
 }
 
-void VoFxNode_Comb::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void CombFilter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     crossFeedback = toggleValues[2] > 0.5f;
 
@@ -180,3 +183,5 @@ void VoFxNode_Comb::setParametersNow (std::array<float, 5> knobValues, std::arra
     fb.setCurrentAndTargetValue (knobValues[2]);
     tone.setCurrentAndTargetValue (toneLow + 0.79999995f * knobValues[3]);
 }
+
+} // namespace mbfx::nodes::filter

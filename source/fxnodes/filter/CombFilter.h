@@ -3,17 +3,20 @@
 #include "dsp/FractionalDelayLine.h"
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::filter
+{
+
 // Effect type 9 ("Comb"): a resonant feedback comb whose loop runs through two short delay
 // lines per channel: line 1 (Delay1) sets the comb spacing; its output, scaled by the feedback
 // gain and band-limited by a 150 Hz high-pass and a 12 kHz low-pass, passes line 2 (Delay2)
 // as a Schroeder allpass with coefficient Tone, and the allpass output returns to line 1 with
 // the input. XFB crosses the loops between the channels and detunes the right channel.
 // Knobs: Delay1, Delay2, FB, Tone; button3: XFB.
-class VoFxNode_Comb : public VoFxUnitProcBase
+class CombFilter : public EffectNode
 {
 public:
-    VoFxNode_Comb();
-    ~VoFxNode_Comb() override;
+    CombFilter();
+    ~CombFilter() override;
 
     void prepare (const juce::dsp::ProcessSpec&) override;
     void reset() override;
@@ -63,5 +66,7 @@ public:
     int counter = 0;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE (VoFxNode_Comb)
+    JUCE_DECLARE_NON_COPYABLE (CombFilter)
 };
+
+} // namespace mbfx::nodes::filter

@@ -1,6 +1,9 @@
 #include "fxnodes/filter/FormantFilter.h"
 #include "dsp/StateFlush.h"
 
+namespace mbfx::nodes::filter
+{
+
 //==============================================================================
 FormantBand::FormantBand()
     : tanTable ([] (float x) { return std::tan (x); }, 0.0f, 1.0f, 128)
@@ -158,7 +161,7 @@ void fillVowelFormantTable (VowelFormantTable& table) noexcept
 }
 
 //==============================================================================
-VoFxNode_Formant2::VoFxNode_Formant2()
+FormantFilter::FormantFilter()
 {
     fillVowelFormantTable (vowelTable);
 
@@ -169,37 +172,37 @@ VoFxNode_Formant2::VoFxNode_Formant2()
     outputGain.setCurrentAndTargetValue (0.0f);
 }
 
-VoFxNode_Formant2::~VoFxNode_Formant2() = default;
+FormantFilter::~FormantFilter() = default;
 
-int VoFxNode_Formant2::vowelIndexFor (float vowel) noexcept
+int FormantFilter::vowelIndexFor (float vowel) noexcept
 {
     return juce::jlimit (0, numVowels - 1, (int) std::floor (vowel * 9.999999f));
 }
 
-int VoFxNode_Formant2::speakerIndexFor (float character) noexcept
+int FormantFilter::speakerIndexFor (float character) noexcept
 {
     return juce::jlimit (0, numSpeakers - 1, (int) std::floor (character * 2.9999f));
 }
 
-int VoFxNode_Formant2::tableVowelFor (int vowelIndex) noexcept
+int FormantFilter::tableVowelFor (int vowelIndex) noexcept
 {
     return tableVowelOfIndex[juce::jlimit (0, numVowels - 1, vowelIndex)];
 }
 
-float VoFxNode_Formant2::formantFrequency (int vowelIndex, int speaker, int formant) const noexcept
+float FormantFilter::formantFrequency (int vowelIndex, int speaker, int formant) const noexcept
 {
     const int v = tableVowelFor (vowelIndex);
     const int s = juce::jlimit (0, numSpeakers - 1, speaker);
     return vowelTable[(size_t) (frequencyRows + (v * numSpeakers + s) * 4 + juce::jlimit (1, 3, formant))];
 }
 
-float VoFxNode_Formant2::formantLevelDb (int vowelIndex, int formant) const noexcept
+float FormantFilter::formantLevelDb (int vowelIndex, int formant) const noexcept
 {
     const int i = juce::jlimit (0, numVowels - 1, vowelIndex);
     return vowelTable[(size_t) (knobOrderAmplitudeRows + i * 4 + juce::jlimit (1, 3, formant))];
 }
 
-void VoFxNode_Formant2::prepare (const juce::dsp::ProcessSpec& newSpec)
+void FormantFilter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
 
@@ -215,13 +218,13 @@ void VoFxNode_Formant2::prepare (const juce::dsp::ProcessSpec& newSpec)
         level.reset (spec.sampleRate, levelSeconds);
 }
 
-void VoFxNode_Formant2::reset()
+void FormantFilter::reset()
 {
     for (auto& band : bands)
         band.reset();
 }
 
-void VoFxNode_Formant2::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void FormantFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                           const bool laneActive[5], int numSamples)
 {
     const int speaker = speakerIndexFor (readKnobWithLane (params, lanes, laneActive, 2, numSamples, laneLow, laneHigh));
@@ -246,7 +249,7 @@ void VoFxNode_Formant2::updateParameters (const juce::dsp::AudioBlock<float>& la
         outputGain.setTargetValue (gain);
 }
 
-void VoFxNode_Formant2::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void FormantFilter::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     juce::dsp::AudioBlock<float> bandWork (work);
     const auto input = bandWork.getSubsetChannelBlock (0, 2).getSubBlock (0, (size_t) numSamples);
@@ -274,7 +277,7 @@ void VoFxNode_Formant2::processSamples (const juce::dsp::AudioBlock<float>& bloc
     }
 }
 
-void VoFxNode_Formant2::process (juce::dsp::ProcessContextReplacing<float>& context,
+void FormantFilter::process (juce::dsp::ProcessContextReplacing<float>& context,
                                  const juce::dsp::AudioBlock<float>& lanes,
                                  const FxNodeParams& params,
                                  const bool laneActive[5],
@@ -292,7 +295,7 @@ void VoFxNode_Formant2::process (juce::dsp::ProcessContextReplacing<float>& cont
     block.multiplyBy (outputGain);
 }
 
-void VoFxNode_Formant2::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void FormantFilter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
 
@@ -311,3 +314,5 @@ void VoFxNode_Formant2::setParametersNow (std::array<float, 5> knobValues, std::
 
     outputGain.setCurrentAndTargetValue (gainKnobToLinear (knobValues[3]));
 }
+
+} // namespace mbfx::nodes::filter

@@ -4,6 +4,9 @@
 
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::filter
+{
+
 // One band-pass filter of the formant node: a trapezoidal state-variable filter whose centre
 // frequency glides towards its target (half the way in one glide time), with coefficients
 // recomputed every 32 samples through a tangent table.
@@ -59,11 +62,11 @@ void fillVowelFormantTable (VowelFormantTable& table) noexcept;
 // Effect type 8 ("Formant"): three parallel band-pass filters at the first three formants of a
 // vowel spoken by a man, a woman or a child, each weighted by its formant level.
 // Knobs: Vowel (knob1), Smooth (knob2), Char (knob3), Gain (knob4); no toggles.
-class VoFxNode_Formant2 : public VoFxUnitProcBase
+class FormantFilter : public EffectNode
 {
 public:
-    VoFxNode_Formant2();
-    ~VoFxNode_Formant2() override;
+    FormantFilter();
+    ~FormantFilter() override;
 
     void prepare (const juce::dsp::ProcessSpec&) override;
     void reset() override;
@@ -108,5 +111,7 @@ public:
 private:
     juce::AudioBuffer<float> work;   // channels 0, 1: band input; 2, 3: one band's output
 
-    JUCE_DECLARE_NON_COPYABLE (VoFxNode_Formant2)
+    JUCE_DECLARE_NON_COPYABLE (FormantFilter)
 };
+
+} // namespace mbfx::nodes::filter

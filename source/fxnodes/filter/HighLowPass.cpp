@@ -1,13 +1,16 @@
 #include "fxnodes/filter/HighLowPass.h"
 
-VoFxNode_HpLp::VoFxNode_HpLp()
+namespace mbfx::nodes::filter
+{
+
+HighLowPass::HighLowPass()
 {
     gain.setCurrentAndTargetValue (1.0f);
 }
 
-VoFxNode_HpLp::~VoFxNode_HpLp() = default;
+HighLowPass::~HighLowPass() = default;
 
-void VoFxNode_HpLp::prepare (const juce::dsp::ProcessSpec& newSpec)
+void HighLowPass::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     invSampleRate = 1.0f / juce::jmax ((float) spec.sampleRate, 1.0f);
@@ -15,12 +18,12 @@ void VoFxNode_HpLp::prepare (const juce::dsp::ProcessSpec& newSpec)
     filters.prepareFilters (*this, highpassBottomHz, topHz, lowpassBottomHz, topHz);
 }
 
-void VoFxNode_HpLp::reset()
+void HighLowPass::reset()
 {
     resetTptFilterStates();
 }
 
-void VoFxNode_HpLp::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void HighLowPass::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                       const bool laneActive[5], int numSamples)
 {
     const float hp = readKnobWithLane (params, lanes, laneActive, 0, numSamples, positionLaneLow, positionLaneHigh);
@@ -34,7 +37,7 @@ void VoFxNode_HpLp::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
     filters.update (*this, hp, lp);
 }
 
-void VoFxNode_HpLp::process (juce::dsp::ProcessContextReplacing<float>& context,
+void HighLowPass::process (juce::dsp::ProcessContextReplacing<float>& context,
                              const juce::dsp::AudioBlock<float>& lanes,
                              const FxNodeParams& params,
                              const bool laneActive[5],
@@ -50,9 +53,11 @@ void VoFxNode_HpLp::process (juce::dsp::ProcessContextReplacing<float>& context,
     block.multiplyBy (gain);
 }
 
-void VoFxNode_HpLp::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void HighLowPass::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
     filters.setPositionsNow (*this, knobValues[0], knobValues[1]);
     gain.setCurrentAndTargetValue (gainKnobToLinear (juce::jlimit (0.0f, 1.0f, knobValues[2])));
 }
+
+} // namespace mbfx::nodes::filter

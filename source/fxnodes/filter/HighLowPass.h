@@ -3,14 +3,17 @@
 #include "fxnodes/HpLpFilterUpdate.h"
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::filter
+{
+
 // Effect type 7 ("HP/LP"): a first-order high-pass followed by a first-order low-pass (the node
 // base's two OnePoleTpt filters) and an output gain of 0 to +12 dB.
 // Knobs: HP (knob1), LP (knob2), Gain (knob3); no toggles.
-class VoFxNode_HpLp : public VoFxUnitProcBase
+class HighLowPass : public EffectNode
 {
 public:
-    VoFxNode_HpLp();
-    ~VoFxNode_HpLp() override;
+    HighLowPass();
+    ~HighLowPass() override;
 
     void prepare (const juce::dsp::ProcessSpec&) override;
     void reset() override;
@@ -37,5 +40,7 @@ public:
     juce::SmoothedValue<float> gain;   // linear output gain
 
 private:
-    JUCE_DECLARE_NON_COPYABLE (VoFxNode_HpLp)
+    JUCE_DECLARE_NON_COPYABLE (HighLowPass)
 };
+
+} // namespace mbfx::nodes::filter

@@ -1,16 +1,19 @@
 #include "fxnodes/filter/StateVariableFilter.h"
 #include "dsp/StateFlush.h"
 
-VoFxNode_SVF::VoFxNode_SVF()
+namespace mbfx::nodes::filter
+{
+
+StateVariableFilter::StateVariableFilter()
     : sqrtTable ([] (float x) { return std::sqrt (x); }, 0.0f, 1.0f, 128)
 {
     type.setCurrentAndTargetValue (0.0f);
     reso.setCurrentAndTargetValue (0.0f);
 }
 
-VoFxNode_SVF::~VoFxNode_SVF() = default;
+StateVariableFilter::~StateVariableFilter() = default;
 
-void VoFxNode_SVF::prepare (const juce::dsp::ProcessSpec& newSpec)
+void StateVariableFilter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     invSampleRate = 1.0f / juce::jmax ((float) spec.sampleRate, 1.0f);
@@ -18,20 +21,20 @@ void VoFxNode_SVF::prepare (const juce::dsp::ProcessSpec& newSpec)
     reso.reset (spec.sampleRate, smootherSeconds);
 }
 
-void VoFxNode_SVF::reset()
+void StateVariableFilter::reset()
 {
     cutoffPosition = 0.0f;
     s1[0] = s1[1] = 0.0f;
     s2[0] = s2[1] = 0.0f;
 }
 
-float VoFxNode_SVF::cutoffForPosition (float position, float sampleRate) noexcept
+float StateVariableFilter::cutoffForPosition (float position, float sampleRate) noexcept
 {
     const float top = juce::jmin (topHz, sampleRate * 0.5f);
     return juce::jmin (mapFilterPosition (position, bottomHz, top), maxCutoffRatio * sampleRate);
 }
 
-void VoFxNode_SVF::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void StateVariableFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                      const bool laneActive[5], int numSamples)
 {
     // Lane 2 drives the cutoff per sample, scaled by 0.99 in the lane block itself (a unit that
@@ -56,7 +59,7 @@ void VoFxNode_SVF::updateParameters (const juce::dsp::AudioBlock<float>& lanes, 
         type.setTargetValue (newType);
 }
 
-void VoFxNode_SVF::updateTypeWeights (float t) noexcept
+void StateVariableFilter::updateTypeWeights (float t) noexcept
 {
     auto L = [this] (float x) { return juce::jlimit (0.0f, 1.0f, sqrtTable.processSample (x)); };
 
@@ -71,7 +74,7 @@ void VoFxNode_SVF::updateTypeWeights (float t) noexcept
     else                 { wLP = 0.0f; wBP = 0.0f; wHP = 1.0f; }
 }
 
-void VoFxNode_SVF::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void StateVariableFilter::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     const float fs = (float) spec.sampleRate;
     const float a = 0.693147f / juce::jmax (glideSeconds * fs, 1.0f);
@@ -123,7 +126,7 @@ void VoFxNode_SVF::processSamples (const juce::dsp::AudioBlock<float>& block, in
         cutoffPosition = 0.0f;
 }
 
-void VoFxNode_SVF::process (juce::dsp::ProcessContextReplacing<float>& context,
+void StateVariableFilter::process (juce::dsp::ProcessContextReplacing<float>& context,
                             const juce::dsp::AudioBlock<float>& lanes,
                             const FxNodeParams& params,
                             const bool laneActive[5],
@@ -140,7 +143,7 @@ void VoFxNode_SVF::process (juce::dsp::ProcessContextReplacing<float>& context,
     block.multiplyBy (4.0f);
 }
 
-void VoFxNode_SVF::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void StateVariableFilter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
     type.setCurrentAndTargetValue (knobValues[0]);
@@ -148,3 +151,5 @@ void VoFxNode_SVF::setParametersNow (std::array<float, 5> knobValues, std::array
     cutoffPosition = juce::jlimit (0.0f, 1.0f, knobValues[1]);
     reso.setCurrentAndTargetValue (knobValues[2]);
 }
+
+} // namespace mbfx::nodes::filter

@@ -2,15 +2,18 @@
 
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::filter
+{
+
 // Effect type 6 ("SVF"): a two-pole state-variable filter whose Type control morphs the output
 // from low-pass through band-pass to high-pass (equal-power crossfades), with Cutoff and Reso.
 // The cutoff glides per sample towards its control; coefficients are recomputed every 32
 // samples. Knobs: Type (knob1), Cutoff (knob2), Reso (knob3); no toggles.
-class VoFxNode_SVF : public VoFxUnitProcBase
+class StateVariableFilter : public EffectNode
 {
 public:
-    VoFxNode_SVF();
-    ~VoFxNode_SVF() override;
+    StateVariableFilter();
+    ~StateVariableFilter() override;
 
     void prepare (const juce::dsp::ProcessSpec&) override;
     void reset() override;
@@ -62,5 +65,7 @@ private:
     // Lane 2 of the current block (null when inactive), read by processSamples.
     const float* cutoffLane = nullptr;
 
-    JUCE_DECLARE_NON_COPYABLE (VoFxNode_SVF)
+    JUCE_DECLARE_NON_COPYABLE (StateVariableFilter)
 };
+
+} // namespace mbfx::nodes::filter

@@ -3,6 +3,9 @@
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 
+namespace mbfx::nodes::modulation
+{
+
 namespace
 {
     constexpr float kInputFactor = 0.25f;
@@ -23,15 +26,15 @@ namespace
     constexpr float kCrossFeedbackGain = -0.12f;
 }
 
-VoFxNode_Chorus::VoFxNode_Chorus()
-    : VoLfoNodeBase (kInputFactor, kOutputFactor)
+Chorus::Chorus()
+    : LfoNodeBase (kInputFactor, kOutputFactor)
 {
     curveTable.initialise ([] (float x) { return curveSquaredTriangle (x); }, 0.0f, 1.0f, 128);
 }
 
-VoFxNode_Chorus::~VoFxNode_Chorus() = default;
+Chorus::~Chorus() = default;
 
-void VoFxNode_Chorus::prepare (const juce::dsp::ProcessSpec& newSpec)
+void Chorus::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const double fs = spec.sampleRate;
@@ -61,13 +64,13 @@ void VoFxNode_Chorus::prepare (const juce::dsp::ProcessSpec& newSpec)
     rateApplyPending = true;
 }
 
-void VoFxNode_Chorus::reset()
+void Chorus::reset()
 {
     delayLinePrepared();
     resetTptFilterStates();
 }
 
-void VoFxNode_Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                         const bool laneActive[5], int numSamples)
 {
     widthSmoother.setTargetValue (params.button2.load (std::memory_order_relaxed) > 0.0f ? 0.9f : 0.1f);
@@ -89,7 +92,7 @@ void VoFxNode_Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lane
     coefficientsPending = false;
 }
 
-void VoFxNode_Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     const int n = numSamples;
 
@@ -170,7 +173,7 @@ void VoFxNode_Chorus::processSamples (const juce::dsp::AudioBlock<float>& block,
     flushStateToZero (crossFeedbackHighpass.state[1]);
 }
 
-void VoFxNode_Chorus::clearLoopAfterBadSample() noexcept
+void Chorus::clearLoopAfterBadSample() noexcept
 {
     // A sample that is not finite has reached the cross-feedback: left in the ring it would
     // circulate between the channels for good.
@@ -178,7 +181,7 @@ void VoFxNode_Chorus::clearLoopAfterBadSample() noexcept
     crossFeedbackHighpass.resetStates();
 }
 
-void VoFxNode_Chorus::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void Chorus::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.9f : 0.1f);
     rateSmoother.setCurrentAndTargetValue (knobValues[0]);
@@ -190,3 +193,5 @@ void VoFxNode_Chorus::setParametersNow (std::array<float, 5> knobValues, std::ar
     setHighpassPosition (knobValues[2]);
     setLowpassPosition (knobValues[3]);
 }
+
+} // namespace mbfx::nodes::modulation

@@ -2,17 +2,20 @@
 
 #include "fxnodes/modulation/LfoNodeBase.h"
 
+namespace mbfx::nodes::modulation
+{
+
 // Effect type 10, "Chorus": one modulated delay per channel sweeping between 7 ms and at most
 // 18.25 ms, driven by a slow phase clock through a squared-triangle curve. The input is
 // band-limited by a high-pass (HP) and a low-pass (LP) first, and a little of each channel's
 // delayed signal is fed, inverted and high-passed at 23 Hz, into the other channel's line.
 // Width moves the right channel's sweep 0.45 of a cycle away from the left one (0.05 when off).
 // Outputs the wet signal only.
-class VoFxNode_Chorus : public VoLfoNodeBase
+class Chorus : public LfoNodeBase
 {
 public:
-    VoFxNode_Chorus();
-    ~VoFxNode_Chorus() override;
+    Chorus();
+    ~Chorus() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -51,3 +54,5 @@ private:
     // The 23 Hz high-pass of the cross-feedback path.
     OnePoleTpt crossFeedbackHighpass;
 };
+
+} // namespace mbfx::nodes::modulation

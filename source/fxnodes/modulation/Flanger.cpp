@@ -3,6 +3,9 @@
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 
+namespace mbfx::nodes::modulation
+{
+
 namespace
 {
     constexpr float kInputFactor = 0.25f;
@@ -24,15 +27,15 @@ namespace
     constexpr float kSweepGlide = 0.997f;
 }
 
-VoFxNode_Flanger::VoFxNode_Flanger()
-    : VoLfoNodeBase (kInputFactor, kOutputFactor)
+Flanger::Flanger()
+    : LfoNodeBase (kInputFactor, kOutputFactor)
 {
     curveTable.initialise ([] (float x) { return curveClampedSquaredTriangle (x); }, 0.0f, 1.0f, 256);
 }
 
-VoFxNode_Flanger::~VoFxNode_Flanger() = default;
+Flanger::~Flanger() = default;
 
-void VoFxNode_Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
+void Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const double fs = spec.sampleRate;
@@ -56,12 +59,12 @@ void VoFxNode_Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
     coefficientsPending = true;
 }
 
-void VoFxNode_Flanger::reset()
+void Flanger::reset()
 {
     resetTptFilterStates();
 }
 
-void VoFxNode_Flanger::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void Flanger::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                          const bool laneActive[5], int numSamples)
 {
     widthSmoother.setTargetValue (params.button2.load (std::memory_order_relaxed) > 0.0f ? 0.7f : 0.0f);
@@ -89,7 +92,7 @@ void VoFxNode_Flanger::updateParameters (const juce::dsp::AudioBlock<float>& lan
     coefficientsPending = false;
 }
 
-void VoFxNode_Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     const int n = numSamples;
 
@@ -153,7 +156,7 @@ void VoFxNode_Flanger::processSamples (const juce::dsp::AudioBlock<float>& block
     flushStateToZero (lastOutput[1]);
 }
 
-void VoFxNode_Flanger::clearLoopAfterBadSample() noexcept
+void Flanger::clearLoopAfterBadSample() noexcept
 {
     // A sample that is not finite has entered the feedback loop: left in the ring it would be
     // read back and fed around for good.
@@ -162,7 +165,7 @@ void VoFxNode_Flanger::clearLoopAfterBadSample() noexcept
     lastOutput[0] = lastOutput[1] = 0.0f;
 }
 
-void VoFxNode_Flanger::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void Flanger::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.7f : 0.0f);
     signSmoother.setCurrentAndTargetValue (toggleValues[2] > 0.0f ? -1.0f : 1.0f);
@@ -176,3 +179,5 @@ void VoFxNode_Flanger::setParametersNow (std::array<float, 5> knobValues, std::a
     if (clock != nullptr)
         clock->stereoOffset.store (0.5f * widthSmoother.getTargetValue());
 }
+
+} // namespace mbfx::nodes::modulation

@@ -2,16 +2,19 @@
 
 #include "fxnodes/modulation/LfoNodeBase.h"
 
+namespace mbfx::nodes::modulation
+{
+
 // Effect type 11, "Flanger": one short modulated delay per channel (up to about 1960 samples,
 // a length in samples whatever the sample rate) with feedback that is always present (0.3 to
 // 0.985 of the delayed signal, either sign), high-passed at 500 Hz and low-passed in the loop.
 // The sweep runs at 0.07 to 10 Hz; Width offsets the right channel by 0.35 of a cycle.
 // Outputs the wet signal only.
-class VoFxNode_Flanger : public VoLfoNodeBase
+class Flanger : public LfoNodeBase
 {
 public:
-    VoFxNode_Flanger();
-    ~VoFxNode_Flanger() override;
+    Flanger();
+    ~Flanger() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -45,3 +48,5 @@ private:
     float lastOutput[2] = { 0.0f, 0.0f };   // y0, y1: the feedback sources
     int writeIndex = 0;                 // k, 0..2047
 };
+
+} // namespace mbfx::nodes::modulation

@@ -1,13 +1,16 @@
 #include "fxnodes/modulation/LfoNodeBase.h"
 
-VoLfoNodeBase::VoLfoNodeBase (float inputFactorToUse, float outputFactorToUse) noexcept
+namespace mbfx::nodes::modulation
+{
+
+LfoNodeBase::LfoNodeBase (float inputFactorToUse, float outputFactorToUse) noexcept
     : inputFactor (inputFactorToUse), outputFactor (outputFactorToUse)
 {
 }
 
-VoLfoNodeBase::~VoLfoNodeBase() = default;
+LfoNodeBase::~LfoNodeBase() = default;
 
-void VoLfoNodeBase::renderModulation (const juce::dsp::LookupTableTransform<float>& curve, int numSamples) noexcept
+void LfoNodeBase::renderModulation (const juce::dsp::LookupTableTransform<float>& curve, int numSamples) noexcept
 {
     clock->render (workBlock, numSamples);
 
@@ -18,7 +21,7 @@ void VoLfoNodeBase::renderModulation (const juce::dsp::LookupTableTransform<floa
     }
 }
 
-void VoLfoNodeBase::scaleModulation (juce::SmoothedValue<float>& depth, int numSamples) noexcept
+void LfoNodeBase::scaleModulation (juce::SmoothedValue<float>& depth, int numSamples) noexcept
 {
     float* mod0 = workBlock.getChannelPointer (0);
     float* mod1 = workBlock.getChannelPointer (1);
@@ -31,7 +34,7 @@ void VoLfoNodeBase::scaleModulation (juce::SmoothedValue<float>& depth, int numS
     }
 }
 
-void VoLfoNodeBase::process (juce::dsp::ProcessContextReplacing<float>& context,
+void LfoNodeBase::process (juce::dsp::ProcessContextReplacing<float>& context,
                              const juce::dsp::AudioBlock<float>& lanes,
                              const FxNodeParams& params,
                              const bool laneActive[5],
@@ -50,3 +53,5 @@ void VoLfoNodeBase::process (juce::dsp::ProcessContextReplacing<float>& context,
     processSamples (audio, n);
     audio.multiplyBy (outputFactor);
 }
+
+} // namespace mbfx::nodes::modulation

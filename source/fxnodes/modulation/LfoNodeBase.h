@@ -2,13 +2,16 @@
 
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::modulation
+{
+
 // The block frame of the nodes driven by the phase clock (chorus, flanger, phaser,
 // tremolo/pan): on at most the work block's length, and only with a clock and two channels,
 // the parameter update, the input scaled down, the node's samples, the output scaled back up.
-class VoLfoNodeBase : public VoFxUnitProcBase
+class LfoNodeBase : public EffectNode
 {
 public:
-    ~VoLfoNodeBase() override;
+    ~LfoNodeBase() override;
 
     void process (juce::dsp::ProcessContextReplacing<float>& context,
                   const juce::dsp::AudioBlock<float>& lanes,
@@ -17,7 +20,7 @@ public:
                   int numSamples) override;
 
 protected:
-    VoLfoNodeBase (float inputFactor, float outputFactor) noexcept;
+    LfoNodeBase (float inputFactor, float outputFactor) noexcept;
 
     // Once per block: knobs, buttons and lanes into the node's controls.
     virtual void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
@@ -36,3 +39,5 @@ protected:
 private:
     const float inputFactor, outputFactor;
 };
+
+} // namespace mbfx::nodes::modulation

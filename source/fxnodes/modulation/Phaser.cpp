@@ -4,6 +4,9 @@
 #include "dsp/StateFlush.h"
 #include "dsp/TanhApprox.h"
 
+namespace mbfx::nodes::modulation
+{
+
 namespace
 {
     constexpr float kInputFactor = 0.25f;
@@ -20,15 +23,15 @@ namespace
     constexpr float kLpMinHz = 300.0f, kLpTopHz = 13000.0f;
 }
 
-VoFxNode_Phaser::VoFxNode_Phaser()
-    : VoLfoNodeBase (kInputFactor, kOutputFactor)
+Phaser::Phaser()
+    : LfoNodeBase (kInputFactor, kOutputFactor)
 {
     curveTable.initialise ([] (float x) { return curveSquaredTriangle (x); }, 0.0f, 1.0f, 128);
 }
 
-VoFxNode_Phaser::~VoFxNode_Phaser() = default;
+Phaser::~Phaser() = default;
 
-void VoFxNode_Phaser::prepare (const juce::dsp::ProcessSpec& newSpec)
+void Phaser::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const double fs = spec.sampleRate;
@@ -56,20 +59,20 @@ void VoFxNode_Phaser::prepare (const juce::dsp::ProcessSpec& newSpec)
     coefficientsPending = true;
 }
 
-void VoFxNode_Phaser::reset()
+void Phaser::reset()
 {
     clearStageStates();
     resetTptFilterStates();
 }
 
-void VoFxNode_Phaser::clearStageStates() noexcept
+void Phaser::clearStageStates() noexcept
 {
     for (auto& channel : stages)
         for (auto& stage : channel)
             stage.s = 0.0f;
 }
 
-void VoFxNode_Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                         const bool laneActive[5], int numSamples)
 {
     widthSmoother.setTargetValue (params.button2.load (std::memory_order_relaxed) > 0.0f ? 0.9f : 0.0f);
@@ -107,7 +110,7 @@ void VoFxNode_Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lane
     coefficientsPending = false;
 }
 
-void VoFxNode_Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     const int n = numSamples;
 
@@ -176,7 +179,7 @@ void VoFxNode_Phaser::processSamples (const juce::dsp::AudioBlock<float>& block,
     flushStateToZero (feedback[1]);
 }
 
-void VoFxNode_Phaser::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void Phaser::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.9f : 0.0f);
     rateSmoother.setCurrentAndTargetValue (knobValues[0]);
@@ -191,3 +194,5 @@ void VoFxNode_Phaser::setParametersNow (std::array<float, 5> knobValues, std::ar
     setHighpassPosition (hpPositionSmoother.getTargetValue());
     setLowpassPosition (lpPositionSmoother.getTargetValue());
 }
+
+} // namespace mbfx::nodes::modulation

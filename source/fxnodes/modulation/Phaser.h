@@ -2,17 +2,20 @@
 
 #include "fxnodes/modulation/LfoNodeBase.h"
 
+namespace mbfx::nodes::modulation
+{
+
 // Effect type 12, "Phaser": per channel a chain of six first-order allpass stages whose common
 // corner sweeps between 400 Hz and up to 8000 Hz, driven by the phase clock (0.05 to 10 Hz)
 // through a squared-triangle curve. The chain's output is fed back, saturated and band-limited,
 // into its input. Outputs the phase-shifted signal alone: the notches appear when the unit
 // mixes it with the dry signal. Width offsets the right channel's sweep by 0.45 of a cycle;
 // LP/HP chooses which filter of the feedback path the Cutoff knob moves.
-class VoFxNode_Phaser : public VoLfoNodeBase
+class Phaser : public LfoNodeBase
 {
 public:
-    VoFxNode_Phaser();
-    ~VoFxNode_Phaser() override;
+    Phaser();
+    ~Phaser() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -55,3 +58,5 @@ private:
 
     float feedback[2] = { 0.0f, 0.0f };   // fb0, fb1
 };
+
+} // namespace mbfx::nodes::modulation

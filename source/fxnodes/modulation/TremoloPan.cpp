@@ -3,6 +3,9 @@
 #include "dsp/Mappings.h"
 #include "dsp/TempoSync.h"
 
+namespace mbfx::nodes::modulation
+{
+
 namespace
 {
     constexpr float kInputFactor = 0.25f;
@@ -32,16 +35,16 @@ namespace
     }
 }
 
-VoFxNode_TrePan::VoFxNode_TrePan()
-    : VoLfoNodeBase (kInputFactor, kOutputFactor)
+TremoloPan::TremoloPan()
+    : LfoNodeBase (kInputFactor, kOutputFactor)
 {
     curveTables[sinShape].initialise ([] (float x) { return curveRaisedCosine (x); }, 0.0f, 1.0f, 128);
     curveTables[triShape].initialise ([] (float x) { return curveClampedSquaredTriangle (x); }, 0.0f, 1.0f, 128);
 }
 
-VoFxNode_TrePan::~VoFxNode_TrePan() = default;
+TremoloPan::~TremoloPan() = default;
 
-void VoFxNode_TrePan::prepare (const juce::dsp::ProcessSpec& newSpec)
+void TremoloPan::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const double fs = spec.sampleRate;
@@ -61,13 +64,13 @@ void VoFxNode_TrePan::prepare (const juce::dsp::ProcessSpec& newSpec)
     coefficientsPending = true;
 }
 
-void VoFxNode_TrePan::reset()
+void TremoloPan::reset()
 {
     if (clock != nullptr)
         clock->phase = 0.0f;
 }
 
-float VoFxNode_TrePan::rateFromPosition (float x) const noexcept
+float TremoloPan::rateFromPosition (float x) const noexcept
 {
     if (syncToTempo)
         return tempoSyncRateHz (x, bpm);
@@ -75,7 +78,7 @@ float VoFxNode_TrePan::rateFromPosition (float x) const noexcept
     return mapFilterPosition (x, kRateMinHz, kRateMaxHz);
 }
 
-void VoFxNode_TrePan::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void TremoloPan::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                         const bool laneActive[5], int numSamples)
 {
     shapeIndex = (int) params.button2.load (std::memory_order_relaxed);
@@ -104,7 +107,7 @@ void VoFxNode_TrePan::updateParameters (const juce::dsp::AudioBlock<float>& lane
     coefficientsPending = false;
 }
 
-void VoFxNode_TrePan::alignWithHost() noexcept
+void TremoloPan::alignWithHost() noexcept
 {
     if (! syncToTempo || ! clock->syncToHost || transport == nullptr)
         return;
@@ -145,7 +148,7 @@ void VoFxNode_TrePan::alignWithHost() noexcept
     }
 }
 
-void VoFxNode_TrePan::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void TremoloPan::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     const int n = numSamples;
 
@@ -163,7 +166,7 @@ void VoFxNode_TrePan::processSamples (const juce::dsp::AudioBlock<float>& block,
     processTptFilters (block, n);
 }
 
-void VoFxNode_TrePan::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void TremoloPan::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     syncToTempo = toggleValues[0] > 0.0f;
     shapeIndex = (int) toggleValues[1];
@@ -182,3 +185,5 @@ void VoFxNode_TrePan::setParametersNow (std::array<float, 5> knobValues, std::ar
     setHighpassPosition (knobValues[2]);
     setLowpassPosition (knobValues[3]);
 }
+
+} // namespace mbfx::nodes::modulation

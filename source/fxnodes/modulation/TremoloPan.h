@@ -2,16 +2,19 @@
 
 #include "fxnodes/modulation/LfoNodeBase.h"
 
+namespace mbfx::nodes::modulation
+{
+
 // Effect type 13, "Tremolo/Pan": multiplies each channel by a periodic gain curve between 0 and
 // 1 (a smooth cosine sum, or a squared triangle with 10 % extra gain), the right channel's
 // curve shifted by up to half a cycle (Width 0: tremolo, 1: auto-pan). The rate is free (0.01
 // to 20 Hz) or tempo-synced; synced, the curve follows the host's musical position while the
 // host plays. A high-pass (HP) and a low-pass (LP) shape the output.
-class VoFxNode_TrePan : public VoLfoNodeBase
+class TremoloPan : public LfoNodeBase
 {
 public:
-    VoFxNode_TrePan();
-    ~VoFxNode_TrePan() override;
+    TremoloPan();
+    ~TremoloPan() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -38,3 +41,5 @@ private:
 
     juce::dsp::LookupTableTransform<float> curveTables[2];
 };
+
+} // namespace mbfx::nodes::modulation

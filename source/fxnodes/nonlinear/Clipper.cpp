@@ -1,5 +1,8 @@
 #include "fxnodes/nonlinear/Clipper.h"
 
+namespace mbfx::nodes::nonlinear
+{
+
 namespace
 {
     using FastMath = juce::dsp::FastMathApproximations;
@@ -20,7 +23,7 @@ namespace
 
     float logGain (float minimum, float v) noexcept
     {
-        return VoFxUnitProcBase::mapFilterPosition (v, minimum, kGainMax);
+        return EffectNode::mapFilterPosition (v, minimum, kGainMax);
     }
 }
 
@@ -52,11 +55,11 @@ void clipperCurve (const juce::dsp::AudioBlock<float>& block, float gain, int nu
     }
 }
 
-VoFxNode_Clipper::VoFxNode_Clipper() = default;
+Clipper::Clipper() = default;
 
-VoFxNode_Clipper::~VoFxNode_Clipper() = default;
+Clipper::~Clipper() = default;
 
-void VoFxNode_Clipper::prepare (const juce::dsp::ProcessSpec& newSpec)
+void Clipper::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const double fs = spec.sampleRate;
@@ -68,11 +71,11 @@ void VoFxNode_Clipper::prepare (const juce::dsp::ProcessSpec& newSpec)
     restartFadeIn (fadeIn, fs);
 }
 
-void VoFxNode_Clipper::reset()
+void Clipper::reset()
 {
 }
 
-void VoFxNode_Clipper::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void Clipper::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                          const bool laneActive[5], int numSamples)
 {
     const float gainKnob = params.knob1.load (std::memory_order_relaxed);
@@ -89,7 +92,7 @@ void VoFxNode_Clipper::updateParameters (const juce::dsp::AudioBlock<float>& lan
     level.setTargetValue (levelKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0001f, 0.999999f)));
 }
 
-void VoFxNode_Clipper::process (juce::dsp::ProcessContextReplacing<float>& context,
+void Clipper::process (juce::dsp::ProcessContextReplacing<float>& context,
                                 const juce::dsp::AudioBlock<float>& lanes,
                                 const FxNodeParams& params,
                                 const bool laneActive[5],
@@ -114,7 +117,7 @@ void VoFxNode_Clipper::process (juce::dsp::ProcessContextReplacing<float>& conte
     block.multiplyBy (level);
 }
 
-void VoFxNode_Clipper::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void Clipper::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
 
@@ -122,3 +125,5 @@ void VoFxNode_Clipper::setParametersNow (std::array<float, 5> knobValues, std::a
     filters.setPositionsNow (*this, knobValues[1], knobValues[2]);
     level.setCurrentAndTargetValue (levelKnobToLinear (knobValues[3]));
 }
+
+} // namespace mbfx::nodes::nonlinear

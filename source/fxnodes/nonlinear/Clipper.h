@@ -3,6 +3,9 @@
 #include "fxnodes/HpLpFilterUpdate.h"
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::nonlinear
+{
+
 // The clipper's fixed folding clip curve, in place on every channel of the block: with
 // d = gain x sample, an arctangent-like rise blended into two rational sines that fold the
 // curve over; the result is limited to -1..1. The curve is odd; it first crosses zero at
@@ -11,11 +14,11 @@ void clipperCurve (const juce::dsp::AudioBlock<float>& block, float gain, int nu
 
 // Clipper (effect type 18): clipperCurve after an input gain, then a high-pass, a low-pass and
 // an output level of -12..0 dB. The input fades in over 0.3 s after every prepare.
-class VoFxNode_Clipper : public VoFxUnitProcBase
+class Clipper : public EffectNode
 {
 public:
-    VoFxNode_Clipper();
-    ~VoFxNode_Clipper() override;
+    Clipper();
+    ~Clipper() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -41,5 +44,7 @@ private:
     juce::SmoothedValue<float> level { 1.0f };   // linear output gain
     juce::SmoothedValue<float> fadeIn { 0.0f };
 
-    JUCE_DECLARE_NON_COPYABLE (VoFxNode_Clipper)
+    JUCE_DECLARE_NON_COPYABLE (Clipper)
 };
+
+} // namespace mbfx::nodes::nonlinear

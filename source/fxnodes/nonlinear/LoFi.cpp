@@ -2,6 +2,9 @@
 
 #include "dsp/StateFlush.h"
 
+namespace mbfx::nodes::nonlinear
+{
+
 namespace
 {
     constexpr float kBitsRampSeconds = 0.0003f;
@@ -32,11 +35,11 @@ namespace
     }
 }
 
-VoFxNode_Lofi::VoFxNode_Lofi() = default;
+LoFi::LoFi() = default;
 
-VoFxNode_Lofi::~VoFxNode_Lofi() = default;
+LoFi::~LoFi() = default;
 
-void VoFxNode_Lofi::prepare (const juce::dsp::ProcessSpec& newSpec)
+void LoFi::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const double fs = spec.sampleRate;
@@ -53,13 +56,13 @@ void VoFxNode_Lofi::prepare (const juce::dsp::ProcessSpec& newSpec)
     prepareSlewFollower (spec, kFollowerRiseSeconds, kFollowerFallSeconds);
 }
 
-void VoFxNode_Lofi::reset()
+void LoFi::reset()
 {
     for (int ch = 0; ch < 2; ++ch)
         accumulator[ch] = lastOutput[ch] = held[ch] = 0.0f;
 }
 
-void VoFxNode_Lofi::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void LoFi::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                       const bool laneActive[5], int numSamples)
 {
     const float bitKnob = readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f);
@@ -72,7 +75,7 @@ void VoFxNode_Lofi::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
     {
         // With modulation the rate moves on a logarithmic scale and the hold stays on.
         const float v = readKnobWithLane (rateKnob, lanes, laneActive, 1, numSamples, 0.0f, 1.0f);
-        rate = VoFxUnitProcBase::mapFilterPosition (v, rateMin, rateMax);
+        rate = EffectNode::mapFilterPosition (v, rateMin, rateMax);
         rateReduction = true;
     }
     else
@@ -88,7 +91,7 @@ void VoFxNode_Lofi::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
                     readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f));
 }
 
-float VoFxNode_Lofi::holdStep (float y, float& heldSample, int reload) noexcept
+float LoFi::holdStep (float y, float& heldSample, int reload) noexcept
 {
     if (! rateReduction)
         return y;
@@ -102,7 +105,7 @@ float VoFxNode_Lofi::holdStep (float y, float& heldSample, int reload) noexcept
     return heldSample;
 }
 
-void VoFxNode_Lofi::fillNoise (int numSamples) noexcept
+void LoFi::fillNoise (int numSamples) noexcept
 {
     numSamples = juce::jmin (numSamples, (int) followerBlock.getNumSamples());
     if (numSamples <= 0)
@@ -116,7 +119,7 @@ void VoFxNode_Lofi::fillNoise (int numSamples) noexcept
     juce::FloatVectorOperations::multiply (noise, noiseAmplitude, numSamples);
 }
 
-void VoFxNode_Lofi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void LoFi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     // The noise buffer holds one prepared maximum block.
     numSamples = juce::jmin (numSamples, (int) block.getNumSamples(), (int) followerBlock.getNumSamples());
@@ -154,7 +157,7 @@ void VoFxNode_Lofi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, i
     }
 }
 
-void VoFxNode_Lofi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
 
@@ -179,7 +182,7 @@ void VoFxNode_Lofi::quantizePlain (const juce::dsp::AudioBlock<float>& block, in
     }
 }
 
-void VoFxNode_Lofi::process (juce::dsp::ProcessContextReplacing<float>& context,
+void LoFi::process (juce::dsp::ProcessContextReplacing<float>& context,
                              const juce::dsp::AudioBlock<float>& lanes,
                              const FxNodeParams& params,
                              const bool laneActive[5],
@@ -209,7 +212,7 @@ void VoFxNode_Lofi::process (juce::dsp::ProcessContextReplacing<float>& context,
     block.multiplyBy (kOutputScale);
 }
 
-void VoFxNode_Lofi::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void LoFi::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);   // the quantizer mode is read from the block's params
 
@@ -226,3 +229,5 @@ void VoFxNode_Lofi::setParametersNow (std::array<float, 5> knobValues, std::arra
 
     filters.setPositionsNow (*this, knobValues[2], knobValues[3]);
 }
+
+} // namespace mbfx::nodes::nonlinear

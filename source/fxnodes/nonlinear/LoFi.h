@@ -3,15 +3,18 @@
 #include "fxnodes/HpLpFilterUpdate.h"
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::nonlinear
+{
+
 // Lo-fi (effect type 16): bit-depth reduction (2 to 16 bits) with an optional first-order
 // noise-shaped quantizer, sample-rate reduction by sample-and-hold, then a high-pass and a
 // low-pass. Input scaled by 0.9 before and 1.11 after; the input fades in over 0.3 s after
 // every prepare.
-class VoFxNode_Lofi : public VoFxUnitProcBase
+class LoFi : public EffectNode
 {
 public:
-    VoFxNode_Lofi();
-    ~VoFxNode_Lofi() override;
+    LoFi();
+    ~LoFi() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -64,5 +67,7 @@ private:
 
     juce::Random random;
 
-    JUCE_DECLARE_NON_COPYABLE (VoFxNode_Lofi)
+    JUCE_DECLARE_NON_COPYABLE (LoFi)
 };
+
+} // namespace mbfx::nodes::nonlinear

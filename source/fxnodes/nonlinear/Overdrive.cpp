@@ -1,5 +1,8 @@
 #include "fxnodes/nonlinear/Overdrive.h"
 
+namespace mbfx::nodes::nonlinear
+{
+
 namespace
 {
     using FastMath = juce::dsp::FastMathApproximations;
@@ -15,11 +18,11 @@ namespace
     constexpr float kMinShaperArgument = 0.01f;
 }
 
-VoFxNode_Drive::VoFxNode_Drive() = default;
+Overdrive::Overdrive() = default;
 
-VoFxNode_Drive::~VoFxNode_Drive() = default;
+Overdrive::~Overdrive() = default;
 
-float VoFxNode_Drive::wrappedFastSin (float x) noexcept
+float Overdrive::wrappedFastSin (float x) noexcept
 {
     if (x > limit || x < -limit)
         x -= juce::MathConstants<float>::twoPi * std::round (x * (1.0f / juce::MathConstants<float>::twoPi));
@@ -27,7 +30,7 @@ float VoFxNode_Drive::wrappedFastSin (float x) noexcept
     return FastMath::sin (x);
 }
 
-void VoFxNode_Drive::prepare (const juce::dsp::ProcessSpec& newSpec)
+void Overdrive::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const double fs = spec.sampleRate;
@@ -39,11 +42,11 @@ void VoFxNode_Drive::prepare (const juce::dsp::ProcessSpec& newSpec)
     restartFadeIn (fadeIn, fs);
 }
 
-void VoFxNode_Drive::reset()
+void Overdrive::reset()
 {
 }
 
-void VoFxNode_Drive::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void Overdrive::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                        const bool laneActive[5], int numSamples)
 {
     const float driveKnob = params.knob1.load (std::memory_order_relaxed);
@@ -66,7 +69,7 @@ void VoFxNode_Drive::updateParameters (const juce::dsp::AudioBlock<float>& lanes
     level.setTargetValue (decibelsToGainWithFloor (24.0f * v - 24.0f));
 }
 
-void VoFxNode_Drive::process (juce::dsp::ProcessContextReplacing<float>& context,
+void Overdrive::process (juce::dsp::ProcessContextReplacing<float>& context,
                               const juce::dsp::AudioBlock<float>& lanes,
                               const FxNodeParams& params,
                               const bool laneActive[5],
@@ -100,7 +103,7 @@ void VoFxNode_Drive::process (juce::dsp::ProcessContextReplacing<float>& context
     block.multiplyBy (level);
 }
 
-void VoFxNode_Drive::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
+void Overdrive::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
 
@@ -108,3 +111,5 @@ void VoFxNode_Drive::setParametersNow (std::array<float, 5> knobValues, std::arr
     filters.setPositionsNow (*this, knobValues[1], knobValues[2]);
     level.setCurrentAndTargetValue (decibelsToGainWithFloor (24.0f * knobValues[3] - 24.0f));
 }
+
+} // namespace mbfx::nodes::nonlinear

@@ -3,14 +3,17 @@
 #include "fxnodes/HpLpFilterUpdate.h"
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::nonlinear
+{
+
 // Overdrive (effect type 17): a sine waveshaper driven up to +29 dB with level compensation,
 // then a high-pass, a low-pass and an output level of -24..0 dB. Loud signals drive the sine
 // past its peak and fold over. The input fades in over 0.3 s after every prepare.
-class VoFxNode_Drive : public VoFxUnitProcBase
+class Overdrive : public EffectNode
 {
 public:
-    VoFxNode_Drive();
-    ~VoFxNode_Drive() override;
+    Overdrive();
+    ~Overdrive() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -44,7 +47,9 @@ private:
     juce::SmoothedValue<float> level { 1.0f };   // linear output gain
     juce::SmoothedValue<float> fadeIn { 0.0f };
 
-    juce::dsp::WaveShaper<float, float (*) (float)> shaper { &VoFxNode_Drive::wrappedFastSin };
+    juce::dsp::WaveShaper<float, float (*) (float)> shaper { &Overdrive::wrappedFastSin };
 
-    JUCE_DECLARE_NON_COPYABLE (VoFxNode_Drive)
+    JUCE_DECLARE_NON_COPYABLE (Overdrive)
 };
+
+} // namespace mbfx::nodes::nonlinear

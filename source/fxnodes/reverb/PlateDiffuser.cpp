@@ -2,15 +2,18 @@
 
 #include "dsp/Mappings.h"
 
-DattoroDiffuser::DattoroDiffuser()
+namespace mbfx::nodes::reverb
+{
+
+PlateDiffuser::PlateDiffuser()
 {
     bandwidth.cutoff = bandwidthHz;
     bandwidth.setup (juce::dsp::ProcessSpec { 44100.0, 512, 2 });
 }
 
-DattoroDiffuser::~DattoroDiffuser() = default;
+PlateDiffuser::~PlateDiffuser() = default;
 
-void DattoroDiffuser::prepare (const juce::dsp::ProcessSpec& spec)
+void PlateDiffuser::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const float fs = (float) spec.sampleRate;
 
@@ -47,7 +50,7 @@ void DattoroDiffuser::prepare (const juce::dsp::ProcessSpec& spec)
     reset();
 }
 
-void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void PlateDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     const auto& block = context.getOutputBlock();
     const int n = (int) block.getNumSamples();
@@ -111,7 +114,7 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
         block.getSingleChannelBlock ((size_t) ch).copyFrom (monoBlock);
 }
 
-void DattoroDiffuser::reset()
+void PlateDiffuser::reset()
 {
     std::fill (preDelayLine.begin(), preDelayLine.end(), 0.0f);
     bandwidth.resetStates();
@@ -119,3 +122,5 @@ void DattoroDiffuser::reset()
     for (auto& ap : allpasses)
         ap.clear();
 }
+
+} // namespace mbfx::nodes::reverb

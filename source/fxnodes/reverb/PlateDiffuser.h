@@ -6,13 +6,16 @@
 #include "fxnodes/reverb/PlateRecords.h"
 #include "dsp/OnePoleTpt.h"
 
+namespace mbfx::nodes::reverb
+{
+
 // Input stage of the plate reverb: mono sum, pre-delay, band-limiting low-pass and four
 // diffusing allpasses; the result goes to both channels.
-class DattoroDiffuser
+class PlateDiffuser
 {
 public:
-    DattoroDiffuser();
-    virtual ~DattoroDiffuser();
+    PlateDiffuser();
+    virtual ~PlateDiffuser();
 
     virtual void prepare (const juce::dsp::ProcessSpec& spec);
     virtual void process (const juce::dsp::ProcessContextReplacing<float>& context);
@@ -35,7 +38,7 @@ public:
 private:
     float sampleRate = 44100.0f;
     OnePoleTpt bandwidth;
-    DattoroAllpass allpasses[4]; // chain order: allpass 4, 3, 2, 1
+    PlateAllpass allpasses[4]; // chain order: allpass 4, 3, 2, 1
 
     std::vector<float> preDelayLine;
     int preDelayWritePos = 0;
@@ -43,5 +46,7 @@ private:
     int preDelayLength = 0;
     bool preDelayChanged = true;
 
-    JUCE_DECLARE_NON_COPYABLE (DattoroDiffuser)
+    JUCE_DECLARE_NON_COPYABLE (PlateDiffuser)
 };
+
+} // namespace mbfx::nodes::reverb

@@ -6,12 +6,15 @@
 
 #include "dsp/Mappings.h"
 
+namespace mbfx::nodes::reverb
+{
+
 // Delay records shared by the plate reverb's diffuser and tank. All lengths are in samples and
 // every "k samples earlier" is read before the current sample is written.
 
 // Fixed-delay allpass: z is the value written n samples earlier, u = x - g z is stored,
 // y = z + g u.
-struct DattoroAllpass
+struct PlateAllpass
 {
     float sampleRate = 44100.0f;
     float delaySeconds = 0.001f;
@@ -20,7 +23,7 @@ struct DattoroAllpass
     std::vector<float> buffer;
     int writePos = 0;
 
-    DattoroAllpass() { setup(); }
+    PlateAllpass() { setup(); }
 
     // n := trunc (delay time x sample rate); the buffer restarts zeroed.
     void setup()
@@ -47,8 +50,8 @@ struct DattoroAllpass
 
 // Allpass whose delay sweeps between N - 16 and N samples with a 0.1 Hz raised-cosine LFO,
 // updated every 64 samples and read with linear interpolation: u = x + g v is stored,
-// y = v - g u (the opposite sign convention to DattoroAllpass).
-struct DattoroModAllpass
+// y = v - g u (the opposite sign convention to PlateAllpass).
+struct PlateModAllpass
 {
     static constexpr float excursionSamples = 16.0f;
     static constexpr float lfoHz = 0.1f;
@@ -69,7 +72,7 @@ struct DattoroModAllpass
     float fraction = 0.0f;
     juce::dsp::LookupTableTransform<float> raisedCosine;
 
-    DattoroModAllpass()
+    PlateModAllpass()
     {
         raisedCosine.initialise ([] (float x) { return curveRaisedCosine (x); }, 0.0f, 1.0f, 128);
     }
@@ -139,7 +142,7 @@ struct DattoroModAllpass
 
 // Delay line of L positions whose taps (1..L samples earlier) are read before the new sample
 // is written.
-struct DattoroTapLine
+struct PlateTapLine
 {
     std::vector<float> buffer;
     int length = 1;
@@ -170,3 +173,5 @@ struct DattoroTapLine
             writePos = 0;
     }
 };
+
+} // namespace mbfx::nodes::reverb

@@ -1,10 +1,13 @@
 #include "fxnodes/reverb/PlateReverb.h"
 
-VoFxNode_Reverb::VoFxNode_Reverb() = default;
+namespace mbfx::nodes::reverb
+{
 
-VoFxNode_Reverb::~VoFxNode_Reverb() = default;
+PlateReverb::PlateReverb() = default;
 
-void VoFxNode_Reverb::prepare (const juce::dsp::ProcessSpec& newSpec)
+PlateReverb::~PlateReverb() = default;
+
+void PlateReverb::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     diffuser.prepare (spec);
@@ -16,13 +19,13 @@ void VoFxNode_Reverb::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void VoFxNode_Reverb::reset()
+void PlateReverb::reset()
 {
     diffuser.reset();
     tank.reset();
 }
 
-void VoFxNode_Reverb::setControls (float pre, float decayKnob, float hiDamp, float gainKnob)
+void PlateReverb::setControls (float pre, float decayKnob, float hiDamp, float gainKnob)
 {
     diffuser.preDelaySmoother.setTargetValue (pre);
     tank.setDecay (decayKnob);
@@ -30,7 +33,7 @@ void VoFxNode_Reverb::setControls (float pre, float decayKnob, float hiDamp, flo
     outputGain.setTargetValue (gainKnobToLinear (gainKnob));
 }
 
-void VoFxNode_Reverb::process (juce::dsp::ProcessContextReplacing<float>& context,
+void PlateReverb::process (juce::dsp::ProcessContextReplacing<float>& context,
                                const juce::dsp::AudioBlock<float>& lanes,
                                const FxNodeParams& params,
                                const bool laneActive[5],
@@ -57,7 +60,9 @@ void VoFxNode_Reverb::process (juce::dsp::ProcessContextReplacing<float>& contex
     sub.multiplyBy (outputGain);
 }
 
-void VoFxNode_Reverb::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4>)
+void PlateReverb::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4>)
 {
     setControls (knobValues[0], knobValues[1], knobValues[2], knobValues[3]);
 }
+
+} // namespace mbfx::nodes::reverb

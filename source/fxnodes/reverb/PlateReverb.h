@@ -4,13 +4,16 @@
 #include "fxnodes/reverb/PlateTank.h"
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::reverb
+{
+
 // Effect type 22: plate reverb. Knobs: Pre (pre-delay), Decay, HiDamp, Gain (0..+12 dB).
 // Outputs the wet signal only.
-class VoFxNode_Reverb : public VoFxUnitProcBase
+class PlateReverb : public EffectNode
 {
 public:
-    VoFxNode_Reverb();
-    ~VoFxNode_Reverb() override;
+    PlateReverb();
+    ~PlateReverb() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -25,15 +28,17 @@ public:
     static constexpr float inputFactor = 0.25f, outputFactor = 4.0f;
     static constexpr float gainRampSeconds = 0.001f;
 
-    const DattoroDiffuser& getDiffuser() const noexcept { return diffuser; }
-    const DattoroTank& getTank() const noexcept         { return tank; }
+    const PlateDiffuser& getDiffuser() const noexcept { return diffuser; }
+    const PlateTank& getTank() const noexcept         { return tank; }
 
 private:
-    DattoroTank tank;
-    DattoroDiffuser diffuser;
+    PlateTank tank;
+    PlateDiffuser diffuser;
 
     // Starts at 0 so that the first gain target fades in from silence.
     juce::SmoothedValue<float> outputGain { 0.0f };
 
     void setControls (float pre, float decayKnob, float hiDamp, float gainKnob);
 };
+
+} // namespace mbfx::nodes::reverb

@@ -2,21 +2,24 @@
 
 #include "dsp/StateFlush.h"
 
+namespace mbfx::nodes::reverb
+{
+
 namespace
 {
     constexpr float constructionSampleRate = 44100.0f;
     constexpr float constructionDampingHz = 6500.0f;
 
-    void setupDecayAllpass (DattoroAllpass& ap, int samples, float fs)
+    void setupDecayAllpass (PlateAllpass& ap, int samples, float fs)
     {
         ap.sampleRate = fs;
         ap.delaySeconds = (float) samples / fs;
-        ap.g = DattoroTank::decayAllpassCoefficient;
+        ap.g = PlateTank::decayAllpassCoefficient;
         ap.setup();
     }
 }
 
-DattoroTank::DattoroTank()
+PlateTank::PlateTank()
 {
     // Placeholder set-up for 44.1 kHz until the first prepare.
     modAllpassA.setup (688, constructionSampleRate, modAllpassCoefficient);
@@ -29,9 +32,9 @@ DattoroTank::DattoroTank()
     damping.setup (spec);
 }
 
-DattoroTank::~DattoroTank() = default;
+PlateTank::~PlateTank() = default;
 
-void DattoroTank::allocateLines()
+void PlateTank::allocateLines()
 {
     lineA.allocate (lineSamplesA);
     lineB.allocate (lineSamplesB);
@@ -39,7 +42,7 @@ void DattoroTank::allocateLines()
     lineD.allocate (lineSamplesD);
 }
 
-void DattoroTank::prepare (const juce::dsp::ProcessSpec& newSpec)
+void PlateTank::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const float fs = (float) spec.sampleRate;
@@ -60,18 +63,18 @@ void DattoroTank::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void DattoroTank::setDecay (float knob)
+void PlateTank::setDecay (float knob)
 {
     decay.setTargetValue (std::sqrt (juce::jmax (knob, 0.0f)) * 0.8995f + 0.1f);
 }
 
-void DattoroTank::setDamping (float knob)
+void PlateTank::setDamping (float knob)
 {
     static const float ln8 = std::log (8.0f);
     dampingPosition.setTargetValue ((juce::dsp::FastMathApproximations::exp (ln8 * (1.0f - knob)) - 1.0f) / 7.0f);
 }
 
-void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     const auto& block = context.getOutputBlock();
     const int n = (int) block.getNumSamples();
@@ -131,7 +134,7 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     flushStateToZero (damping.state[1]);
 }
 
-void DattoroTank::reset()
+void PlateTank::reset()
 {
     feedbackC = feedbackD = 0.0f;
     modAllpassA.clear();
@@ -144,3 +147,5 @@ void DattoroTank::reset()
     lineD.clear();
     damping.resetStates();
 }
+
+} // namespace mbfx::nodes::reverb

@@ -5,15 +5,18 @@
 #include "fxnodes/reverb/PlateRecords.h"
 #include "dsp/OnePoleTpt.h"
 
+namespace mbfx::nodes::reverb
+{
+
 // The plate reverb's figure-of-eight tank: two cross-coupled branches, each a modulated
 // allpass, a delay line, a damping low-pass, the decay gain, a decay allpass and a second delay
 // line. Its lengths are fixed sample counts at every sample rate. Turns the diffused (equal)
 // channels into the stereo reverb from taps on the four lines.
-class DattoroTank
+class PlateTank
 {
 public:
-    DattoroTank();
-    virtual ~DattoroTank();
+    PlateTank();
+    virtual ~PlateTank();
 
     virtual void prepare (const juce::dsp::ProcessSpec& spec);
     virtual void process (const juce::dsp::ProcessContextReplacing<float>& context);
@@ -45,10 +48,10 @@ public:
 private:
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
 
-    DattoroModAllpass modAllpassA, modAllpassB;
-    DattoroTapLine lineA, lineB, lineC, lineD;
+    PlateModAllpass modAllpassA, modAllpassB;
+    PlateTapLine lineA, lineB, lineC, lineD;
     OnePoleTpt damping; // one coefficient; state[0] for branch A, state[1] for branch B
-    DattoroAllpass decayAllpassA, decayAllpassB;
+    PlateAllpass decayAllpassA, decayAllpassB;
 
     float feedbackC = 0.0f, feedbackD = 0.0f;
 
@@ -57,5 +60,7 @@ private:
 
     void allocateLines();
 
-    JUCE_DECLARE_NON_COPYABLE (DattoroTank)
+    JUCE_DECLARE_NON_COPYABLE (PlateTank)
 };
+
+} // namespace mbfx::nodes::reverb

@@ -3,7 +3,10 @@
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 
-void VoFxNode_FreqShifter::AllpassSection::process (float* data, int channel, int numSamples) noexcept
+namespace mbfx::nodes::shifter
+{
+
+void FrequencyShifter::AllpassSection::process (float* data, int channel, int numSamples) noexcept
 {
     float s1 = z1[channel], s2 = z2[channel];
 
@@ -20,7 +23,7 @@ void VoFxNode_FreqShifter::AllpassSection::process (float* data, int channel, in
     z2[channel] = s2;
 }
 
-float VoFxNode_FreqShifter::shiftForKnob (float v) noexcept
+float FrequencyShifter::shiftForKnob (float v) noexcept
 {
     if (v >= 0.5f)
         return expCurve01 (2.0f * (v - 0.5f)) * maxShiftHz;
@@ -28,7 +31,7 @@ float VoFxNode_FreqShifter::shiftForKnob (float v) noexcept
     return -expCurve01 (1.0f - 2.0f * v) * maxShiftHz;
 }
 
-VoFxNode_FreqShifter::VoFxNode_FreqShifter()
+FrequencyShifter::FrequencyShifter()
 {
     chainA[0].a1 = -1.94632f;  chainA[0].a2 = 0.94657f;
     chainA[1].a1 = -0.83774f;  chainA[1].a2 = 0.06338f;
@@ -39,9 +42,9 @@ VoFxNode_FreqShifter::VoFxNode_FreqShifter()
     sineTable.initialise ([] (float x) { return curveSine (x); }, 0.0f, 2.0f, 256);
 }
 
-VoFxNode_FreqShifter::~VoFxNode_FreqShifter() = default;
+FrequencyShifter::~FrequencyShifter() = default;
 
-void VoFxNode_FreqShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
+void FrequencyShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     prepareLfoClock (spec);
@@ -68,26 +71,26 @@ void VoFxNode_FreqShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
     outputGain.reset (spec.sampleRate, (double) gainRampSeconds);
 }
 
-void VoFxNode_FreqShifter::reset()
+void FrequencyShifter::reset()
 {
     for (auto* chain : { chainA, chainB })
         for (int s = 0; s < 2; ++s)
             chain[s].clear();
 }
 
-void VoFxNode_FreqShifter::setControls (float shiftKnob, float sidebandKnob, float gainKnob)
+void FrequencyShifter::setControls (float shiftKnob, float sidebandKnob, float gainKnob)
 {
     shift.setTargetValue (shiftKnob);
     oppositeSideband.setTargetValue (sidebandKnob);
     outputGain.setTargetValue (gainKnobToLinear (gainKnob));
 }
 
-void VoFxNode_FreqShifter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4>)
+void FrequencyShifter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4>)
 {
     setControls (knobValues[0], knobValues[1], knobValues[2]);
 }
 
-void VoFxNode_FreqShifter::processSamples (const juce::dsp::AudioBlock<float>& block, int n) noexcept
+void FrequencyShifter::processSamples (const juce::dsp::AudioBlock<float>& block, int n) noexcept
 {
     if (shift.isSmoothing())
     {
@@ -189,7 +192,7 @@ void VoFxNode_FreqShifter::processSamples (const juce::dsp::AudioBlock<float>& b
     }
 }
 
-void VoFxNode_FreqShifter::process (juce::dsp::ProcessContextReplacing<float>& context,
+void FrequencyShifter::process (juce::dsp::ProcessContextReplacing<float>& context,
                                     const juce::dsp::AudioBlock<float>& lanes,
                                     const FxNodeParams& params,
                                     const bool laneActive[5],
@@ -212,3 +215,5 @@ void VoFxNode_FreqShifter::process (juce::dsp::ProcessContextReplacing<float>& c
     sub.multiplyBy (outputFactor);
     sub.multiplyBy (outputGain);
 }
+
+} // namespace mbfx::nodes::shifter

@@ -2,15 +2,18 @@
 
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::shifter
+{
+
 // Effect type 15: single-sideband frequency shifter by the phasing method. Two allpass chains
 // give a pair of signals about 90 degrees apart, multiplied by the cosine and sine of an
 // oscillator at the shift frequency. Knobs: F-Shift (-999..+999 Hz), NSB (amount of the
 // opposite sideband), Gain.
-class VoFxNode_FreqShifter : public VoFxUnitProcBase
+class FrequencyShifter : public EffectNode
 {
 public:
-    VoFxNode_FreqShifter();
-    ~VoFxNode_FreqShifter() override;
+    FrequencyShifter();
+    ~FrequencyShifter() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -68,3 +71,5 @@ private:
     void setControls (float shiftKnob, float sidebandKnob, float gainKnob);
     void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 };
+
+} // namespace mbfx::nodes::shifter

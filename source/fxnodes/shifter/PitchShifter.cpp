@@ -1,6 +1,9 @@
 #include "fxnodes/shifter/PitchShifter.h"
 
-float VoFxNode_PitchShifter::FractionalDelayLine::sampleBeforeLatest (int k) const noexcept
+namespace mbfx::nodes::shifter
+{
+
+float PitchShifter::FractionalDelayLine::sampleBeforeLatest (int k) const noexcept
 {
     int idx = writePos - 1 - k;
     while (idx < 0)
@@ -8,7 +11,7 @@ float VoFxNode_PitchShifter::FractionalDelayLine::sampleBeforeLatest (int k) con
     return buffer.getSample (0, idx);
 }
 
-float VoFxNode_PitchShifter::readFractionalDelay (FractionalDelayLine& line, float x, float position) noexcept
+float PitchShifter::readFractionalDelay (FractionalDelayLine& line, float x, float position) noexcept
 {
     float* data = line.buffer.getWritePointer (0);
     const int w = line.writePos;
@@ -33,11 +36,11 @@ float VoFxNode_PitchShifter::readFractionalDelay (FractionalDelayLine& line, flo
     return line.y;
 }
 
-VoFxNode_PitchShifter::VoFxNode_PitchShifter() = default;
+PitchShifter::PitchShifter() = default;
 
-VoFxNode_PitchShifter::~VoFxNode_PitchShifter() = default;
+PitchShifter::~PitchShifter() = default;
 
-void VoFxNode_PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
+void PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
 
@@ -63,11 +66,11 @@ void VoFxNode_PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
     outputGain.reset (spec.sampleRate, (double) gainRampSeconds);
 }
 
-void VoFxNode_PitchShifter::reset() {}
+void PitchShifter::reset() {}
 
-void VoFxNode_PitchShifter::setParametersNow (std::array<float, 5>, std::array<float, 4>) {}
+void PitchShifter::setParametersNow (std::array<float, 5>, std::array<float, 4>) {}
 
-void VoFxNode_PitchShifter::reseedInterpolators (int channel) noexcept
+void PitchShifter::reseedInterpolators (int channel) noexcept
 {
     // At a whole-sample read position the interpolator's coefficient is 1 and its pole sits
     // at half the sample rate: any mismatch left in its state would ring there for good. Seed
@@ -86,7 +89,7 @@ void VoFxNode_PitchShifter::reseedInterpolators (int channel) noexcept
         line2.y = line2.sampleBeforeLatest ((int) next2);
 }
 
-void VoFxNode_PitchShifter::setChannelSpeed (int channel, float v, bool detune, bool laneIsActive)
+void PitchShifter::setChannelSpeed (int channel, float v, bool detune, bool laneIsActive)
 {
     const float s = detune ? detuneScale : 1.0f;
     float target = 0.0f;
@@ -109,7 +112,7 @@ void VoFxNode_PitchShifter::setChannelSpeed (int channel, float v, bool detune, 
     speed[channel].setTargetValue (target);
 }
 
-void VoFxNode_PitchShifter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+void PitchShifter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                               const bool laneActive[5], int numSamples)
 {
     for (int c = 0; c < 2; ++c)
@@ -123,7 +126,7 @@ void VoFxNode_PitchShifter::updateParameters (const juce::dsp::AudioBlock<float>
     outputGain.setTargetValue (gainKnobToLinear (gain));
 }
 
-void VoFxNode_PitchShifter::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void PitchShifter::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     const int channels = juce::jmin (2, (int) block.getNumChannels());
     float* data[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
@@ -156,7 +159,7 @@ void VoFxNode_PitchShifter::processSamples (const juce::dsp::AudioBlock<float>& 
     }
 }
 
-void VoFxNode_PitchShifter::process (juce::dsp::ProcessContextReplacing<float>& context,
+void PitchShifter::process (juce::dsp::ProcessContextReplacing<float>& context,
                                      const juce::dsp::AudioBlock<float>& lanes,
                                      const FxNodeParams& params,
                                      const bool laneActive[5],
@@ -179,3 +182,5 @@ void VoFxNode_PitchShifter::process (juce::dsp::ProcessContextReplacing<float>& 
     sub.multiplyBy (outputFactor);
     sub.multiplyBy (outputGain);
 }
+
+} // namespace mbfx::nodes::shifter

@@ -2,15 +2,18 @@
 
 #include "fxnodes/EffectNode.h"
 
+namespace mbfx::nodes::shifter
+{
+
 // Effect type 14: delay-line pitch shifter per channel. Two taps half a window apart travel
 // through a 5000-sample window; a crossfade that follows the first tap's distance from the
 // window centre hides the jumps at the window edges. Knobs: L-Shift, R-Shift, Gain; buttons 1
 // and 2 switch the left and right channel to fine (Detune) range.
-class VoFxNode_PitchShifter : public VoFxUnitProcBase
+class PitchShifter : public EffectNode
 {
 public:
-    VoFxNode_PitchShifter();
-    ~VoFxNode_PitchShifter() override;
+    PitchShifter();
+    ~PitchShifter() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
@@ -69,3 +72,5 @@ private:
     void setChannelSpeed (int channel, float v, bool detune, bool laneActive);
     void reseedInterpolators (int channel) noexcept;
 };
+
+} // namespace mbfx::nodes::shifter

@@ -4,6 +4,7 @@
 
 using namespace mbfx::engine;
 using namespace mbfx::engine::mod;
+using namespace mbfx::nodes;
 
 using namespace engine_test;
 
@@ -219,7 +220,7 @@ TEST (FxUnitEngine, TypeChangeCompletesWithAnyBlockSize)
         rig.set ("low_unit1_fxtype", (float) passA);
         ASSERT_TRUE (rig.completeTypeChange (passA)) << blockSize;
         EXPECT_NEAR (rig.block().back(), halfMix, 1.0e-5f) << blockSize;
-        EXPECT_NE (dynamic_cast<VoFxNode_None*> (rig.unit->getNode()), nullptr);
+        EXPECT_NE (dynamic_cast<PassThroughNode*> (rig.unit->getNode()), nullptr);
     }
 }
 
@@ -325,7 +326,7 @@ TEST (FxUnitEngine, TypesOutsideTheTableBuildThePassThroughNode)
     {
         UnitRig rig (64, { { "low_unit1_fxtype", type } });
         EXPECT_EQ (rig.unit->getRequestedType(), (int) type);
-        EXPECT_NE (dynamic_cast<VoFxNode_None*> (rig.unit->getNode()), nullptr) << type;
+        EXPECT_NE (dynamic_cast<PassThroughNode*> (rig.unit->getNode()), nullptr) << type;
     }
 }
 

@@ -8,6 +8,8 @@
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/EffectNode.h"
 
+using namespace mbfx::nodes;
+
 namespace
 {
     // A lanes block of 6 channels x n samples with lane k (0-based) set from the given samples.
@@ -32,7 +34,7 @@ namespace
 
 TEST (FxNodeBase, ConstructorDefaults)
 {
-    VoFxUnitProcBase node;
+    EffectNode node;
 
     EXPECT_EQ (node.spec.sampleRate, 10000.0);
     EXPECT_EQ (node.spec.maximumBlockSize, 10u);
@@ -59,7 +61,7 @@ TEST (FxNodeBase, ConstructorDefaults)
 
 TEST (FxNodeBase, PassThroughNodeDoesNothingEvenBeforePrepare)
 {
-    VoFxNode_None node;
+    PassThroughNode node;
     auto input = nodetest::whiteNoise (64, 1.0f, 7);
     auto buffer = input;
     Lanes lanes (64);
@@ -89,13 +91,13 @@ TEST (FxNodeBase, PassThroughNodeDoesNothingEvenBeforePrepare)
 
 TEST (FxNodeBase, FactoryBuildsEveryTypeAndPassThroughForUnknownTypes)
 {
-    for (int type = 0; type < numFxNodeTypes; ++type)
-        EXPECT_NE (createFxNodeOfType (type), nullptr) << "type " << type;
+    for (int type = 0; type < numEffectTypes; ++type)
+        EXPECT_NE (createEffectNode (type), nullptr) << "type " << type;
 
     for (int type : { 0, -1, 23, 1000, INT_MIN, INT_MAX })
     {
-        auto node = createFxNodeOfType (type);
-        EXPECT_NE (dynamic_cast<VoFxNode_None*> (node.get()), nullptr) << "type " << type;
+        auto node = createEffectNode (type);
+        EXPECT_NE (dynamic_cast<PassThroughNode*> (node.get()), nullptr) << "type " << type;
     }
 }
 
@@ -132,7 +134,7 @@ TEST (FxNodeBase, KnobWithLaneReadRules)
         bool active[5] = { false, false, false, false, false };
         active[2] = c.active;
 
-        const float v = VoFxUnitProcBase::readKnobWithLane (c.knob, lanes.block(), active, 2, c.n, c.low, c.high);
+        const float v = EffectNode::readKnobWithLane (c.knob, lanes.block(), active, 2, c.n, c.low, c.high);
         EXPECT_FLOAT_EQ (v, c.expected) << c.what;
     }
 }
@@ -147,8 +149,8 @@ TEST (FxNodeBase, KnobWithLaneReadsTheKnobsOwnLaneFromParams)
     params.knob4 = 0.5f;
     const bool active[5] = { false, false, false, true, false };
 
-    EXPECT_FLOAT_EQ (VoFxUnitProcBase::readKnobWithLane (params, lanes.block(), active, 3, 4, 0.0001f, 0.9999f), 0.75f);
-    EXPECT_FLOAT_EQ (VoFxUnitProcBase::readKnobWithLane (params, lanes.block(), active, 0, 4, 0.0001f, 0.9999f), 0.05f);
+    EXPECT_FLOAT_EQ (EffectNode::readKnobWithLane (params, lanes.block(), active, 3, 4, 0.0001f, 0.9999f), 0.75f);
+    EXPECT_FLOAT_EQ (EffectNode::readKnobWithLane (params, lanes.block(), active, 0, 4, 0.0001f, 0.9999f), 0.05f);
 }
 
 TEST (FxNodeBase, KnobWithLaneTurnsAnInvalidLaneIntoTheLowerBound)
@@ -157,37 +159,37 @@ TEST (FxNodeBase, KnobWithLaneTurnsAnInvalidLaneIntoTheLowerBound)
     lanes.set (1, { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() });
     const bool active[5] = { true, true, true, true, true };
 
-    EXPECT_EQ (VoFxUnitProcBase::readKnobWithLane (0.5f, lanes.block(), active, 1, 2, 0.0001f, 0.9999f), 0.0001f);
+    EXPECT_EQ (EffectNode::readKnobWithLane (0.5f, lanes.block(), active, 1, 2, 0.0001f, 0.9999f), 0.0001f);
 }
 
 TEST (FxNodeBase, GainAndLevelLawsWithSilenceFloor)
 {
-    EXPECT_FLOAT_EQ (VoFxUnitProcBase::gainKnobToLinear (0.0f), 1.0f);
-    EXPECT_NEAR (VoFxUnitProcBase::gainKnobToLinear (0.5f), std::pow (10.0, 6.0 / 20.0), 1e-5);
-    EXPECT_NEAR (VoFxUnitProcBase::gainKnobToLinear (1.0f), std::pow (10.0, 12.0 / 20.0), 1e-5);
+    EXPECT_FLOAT_EQ (EffectNode::gainKnobToLinear (0.0f), 1.0f);
+    EXPECT_NEAR (EffectNode::gainKnobToLinear (0.5f), std::pow (10.0, 6.0 / 20.0), 1e-5);
+    EXPECT_NEAR (EffectNode::gainKnobToLinear (1.0f), std::pow (10.0, 12.0 / 20.0), 1e-5);
 
-    EXPECT_NEAR (VoFxUnitProcBase::levelKnobToLinear (0.0f), std::pow (10.0, -12.0 / 20.0), 1e-6);
-    EXPECT_NEAR (VoFxUnitProcBase::levelKnobToLinear (0.5f), std::pow (10.0, -6.0 / 20.0), 1e-6);
-    EXPECT_FLOAT_EQ (VoFxUnitProcBase::levelKnobToLinear (1.0f), 1.0f);
+    EXPECT_NEAR (EffectNode::levelKnobToLinear (0.0f), std::pow (10.0, -12.0 / 20.0), 1e-6);
+    EXPECT_NEAR (EffectNode::levelKnobToLinear (0.5f), std::pow (10.0, -6.0 / 20.0), 1e-6);
+    EXPECT_FLOAT_EQ (EffectNode::levelKnobToLinear (1.0f), 1.0f);
 
-    EXPECT_EQ (VoFxUnitProcBase::decibelsToGainWithFloor (-100.0f), 0.0f);
-    EXPECT_EQ (VoFxUnitProcBase::decibelsToGainWithFloor (-140.0f), 0.0f);
-    EXPECT_GT (VoFxUnitProcBase::decibelsToGainWithFloor (-99.9f), 0.0f);
+    EXPECT_EQ (EffectNode::decibelsToGainWithFloor (-100.0f), 0.0f);
+    EXPECT_EQ (EffectNode::decibelsToGainWithFloor (-140.0f), 0.0f);
+    EXPECT_GT (EffectNode::decibelsToGainWithFloor (-99.9f), 0.0f);
 }
 
 TEST (FxNodeBase, FilterPositionMapsLogarithmicallyOntoTheRange)
 {
-    EXPECT_NEAR (VoFxUnitProcBase::mapFilterPosition (0.0f, 20.0f, 1500.0f), 20.0, 1e-3);
-    EXPECT_NEAR (VoFxUnitProcBase::mapFilterPosition (1.0f, 20.0f, 1500.0f), 1500.0, 1e-1);
-    EXPECT_NEAR (VoFxUnitProcBase::mapFilterPosition (0.5f, 20.0f, 1500.0f), std::sqrt (20.0 * 1500.0), 2e-3);
+    EXPECT_NEAR (EffectNode::mapFilterPosition (0.0f, 20.0f, 1500.0f), 20.0, 1e-3);
+    EXPECT_NEAR (EffectNode::mapFilterPosition (1.0f, 20.0f, 1500.0f), 1500.0, 1e-1);
+    EXPECT_NEAR (EffectNode::mapFilterPosition (0.5f, 20.0f, 1500.0f), std::sqrt (20.0 * 1500.0), 2e-3);
     // The true exponential, also where the fast approximation used for times drifts off.
-    EXPECT_NEAR (VoFxUnitProcBase::mapFilterPosition (0.25f, 200.0f, 16000.0f),
+    EXPECT_NEAR (EffectNode::mapFilterPosition (0.25f, 200.0f, 16000.0f),
                  200.0 * std::pow (80.0, 0.25), 1e-2);
 }
 
 TEST (FxNodeBase, FilterPositionsSetTheCutoffsOverTheRangesWithClampedPositions)
 {
-    VoFxUnitProcBase node;
+    EffectNode node;
 
     // Without filters nothing happens.
     node.setHighpassPosition (0.5f);
@@ -225,7 +227,7 @@ TEST (FxNodeBase, FilterRangesHoldTheLowpassTopToHalfTheSampleRateAndAtLeastItsB
 
     for (const auto& c : cases)
     {
-        VoFxUnitProcBase node;
+        EffectNode node;
         node.spec = { c.fs, 512, 2 };
         node.setFilterRanges (50.0f, 1000.0f, c.lpMin, c.lpTop);
 
@@ -238,7 +240,7 @@ TEST (FxNodeBase, FilterRangesHoldTheLowpassTopToHalfTheSampleRateAndAtLeastItsB
 
 TEST (FxNodeBase, ClockRateFromAPositionIsLogarithmicAndSetAtOnce)
 {
-    VoFxUnitProcBase node;
+    EffectNode node;
     node.setClockRateFromPosition (0.5f, 0.1f, 10.0f);   // no clock: nothing happens
 
     node.spec = spec48k;
@@ -257,7 +259,7 @@ TEST (FxNodeBase, ClockRateFromAPositionIsLogarithmicAndSetAtOnce)
 //==============================================================================
 TEST (FxNodeBase, TempoHandOverLimitsOnlyTheClockTo10Bpm)
 {
-    VoFxUnitProcBase node;
+    EffectNode node;
     node.spec = spec48k;
     ASSERT_TRUE (node.prepareLfoClock (spec48k));
     EXPECT_EQ (node.clock->bpm, 120.0f);
@@ -279,7 +281,7 @@ TEST (FxNodeBase, TempoHandOverLimitsOnlyTheClockTo10Bpm)
 
 TEST (FxNodeBase, TempoHandOverWithoutClockOnlyStoresTheTempo)
 {
-    VoFxUnitProcBase node;
+    EffectNode node;
     node.setLfoTempo (5.0f);
     EXPECT_EQ (node.bpm, 5.0f);
     EXPECT_EQ (node.clock, nullptr);
@@ -287,7 +289,7 @@ TEST (FxNodeBase, TempoHandOverWithoutClockOnlyStoresTheTempo)
 
 TEST (FxNodeBase, TptFiltersTakeTheBaseSpecAndTheLowpassSpec)
 {
-    VoFxUnitProcBase node;
+    EffectNode node;
     node.spec = spec48k;
     ASSERT_TRUE (node.prepareTptFilters ({ 24000.0, 256, 2 }));
 
@@ -307,7 +309,7 @@ TEST (FxNodeBase, TptFiltersTakeTheBaseSpecAndTheLowpassSpec)
 
 TEST (FxNodeBase, LfoClockIsPreparedWithTheBaseSpecAndSizesTheWorkBlock)
 {
-    VoFxUnitProcBase node;
+    EffectNode node;
     node.spec = { 96000.0, 1024, 2 };
     ASSERT_TRUE (node.prepareLfoClock ({ 96000.0, 300, 2 }));
 
@@ -322,7 +324,7 @@ TEST (FxNodeBase, LfoClockIsPreparedWithTheBaseSpecAndSizesTheWorkBlock)
 
 TEST (FxNodeBase, SlewFollowerGetsCoefficientsFromTimesAndAZeroedBlock)
 {
-    VoFxUnitProcBase node;
+    EffectNode node;
     node.spec = spec48k;
     ASSERT_TRUE (node.prepareSlewFollower ({ 48000.0, 128, 2 }, 0.01f, 0.0001f));
 
@@ -339,7 +341,7 @@ TEST (FxNodeBase, SlewFollowerGetsCoefficientsFromTimesAndAZeroedBlock)
 
 TEST (FxNodeBase, DelayLinePreparedTwiceIsZeroedEachTime)
 {
-    VoFxUnitProcBase node;
+    EffectNode node;
 
     for (int round = 0; round < 2; ++round)
     {
@@ -366,7 +368,7 @@ TEST (FxNodeBase, DelayLinePreparedTwiceIsZeroedEachTime)
 
 TEST (FxNodeBase, DelayLineShorterThanTwoSamplesKeepsPointersInside)
 {
-    VoFxUnitProcBase node;
+    EffectNode node;
 
     EXPECT_TRUE (node.prepareDelayLine (1));
     EXPECT_EQ (node.delayRingLength, 0);
@@ -388,9 +390,9 @@ TEST (FxNodeBase, DelayLineShorterThanTwoSamplesKeepsPointersInside)
 
 TEST (FxNodeBase, DelayLinePreparedIsCalledThroughTheVirtual)
 {
-    struct CountingNode : VoFxUnitProcBase
+    struct CountingNode : EffectNode
     {
-        void delayLinePrepared() override { ++calls; VoFxUnitProcBase::delayLinePrepared(); }
+        void delayLinePrepared() override { ++calls; EffectNode::delayLinePrepared(); }
         int calls = 0;
     };
 

@@ -2,6 +2,8 @@
 
 #include "fxnodes/EffectTypeTable.h"
 
+using namespace mbfx::nodes;
+
 namespace
 {
     struct ExpectedRow
@@ -47,9 +49,9 @@ namespace
 
 TEST (FxTypeTable, EveryTypeHasItsLabelsDefaultsAndPopupFlags)
 {
-    juce::SharedResourcePointer<FxTypeTable> table;
+    juce::SharedResourcePointer<EffectTypeTable> table;
 
-    for (int t = 0; t < FxTypeTable::numTypes; ++t)
+    for (int t = 0; t < EffectTypeTable::numTypes; ++t)
     {
         for (int k = 0; k < 4; ++k)
         {
@@ -67,7 +69,7 @@ TEST (FxTypeTable, EveryTypeHasItsLabelsDefaultsAndPopupFlags)
 
 TEST (FxTypeTable, EnvelopeShaperLabelsKeepTheirTrailingBlank)
 {
-    juce::SharedResourcePointer<FxTypeTable> table;
+    juce::SharedResourcePointer<EffectTypeTable> table;
 
     EXPECT_EQ (table->knobLabels[21][0], "Attack ");
     EXPECT_EQ (table->knobLabels[21][1], "Sustain ");
@@ -88,11 +90,11 @@ TEST (FxTypeTable, MenuTextsGroupsAndItemNumbers)
 
     for (int t = 0; t < 23; ++t)
     {
-        EXPECT_EQ (FxTypeTable::getTypeName (t), juce::String (names[t]));
-        EXPECT_EQ (FxTypeTable::menuItemIdForType (t), t + 1);
-        EXPECT_EQ (FxTypeTable::typeForMenuItemId (t + 1), t);
+        EXPECT_EQ (EffectTypeTable::getTypeName (t), juce::String (names[t]));
+        EXPECT_EQ (EffectTypeTable::menuItemIdForType (t), t + 1);
+        EXPECT_EQ (EffectTypeTable::typeForMenuItemId (t + 1), t);
     }
-    EXPECT_EQ (FxTypeTable::getTypeName (23), juce::String());
+    EXPECT_EQ (EffectTypeTable::getTypeName (23), juce::String());
 
     struct Group { const char* name; int first, last; };
     const Group groups[7] = {
@@ -104,7 +106,7 @@ TEST (FxTypeTable, MenuTextsGroupsAndItemNumbers)
     int itemIndex = 1;
     for (int g = 0; g < 7; ++g)
     {
-        const auto& group = FxTypeTable::getGroup (g);
+        const auto& group = EffectTypeTable::getGroup (g);
         EXPECT_STREQ (group.name, groups[g].name);
         EXPECT_EQ (group.firstType, groups[g].first);
         EXPECT_EQ (group.lastType, groups[g].last);
@@ -112,23 +114,23 @@ TEST (FxTypeTable, MenuTextsGroupsAndItemNumbers)
         for (int t = group.firstType; t <= group.lastType; ++t, ++itemIndex)
         {
             EXPECT_EQ (t, itemIndex);
-            EXPECT_EQ (FxTypeTable::getGroupOfType (t), g);
+            EXPECT_EQ (EffectTypeTable::getGroupOfType (t), g);
         }
     }
     EXPECT_EQ (itemIndex, 23);
 
-    EXPECT_EQ (FxTypeTable::getGroupOfType (0), -1);
-    EXPECT_EQ (FxTypeTable::getGroupOfType (23), -1);
-    EXPECT_EQ (FxTypeTable::getGroupOfType (-1), -1);
+    EXPECT_EQ (EffectTypeTable::getGroupOfType (0), -1);
+    EXPECT_EQ (EffectTypeTable::getGroupOfType (23), -1);
+    EXPECT_EQ (EffectTypeTable::getGroupOfType (-1), -1);
 }
 
 TEST (FxTypeTable, OneSharedInstanceThatLivesWhileHeld)
 {
     {
-        juce::SharedResourcePointer<FxTypeTable> first;
+        juce::SharedResourcePointer<EffectTypeTable> first;
         const int before = first.getReferenceCount();
         {
-            juce::SharedResourcePointer<FxTypeTable> second;
+            juce::SharedResourcePointer<EffectTypeTable> second;
             EXPECT_EQ (&first.get(), &second.get());
             EXPECT_EQ (second.getReferenceCount(), before + 1);
         }
@@ -137,7 +139,7 @@ TEST (FxTypeTable, OneSharedInstanceThatLivesWhileHeld)
 
     // Once every holder is gone (no other holder exists in this test), the next acquisition
     // builds a new table, filled like the first.
-    juce::SharedResourcePointer<FxTypeTable> again;
+    juce::SharedResourcePointer<EffectTypeTable> again;
     EXPECT_EQ (again.getReferenceCount(), 1);
     EXPECT_EQ (again->knobLabels[22][3], "Gain");
     EXPECT_EQ (again->defaultValues[0][4], 0.5f);

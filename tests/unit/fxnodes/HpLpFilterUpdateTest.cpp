@@ -4,6 +4,8 @@
 
 #include "fxnodes/HpLpFilterUpdate.h"
 
+using namespace mbfx::nodes;
+
 namespace
 {
     // Cutoff of a position over a range, with the true exponential and logarithm.
@@ -21,7 +23,7 @@ namespace
             update.prepare (node, fs, ranges);
         }
 
-        VoFxUnitProcBase node;
+        EffectNode node;
         HpLpFilterUpdate update;
     };
 
@@ -67,7 +69,7 @@ TEST (FxNodeHpLpFilterUpdate, PrepareStoresTheRangesAndSetsCutoffsFromTheTargets
 
 TEST (FxNodeHpLpFilterUpdate, PrepareFiltersCreatesTheFiltersAtTheNodesRateWithTheRangesForIt)
 {
-    VoFxUnitProcBase node;
+    EffectNode node;
     node.spec = { 32000.0, 64, 2 };
     HpLpFilterUpdate update;
     update.prepareFilters (node, 20.0f, 5000.0f, 100.0f, 20000.0f);

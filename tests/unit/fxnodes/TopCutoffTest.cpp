@@ -6,6 +6,8 @@
 #include "dsp/OnePoleTpt.h"
 #include "fxnodes/reverb/PlateReverb.h"
 
+using namespace mbfx::nodes::reverb;
+
 // A cutoff range whose top lies close under Nyquist (20 kHz at 44.1 kHz is 0.454 fs, 15 kHz at
 // 32 kHz 0.469 fs) reaches that top exactly; only a top at Nyquist itself (every range here at
 // 22.05 kHz) is held just under it, at 0.49 fs. Each case puts a node's filter at the top of its
@@ -67,7 +69,7 @@ namespace
         runner.process (settle, 64);
 
         OnePoleTpt damping;
-        damping.G = dynamic_cast<VoFxNode_Reverb&> (runner.getNode()).getTank().getDampingCoefficient();
+        damping.G = dynamic_cast<PlateReverb&> (runner.getNode()).getTank().getDampingCoefficient();
         const int n = (int) (0.2 * fs);
         auto tone = nodetest::sine (n, f, fs);
         damping.processLowpass (juce::dsp::AudioBlock<float> (tone), n);

@@ -45,6 +45,7 @@
 #include "RegressionData.h"
 
 using namespace mbfx::shell;
+using namespace mbfx::nodes;
 
 namespace
 {
@@ -340,7 +341,7 @@ namespace
         if (c.hostTransport)
             transport = std::make_unique<TransportState>();
 
-        nodetest::NodeRunner runner (createFxNodeOfType (c.type), kSampleRate, kMaxBlockSize, kNodeTempo, transport.get());
+        nodetest::NodeRunner runner (createEffectNode (c.type), kSampleRate, kMaxBlockSize, kNodeTempo, transport.get());
         runner.setKnobs (c.knobs);
         runner.setButtons (c.buttons);
         for (int lane = 0; lane < 5; ++lane)

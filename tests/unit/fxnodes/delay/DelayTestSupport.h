@@ -81,7 +81,7 @@ namespace delaytest
     inline std::unique_ptr<NodeRunner> makeRunner (int type, std::array<float, 4> knobs, std::array<float, 4> buttons,
                                                    float bpm, double rate, int blockSize)
     {
-        auto runner = std::make_unique<NodeRunner> (createFxNodeOfType (type), rate, blockSize, bpm);
+        auto runner = std::make_unique<NodeRunner> (mbfx::nodes::createEffectNode (type), rate, blockSize, bpm);
         runner->setKnobs (knobs);
         runner->setButtons (buttons);
         return runner;

@@ -2,6 +2,8 @@
 
 #include "fxnodes/delay/ReverseDelay.h"
 
+using namespace mbfx::nodes::delay;
+
 using namespace delaytest;
 
 namespace
@@ -20,9 +22,9 @@ namespace
         return std::pow (std::abs (std::sin (2.0 * pi * p / len)), 0.9);
     }
 
-    VoFxNode_RevDelay& revNode (NodeRunner& runner)
+    ReverseDelay& revNode (NodeRunner& runner)
     {
-        return dynamic_cast<VoFxNode_RevDelay&> (runner.getNode());
+        return dynamic_cast<ReverseDelay&> (runner.getNode());
     }
 
     double offsetRatio (double k)
@@ -33,13 +35,13 @@ namespace
 
 TEST (FxNodeRevDelay, WindowTableHoldsTwoHumps)
 {
-    VoFxNode_RevDelay node;
+    ReverseDelay node;
     for (int i : { 0, 1, 100, 511, 512, 700, 1023, 1300, 1534, 1535, 2000, 2046, 2047 })
     {
         SCOPED_TRACE (i);
         EXPECT_NEAR (node.windowAt (i), std::pow (std::abs (std::sin (pi * i / 1023.0)), 0.9), 1.0e-5);
     }
-    EXPECT_EQ (node.windowAt (VoFxNode_RevDelay::kWindowTableSize), 0.0f);
+    EXPECT_EQ (node.windowAt (ReverseDelay::kWindowTableSize), 0.0f);
 }
 
 TEST (FxNodeRevDelay, ImpulseComesBackReversedUnderTheWindowThenDelayed)
@@ -112,7 +114,7 @@ TEST (FxNodeRevDelay, LongestRightSegmentFitsTheReverseBuffer)
     owner->process (io, blockSize);
 
     EXPECT_EQ (firstAbove (io, 1, len, 1.0e-12f), played + D);
-    EXPECT_GE (VoFxNode_RevDelay::reverseBufferSamplesFor (fs), len + 1);
+    EXPECT_GE (ReverseDelay::reverseBufferSamplesFor (fs), len + 1);
 }
 
 TEST (FxNodeRevDelay, LeftTimeChangeRestartsTheSegmentRightTimeChangeDoesNot)
@@ -145,7 +147,7 @@ TEST (FxNodeRevDelay, UnusedRightPositionStaysBoundedAndRestartsWhenTheOffsetTur
     const int samples = (int) (4.0 * fs);
     runSilence (*owner, samples, blockSize);
 
-    EXPECT_LE (node.segmentPosition (1), VoFxNode_RevDelay::reverseBufferSamplesFor (fs));
+    EXPECT_LE (node.segmentPosition (1), ReverseDelay::reverseBufferSamplesFor (fs));
     EXPECT_LT (node.segmentPosition (1), samples);
 
     owner->setKnob (1, 0.75f);

@@ -4,6 +4,8 @@
 #include "dsp/Mappings.h"
 #include "fxnodes/dynamics/Compressor.h"
 
+using namespace mbfx::nodes::dynamics;
+
 namespace
 {
     constexpr int kCompType = 19;
@@ -14,7 +16,7 @@ namespace
 
     float dbToGain (double db) { return (float) std::pow (10.0, db / 20.0); }
 
-    VoFxNode_Comp& compOf (nodetest::NodeRunner& r) { return dynamic_cast<VoFxNode_Comp&> (r.getNode()); }
+    Compressor& compOf (nodetest::NodeRunner& r) { return dynamic_cast<Compressor&> (r.getNode()); }
 
     // Both channels at the same constant value, so |L + R| is twice it.
     juce::AudioBuffer<float> constant (int numSamples, float value)

@@ -3,13 +3,15 @@
 #include "NodeTestHarness.h"
 #include "fxnodes/dynamics/EnvelopeShaper.h"
 
+using namespace mbfx::nodes::dynamics;
+
 namespace
 {
     constexpr int kEnvShapeType = 21;
     constexpr double kRate = 44100.0;
     constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
 
-    VoFxNode_EnvShape& shaperOf (nodetest::NodeRunner& r) { return dynamic_cast<VoFxNode_EnvShape&> (r.getNode()); }
+    EnvelopeShaper& shaperOf (nodetest::NodeRunner& r) { return dynamic_cast<EnvelopeShaper&> (r.getNode()); }
 
     // A 220 Hz tone that starts at `onset` and, from `decayStart` on, decays by 60 dB per 0.2 s.
     juce::AudioBuffer<float> toneBurst (int numSamples, int onset, int decayStart)

@@ -4,13 +4,15 @@
 #include "dsp/Mappings.h"
 #include "fxnodes/dynamics/Gate.h"
 
+using namespace mbfx::nodes::dynamics;
+
 namespace
 {
     constexpr int kGateType = 20;
     constexpr double kRate = 44100.0;
     constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
 
-    VoFxNode_Gate& gateOf (nodetest::NodeRunner& r) { return dynamic_cast<VoFxNode_Gate&> (r.getNode()); }
+    Gate& gateOf (nodetest::NodeRunner& r) { return dynamic_cast<Gate&> (r.getNode()); }
 
     double attackSamples (float knob)  { return (0.5 + 499.5 * expCurve01 (knob)) * 0.001 * kRate; }
     double releaseSamples (float knob) { return (15.0 + 1485.0 * expCurve01 (knob)) * 0.001 * kRate; }
@@ -56,7 +58,7 @@ TEST (FxNodeGate, StaysClosedAndSilentBelowThreshold)
     runner.process (b);
 
     EXPECT_EQ (nodetest::peakOf (b), 0.0f);
-    EXPECT_EQ (gateOf (runner).getState(), VoFxNode_Gate::Closed);
+    EXPECT_EQ (gateOf (runner).getState(), Gate::Closed);
 }
 
 // A burst over the threshold, then a level under it: the gain opens linearly within ta, stays
@@ -117,7 +119,7 @@ TEST (FxNodeGate, OpenHoldCloseTimelineOnABurst)
     ASSERT_LT (closedAt, total);
     EXPECT_EQ (b.getSample (0, closedAt), 0.0f);
     EXPECT_GT (gainAt (closedAt - 200), 0.0f);
-    EXPECT_EQ (gateOf (runner).getState(), VoFxNode_Gate::Closed);
+    EXPECT_EQ (gateOf (runner).getState(), Gate::Closed);
 }
 
 // After prepare the input fades in over floor (0.3 fs) samples, before the detector: a steady

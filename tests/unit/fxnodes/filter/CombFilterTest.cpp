@@ -3,22 +3,25 @@
 #include "FilterTestMeasure.h"
 #include "fxnodes/filter/CombFilter.h"
 
+using namespace mbfx::nodes;
+using namespace mbfx::nodes::filter;
+
 using namespace filtertest;
 
 namespace
 {
     constexpr int combType = 9;
 
-    VoFxNode_Comb& combOf (nodetest::NodeRunner& runner)
+    CombFilter& combOf (nodetest::NodeRunner& runner)
     {
-        return dynamic_cast<VoFxNode_Comb&> (runner.getNode());
+        return dynamic_cast<CombFilter&> (runner.getNode());
     }
 
     // A prepared comb whose delay followers, FB and Tone already sit at the knob values (the
     // followers otherwise glide up from 10 ms over seconds).
     std::unique_ptr<nodetest::NodeRunner> settledComb (double fs, std::array<float, 4> knobs, bool xfb, int block = 256)
     {
-        auto r = std::make_unique<nodetest::NodeRunner> (createFxNodeOfType (combType), fs, block);
+        auto r = std::make_unique<nodetest::NodeRunner> (createEffectNode (combType), fs, block);
         r->setKnobs (knobs);
         r->setButton (2, xfb ? 1.0f : 0.0f);
         r->getNode().setParametersNow ({ knobs[0], knobs[1], knobs[2], knobs[3], 0.0f }, { 0.0f, 0.0f, xfb ? 1.0f : 0.0f, 0.0f });
@@ -165,7 +168,7 @@ TEST (FxNodeComb, LoopLowpassStaysBelowNyquistAtLowSampleRates)
 TEST (FxNodeComb, DelayTimesGlideUpFromTenMillisecondsAfterPrepare)
 {
     const double fs = 48000.0;
-    nodetest::NodeRunner runner (createFxNodeOfType (combType), fs, 32);
+    nodetest::NodeRunner runner (createEffectNode (combType), fs, 32);
     runner.setKnobs ({ 1.0f, 0.5f, 0.5f, 0.5f });
 
     auto first = nodetest::silence (32);
@@ -192,15 +195,15 @@ TEST (FxNodeComb, DelayTimesGlideUpFromTenMillisecondsAfterPrepare)
 // coefficient stays within 0.1..0.9.
 TEST (FxNodeComb, FeedbackAndToneRanges)
 {
-    EXPECT_FLOAT_EQ (VoFxNode_Comb::feedbackGainFor (0.0f), 0.5f);
-    EXPECT_FLOAT_EQ (VoFxNode_Comb::feedbackGainFor (1.0f), 0.95f);
+    EXPECT_FLOAT_EQ (CombFilter::feedbackGainFor (0.0f), 0.5f);
+    EXPECT_FLOAT_EQ (CombFilter::feedbackGainFor (1.0f), 0.95f);
 
     struct Case { float tone; bool lane; float laneValue; float expected; };
     const Case cases[] = { { 0.0f, false, 0.0f, 0.1f }, { 1.0f, false, 0.0f, 0.9f },
                            { 1.0f, true, 1.0f, 0.9f }, { 0.0f, true, -1.0f, 0.1f }, { 0.5f, true, 0.1f, 0.6f } };
     for (const auto& c : cases)
     {
-        nodetest::NodeRunner runner (createFxNodeOfType (combType), 48000.0, 64);
+        nodetest::NodeRunner runner (createEffectNode (combType), 48000.0, 64);
         runner.setKnobs ({ 0.5f, 0.5f, 0.5f, c.tone });
         if (c.lane)
             runner.setLaneConstant (3, c.laneValue);

@@ -4,6 +4,8 @@
 
 #include "NodeTestHarness.h"
 
+using namespace mbfx::nodes;
+
 // The four filter types over every sample rate x block size, with silence, noise and full-scale
 // input, extreme and swept controls, with and without lanes: output finite and bounded. The
 // bounds come from the largest gains the types can reach on full-scale input (a resonant SVF
@@ -35,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P (FxNodeFilterTypes, FxNodeFilterRobustness,
 TEST_P (FxNodeFilterRobustness, RecoversAfterASampleThatIsNotANumber)
 {
     const double fs = 48000.0;
-    nodetest::NodeRunner runner (createFxNodeOfType (GetParam().type), fs, 64);
+    nodetest::NodeRunner runner (createEffectNode (GetParam().type), fs, 64);
     runner.setKnobs ({ 0.5f, 0.5f, 0.9f, 0.5f });
 
     auto b = nodetest::whiteNoise (64 * 4, 0.5f);

@@ -5,15 +5,18 @@
 #include "FilterTestMeasure.h"
 #include "fxnodes/filter/FormantFilter.h"
 
+using namespace mbfx::nodes;
+using namespace mbfx::nodes::filter;
+
 using namespace filtertest;
 
 namespace
 {
     constexpr int formantType = 8;
 
-    VoFxNode_Formant2& formantOf (nodetest::NodeRunner& runner)
+    FormantFilter& formantOf (nodetest::NodeRunner& runner)
     {
-        return dynamic_cast<VoFxNode_Formant2&> (runner.getNode());
+        return dynamic_cast<FormantFilter&> (runner.getNode());
     }
 
     // Vowel index (knob order) and speaker as knob values in the middle of their steps.
@@ -73,7 +76,7 @@ TEST (FxNodeFormant2, VowelTableHoldsThePublishedRowsInItsThreeSections)
 
     // Section 3: the amplitude rows again, in knob order; and every frequency row in knob order
     // through the node's index mapping.
-    VoFxNode_Formant2 node;
+    FormantFilter node;
     for (int i = 0; i < 10; ++i)
     {
         EXPECT_EQ (table[(size_t) (160 + i * 4)], 0.0f);
@@ -107,7 +110,7 @@ TEST (FxNodeFormant2, VowelAndCharKnobsSelectTheTableRow)
 
     for (const auto& c : cases)
     {
-        nodetest::NodeRunner runner (createFxNodeOfType (formantType), 48000.0, 64);
+        nodetest::NodeRunner runner (createEffectNode (formantType), 48000.0, 64);
         runner.setKnobs ({ c.vowel, 0.0f, c.character, 0.0f });
         auto b = nodetest::silence (64);
         runner.process (b);
@@ -121,7 +124,7 @@ TEST (FxNodeFormant2, VowelAndCharKnobsSelectTheTableRow)
 
 TEST (FxNodeFormant2, LanesKeepVowelAndSpeakerInsideTheTable)
 {
-    nodetest::NodeRunner runner (createFxNodeOfType (formantType), 48000.0, 64);
+    nodetest::NodeRunner runner (createEffectNode (formantType), 48000.0, 64);
     runner.setKnobs ({ 1.0f, 0.0f, 1.0f, 0.0f });
     runner.setLaneConstant (0, 1.0f);
     runner.setLaneConstant (2, 1.0f);
@@ -150,7 +153,7 @@ TEST (FxNodeFormant2, ResponsePeaksAtTheVowelsFormants)
     for (int v = 0; v < 10; ++v)
         for (int s = 0; s < 3; ++s)
         {
-            nodetest::NodeRunner runner (createFxNodeOfType (formantType), fs, 256);
+            nodetest::NodeRunner runner (createEffectNode (formantType), fs, 256);
             runner.setKnobs ({ vowelKnob (v), 0.0f, charKnob (s), 0.0f });
             auto settleBuffer = nodetest::silence ((int) (0.2 * fs));
             runner.process (settleBuffer, 256);
@@ -237,7 +240,7 @@ TEST (FxNodeFormant2, SmoothSetsTheGlideHalfTime)
 
 TEST (FxNodeFormant2, ResetStartsTheFormantsFromZeroHertz)
 {
-    nodetest::NodeRunner runner (createFxNodeOfType (formantType), 48000.0, 64);
+    nodetest::NodeRunner runner (createEffectNode (formantType), 48000.0, 64);
     runner.setKnobs ({ 0.0f, 0.0f, 0.0f, 0.0f });
     auto b = nodetest::silence (4800);
     runner.process (b);
@@ -255,7 +258,7 @@ TEST (FxNodeFormant2, OutputGainAndFadeInOfANewNode)
     const double fs = 44100.0;
     auto makeRunner = [fs] (float gainKnob)
     {
-        auto r = std::make_unique<nodetest::NodeRunner> (createFxNodeOfType (formantType), fs, 256);
+        auto r = std::make_unique<nodetest::NodeRunner> (createEffectNode (formantType), fs, 256);
         r->setKnobs ({ 0.0f, 0.0f, 0.0f, gainKnob });
         return r;
     };
@@ -292,7 +295,7 @@ TEST (FxNodeFormant2, OutputGainAndFadeInOfANewNode)
 TEST (FxNodeFormant2, VowelChangeGlidesTheCentresAndRampsTheLevels)
 {
     const double fs = 48000.0;
-    nodetest::NodeRunner runner (createFxNodeOfType (formantType), fs, 16);
+    nodetest::NodeRunner runner (createEffectNode (formantType), fs, 16);
     runner.setKnobs ({ 0.0f, 0.0f, 0.0f, 0.0f });   // hud, man
     auto b = nodetest::silence ((int) (0.2 * fs));
     runner.process (b);

@@ -3,6 +3,9 @@
 #include "FilterTestMeasure.h"
 #include "fxnodes/filter/HighLowPass.h"
 
+using namespace mbfx::nodes;
+using namespace mbfx::nodes::filter;
+
 using namespace filtertest;
 
 namespace
@@ -52,7 +55,7 @@ TEST (FxNodeHpLp, MagnitudeIsTheProductOfBothOnePolesAndTheGain)
 
     for (const auto& c : cases)
     {
-        nodetest::NodeRunner runner (createFxNodeOfType (hpLpType), c.fs, 64);
+        nodetest::NodeRunner runner (createEffectNode (hpLpType), c.fs, 64);
         runner.setKnobs ({ c.hp, c.lp, c.gain, 0.0f });
         settle (runner, c.fs);
 
@@ -69,14 +72,14 @@ TEST (FxNodeHpLp, EachCutoffIsThreeDecibelsDown)
     for (double fs : { 44100.0, 48000.0 })
         for (float knob : { 0.25f, 0.5f, 0.75f })
         {
-            nodetest::NodeRunner hpRunner (createFxNodeOfType (hpLpType), fs, 64);
+            nodetest::NodeRunner hpRunner (createEffectNode (hpLpType), fs, 64);
             hpRunner.setKnobs ({ knob, 1.0f, 0.0f, 0.0f });
             settle (hpRunner, fs);
             const double fh = hpCutoff (knob, fs);
             const double hpDb = decibels (gainAt (hpRunner, fh, fs) / onePoleLowpass (fh, lpCutoff (1.0, fs), fs));
             EXPECT_NEAR (hpDb, -3.0103, 0.02) << "HP " << knob << " at " << fs;
 
-            nodetest::NodeRunner lpRunner (createFxNodeOfType (hpLpType), fs, 64);
+            nodetest::NodeRunner lpRunner (createEffectNode (hpLpType), fs, 64);
             lpRunner.setKnobs ({ 0.0f, knob, 0.0f, 0.0f });
             settle (lpRunner, fs);
             const double fl = lpCutoff (knob, fs);
@@ -95,7 +98,7 @@ TEST (FxNodeHpLp, GainRampsPerSampleOverOneMillisecond)
 
     auto makeRunner = [fs]
     {
-        auto r = std::make_unique<nodetest::NodeRunner> (createFxNodeOfType (hpLpType), fs, 256);
+        auto r = std::make_unique<nodetest::NodeRunner> (createEffectNode (hpLpType), fs, 256);
         r->setKnobs ({ 0.0f, 1.0f, 0.0f, 0.0f });
         settle (*r, fs);
         return r;
@@ -127,7 +130,7 @@ TEST (FxNodeHpLp, StaysStableWhereTheTopOfTheRangeIsNyquist)
 {
     for (double fs : { 22050.0, 24000.0, 32000.0, 36000.0 })
     {
-        nodetest::NodeRunner runner (createFxNodeOfType (hpLpType), fs, 128);
+        nodetest::NodeRunner runner (createEffectNode (hpLpType), fs, 128);
         runner.setKnobs ({ 1.0f, 1.0f, 1.0f, 0.0f });
         auto noise = nodetest::whiteNoise ((int) (0.25 * fs));
         runner.process (noise, 128);
@@ -144,14 +147,14 @@ TEST (FxNodeHpLp, StaysStableWhereTheTopOfTheRangeIsNyquist)
 TEST (FxNodeHpLp, LaneActivePositionsAreClampedInsideTheirRanges)
 {
     const double fs = 48000.0;
-    nodetest::NodeRunner runner (createFxNodeOfType (hpLpType), fs, 64);
+    nodetest::NodeRunner runner (createEffectNode (hpLpType), fs, 64);
     runner.setKnobs ({ 0.5f, 0.5f, 0.5f, 0.0f });
     runner.setLaneConstant (0, 1.0f);
     runner.setLaneConstant (1, -1.0f);
     runner.setLaneConstant (2, 1.0f);
     settle (runner, fs);
 
-    auto& node = dynamic_cast<VoFxNode_HpLp&> (runner.getNode());
+    auto& node = dynamic_cast<HighLowPass&> (runner.getNode());
     EXPECT_EQ (node.filters.highpassPosition.getTargetValue(), 0.999999f);
     EXPECT_EQ (node.filters.lowpassPosition.getTargetValue(), 0.00001f);
     EXPECT_NEAR (node.gain.getTargetValue(), 3.98107f, 1.0e-4f);   // Gain lane clamped at 1
@@ -161,7 +164,7 @@ TEST (FxNodeHpLp, LaneActivePositionsAreClampedInsideTheirRanges)
 
 TEST (FxNodeHpLp, ResetClearsBothFilterStates)
 {
-    nodetest::NodeRunner runner (createFxNodeOfType (hpLpType), 48000.0, 64);
+    nodetest::NodeRunner runner (createEffectNode (hpLpType), 48000.0, 64);
     runner.setKnobs ({ 0.5f, 0.5f, 0.0f, 0.0f });
     auto dc = nodetest::sine (64, 100.0, 48000.0, 1.0f);
     runner.process (dc);

@@ -3,6 +3,9 @@
 #include "FilterTestMeasure.h"
 #include "fxnodes/filter/StateVariableFilter.h"
 
+using namespace mbfx::nodes;
+using namespace mbfx::nodes::filter;
+
 using namespace filtertest;
 
 namespace
@@ -21,9 +24,9 @@ namespace
         return std::max (1.0 - (0.03 + 0.9075 * std::pow (reso, 0.43)), 0.005);
     }
 
-    VoFxNode_SVF& svfOf (nodetest::NodeRunner& runner)
+    StateVariableFilter& svfOf (nodetest::NodeRunner& runner)
     {
-        return dynamic_cast<VoFxNode_SVF&> (runner.getNode());
+        return dynamic_cast<StateVariableFilter&> (runner.getNode());
     }
 
     // Runs silence long enough for the cutoff glide (18 ms half-time) and the per-block Type
@@ -49,7 +52,7 @@ TEST (FxNodeSVF, TypeMorphIsAnEqualPowerCrossfadeThroughTheSquareRootTable)
         { 1.5f, 0.0f, 0.0f, 1.0f },
     };
 
-    VoFxNode_SVF node;
+    StateVariableFilter node;
     for (const auto& c : cases)
     {
         node.updateTypeWeights (c.t);
@@ -76,7 +79,7 @@ TEST (FxNodeSVF, CutoffRangeRunsFrom35HzTo20kHzOrJustBelowNyquist)
 
     for (const auto& c : cases)
     {
-        const float f = VoFxNode_SVF::cutoffForPosition (c.position, c.fs);
+        const float f = StateVariableFilter::cutoffForPosition (c.position, c.fs);
         EXPECT_NEAR (f, c.expected, c.expected * 1.0e-5) << c.position << " at " << c.fs;
         EXPECT_LT (f, c.fs * 0.5f);
     }
@@ -99,7 +102,7 @@ TEST (FxNodeSVF, MagnitudeAroundTheCutoffMatchesEachModeAndResonance)
     {
         for (float reso : resos)
         {
-            nodetest::NodeRunner runner (createFxNodeOfType (svfType), fs, 256);
+            nodetest::NodeRunner runner (createEffectNode (svfType), fs, 256);
             runner.setKnobs ({ mode.type, 0.5f, reso, 0.0f });
             settle (runner, fs);
 
@@ -137,7 +140,7 @@ TEST (FxNodeSVF, ResonancePeakHeightFollowsTheDamping)
         const double fPeak = std::atan (peakWarped * std::tan (pi * fc / fs)) * fs / pi;
         const double height = 1.0 / (2.0 * R * std::sqrt (1.0 - R * R));
 
-        nodetest::NodeRunner runner (createFxNodeOfType (svfType), fs, 256);
+        nodetest::NodeRunner runner (createEffectNode (svfType), fs, 256);
         runner.setKnobs ({ 0.0f, 0.4f, reso, 0.0f });
         settle (runner, fs);
 
@@ -159,7 +162,7 @@ TEST (FxNodeSVF, EveryModeIsStableAcrossTheCutoffRange)
             for (float cutoff : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
                 for (float reso : { 0.0f, 1.0f })
                 {
-                    nodetest::NodeRunner runner (createFxNodeOfType (svfType), fs, 512);
+                    nodetest::NodeRunner runner (createEffectNode (svfType), fs, 512);
                     runner.setKnobs ({ type, cutoff, reso, 0.0f });
                     settle (runner, fs, 0.5);
 
@@ -180,7 +183,7 @@ TEST (FxNodeSVF, AfterResetTheCutoffGlidesUpHalfWayIn18Milliseconds)
 {
     for (double fs : { 44100.0, 96000.0 })
     {
-        nodetest::NodeRunner runner (createFxNodeOfType (svfType), fs, 64);
+        nodetest::NodeRunner runner (createEffectNode (svfType), fs, 64);
         runner.setKnob (1, 1.0f);
         EXPECT_EQ (svfOf (runner).cutoffPosition, 0.0f);
 
@@ -199,7 +202,7 @@ TEST (FxNodeSVF, TypeChangeArrivesAfterHalfAMillisecondOfBlocks)
 {
     for (int blockSize : { 8, 512 })
     {
-        nodetest::NodeRunner runner (createFxNodeOfType (svfType), 44100.0, blockSize);
+        nodetest::NodeRunner runner (createEffectNode (svfType), 44100.0, blockSize);
         auto b = nodetest::silence (blockSize);
         runner.process (b);
 
@@ -227,7 +230,7 @@ TEST (FxNodeSVF, LanesKeepTypeAndResoInsideTheirBoundsButPlainKnobsReachTheEnds)
 
     for (const auto& c : cases)
     {
-        nodetest::NodeRunner runner (createFxNodeOfType (svfType), 48000.0, 64);
+        nodetest::NodeRunner runner (createEffectNode (svfType), 48000.0, 64);
         runner.setKnobs ({ c.knob, 0.5f, c.knob, 0.0f });
         if (c.lane)
         {
@@ -251,7 +254,7 @@ TEST (FxNodeSVF, LanesKeepTypeAndResoInsideTheirBoundsButPlainKnobsReachTheEnds)
 TEST (FxNodeSVF, CutoffLaneMovesTheGlideTargetPerSample)
 {
     const double fs = 48000.0;
-    nodetest::NodeRunner runner (createFxNodeOfType (svfType), fs, 256);
+    nodetest::NodeRunner runner (createEffectNode (svfType), fs, 256);
     runner.setKnobs ({ 0.0f, 0.0f, 0.0f, 0.0f });
     runner.setLaneConstant (1, 1.0f);
     settle (runner, fs);

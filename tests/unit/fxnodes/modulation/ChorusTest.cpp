@@ -6,6 +6,8 @@
 #include "NodeTestHarness.h"
 #include "dsp/Mappings.h"
 
+using namespace mbfx::nodes;
+
 namespace
 {
     constexpr int chorusType = 10;
@@ -18,7 +20,7 @@ namespace
 
     std::unique_ptr<nodetest::NodeRunner> makeChorus (const ChorusSettings& s, double fs, int blockSize)
     {
-        auto runner = std::make_unique<nodetest::NodeRunner> (createFxNodeOfType (chorusType), fs, blockSize);
+        auto runner = std::make_unique<nodetest::NodeRunner> (createEffectNode (chorusType), fs, blockSize);
         runner->setKnobs ({ s.rate, s.depth, s.hp, s.lp });
         runner->setButtons ({ 0.0f, s.width ? 1.0f : 0.0f, 0.0f, 0.0f });
         return runner;

@@ -6,6 +6,8 @@
 #include "DelayProbe.h"
 #include "NodeTestHarness.h"
 
+using namespace mbfx::nodes;
+
 namespace
 {
     constexpr int flangerType = 11;
@@ -18,7 +20,7 @@ namespace
 
     std::unique_ptr<nodetest::NodeRunner> makeFlanger (const FlangerSettings& s, double fs, int maxBlockSize)
     {
-        auto runner = std::make_unique<nodetest::NodeRunner> (createFxNodeOfType (flangerType), fs, maxBlockSize);
+        auto runner = std::make_unique<nodetest::NodeRunner> (createEffectNode (flangerType), fs, maxBlockSize);
         runner->setKnobs ({ s.rate, s.depth, s.feedback, s.delay });
         runner->setButtons ({ 0.0f, s.width ? 1.0f : 0.0f, s.negative ? 1.0f : 0.0f, 0.0f });
         return runner;

@@ -7,6 +7,8 @@
 
 #include "FilterTestMeasure.h"
 
+using namespace mbfx::nodes;
+
 namespace
 {
     constexpr int phaserType = 12;
@@ -21,7 +23,7 @@ namespace
 
     std::unique_ptr<nodetest::NodeRunner> makePhaser (const PhaserSettings& s, double fs, int maxBlockSize)
     {
-        auto runner = std::make_unique<nodetest::NodeRunner> (createFxNodeOfType (phaserType), fs, maxBlockSize);
+        auto runner = std::make_unique<nodetest::NodeRunner> (createEffectNode (phaserType), fs, maxBlockSize);
         runner->setKnobs ({ s.rate, s.depth, s.feedback, s.cutoff });
         runner->setButtons ({ 0.0f, s.width ? 1.0f : 0.0f, 0.0f, s.highpassMode ? 1.0f : 0.0f });
         return runner;

@@ -7,6 +7,8 @@
 #include "NodeTestHarness.h"
 #include "dsp/TransportState.h"
 
+using namespace mbfx::nodes;
+
 namespace
 {
     constexpr int trePanType = 13;
@@ -21,7 +23,7 @@ namespace
     std::unique_ptr<nodetest::NodeRunner> makeTrePan (const TrePanSettings& s, double fs, int maxBlockSize,
                                                       float tempo = 120.0f, const TransportState* transport = nullptr)
     {
-        auto runner = std::make_unique<nodetest::NodeRunner> (createFxNodeOfType (trePanType), fs, maxBlockSize, tempo, transport);
+        auto runner = std::make_unique<nodetest::NodeRunner> (createEffectNode (trePanType), fs, maxBlockSize, tempo, transport);
         runner->setKnobs ({ s.rate, s.width, s.hp, s.lp });
         runner->setButtons ({ s.sync ? 1.0f : 0.0f, s.tri ? 1.0f : 0.0f, 0.0f, 0.0f });
         return runner;

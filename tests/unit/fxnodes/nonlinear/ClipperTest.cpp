@@ -3,13 +3,15 @@
 #include "NodeTestHarness.h"
 #include "fxnodes/nonlinear/Clipper.h"
 
+using namespace mbfx::nodes::nonlinear;
+
 namespace
 {
     constexpr int kClipperType = 18;
     constexpr double kRate = 44100.0;
     constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
 
-    VoFxNode_Clipper& clipperOf (nodetest::NodeRunner& r) { return dynamic_cast<VoFxNode_Clipper&> (r.getNode()); }
+    Clipper& clipperOf (nodetest::NodeRunner& r) { return dynamic_cast<Clipper&> (r.getNode()); }
 
     // The curve at gain 1 for each value.
     std::vector<float> curveOf (const std::vector<float>& values)

@@ -3,19 +3,21 @@
 #include "NodeTestHarness.h"
 #include "fxnodes/nonlinear/LoFi.h"
 
+using namespace mbfx::nodes::nonlinear;
+
 namespace
 {
     constexpr int kLofiType = 16;
     constexpr double kRate = 44100.0;
     constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
 
-    VoFxNode_Lofi& lofiOf (nodetest::NodeRunner& r) { return dynamic_cast<VoFxNode_Lofi&> (r.getNode()); }
+    LoFi& lofiOf (nodetest::NodeRunner& r) { return dynamic_cast<LoFi&> (r.getNode()); }
 
     // Prepared for blocks of up to 4096 samples, the longest the tests hand the quantizers.
     nodetest::NodeRunner lofiRunner()   { return nodetest::NodeRunner::ofType (kLofiType, kRate, 4096); }
 
     // Lets the bit-depth and hold smoothers (13 blocks at 44.1 kHz) settle on the knobs.
-    VoFxNode_Lofi& settle (nodetest::NodeRunner& runner, float bitDepth, float sampleRate)
+    LoFi& settle (nodetest::NodeRunner& runner, float bitDepth, float sampleRate)
     {
         runner.setKnobs ({ bitDepth, sampleRate, 0.0f, 1.0f });
         auto b = nodetest::silence (64 * 20);

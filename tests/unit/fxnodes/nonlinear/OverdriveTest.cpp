@@ -4,13 +4,15 @@
 #include "dsp/OnePoleTpt.h"
 #include "fxnodes/nonlinear/Overdrive.h"
 
+using namespace mbfx::nodes::nonlinear;
+
 namespace
 {
     constexpr int kDriveType = 17;
     constexpr double kRate = 44100.0;
     constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
 
-    VoFxNode_Drive& driveOf (nodetest::NodeRunner& r) { return dynamic_cast<VoFxNode_Drive&> (r.getNode()); }
+    Overdrive& driveOf (nodetest::NodeRunner& r) { return dynamic_cast<Overdrive&> (r.getNode()); }
 
     // k / sin (clamp (k, 0.01, pi / 2)) with k = drive x pi / 10.
     double smallSignalGain (double driveFactor)
@@ -91,7 +93,7 @@ TEST (FxNodeDrive, FullDriveFoldsLikeASineForLoudInputs)
             runner.process (b);
 
             auto& node = driveOf (runner);
-            const double k = node.getDriveTarget() * VoFxNode_Drive::driveScale;   // past pi/2: f = 1
+            const double k = node.getDriveTarget() * Overdrive::driveScale;   // past pi/2: f = 1
             OnePoleTpt hp, lp;
             hp.setup ({ kRate, 512, 2 });
             lp.setup ({ kRate, 512, 2 });
@@ -120,10 +122,10 @@ TEST (FxNodeDrive, WrappedSineEqualsFastSineWithinPiAndSineBeyond)
     using FastMath = juce::dsp::FastMathApproximations;
 
     for (float x = -3.14159f; x <= 3.14159f; x += 0.001f)
-        ASSERT_EQ (VoFxNode_Drive::wrappedFastSin (x), FastMath::sin (x)) << x;
+        ASSERT_EQ (Overdrive::wrappedFastSin (x), FastMath::sin (x)) << x;
 
     for (float x = -200.0f; x <= 200.0f; x += 0.0137f)
-        ASSERT_NEAR (VoFxNode_Drive::wrappedFastSin (x), std::sin ((double) x), 2.0e-4) << x;
+        ASSERT_NEAR (Overdrive::wrappedFastSin (x), std::sin ((double) x), 2.0e-4) << x;
 }
 
 // A newly built node starts at drive 0 and ramps to the knob over floor (0.0005 fs) = 22

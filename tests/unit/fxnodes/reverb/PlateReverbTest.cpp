@@ -7,6 +7,9 @@
 #include <functional>
 #include <numeric>
 
+using namespace mbfx::nodes;
+using namespace mbfx::nodes::reverb;
+
 namespace
 {
     constexpr int reverbType = 22;
@@ -16,9 +19,9 @@ namespace
         return nodetest::NodeRunner::ofType (reverbType, sampleRate, blockSize);
     }
 
-    const VoFxNode_Reverb& reverbOf (nodetest::NodeRunner& runner)
+    const PlateReverb& reverbOf (nodetest::NodeRunner& runner)
     {
-        return dynamic_cast<const VoFxNode_Reverb&> (runner.getNode());
+        return dynamic_cast<const PlateReverb&> (runner.getNode());
     }
 
     float fastExp (float x) { return juce::dsp::FastMathApproximations::exp (x); }
@@ -67,15 +70,15 @@ namespace
 
 TEST (FxNodeReverb, FactoryBuildsTheReverbForType22)
 {
-    auto node = createFxNodeOfType (reverbType);
-    EXPECT_NE (dynamic_cast<VoFxNode_Reverb*> (node.get()), nullptr);
+    auto node = createEffectNode (reverbType);
+    EXPECT_NE (dynamic_cast<PlateReverb*> (node.get()), nullptr);
 }
 
 // The two allpass kinds: the fixed one stores x - g z and outputs z + g u, the modulated one
 // stores x + g v and outputs v - g u, so their impulse responses start with +g and -g.
 TEST (FxNodeReverbRecords, AllpassSignConventionsAndDelays)
 {
-    DattoroAllpass fixed;
+    PlateAllpass fixed;
     fixed.sampleRate = 44100.0f;
     fixed.delaySeconds = 139.0f / 44100.0f;
     fixed.g = 0.75f;
@@ -94,7 +97,7 @@ TEST (FxNodeReverbRecords, AllpassSignConventionsAndDelays)
 
     // At LFO phase 0 the modulated delay is N - 16 samples; half an LFO period (5 s at 0.1 Hz)
     // later it is N.
-    DattoroModAllpass modulated;
+    PlateModAllpass modulated;
     modulated.setup (683, 44100.0f, 0.7f);
 
     std::vector<float> m (800);
@@ -354,7 +357,7 @@ TEST (FxNodeReverb, PreDelayRampsToItsLengthAndDelaysTheTail)
 // A prepare at another rate keeps the pre-delay time and recomputes its length for that rate.
 TEST (FxNodeReverb, PreDelayTimeCarriesOverToANewSampleRate)
 {
-    VoFxNode_Reverb node;
+    PlateReverb node;
     FxNodeParams params;
     params.knob1 = 0.6f;
     params.knob2 = 0.5f;

@@ -4,6 +4,9 @@
 #include "ToneMeasure.h"
 #include "fxnodes/shifter/FrequencyShifter.h"
 
+using namespace mbfx::nodes;
+using namespace mbfx::nodes::shifter;
+
 namespace
 {
     constexpr int freqShifterType = 15;
@@ -13,9 +16,9 @@ namespace
         return nodetest::NodeRunner::ofType (freqShifterType, sampleRate, blockSize);
     }
 
-    const VoFxNode_FreqShifter& shifterOf (nodetest::NodeRunner& runner)
+    const FrequencyShifter& shifterOf (nodetest::NodeRunner& runner)
     {
-        return dynamic_cast<const VoFxNode_FreqShifter&> (runner.getNode());
+        return dynamic_cast<const FrequencyShifter&> (runner.getNode());
     }
 
     // The F-Shift law: expCurve01 (2 (v - 0.5)) x 1000 Hz above the centre, the mirror below,
@@ -32,8 +35,8 @@ namespace
 
 TEST (FxNodeFreqShifter, FactoryBuildsTheFrequencyShifterForType15)
 {
-    auto node = createFxNodeOfType (freqShifterType);
-    EXPECT_NE (dynamic_cast<VoFxNode_FreqShifter*> (node.get()), nullptr);
+    auto node = createEffectNode (freqShifterType);
+    EXPECT_NE (dynamic_cast<FrequencyShifter*> (node.get()), nullptr);
 }
 
 // A 1 kHz sine comes out moved by the F-Shift frequency (positive goes up) at 0.7 of its

@@ -4,6 +4,9 @@
 #include "ToneMeasure.h"
 #include "fxnodes/shifter/PitchShifter.h"
 
+using namespace mbfx::nodes;
+using namespace mbfx::nodes::shifter;
+
 namespace
 {
     constexpr int pitchShifterType = 14;
@@ -14,16 +17,16 @@ namespace
         return nodetest::NodeRunner::ofType (pitchShifterType, sampleRate, blockSize);
     }
 
-    const VoFxNode_PitchShifter& shifterOf (nodetest::NodeRunner& runner)
+    const PitchShifter& shifterOf (nodetest::NodeRunner& runner)
     {
-        return dynamic_cast<const VoFxNode_PitchShifter&> (runner.getNode());
+        return dynamic_cast<const PitchShifter&> (runner.getNode());
     }
 }
 
 TEST (FxNodePitchShifter, FactoryBuildsThePitchShifterForType14)
 {
-    auto node = createFxNodeOfType (pitchShifterType);
-    EXPECT_NE (dynamic_cast<VoFxNode_PitchShifter*> (node.get()), nullptr);
+    auto node = createEffectNode (pitchShifterType);
+    EXPECT_NE (dynamic_cast<PitchShifter*> (node.get()), nullptr);
 }
 
 // Both shift knobs at 0.5: every block returns the taps to the window centre, so each channel
@@ -167,7 +170,7 @@ TEST (FxNodePitchShifter, OctaveDownWrapsTheTapEveryTenThousandSamples)
 // on the first update. With the lane active at exactly 0.5 the taps stop where they are.
 TEST (FxNodePitchShifter, CentreSnapOnlyWithoutActiveLane)
 {
-    VoFxNode_PitchShifter fresh;
+    PitchShifter fresh;
     EXPECT_EQ (fresh.getPosition1 (0), 2512.0f);
     EXPECT_EQ (fresh.getPosition1 (1), 12.0f);
 
