@@ -6,6 +6,7 @@
 
 #include "fxnodes/FxNodeParams.h"
 #include "fxnodes/EffectNodeFactory.h"
+#include "fxnodes/EffectType.h"
 #include "fxnodes/EffectTypeTable.h"
 
 using namespace mbfx::nodes;
@@ -18,7 +19,7 @@ namespace
 
     void BM_FxNode (benchmark::State& state)
     {
-        const int type = (int) state.range (0);
+        const auto type = effectTypeOf ((int) state.range (0));
         juce::SharedResourcePointer<EffectTypeTable> table;
 
         auto node = createEffectNode (type);
@@ -28,7 +29,7 @@ namespace
 
         FxNodeParams params;
         for (int k = 0; k < 4; ++k)
-            params.knob (k).store (table->defaultValues[type][k]);
+            params.knob (k).store (table->defaultValues[numberOf (type)][k]);
 
         juce::AudioBuffer<float> noise (2, benchBlockSize * noiseBlocks);
         juce::Random random (42);
@@ -56,7 +57,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        state.SetLabel (EffectTypeTable::getTypeName (type).toStdString());
+        state.SetLabel (EffectTypeTable::getTypeName (numberOf (type)).toStdString());
         state.counters["realtime_factor"] = benchmark::Counter (
             (double) state.iterations() * benchBlockSize / benchSampleRate, benchmark::Counter::kIsRate);
     }

@@ -79,7 +79,7 @@ void EffectUnit::parameterChanged (const juce::String& parameterID, float value)
 //==============================================================================
 void EffectUnit::createNode (int effectType)
 {
-    installNode (nodes::createEffectNode (effectType), effectType);
+    installNode (nodes::createEffectNode (nodes::effectTypeOf (effectType)), effectType);
 }
 
 void EffectUnit::installNode (std::unique_ptr<nodes::EffectNode> newNode, int effectType)
@@ -352,7 +352,7 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
         runNode (block, numSamples);
         mixDryWet (block, numSamples);
 
-        if (requested == 0)
+        if (requested == nodes::numberOf (nodes::EffectType::passThrough))
             block.multiplyBy (kPassThroughGain);
 
         if (onGain.isSmoothing())
@@ -370,7 +370,7 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
         mixDryWet (block, numSamples);
         crossfadeOnOff (block, numSamples);
 
-        if (requested == 0)
+        if (requested == nodes::numberOf (nodes::EffectType::passThrough))
             block.multiplyBy (kPassThroughGain);
     }
 }

@@ -52,55 +52,55 @@
 namespace mbfx::nodes
 {
 
-std::unique_ptr<EffectNode> createEffectNode (int effectType)
+std::unique_ptr<EffectNode> createEffectNode (EffectType effectType)
 {
     switch (effectType)
     {
-        case 1: return std::make_unique<delay::SimpleDelay>();
+        case EffectType::simpleDelay: return std::make_unique<delay::SimpleDelay>();
 
-        case 2: return std::make_unique<delay::PingPongDelay>();
+        case EffectType::pingPongDelay: return std::make_unique<delay::PingPongDelay>();
 
-        case 3: return std::make_unique<delay::ReverseDelay>();
+        case EffectType::reverseDelay: return std::make_unique<delay::ReverseDelay>();
 
-        case 4: return std::make_unique<delay::MultiTapDelay>();
+        case EffectType::multiTapDelay: return std::make_unique<delay::MultiTapDelay>();
 
-        case 5: return std::make_unique<delay::HaasDelay>();
+        case EffectType::haasDelay: return std::make_unique<delay::HaasDelay>();
 
-        case 6: return std::make_unique<filter::StateVariableFilter>();
+        case EffectType::stateVariableFilter: return std::make_unique<filter::StateVariableFilter>();
 
-        case 7: return std::make_unique<filter::HighLowPass>();
+        case EffectType::highLowPass: return std::make_unique<filter::HighLowPass>();
 
-        case 8: return std::make_unique<filter::FormantFilter>();
+        case EffectType::formantFilter: return std::make_unique<filter::FormantFilter>();
 
-        case 9: return std::make_unique<filter::CombFilter>();
+        case EffectType::combFilter: return std::make_unique<filter::CombFilter>();
 
-        case 10: return std::make_unique<modulation::Chorus>();
+        case EffectType::chorus: return std::make_unique<modulation::Chorus>();
 
-        case 11: return std::make_unique<modulation::Flanger>();
+        case EffectType::flanger: return std::make_unique<modulation::Flanger>();
 
-        case 12: return std::make_unique<modulation::Phaser>();
+        case EffectType::phaser: return std::make_unique<modulation::Phaser>();
 
-        case 13: return std::make_unique<modulation::TremoloPan>();
+        case EffectType::tremoloPan: return std::make_unique<modulation::TremoloPan>();
 
-        case 14: return std::make_unique<shifter::PitchShifter>();
+        case EffectType::pitchShifter: return std::make_unique<shifter::PitchShifter>();
 
-        case 15: return std::make_unique<shifter::FrequencyShifter>();
+        case EffectType::frequencyShifter: return std::make_unique<shifter::FrequencyShifter>();
 
-        case 16: return std::make_unique<nonlinear::LoFi>();
+        case EffectType::loFi: return std::make_unique<nonlinear::LoFi>();
 
-        case 17: return std::make_unique<nonlinear::Overdrive>();
+        case EffectType::overdrive: return std::make_unique<nonlinear::Overdrive>();
 
-        case 18: return std::make_unique<nonlinear::Clipper>();
+        case EffectType::clipper: return std::make_unique<nonlinear::Clipper>();
 
-        case 19: return std::make_unique<dynamics::Compressor>();
+        case EffectType::compressor: return std::make_unique<dynamics::Compressor>();
 
-        case 20: return std::make_unique<dynamics::Gate>();
+        case EffectType::gate: return std::make_unique<dynamics::Gate>();
 
-        case 21: return std::make_unique<dynamics::EnvelopeShaper>();
+        case EffectType::envelopeShaper: return std::make_unique<dynamics::EnvelopeShaper>();
 
-        case 22: return std::make_unique<reverb::PlateReverb>();
+        case EffectType::plateReverb: return std::make_unique<reverb::PlateReverb>();
 
-        case 0:
+        case EffectType::passThrough:
         default: return std::make_unique<PassThroughNode>();
     }
 }

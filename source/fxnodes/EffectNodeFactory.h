@@ -3,15 +3,13 @@
 #include <memory>
 
 #include "fxnodes/EffectNode.h"
+#include "fxnodes/EffectType.h"
 
 namespace mbfx::nodes
 {
 
-// Number of effect types: 0 (pass-through) to 22.
-constexpr int numEffectTypes = 23;
-
-// Builds the node class of an effect type; 0 and any value outside 1..22 give the
-// pass-through node. The node is neither prepared nor given a tempo or engine pointer.
-std::unique_ptr<EffectNode> createEffectNode (int effectType);
+// Builds the node class of an effect type; the pass-through type and any number outside 1..22
+// give the pass-through node. The node is neither prepared nor given a tempo or transport record.
+std::unique_ptr<EffectNode> createEffectNode (EffectType effectType);
 
 } // namespace mbfx::nodes

@@ -78,13 +78,13 @@ namespace
     };
 
     const EffectTypeTable::MenuGroup menuGroups[EffectTypeTable::numGroups] = {
-        { "Delay", 1, 5 },
-        { "Filter", 6, 9 },
-        { "ModFx", 10, 13 },
-        { "Shifter", 14, 15 },
-        { "Nonlinear", 16, 18 },
-        { "Dynamics", 19, 21 },
-        { "Reverb", 22, 22 },
+        { "Delay", numberOf (EffectType::simpleDelay), numberOf (EffectType::haasDelay) },
+        { "Filter", numberOf (EffectType::stateVariableFilter), numberOf (EffectType::combFilter) },
+        { "ModFx", numberOf (EffectType::chorus), numberOf (EffectType::tremoloPan) },
+        { "Shifter", numberOf (EffectType::pitchShifter), numberOf (EffectType::frequencyShifter) },
+        { "Nonlinear", numberOf (EffectType::loFi), numberOf (EffectType::clipper) },
+        { "Dynamics", numberOf (EffectType::compressor), numberOf (EffectType::envelopeShaper) },
+        { "Reverb", numberOf (EffectType::plateReverb), numberOf (EffectType::plateReverb) },
     };
 }
 

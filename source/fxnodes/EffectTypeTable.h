@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include "fxnodes/EffectType.h"
 
 namespace mbfx::nodes
 {
@@ -13,7 +14,7 @@ namespace mbfx::nodes
 class EffectTypeTable
 {
 public:
-    static constexpr int numTypes = 23;
+    static constexpr int numTypes = numEffectTypes;
     static constexpr int numKnobs = 4;
     static constexpr int numValues = 5;     // four knobs and the mix
     static constexpr int numGroups = 7;

@@ -17,6 +17,7 @@
 
 #include "fxnodes/FxNodeParams.h"
 #include "fxnodes/EffectNodeFactory.h"
+#include "fxnodes/EffectType.h"
 #include "fxnodes/EffectNode.h"
 
 namespace nodetest
@@ -50,7 +51,7 @@ namespace nodetest
         }
 
         // A node of an effect type, built through the factory.
-        static NodeRunner ofType (int effectType, double sampleRate, int maxBlockSize, float tempo = 120.0f)
+        static NodeRunner ofType (mbfx::nodes::EffectType effectType, double sampleRate, int maxBlockSize, float tempo = 120.0f)
         {
             return NodeRunner (mbfx::nodes::createEffectNode (effectType), sampleRate, maxBlockSize, tempo);
         }
@@ -281,7 +282,7 @@ namespace nodetest
     // Runs one case: about 0.15 s of audio (at least three blocks, at most 24000 samples
     // besides), with blocks that alternate between the full size and a shorter one, as hosts
     // do. Returns an empty string when every sample is finite and within +-bound.
-    inline std::string runRobustCase (int effectType, const RobustCase& c, float bound)
+    inline std::string runRobustCase (mbfx::nodes::EffectType effectType, const RobustCase& c, float bound)
     {
         const int numSamples = juce::jmax (3 * c.blockSize,
                                            juce::jmin (24000, (int) (c.sampleRate * 0.15)));
@@ -374,7 +375,7 @@ namespace nodetest
                     if (! std::isfinite (x) || std::abs (x) > bound)
                     {
                         std::ostringstream s;
-                        s << "type " << effectType << ", " << c.sampleRate << " Hz, block " << c.blockSize
+                        s << "type " << mbfx::nodes::numberOf (effectType) << ", " << c.sampleRate << " Hz, block " << c.blockSize
                           << ", input " << toString (c.input) << ", knobs " << toString (c.knobs)
                           << ", lanes " << (c.lanesActive ? "active" : "off")
                           << ": channel " << ch << " sample " << (start + i) << " = " << x;
@@ -424,7 +425,7 @@ namespace nodetest
     }
 
     // Runs the whole sweep for one effect type; stops at the first failing case.
-    inline RobustnessResult runRobustness (int effectType, float bound = 64.0f)
+    inline RobustnessResult runRobustness (mbfx::nodes::EffectType effectType, float bound = 64.0f)
     {
         RobustnessResult result;
 

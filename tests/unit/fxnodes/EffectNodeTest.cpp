@@ -92,11 +92,11 @@ TEST (FxNodeBase, PassThroughNodeDoesNothingEvenBeforePrepare)
 TEST (FxNodeBase, FactoryBuildsEveryTypeAndPassThroughForUnknownTypes)
 {
     for (int type = 0; type < numEffectTypes; ++type)
-        EXPECT_NE (createEffectNode (type), nullptr) << "type " << type;
+        EXPECT_NE (createEffectNode (effectTypeOf (type)), nullptr) << "type " << type;
 
     for (int type : { 0, -1, 23, 1000, INT_MIN, INT_MAX })
     {
-        auto node = createEffectNode (type);
+        auto node = createEffectNode (effectTypeOf (type));
         EXPECT_NE (dynamic_cast<PassThroughNode*> (node.get()), nullptr) << "type " << type;
     }
 }

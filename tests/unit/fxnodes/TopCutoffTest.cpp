@@ -7,6 +7,7 @@
 #include "fxnodes/reverb/PlateReverb.h"
 
 using namespace mbfx::nodes::reverb;
+using namespace mbfx::nodes;
 
 // A cutoff range whose top lies close under Nyquist (20 kHz at 44.1 kHz is 0.454 fs, 15 kHz at
 // 32 kHz 0.469 fs) reaches that top exactly; only a top at Nyquist itself (every range here at
@@ -17,7 +18,7 @@ using namespace filtertest;
 
 namespace
 {
-    constexpr int svfType = 6, lofiType = 16, reverbType = 22;
+    constexpr auto svfType = EffectType::stateVariableFilter, lofiType = EffectType::loFi, reverbType = EffectType::plateReverb;
 
     // Cutoff at position p of a lo..hi range, as the nodes map their controls.
     double cutoffAt (double p, double lo, double hi)

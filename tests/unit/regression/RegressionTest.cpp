@@ -223,7 +223,7 @@ namespace
     struct NodeCase
     {
         const char* name;
-        int type;
+        EffectType type;
         std::array<float, 4> knobs, buttons;
         std::array<float, 4> knobsHalfway, buttonsHalfway;
         unsigned laneMask;
@@ -247,89 +247,89 @@ namespace
     // One case per type with its lanes off (synced types free-running), one with every lane
     // on (synced types at the tempo); each changes the controls that shape the type halfway.
     const NodeCase nodeCases[] = {
-        { "Node00_PassThrough_Plain", 0, { 0.5f, 0.5f, 0.5f, 0.5f }, { 0, 0, 0, 0 }, { 0.2f, 0.8f, 0.5f, 0.5f }, { 1, 0, 1, 0 }, 0, false },
-        { "Node00_PassThrough_Lanes", 0, { 0.3f, 0.3f, 0.3f, 0.3f }, { 1, 1, 1, 1 }, { 0.7f, 0.7f, 0.7f, 0.7f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node00_PassThrough_Plain", EffectType::passThrough, { 0.5f, 0.5f, 0.5f, 0.5f }, { 0, 0, 0, 0 }, { 0.2f, 0.8f, 0.5f, 0.5f }, { 1, 0, 1, 0 }, 0, false },
+        { "Node00_PassThrough_Lanes", EffectType::passThrough, { 0.3f, 0.3f, 0.3f, 0.3f }, { 1, 1, 1, 1 }, { 0.7f, 0.7f, 0.7f, 0.7f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node01_SimpleDelay_Free", 1, { 0.35f, 0.7f, 0.6f, 0.8f }, { 0, 0, 0, 0 }, { 0.45f, 0.7f, 0.6f, 0.55f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node01_SimpleDelay_SyncedLanes", 1, { 0.45f, 0.3f, 0.5f, 0.3f }, { 1, 0, 1, 1 }, { 0.5f, 0.3f, 0.75f, 0.3f }, { 1, 0, 1, 1 }, kAllLanes, false },
+        { "Node01_SimpleDelay_Free", EffectType::simpleDelay, { 0.35f, 0.7f, 0.6f, 0.8f }, { 0, 0, 0, 0 }, { 0.45f, 0.7f, 0.6f, 0.55f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node01_SimpleDelay_SyncedLanes", EffectType::simpleDelay, { 0.45f, 0.3f, 0.5f, 0.3f }, { 1, 0, 1, 1 }, { 0.5f, 0.3f, 0.75f, 0.3f }, { 1, 0, 1, 1 }, kAllLanes, false },
 
-        { "Node02_PingPongDelay_Free", 2, { 0.3f, 0.4f, 0.6f, 0.8f }, { 0, 0, 0, 0 }, { 0.4f, 0.25f, 0.6f, 0.8f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node02_PingPongDelay_SyncedLanes", 2, { 0.45f, 0.5f, 0.55f, 0.35f }, { 1, 1, 0, 1 }, { 0.45f, 0.4f, 0.7f, 0.35f }, { 1, 1, 0, 1 }, kAllLanes, false },
+        { "Node02_PingPongDelay_Free", EffectType::pingPongDelay, { 0.3f, 0.4f, 0.6f, 0.8f }, { 0, 0, 0, 0 }, { 0.4f, 0.25f, 0.6f, 0.8f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node02_PingPongDelay_SyncedLanes", EffectType::pingPongDelay, { 0.45f, 0.5f, 0.55f, 0.35f }, { 1, 1, 0, 1 }, { 0.45f, 0.4f, 0.7f, 0.35f }, { 1, 1, 0, 1 }, kAllLanes, false },
 
-        { "Node03_ReverseDelay_Free", 3, { 0.4f, 0.7f, 0.5f, 0.8f }, { 0, 0, 0, 0 }, { 0.5f, 0.7f, 0.5f, 0.6f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node03_ReverseDelay_SyncedLanes", 3, { 0.5f, 0.3f, 0.5f, 0.3f }, { 1, 0, 1, 1 }, { 0.55f, 0.3f, 0.7f, 0.3f }, { 1, 0, 1, 1 }, kAllLanes, false },
+        { "Node03_ReverseDelay_Free", EffectType::reverseDelay, { 0.4f, 0.7f, 0.5f, 0.8f }, { 0, 0, 0, 0 }, { 0.5f, 0.7f, 0.5f, 0.6f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node03_ReverseDelay_SyncedLanes", EffectType::reverseDelay, { 0.5f, 0.3f, 0.5f, 0.3f }, { 1, 0, 1, 1 }, { 0.55f, 0.3f, 0.7f, 0.3f }, { 1, 0, 1, 1 }, kAllLanes, false },
 
-        { "Node04_MultiTapDelay_Free", 4, { 0.35f, 0.6f, 0.55f, 0.8f }, { 0, 0, 0, 0 }, { 0.45f, 0.3f, 0.55f, 0.8f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node04_MultiTapDelay_SyncedLanes", 4, { 0.45f, 0.4f, 0.5f, 0.35f }, { 1, 1, 0, 1 }, { 0.5f, 0.6f, 0.65f, 0.35f }, { 1, 0, 0, 1 }, kAllLanes, false },
+        { "Node04_MultiTapDelay_Free", EffectType::multiTapDelay, { 0.35f, 0.6f, 0.55f, 0.8f }, { 0, 0, 0, 0 }, { 0.45f, 0.3f, 0.55f, 0.8f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node04_MultiTapDelay_SyncedLanes", EffectType::multiTapDelay, { 0.45f, 0.4f, 0.5f, 0.35f }, { 1, 1, 0, 1 }, { 0.5f, 0.6f, 0.65f, 0.35f }, { 1, 0, 0, 1 }, kAllLanes, false },
 
-        { "Node05_Haas_Plain", 5, { 0.4f, 0.0f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, { 0.2f, 0.0f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node05_Haas_Lanes", 5, { 0.0f, 0.6f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, { 0.0f, 0.3f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node05_Haas_Plain", EffectType::haasDelay, { 0.4f, 0.0f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, { 0.2f, 0.0f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node05_Haas_Lanes", EffectType::haasDelay, { 0.0f, 0.6f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, { 0.0f, 0.3f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node06_StateVariableFilter_Plain", 6, { 0.25f, 0.5f, 0.6f, 0.0f }, { 0, 0, 0, 0 }, { 0.8f, 0.3f, 0.6f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node06_StateVariableFilter_Lanes", 6, { 1.0f, 0.4f, 0.85f, 0.0f }, { 0, 0, 0, 0 }, { 0.5f, 0.6f, 0.85f, 0.0f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node06_StateVariableFilter_Plain", EffectType::stateVariableFilter, { 0.25f, 0.5f, 0.6f, 0.0f }, { 0, 0, 0, 0 }, { 0.8f, 0.3f, 0.6f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node06_StateVariableFilter_Lanes", EffectType::stateVariableFilter, { 1.0f, 0.4f, 0.85f, 0.0f }, { 0, 0, 0, 0 }, { 0.5f, 0.6f, 0.85f, 0.0f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node07_HighLowPass_Plain", 7, { 0.3f, 0.6f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, { 0.5f, 0.45f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node07_HighLowPass_Lanes", 7, { 0.2f, 0.7f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, { 0.35f, 0.5f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node07_HighLowPass_Plain", EffectType::highLowPass, { 0.3f, 0.6f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, { 0.5f, 0.45f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node07_HighLowPass_Lanes", EffectType::highLowPass, { 0.2f, 0.7f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, { 0.35f, 0.5f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node08_FormantFilter_Plain", 8, { 0.2f, 0.3f, 0.5f, 0.4f }, { 0, 0, 0, 0 }, { 0.7f, 0.3f, 0.5f, 0.4f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node08_FormantFilter_Lanes", 8, { 0.55f, 0.7f, 0.8f, 0.6f }, { 0, 0, 0, 0 }, { 0.3f, 0.7f, 0.2f, 0.6f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node08_FormantFilter_Plain", EffectType::formantFilter, { 0.2f, 0.3f, 0.5f, 0.4f }, { 0, 0, 0, 0 }, { 0.7f, 0.3f, 0.5f, 0.4f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node08_FormantFilter_Lanes", EffectType::formantFilter, { 0.55f, 0.7f, 0.8f, 0.6f }, { 0, 0, 0, 0 }, { 0.3f, 0.7f, 0.2f, 0.6f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node09_CombFilter_Plain", 9, { 0.3f, 0.6f, 0.7f, 0.5f }, { 0, 0, 0, 0 }, { 0.45f, 0.6f, 0.7f, 0.3f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node09_CombFilter_CrossLanes", 9, { 0.5f, 0.4f, 0.6f, 0.7f }, { 0, 0, 1, 0 }, { 0.5f, 0.55f, 0.8f, 0.7f }, { 0, 0, 1, 0 }, kAllLanes, false },
+        { "Node09_CombFilter_Plain", EffectType::combFilter, { 0.3f, 0.6f, 0.7f, 0.5f }, { 0, 0, 0, 0 }, { 0.45f, 0.6f, 0.7f, 0.3f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node09_CombFilter_CrossLanes", EffectType::combFilter, { 0.5f, 0.4f, 0.6f, 0.7f }, { 0, 0, 1, 0 }, { 0.5f, 0.55f, 0.8f, 0.7f }, { 0, 0, 1, 0 }, kAllLanes, false },
 
-        { "Node10_Chorus_Plain", 10, { 0.4f, 0.6f, 0.1f, 0.9f }, { 0, 0, 0, 0 }, { 0.6f, 0.6f, 0.1f, 0.7f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node10_Chorus_WideLanes", 10, { 0.55f, 0.8f, 0.2f, 0.8f }, { 0, 1, 0, 0 }, { 0.55f, 0.5f, 0.2f, 0.8f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node10_Chorus_Plain", EffectType::chorus, { 0.4f, 0.6f, 0.1f, 0.9f }, { 0, 0, 0, 0 }, { 0.6f, 0.6f, 0.1f, 0.7f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node10_Chorus_WideLanes", EffectType::chorus, { 0.55f, 0.8f, 0.2f, 0.8f }, { 0, 1, 0, 0 }, { 0.55f, 0.5f, 0.2f, 0.8f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node11_Flanger_Plain", 11, { 0.45f, 0.6f, 0.7f, 0.4f }, { 0, 0, 0, 0 }, { 0.45f, 0.6f, 0.4f, 0.6f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node11_Flanger_WideNegativeLanes", 11, { 0.5f, 0.7f, 0.6f, 0.5f }, { 0, 1, 1, 0 }, { 0.6f, 0.7f, 0.6f, 0.5f }, { 0, 1, 0, 0 }, kAllLanes, false },
+        { "Node11_Flanger_Plain", EffectType::flanger, { 0.45f, 0.6f, 0.7f, 0.4f }, { 0, 0, 0, 0 }, { 0.45f, 0.6f, 0.4f, 0.6f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node11_Flanger_WideNegativeLanes", EffectType::flanger, { 0.5f, 0.7f, 0.6f, 0.5f }, { 0, 1, 1, 0 }, { 0.6f, 0.7f, 0.6f, 0.5f }, { 0, 1, 0, 0 }, kAllLanes, false },
 
-        { "Node12_Phaser_Plain", 12, { 0.45f, 0.7f, 0.6f, 0.5f }, { 0, 0, 0, 0 }, { 0.6f, 0.7f, 0.3f, 0.5f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node12_Phaser_WideHighpassLanes", 12, { 0.5f, 0.8f, 0.5f, 0.4f }, { 0, 1, 0, 1 }, { 0.5f, 0.5f, 0.5f, 0.6f }, { 0, 1, 0, 0 }, kAllLanes, false },
+        { "Node12_Phaser_Plain", EffectType::phaser, { 0.45f, 0.7f, 0.6f, 0.5f }, { 0, 0, 0, 0 }, { 0.6f, 0.7f, 0.3f, 0.5f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node12_Phaser_WideHighpassLanes", EffectType::phaser, { 0.5f, 0.8f, 0.5f, 0.4f }, { 0, 1, 0, 1 }, { 0.5f, 0.5f, 0.5f, 0.6f }, { 0, 1, 0, 0 }, kAllLanes, false },
 
-        { "Node13_TremoloPan_Free", 13, { 0.6f, 0.7f, 0.1f, 0.9f }, { 0, 0, 0, 0 }, { 0.7f, 0.3f, 0.1f, 0.9f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node13_TremoloPan_SyncedTriangleLanes", 13, { 0.6f, 0.5f, 0.2f, 0.8f }, { 1, 1, 0, 0 }, { 0.7f, 0.8f, 0.2f, 0.8f }, { 1, 1, 0, 0 }, 0x1e, true },
+        { "Node13_TremoloPan_Free", EffectType::tremoloPan, { 0.6f, 0.7f, 0.1f, 0.9f }, { 0, 0, 0, 0 }, { 0.7f, 0.3f, 0.1f, 0.9f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node13_TremoloPan_SyncedTriangleLanes", EffectType::tremoloPan, { 0.6f, 0.5f, 0.2f, 0.8f }, { 1, 1, 0, 0 }, { 0.7f, 0.8f, 0.2f, 0.8f }, { 1, 1, 0, 0 }, 0x1e, true },
 
-        { "Node14_PitchShifter_Plain", 14, { 0.7f, 0.3f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, { 0.6f, 0.45f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node14_PitchShifter_DetuneLanes", 14, { 0.6f, 0.4f, 0.7f, 0.0f }, { 1, 1, 0, 0 }, { 0.65f, 0.35f, 0.7f, 0.0f }, { 1, 0, 0, 0 }, kAllLanes, false },
+        { "Node14_PitchShifter_Plain", EffectType::pitchShifter, { 0.7f, 0.3f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, { 0.6f, 0.45f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node14_PitchShifter_DetuneLanes", EffectType::pitchShifter, { 0.6f, 0.4f, 0.7f, 0.0f }, { 1, 1, 0, 0 }, { 0.65f, 0.35f, 0.7f, 0.0f }, { 1, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node15_FrequencyShifter_Plain", 15, { 0.65f, 0.0f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, { 0.4f, 0.0f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node15_FrequencyShifter_Lanes", 15, { 0.3f, 0.7f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, { 0.6f, 0.4f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node15_FrequencyShifter_Plain", EffectType::frequencyShifter, { 0.65f, 0.0f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, { 0.4f, 0.0f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node15_FrequencyShifter_Lanes", EffectType::frequencyShifter, { 0.3f, 0.7f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, { 0.6f, 0.4f, 0.8f, 0.0f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node16_LoFi_Plain", 16, { 0.4f, 0.6f, 0.1f, 0.8f }, { 0, 0, 0, 0 }, { 0.3f, 0.45f, 0.1f, 0.8f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node16_LoFi_Lanes", 16, { 0.3f, 0.35f, 0.2f, 0.7f }, { 0, 0, 0, 0 }, { 0.5f, 0.8f, 0.2f, 0.7f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node16_LoFi_Plain", EffectType::loFi, { 0.4f, 0.6f, 0.1f, 0.8f }, { 0, 0, 0, 0 }, { 0.3f, 0.45f, 0.1f, 0.8f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node16_LoFi_Lanes", EffectType::loFi, { 0.3f, 0.35f, 0.2f, 0.7f }, { 0, 0, 0, 0 }, { 0.5f, 0.8f, 0.2f, 0.7f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node17_Overdrive_Plain", 17, { 0.7f, 0.1f, 0.8f, 0.8f }, { 0, 0, 0, 0 }, { 0.9f, 0.1f, 0.6f, 0.8f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node17_Overdrive_Lanes", 17, { 0.5f, 0.3f, 0.7f, 0.6f }, { 0, 0, 0, 0 }, { 0.3f, 0.3f, 0.7f, 0.9f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node17_Overdrive_Plain", EffectType::overdrive, { 0.7f, 0.1f, 0.8f, 0.8f }, { 0, 0, 0, 0 }, { 0.9f, 0.1f, 0.6f, 0.8f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node17_Overdrive_Lanes", EffectType::overdrive, { 0.5f, 0.3f, 0.7f, 0.6f }, { 0, 0, 0, 0 }, { 0.3f, 0.3f, 0.7f, 0.9f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node18_Clipper_Plain", 18, { 0.7f, 0.1f, 0.8f, 0.8f }, { 0, 0, 0, 0 }, { 0.9f, 0.1f, 0.6f, 0.8f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node18_Clipper_Lanes", 18, { 0.5f, 0.3f, 0.7f, 0.6f }, { 0, 0, 0, 0 }, { 0.3f, 0.3f, 0.7f, 0.9f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node18_Clipper_Plain", EffectType::clipper, { 0.7f, 0.1f, 0.8f, 0.8f }, { 0, 0, 0, 0 }, { 0.9f, 0.1f, 0.6f, 0.8f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node18_Clipper_Lanes", EffectType::clipper, { 0.5f, 0.3f, 0.7f, 0.6f }, { 0, 0, 0, 0 }, { 0.3f, 0.3f, 0.7f, 0.9f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node19_Compressor_Plain", 19, { 0.3f, 0.3f, 0.5f, 0.5f }, { 0, 0, 0, 0 }, { 0.5f, 0.6f, 0.2f, 0.5f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node19_Compressor_HighRatioLanes", 19, { 0.25f, 0.2f, 0.6f, 0.7f }, { 1, 0, 0, 0 }, { 0.4f, 0.2f, 0.6f, 0.7f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node19_Compressor_Plain", EffectType::compressor, { 0.3f, 0.3f, 0.5f, 0.5f }, { 0, 0, 0, 0 }, { 0.5f, 0.6f, 0.2f, 0.5f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node19_Compressor_HighRatioLanes", EffectType::compressor, { 0.25f, 0.2f, 0.6f, 0.7f }, { 1, 0, 0, 0 }, { 0.4f, 0.2f, 0.6f, 0.7f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node20_Gate_Plain", 20, { 0.5f, 0.3f, 0.4f, 0.5f }, { 0, 0, 0, 0 }, { 0.7f, 0.6f, 0.2f, 0.5f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node20_Gate_Lanes", 20, { 0.6f, 0.5f, 0.5f, 0.3f }, { 0, 0, 0, 0 }, { 0.4f, 0.5f, 0.5f, 0.8f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node20_Gate_Plain", EffectType::gate, { 0.5f, 0.3f, 0.4f, 0.5f }, { 0, 0, 0, 0 }, { 0.7f, 0.6f, 0.2f, 0.5f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node20_Gate_Lanes", EffectType::gate, { 0.6f, 0.5f, 0.5f, 0.3f }, { 0, 0, 0, 0 }, { 0.4f, 0.5f, 0.5f, 0.8f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node21_EnvelopeShaper_Plain", 21, { 0.8f, 0.3f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, { 0.2f, 0.8f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node21_EnvelopeShaper_Lanes", 21, { 0.2f, 0.9f, 0.6f, 0.0f }, { 0, 0, 0, 0 }, { 0.9f, 0.1f, 0.6f, 0.0f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node21_EnvelopeShaper_Plain", EffectType::envelopeShaper, { 0.8f, 0.3f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, { 0.2f, 0.8f, 0.5f, 0.0f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node21_EnvelopeShaper_Lanes", EffectType::envelopeShaper, { 0.2f, 0.9f, 0.6f, 0.0f }, { 0, 0, 0, 0 }, { 0.9f, 0.1f, 0.6f, 0.0f }, { 0, 0, 0, 0 }, kAllLanes, false },
 
-        { "Node22_Reverb_Plain", 22, { 0.2f, 0.6f, 0.4f, 0.5f }, { 0, 0, 0, 0 }, { 0.2f, 0.9f, 0.7f, 0.5f }, { 0, 0, 0, 0 }, 0, false },
-        { "Node22_Reverb_Lanes", 22, { 0.4f, 0.5f, 0.6f, 0.7f }, { 0, 0, 0, 0 }, { 0.1f, 0.3f, 0.2f, 0.7f }, { 0, 0, 0, 0 }, kAllLanes, false },
+        { "Node22_Reverb_Plain", EffectType::plateReverb, { 0.2f, 0.6f, 0.4f, 0.5f }, { 0, 0, 0, 0 }, { 0.2f, 0.9f, 0.7f, 0.5f }, { 0, 0, 0, 0 }, 0, false },
+        { "Node22_Reverb_Lanes", EffectType::plateReverb, { 0.4f, 0.5f, 0.6f, 0.7f }, { 0, 0, 0, 0 }, { 0.1f, 0.3f, 0.2f, 0.7f }, { 0, 0, 0, 0 }, kAllLanes, false },
     };
 
     // Types whose output a reordering of float operations moves far beyond the rounding (see the
     // head of the file): the fractional delay lines of the delays, Haas, comb, chorus and
     // flanger, the frequency shifter's running oscillator, the Lofi quantizer and the
     // compressor's detector.
-    bool isFloatSensitiveType (int type)
+    bool isFloatSensitiveType (EffectType type)
     {
-        switch (type)
-        {
-            case 1: case 2: case 3: case 4: case 5: case 9: case 10: case 11: case 15: case 16: case 19:
+        for (auto sensitive : { EffectType::simpleDelay, EffectType::pingPongDelay, EffectType::reverseDelay,
+                                EffectType::multiTapDelay, EffectType::haasDelay, EffectType::combFilter,
+                                EffectType::chorus, EffectType::flanger, EffectType::frequencyShifter,
+                                EffectType::loFi, EffectType::compressor })
+            if (type == sensitive)
                 return true;
-            default:
-                return false;
-        }
+        return false;
     }
 
     juce::AudioBuffer<float> renderNode (const NodeCase& c)

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+using namespace mbfx::nodes;
+
 // Behaviour all five delay types share: the 0.35 s glide of their delay times, and tone filter
 // cutoffs that stay below Nyquist at every sample rate.
 
@@ -16,7 +18,7 @@ namespace
         return runner.getNode().followerBlock.getSample (channel, lastBlockSize - 1);
     }
 
-    struct GlideCase { int type; int knob; float from, to; };
+    struct GlideCase { EffectType type; int knob; float from, to; };
 }
 
 TEST (FxNodeDelayGlide, TimesGlideWithTheTimeConstantAndArriveExactly)
@@ -26,14 +28,14 @@ TEST (FxNodeDelayGlide, TimesGlideWithTheTimeConstantAndArriveExactly)
     const double fs = 44100.0;
     const int bs = 441;                    // 0.35 s = 35 blocks
     const GlideCase cases[] = {
-        { 1, 0, 0.5f, 1.0f }, { 1, 0, 1.0f, 0.0f }, { 2, 0, 0.5f, 1.0f }, { 2, 1, 0.3f, 0.9f },
-        { 3, 0, 0.5f, 1.0f }, { 4, 0, 0.5f, 1.0f }, { 4, 0, 1.0f, 0.2f }, { 5, 0, 0.25f, 1.0f }, { 5, 1, 1.0f, 0.1f },
+        { EffectType::simpleDelay, 0, 0.5f, 1.0f }, { EffectType::simpleDelay, 0, 1.0f, 0.0f }, { EffectType::pingPongDelay, 0, 0.5f, 1.0f }, { EffectType::pingPongDelay, 1, 0.3f, 0.9f },
+        { EffectType::reverseDelay, 0, 0.5f, 1.0f }, { EffectType::multiTapDelay, 0, 0.5f, 1.0f }, { EffectType::multiTapDelay, 0, 1.0f, 0.2f }, { EffectType::haasDelay, 0, 0.25f, 1.0f }, { EffectType::haasDelay, 1, 1.0f, 0.1f },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "type " << c.type << " knob" << c.knob + 1 << " " << c.from << " -> " << c.to);
-        const int channel = c.type == 2 || c.type == 5 ? c.knob : 0;
+        SCOPED_TRACE (testing::Message() << "type " << numberOf (c.type) << " knob" << c.knob + 1 << " " << c.from << " -> " << c.to);
+        const int channel = c.type == EffectType::pingPongDelay || c.type == EffectType::haasDelay ? c.knob : 0;
 
         std::array<float, 4> knobs { 0.5f, 0.5f, 0.0f, 1.0f };
         knobs[(size_t) c.knob] = c.from;
@@ -64,7 +66,7 @@ TEST (FxNodeDelayGlide, ArrivedTimeGivesTheExactEchoPosition)
     // second (44100 samples) later, with no fraction.
     const double fs = 44100.0;
     const int bs = 512;
-    auto owner = makeRunner (1, { 0.5f, 0.5f, 0.0f, 1.0f }, { 0, 0, 0, 0 }, 120.0f, fs, bs);
+    auto owner = makeRunner (EffectType::simpleDelay, { 0.5f, 0.5f, 0.0f, 1.0f }, { 0, 0, 0, 0 }, 120.0f, fs, bs);
     runSilence (*owner, bs * 20, bs);
     owner->setKnob (0, 1.0f);
     runSilence (*owner, (int) (8.0 * fs), bs);
@@ -82,10 +84,10 @@ TEST (FxNodeDelayToneFilter, CutoffsStayBelowNyquistAtEverySampleRate)
     // where the coefficient tan(pi fc / fs) blows up. Every coefficient, after reset (which maps
     // the positions without their clamp) and after the updates, stays that of a cutoff of at
     // most 0.49 fs; elsewhere it is the mapped cutoff itself.
-    struct Range { int type; double lpMin, lpTop, hpMin, hpMax; };
+    struct Range { EffectType type; double lpMin, lpTop, hpMin, hpMax; };
     const Range ranges[] = {
-        { 1, 250.0, 17000.0, 25.0, 1500.0 }, { 2, 200.0, 18000.0, 25.0, 1500.0 },
-        { 3, 200.0, 18000.0, 25.0, 1500.0 }, { 4, 300.0, 18000.0, 160.0, 1500.0 },
+        { EffectType::simpleDelay, 250.0, 17000.0, 25.0, 1500.0 }, { EffectType::pingPongDelay, 200.0, 18000.0, 25.0, 1500.0 },
+        { EffectType::reverseDelay, 200.0, 18000.0, 25.0, 1500.0 }, { EffectType::multiTapDelay, 300.0, 18000.0, 160.0, 1500.0 },
     };
 
     for (const auto& r : ranges)
@@ -94,7 +96,7 @@ TEST (FxNodeDelayToneFilter, CutoffsStayBelowNyquistAtEverySampleRate)
         {
             for (float mode : { 0.0f, 1.0f })
             {
-                SCOPED_TRACE (testing::Message() << "type " << r.type << " at " << fs << " Hz, mode " << mode);
+                SCOPED_TRACE (testing::Message() << "type " << numberOf (r.type) << " at " << fs << " Hz, mode " << mode);
                 auto owner = makeRunner (r.type, { 0.5f, 0.5f, 0.9f, 1.0f }, { 0, 0, 0, mode }, 120.0f, fs, 256);
                 auto& node = owner->getNode();
 
@@ -127,11 +129,12 @@ TEST (FxNodeDelayRecovery, OneBadInputSampleDoesNotSilenceTheLoop)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
 
-    for (int type = 1; type <= 5; ++type)
+    for (auto type : { EffectType::simpleDelay, EffectType::pingPongDelay, EffectType::reverseDelay,
+                       EffectType::multiTapDelay, EffectType::haasDelay })
     {
         for (float bad : { nan, inf, -inf })
         {
-            SCOPED_TRACE (testing::Message() << "type " << type << " bad sample " << bad);
+            SCOPED_TRACE (testing::Message() << "type " << numberOf (type) << " bad sample " << bad);
             auto owner = makeRunner (type, { 0.5f, 0.5f, 0.6f, 1.0f }, { 0, 0, 1, 0 }, 120.0f, fs, bs);
             const int total = (int) (3.0 * fs);
             auto io = nodetest::whiteNoise (total, 0.5f);

@@ -78,7 +78,7 @@ namespace delaytest
     }
 
     // A runner for an effect type with its controls set (not yet run).
-    inline std::unique_ptr<NodeRunner> makeRunner (int type, std::array<float, 4> knobs, std::array<float, 4> buttons,
+    inline std::unique_ptr<NodeRunner> makeRunner (mbfx::nodes::EffectType type, std::array<float, 4> knobs, std::array<float, 4> buttons,
                                                    float bpm, double rate, int blockSize)
     {
         auto runner = std::make_unique<NodeRunner> (mbfx::nodes::createEffectNode (type), rate, blockSize, bpm);

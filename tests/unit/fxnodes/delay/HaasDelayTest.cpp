@@ -1,10 +1,12 @@
 #include "DelayTestSupport.h"
 
+using namespace mbfx::nodes;
+
 using namespace delaytest;
 
 namespace
 {
-    constexpr int kHaas = 5;
+    constexpr auto kHaas = EffectType::haasDelay;
     constexpr int blockSize = 256;
 }
 

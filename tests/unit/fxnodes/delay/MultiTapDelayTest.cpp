@@ -1,10 +1,12 @@
 #include "DelayTestSupport.h"
 
+using namespace mbfx::nodes;
+
 using namespace delaytest;
 
 namespace
 {
-    constexpr int kMTap = 4;
+    constexpr auto kMTap = EffectType::multiTapDelay;
     constexpr double fs = 44100.0;
     constexpr int blockSize = 512;
     constexpr int settleSamples = 100 * blockSize;   // past the first duck and the spread glide

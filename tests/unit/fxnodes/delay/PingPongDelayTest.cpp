@@ -1,10 +1,12 @@
 #include "DelayTestSupport.h"
 
+using namespace mbfx::nodes;
+
 using namespace delaytest;
 
 namespace
 {
-    constexpr int kPingPong = 2;
+    constexpr auto kPingPong = EffectType::pingPongDelay;
     constexpr int blockSize = 512;
     constexpr int settleSamples = 100 * blockSize;   // past the first write-level duck
 

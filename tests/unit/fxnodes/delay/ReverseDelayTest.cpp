@@ -3,12 +3,13 @@
 #include "fxnodes/delay/ReverseDelay.h"
 
 using namespace mbfx::nodes::delay;
+using namespace mbfx::nodes;
 
 using namespace delaytest;
 
 namespace
 {
-    constexpr int kRevDelay = 3;
+    constexpr auto kRevDelay = EffectType::reverseDelay;
     constexpr double fs = 44100.0;
     constexpr int blockSize = 512;
     constexpr int settleSamples = 100 * blockSize;   // past the first write-level duck

@@ -2,11 +2,13 @@
 
 #include "fxnodes/delay/SimpleDelay.h"
 
+using namespace mbfx::nodes;
+
 using namespace delaytest;
 
 namespace
 {
-    constexpr int kSimpleDelay = 1;
+    constexpr auto kSimpleDelay = EffectType::simpleDelay;
     constexpr double fs = 44100.0;
     constexpr int blockSize = 512;
 

@@ -5,10 +5,11 @@
 #include "fxnodes/dynamics/Compressor.h"
 
 using namespace mbfx::nodes::dynamics;
+using namespace mbfx::nodes;
 
 namespace
 {
-    constexpr int kCompType = 19;
+    constexpr auto kCompType = EffectType::compressor;
     constexpr double kRate = 44100.0;
 
     // Samples of the make-up ramp after construction: floor (0.001 fs).

@@ -4,10 +4,11 @@
 #include "fxnodes/dynamics/EnvelopeShaper.h"
 
 using namespace mbfx::nodes::dynamics;
+using namespace mbfx::nodes;
 
 namespace
 {
-    constexpr int kEnvShapeType = 21;
+    constexpr auto kEnvShapeType = EffectType::envelopeShaper;
     constexpr double kRate = 44100.0;
     constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
 

@@ -5,10 +5,11 @@
 #include "fxnodes/dynamics/Gate.h"
 
 using namespace mbfx::nodes::dynamics;
+using namespace mbfx::nodes;
 
 namespace
 {
-    constexpr int kGateType = 20;
+    constexpr auto kGateType = EffectType::gate;
     constexpr double kRate = 44100.0;
     constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
 

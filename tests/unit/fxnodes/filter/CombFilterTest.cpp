@@ -10,7 +10,7 @@ using namespace filtertest;
 
 namespace
 {
-    constexpr int combType = 9;
+    constexpr auto combType = EffectType::combFilter;
 
     CombFilter& combOf (nodetest::NodeRunner& runner)
     {

@@ -13,7 +13,7 @@ using namespace mbfx::nodes;
 // gain 0.95, i.e. up to 20 x on a partial that meets a comb peak).
 namespace
 {
-    struct TypeBound { int type; float bound; };
+    struct TypeBound { EffectType type; float bound; };
 }
 
 class FxNodeFilterRobustness : public ::testing::TestWithParam<TypeBound> {};
@@ -27,9 +27,11 @@ TEST_P (FxNodeFilterRobustness, OutputStaysFiniteAndBoundedOverTheWholeMatrix)
 }
 
 INSTANTIATE_TEST_SUITE_P (FxNodeFilterTypes, FxNodeFilterRobustness,
-                          ::testing::Values (TypeBound { 6, 16.0f }, TypeBound { 7, 8.0f },
-                                             TypeBound { 8, 48.0f }, TypeBound { 9, 48.0f }),
-                          [] (const ::testing::TestParamInfo<TypeBound>& c) { return "Type" + std::to_string (c.param.type); });
+                          ::testing::Values (TypeBound { EffectType::stateVariableFilter, 16.0f },
+                                             TypeBound { EffectType::highLowPass, 8.0f },
+                                             TypeBound { EffectType::formantFilter, 48.0f },
+                                             TypeBound { EffectType::combFilter, 48.0f }),
+                          [] (const ::testing::TestParamInfo<TypeBound>& c) { return "Type" + std::to_string (numberOf (c.param.type)); });
 
 // One sample that is not a number (from a misbehaving source upstream) spoils at most the
 // block it arrives in: recursive states and the comb's loop are cleared, and the node carries

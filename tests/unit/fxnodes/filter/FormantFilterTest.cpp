@@ -12,7 +12,7 @@ using namespace filtertest;
 
 namespace
 {
-    constexpr int formantType = 8;
+    constexpr auto formantType = EffectType::formantFilter;
 
     FormantFilter& formantOf (nodetest::NodeRunner& runner)
     {

@@ -10,7 +10,7 @@ using namespace filtertest;
 
 namespace
 {
-    constexpr int hpLpType = 7;
+    constexpr auto hpLpType = EffectType::highLowPass;
 
     // Cutoffs of HP and LP knob values once their ramps have settled: positions clamped to
     // 0.00001..0.999999 over 20 Hz (HP) or 60 Hz (LP) .. min (18 kHz, fs / 2); a top at Nyquist

@@ -10,7 +10,7 @@ using namespace filtertest;
 
 namespace
 {
-    constexpr int svfType = 6;
+    constexpr auto svfType = EffectType::stateVariableFilter;
 
     // Cutoff of a Cutoff knob value once the glide has settled: 35 Hz .. min (20 kHz, fs / 2).
     double svfCutoff (double knob, double fs)

@@ -10,7 +10,7 @@ using namespace mbfx::nodes;
 
 namespace
 {
-    constexpr int chorusType = 10;
+    constexpr auto chorusType = EffectType::chorus;
 
     struct ChorusSettings
     {

@@ -10,7 +10,7 @@ using namespace mbfx::nodes;
 
 namespace
 {
-    constexpr int flangerType = 11;
+    constexpr auto flangerType = EffectType::flanger;
 
     struct FlangerSettings
     {

@@ -4,11 +4,13 @@
 
 #include "NodeTestHarness.h"
 
+using namespace mbfx::nodes;
+
 namespace
 {
-    struct ModulationType { int type; const char* name; };
+    struct ModulationType { EffectType type; const char* name; };
     const ModulationType modulationTypes[] = {
-        { 10, "Chorus" }, { 11, "Flanger" }, { 12, "Phaser" }, { 13, "Tremolo/Pan" },
+        { EffectType::chorus, "Chorus" }, { EffectType::flanger, "Flanger" }, { EffectType::phaser, "Phaser" }, { EffectType::tremoloPan, "Tremolo/Pan" },
     };
 }
 

@@ -11,7 +11,7 @@ using namespace mbfx::nodes;
 
 namespace
 {
-    constexpr int phaserType = 12;
+    constexpr auto phaserType = EffectType::phaser;
     using Complex = std::complex<double>;
     constexpr double pi = juce::MathConstants<double>::pi;
 

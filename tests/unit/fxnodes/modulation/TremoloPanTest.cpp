@@ -11,7 +11,7 @@ using namespace mbfx::nodes;
 
 namespace
 {
-    constexpr int trePanType = 13;
+    constexpr auto trePanType = EffectType::tremoloPan;
     constexpr double pi = juce::MathConstants<double>::pi;
 
     struct TrePanSettings

@@ -4,10 +4,11 @@
 #include "fxnodes/nonlinear/Clipper.h"
 
 using namespace mbfx::nodes::nonlinear;
+using namespace mbfx::nodes;
 
 namespace
 {
-    constexpr int kClipperType = 18;
+    constexpr auto kClipperType = EffectType::clipper;
     constexpr double kRate = 44100.0;
     constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
 

@@ -4,10 +4,11 @@
 #include "fxnodes/nonlinear/LoFi.h"
 
 using namespace mbfx::nodes::nonlinear;
+using namespace mbfx::nodes;
 
 namespace
 {
-    constexpr int kLofiType = 16;
+    constexpr auto kLofiType = EffectType::loFi;
     constexpr double kRate = 44100.0;
     constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
 
@@ -205,13 +206,13 @@ TEST (FxNodeLofi, SixteenBitsPassesAtUnityAfterTheFadeIn)
 // Cutoff ranges of the lo-fi, overdrive and clipper filters, with the top limited to fs / 2.
 TEST (FxNodeLofi, NonlinearNodesMapHighpassAndLowpassOntoTheirRanges)
 {
-    const struct { int type; int hpKnob, lpKnob; double rate; float hpMin, hpMax, lpMin, lpMax; } cases[] = {
-        { 16, 2, 3, 44100.0, 20.0f, 5000.0f, 100.0f, 20000.0f },
-        { 16, 2, 3, 22050.0, 20.0f, 5000.0f, 100.0f, 11025.0f },
-        { 17, 1, 2, 44100.0, 20.0f, 5000.0f, 60.0f, 18000.0f },
-        { 17, 1, 2, 22050.0, 20.0f, 5000.0f, 60.0f, 11025.0f },
-        { 18, 1, 2, 44100.0, 20.0f, 18000.0f, 60.0f, 19000.0f },
-        { 18, 1, 2, 22050.0, 20.0f, 11025.0f, 60.0f, 11025.0f },
+    const struct { EffectType type; int hpKnob, lpKnob; double rate; float hpMin, hpMax, lpMin, lpMax; } cases[] = {
+        { EffectType::loFi, 2, 3, 44100.0, 20.0f, 5000.0f, 100.0f, 20000.0f },
+        { EffectType::loFi, 2, 3, 22050.0, 20.0f, 5000.0f, 100.0f, 11025.0f },
+        { EffectType::overdrive, 1, 2, 44100.0, 20.0f, 5000.0f, 60.0f, 18000.0f },
+        { EffectType::overdrive, 1, 2, 22050.0, 20.0f, 5000.0f, 60.0f, 11025.0f },
+        { EffectType::clipper, 1, 2, 44100.0, 20.0f, 18000.0f, 60.0f, 19000.0f },
+        { EffectType::clipper, 1, 2, 22050.0, 20.0f, 11025.0f, 60.0f, 11025.0f },
     };
 
     for (const auto& c : cases)
@@ -229,8 +230,8 @@ TEST (FxNodeLofi, NonlinearNodesMapHighpassAndLowpassOntoTheirRanges)
             auto& node = runner.getNode();
             const float hpExpected = position == 0.0f ? c.hpMin : c.hpMax;
             const float lpExpected = position == 0.0f ? c.lpMax : c.lpMin;
-            EXPECT_NEAR (node.highpass->cutoff, hpExpected, hpExpected * 1.0e-4f) << "type " << c.type << " fs " << c.rate;
-            EXPECT_NEAR (node.lowpass->cutoff, lpExpected, lpExpected * 1.0e-4f) << "type " << c.type << " fs " << c.rate;
+            EXPECT_NEAR (node.highpass->cutoff, hpExpected, hpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;
+            EXPECT_NEAR (node.lowpass->cutoff, lpExpected, lpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;
         }
     }
 }

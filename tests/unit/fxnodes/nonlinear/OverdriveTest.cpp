@@ -5,10 +5,11 @@
 #include "fxnodes/nonlinear/Overdrive.h"
 
 using namespace mbfx::nodes::nonlinear;
+using namespace mbfx::nodes;
 
 namespace
 {
-    constexpr int kDriveType = 17;
+    constexpr auto kDriveType = EffectType::overdrive;
     constexpr double kRate = 44100.0;
     constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
 

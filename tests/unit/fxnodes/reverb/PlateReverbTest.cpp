@@ -12,7 +12,7 @@ using namespace mbfx::nodes::reverb;
 
 namespace
 {
-    constexpr int reverbType = 22;
+    constexpr auto reverbType = EffectType::plateReverb;
 
     nodetest::NodeRunner makeReverb (double sampleRate, int blockSize)
     {

@@ -9,7 +9,7 @@ using namespace mbfx::nodes::shifter;
 
 namespace
 {
-    constexpr int freqShifterType = 15;
+    constexpr auto freqShifterType = EffectType::frequencyShifter;
 
     nodetest::NodeRunner makeShifter (double sampleRate, int blockSize)
     {

@@ -9,7 +9,7 @@ using namespace mbfx::nodes::shifter;
 
 namespace
 {
-    constexpr int pitchShifterType = 14;
+    constexpr auto pitchShifterType = EffectType::pitchShifter;
     constexpr int windowCentre = 2512;
 
     nodetest::NodeRunner makeShifter (double sampleRate, int blockSize)
