@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+namespace mbfx::dsp
+{
+
 // Hands a block captured on the audio thread to a reader on the message thread without a lock.
 // The audio thread writes only while no reader holds the capture (a newer block may replace one
 // that nobody has read yet); the reader sees only a complete capture.
@@ -30,3 +33,5 @@ private:
     enum State { idle, writing, filled, reading };
     std::atomic<int> state { idle };
 };
+
+} // namespace mbfx::dsp

@@ -2,13 +2,16 @@
 
 #include <cmath>
 
-FracDelayLine::FracDelayLine()
+namespace mbfx::dsp
+{
+
+FractionalDelayLine::FractionalDelayLine()
 {
     // Usable before its user's prepare: 44100 Hz and a ring of 1000 samples.
     prepare (44100.0, 1000);
 }
 
-void FracDelayLine::prepare (double sampleRate, int ringSize)
+void FractionalDelayLine::prepare (double sampleRate, int ringSize)
 {
     sr = juce::jmax ((float) sampleRate, 1000.0f);
     n = juce::jmax (ringSize, 2);
@@ -24,7 +27,7 @@ void FracDelayLine::prepare (double sampleRate, int ringSize)
     clear();
 }
 
-void FracDelayLine::clear() noexcept
+void FractionalDelayLine::clear() noexcept
 {
     juce::FloatVectorOperations::clear (storage.get(), 2 * (n + 1));
 
@@ -37,7 +40,7 @@ void FracDelayLine::clear() noexcept
     }
 }
 
-float FracDelayLine::readWrite (int channel, float delaySeconds, float value) noexcept
+float FractionalDelayLine::readWrite (int channel, float delaySeconds, float value) noexcept
 {
     if (delaySeconds != cachedTime[channel])
     {
@@ -74,3 +77,5 @@ float FracDelayLine::readWrite (int channel, float delaySeconds, float value) no
 
     return result;
 }
+
+} // namespace mbfx::dsp

@@ -2,12 +2,15 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace mbfx::dsp
+{
+
 // A two-channel delay line read at a fractional delay (linear interpolation) and written in the
 // same step. Its user's prepare sets the rate and the ring size; processing never allocates.
-class FracDelayLine
+class FractionalDelayLine
 {
 public:
-    FracDelayLine();
+    FractionalDelayLine();
 
     // Rate max(sampleRate, 1000); ring of ringSize samples per channel (at least 2), zeroed.
     void prepare (double sampleRate, int ringSize);
@@ -34,5 +37,7 @@ private:
     int wholeDelay[2] {};
     float fraction[2] {};
 
-    JUCE_DECLARE_NON_COPYABLE (FracDelayLine)
+    JUCE_DECLARE_NON_COPYABLE (FractionalDelayLine)
 };
+
+} // namespace mbfx::dsp

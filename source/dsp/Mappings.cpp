@@ -2,6 +2,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace mbfx::dsp
+{
+
 using FastMath = juce::dsp::FastMathApproximations;
 
 float mapLogRange (float x, float min, float max) noexcept
@@ -51,3 +54,5 @@ float roundHalfUp (float x) noexcept
 {
     return std::floor (x + 0.5f);
 }
+
+} // namespace mbfx::dsp

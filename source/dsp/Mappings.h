@@ -1,5 +1,8 @@
 #pragma once
 
+namespace mbfx::dsp
+{
+
 // Value mappings and the curve functions that nodes tabulate in a
 // juce::dsp::LookupTableTransform<float>. All single precision.
 
@@ -28,3 +31,5 @@ float curveSine (float x) noexcept;
 
 // floor (x + 0.5): rounds half up (the lo-fi quantizer).
 float roundHalfUp (float x) noexcept;
+
+} // namespace mbfx::dsp

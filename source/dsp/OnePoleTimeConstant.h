@@ -1,5 +1,8 @@
 #pragma once
 
+namespace mbfx::dsp
+{
+
 // A time setting at a sample rate and the per-sample coefficient of a one-pole smoother derived
 // from the two; the subclass says how (recompute), and every change of either recomputes it.
 class OnePoleTimeConstant
@@ -33,3 +36,5 @@ protected:
     float time;
     float coefficient = 0.0f;
 };
+
+} // namespace mbfx::dsp

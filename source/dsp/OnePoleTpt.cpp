@@ -1,6 +1,9 @@
 #include "dsp/OnePoleTpt.h"
 #include "dsp/StateFlush.h"
 
+namespace mbfx::dsp
+{
+
 void OnePoleTpt::setup (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = juce::jmax (1000.0f, (float) spec.sampleRate);
@@ -60,3 +63,5 @@ void OnePoleTpt::processHighpass (const juce::dsp::AudioBlock<float>& block, int
 {
     processBlock<true> (block, numSamples);
 }
+
+} // namespace mbfx::dsp

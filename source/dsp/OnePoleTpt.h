@@ -2,6 +2,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace mbfx::dsp
+{
+
 // One-pole topology-preserving filter with a low-pass and a high-pass output and one
 // integrator state for each of at most two channels.
 class OnePoleTpt
@@ -78,3 +81,5 @@ private:
     template <bool highpass>
     void processBlock (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 };
+
+} // namespace mbfx::dsp

@@ -1,6 +1,9 @@
 #include "dsp/PhaseClock.h"
 
-void LfoPhaseClock::prepare (const juce::dsp::ProcessSpec& spec)
+namespace mbfx::dsp
+{
+
+void PhaseClock::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = juce::jmax ((float) spec.sampleRate, 1000.0f);
     invSampleRate = 1.0f / sampleRate;
@@ -13,7 +16,7 @@ void LfoPhaseClock::prepare (const juce::dsp::ProcessSpec& spec)
     samplesPerBeat = sampleRate * 60.0f / bpm;
 }
 
-bool LfoPhaseClock::render (const juce::dsp::AudioBlock<float>& out, int numSamples) noexcept
+bool PhaseClock::render (const juce::dsp::AudioBlock<float>& out, int numSamples) noexcept
 {
     const int n = juce::jmin (numSamples, (int) out.getNumSamples());
     const int channels = juce::jmin (2, (int) out.getNumChannels());
@@ -57,3 +60,5 @@ bool LfoPhaseClock::render (const juce::dsp::AudioBlock<float>& out, int numSamp
 
     return p0 > phase;
 }
+
+} // namespace mbfx::dsp

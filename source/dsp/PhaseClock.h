@@ -3,12 +3,15 @@
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
 
+namespace mbfx::dsp
+{
+
 // Phase ramp generator: writes running phases in 0..1 into one or two channels, with a phase
 // offset for every channel and a further offset for the right channel.
-class LfoPhaseClock
+class PhaseClock
 {
 public:
-    LfoPhaseClock() = default;
+    PhaseClock() = default;
 
     // Sample rate (at least 1000 Hz), a 10 ms rate ramp with the rate at rest, phase 0.
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -34,3 +37,5 @@ public:
     float phaseOffset = 0.0f;
     std::atomic<float> stereoOffset { 0.0f };
 };
+
+} // namespace mbfx::dsp

@@ -5,7 +5,7 @@
 #include <cmath>
 
 // Small helpers shared by the engine's gain and parameter ramps.
-namespace engine_ramps
+namespace mbfx::dsp
 {
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
@@ -67,4 +67,4 @@ namespace engine_ramps
             applyRamp (block.getSingleChannelBlock (1), right);
     }
 
-}
+} // namespace mbfx::dsp

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace mbfx::dsp
+{
+
 // Receiver of the blocks the engine sends out for display: the band level meters and the
 // modulation trace. The engine holds sinks, so the signal core needs nothing of the GUI.
 // prepare runs from the engine's prepare; isCaptureEnabled and pushSamples on the audio thread.
@@ -17,3 +20,5 @@ public:
     // Takes numSamples samples; null samples mean there is nothing to show.
     virtual void pushSamples (const float* samples, int numSamples) = 0;
 };
+
+} // namespace mbfx::dsp

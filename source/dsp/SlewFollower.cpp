@@ -1,6 +1,9 @@
 #include "dsp/SlewFollower.h"
 #include "dsp/StateFlush.h"
 
+namespace mbfx::dsp
+{
+
 void SlewFollower::process (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     const int n = juce::jmin (numSamples, (int) block.getNumSamples());
@@ -35,3 +38,5 @@ float SlewFollower::coefficientFor (float seconds, float sampleRate) noexcept
     // Written so that a time that is not a number also gets the ten-sample floor.
     return 1.0f / (samples >= 10.0f ? samples : 10.0f);
 }
+
+} // namespace mbfx::dsp

@@ -2,6 +2,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace mbfx::dsp
+{
+
 // One-pole follower with separate rise and fall coefficients and one state for each of at
 // most two channels.
 class SlewFollower
@@ -23,3 +26,5 @@ public:
     float riseCoefficient = 0.001f;
     float fallCoefficient = 0.001f;
 };
+
+} // namespace mbfx::dsp

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace mbfx::dsp
+{
+
 namespace
 {
     constexpr float kLimit = 0.99949944f;     // the value the curve tends to for large |v|
@@ -22,3 +25,5 @@ float tanhApprox (float v) noexcept
     const float den = v2 * v2 + 1.0759393f * v2 + a + 0.48728478f;
     return num / den;
 }
+
+} // namespace mbfx::dsp

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace mbfx::dsp
+{
+
 namespace
 {
     // Note lengths as 240 x beats / 4: triplets x 0.666, dotted x 1.5; seconds = c / bpm.
@@ -71,3 +74,5 @@ const char* tempoSyncRateName (int index) noexcept
 {
     return index >= 0 && index < tempoSyncRateCount ? rateNames[index] : "";
 }
+
+} // namespace mbfx::dsp

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace mbfx::dsp
+{
+
 // Tempo-synced note lengths and rates. x is a knob position 0..1; indices outside the tables
 // (and a tempo that is not above 0) give 0.
 
@@ -17,3 +20,5 @@ constexpr int tempoSyncRateCount = 27;
 // The names the editor shows for the entries (index as in the tables above).
 const char* tempoSyncSecondsName (int index) noexcept;
 const char* tempoSyncRateName (int index) noexcept;
+
+} // namespace mbfx::dsp

@@ -22,7 +22,7 @@ namespace
     enum BandControl { lim = 0, mute, solo, byp, inCtl, widCtl, panCtl, outCtl };
 }
 
-BandEngine::BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const TransportState* hostTransport)
+BandEngine::BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const dsp::TransportState* hostTransport)
     : band (bandIndex), transport (hostTransport)
 {
     if (juce::isPositiveAndBelow (band, 3))
@@ -91,14 +91,14 @@ void BandEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     widthWork.clear();
 
     const double rate = newSpec.sampleRate;
-    sideGain.reset (engine_ramps::stepCount (rate, kWidthRampSeconds));
-    midGain.reset (engine_ramps::stepCount (rate, kWidthRampSeconds));
+    sideGain.reset (dsp::stepCount (rate, kWidthRampSeconds));
+    midGain.reset (dsp::stepCount (rate, kWidthRampSeconds));
     // The width in use survives a re-prepare (neutral 0.5 / 0.5 when it was never changed).
     setWidthGains (lastWidth, true);
 
     for (auto* r : { &inputGain, &outputGain, &panLeft, &panRight })
-        r->reset (engine_ramps::stepCount (rate, kGainRampSeconds));
-    muteGain.reset (engine_ramps::stepCount (rate, kMuteRampSeconds));
+        r->reset (dsp::stepCount (rate, kGainRampSeconds));
+    muteGain.reset (dsp::stepCount (rate, kMuteRampSeconds));
 
     reset();
 }
@@ -113,8 +113,8 @@ void BandEngine::reset()
 //==============================================================================
 void BandEngine::updateParameters()
 {
-    inputGain.setTargetValue (engine_ramps::gainFromPlain (in.load()));
-    outputGain.setTargetValue (engine_ramps::gainFromPlain (out.load()));
+    inputGain.setTargetValue (dsp::gainFromPlain (in.load()));
+    outputGain.setTargetValue (dsp::gainFromPlain (out.load()));
 
     const float w = 2.0f * width.load();
     if (w != lastWidth)
@@ -125,7 +125,7 @@ void BandEngine::updateParameters()
     if (w != 1.0f)
         widthActive = true;
 
-    engine_ramps::setPanTargets (panLeft, panRight, pan.load());
+    dsp::setPanTargets (panLeft, panRight, pan.load());
 
     muteGain.setTargetValue (isMuted() ? 0.0f : 1.0f);
 }
@@ -172,22 +172,22 @@ void BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& conte
         for (int ch = 0; ch < channels; ++ch)
             dryCopy.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
 
-    engine_ramps::applyRamp (block, inputGain);
+    dsp::applyRamp (block, inputGain);
 
     units[0]->process (juce::dsp::ProcessContextReplacing<float> (block));
 
     if (channels == 2 && (widthActive || midGain.isSmoothing()))
         applyWidth (block, numSamples);
 
-    engine_ramps::applyPan (block, panLeft, panRight);
+    dsp::applyPan (block, panLeft, panRight);
 
-    engine_ramps::applyRamp (block, outputGain);
+    dsp::applyRamp (block, outputGain);
 
     if (bypassed)
         for (int ch = 0; ch < channels; ++ch)
             juce::FloatVectorOperations::copy (block.getChannelPointer ((size_t) ch), dryCopy.getReadPointer (ch), numSamples);
 
-    engine_ramps::applyRamp (block, muteGain);
+    dsp::applyRamp (block, muteGain);
 }
 
 } // namespace mbfx::engine

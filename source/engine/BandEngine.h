@@ -23,7 +23,7 @@ public:
     static constexpr double kWidthRampSeconds = 0.001;
     static constexpr double kMuteRampSeconds = 0.002;
 
-    BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const TransportState* transport);
+    BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const dsp::TransportState* transport);
     ~BandEngine() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
@@ -69,16 +69,16 @@ private:
     std::atomic<float> in { 0.5f }, out { 0.5f }, width { 0.5f }, pan { 0.5f };
     std::atomic<bool> bypass { false };
 
-    engine_ramps::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
-    engine_ramps::Ramp muteGain { 1.0f };
-    engine_ramps::Ramp sideGain { 0.5f }, midGain { 0.5f };
+    dsp::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
+    dsp::Ramp muteGain { 1.0f };
+    dsp::Ramp sideGain { 0.5f }, midGain { 0.5f };
     float lastWidth = 1.0f;
     bool widthActive = false;
 
     juce::AudioBuffer<float> widthWork;
     juce::AudioBuffer<float> dryCopy;
     juce::OwnedArray<EffectUnit> units;
-    const TransportState* transport;
+    const dsp::TransportState* transport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandEngine)
 };

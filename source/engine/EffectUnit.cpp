@@ -24,7 +24,7 @@ namespace
     }
 }
 
-EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const TransportState* hostTransport)
+EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const dsp::TransportState* hostTransport)
     : band (bandIndex), unit (unitIndex), record (assignments), transport (hostTransport)
 {
     idPrefix = juce::isPositiveAndBelow (band, 3)
@@ -151,18 +151,18 @@ void EffectUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
     lanes.clear();
 
     const double rate = newSpec.sampleRate;
-    dryGain.reset (engine_ramps::stepCount (rate, kMixRampSeconds));
-    wetGain.reset (engine_ramps::stepCount (rate, kMixRampSeconds));
+    dryGain.reset (dsp::stepCount (rate, kMixRampSeconds));
+    wetGain.reset (dsp::stepCount (rate, kMixRampSeconds));
     dryGain.setCurrentAndTargetValue (0.5f);
     wetGain.setCurrentAndTargetValue (0.5f);
 
     const bool isOn = on.load();
-    onGain.reset (engine_ramps::stepCount (rate, kOnOffRampSeconds));
-    offGain.reset (engine_ramps::stepCount (rate, kOnOffRampSeconds));
+    onGain.reset (dsp::stepCount (rate, kOnOffRampSeconds));
+    offGain.reset (dsp::stepCount (rate, kOnOffRampSeconds));
     onGain.setCurrentAndTargetValue (isOn ? 1.0f : 0.0f);
     offGain.setCurrentAndTargetValue (isOn ? 0.0f : 1.0f);
 
-    fadeGain.reset (engine_ramps::stepCount (rate, kTypeFadeSeconds));
+    fadeGain.reset (dsp::stepCount (rate, kTypeFadeSeconds));
     fadeGain.setCurrentAndTargetValue (1.0f);
 
     createNode (requestedType.load());
@@ -307,7 +307,7 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
         needsReset = false;
     }
 
-    engine_ramps::applyRamp (block, fadeGain);
+    dsp::applyRamp (block, fadeGain);
 
     for (int ch = 0; ch < channels; ++ch)
     {

@@ -48,7 +48,7 @@ public:
     static constexpr float kModulatedMixMin = 1.0e-5f;
     static constexpr float kModulatedMixMax = 0.999999f;
 
-    EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const TransportState* transport);
+    EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const dsp::TransportState* transport);
     ~EffectUnit() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
@@ -128,11 +128,11 @@ private:
     bool laneActive[numLanes] { false, false, false, false, false };
     mod::ModAssignments* record;
 
-    engine_ramps::Ramp dryGain { 0.5f }, wetGain { 0.5f };
-    engine_ramps::Ramp onGain { 1.0f }, offGain { 0.0f };
-    engine_ramps::Ramp fadeGain { 1.0f };
+    dsp::Ramp dryGain { 0.5f }, wetGain { 0.5f };
+    dsp::Ramp onGain { 1.0f }, offGain { 0.0f };
+    dsp::Ramp fadeGain { 1.0f };
 
-    const TransportState* transport;
+    const dsp::TransportState* transport;
     juce::SharedResourcePointer<nodes::EffectTypeTable> typeTable;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectUnit)

@@ -16,7 +16,7 @@ namespace
 }
 
 LimiterTimeConstant::LimiterTimeConstant (float seconds, float newSampleRate)
-    : OnePoleTimeConstant (seconds, newSampleRate <= 0.0f ? kDefaultSampleRate : newSampleRate)
+    : dsp::OnePoleTimeConstant (seconds, newSampleRate <= 0.0f ? kDefaultSampleRate : newSampleRate)
 {
     LimiterTimeConstant::recompute();
 }

@@ -8,7 +8,7 @@ namespace mbfx::engine
 
 // One-pole time constant for the limiter: exp (-1 / (time x sample rate)) in double precision,
 // 0.97 when that has no finite value.
-class LimiterTimeConstant : public OnePoleTimeConstant
+class LimiterTimeConstant : public dsp::OnePoleTimeConstant
 {
 public:
     LimiterTimeConstant (float seconds, float newSampleRate);

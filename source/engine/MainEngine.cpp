@@ -3,10 +3,10 @@
 namespace mbfx::engine
 {
 
-MainEngine::MainEngine (SampleSink* meterLowLeft, SampleSink* meterLowRight,
-                                            SampleSink* meterMidLeft, SampleSink* meterMidRight,
-                                            SampleSink* meterHighLeft, SampleSink* meterHighRight,
-                                            SampleSink* view,
+MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLowRight,
+                                            dsp::SampleSink* meterMidLeft, dsp::SampleSink* meterMidRight,
+                                            dsp::SampleSink* meterHighLeft, dsp::SampleSink* meterHighRight,
+                                            dsp::SampleSink* view,
                                             mod::ModAssignments* const records[numBandUnits])
     : bandMeters { meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight },
       signalView (view)
@@ -199,7 +199,7 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     }
 
     for (auto* r : { &inputGain, &outputGain, &panLeft, &panRight })
-        r->reset (engine_ramps::stepCount (newSpec.sampleRate, kGainRampSeconds));
+        r->reset (dsp::stepCount (newSpec.sampleRate, kGainRampSeconds));
 
     reset();
 }
@@ -213,10 +213,10 @@ void MainEngine::reset()
 //==============================================================================
 void MainEngine::updateMasterGains()
 {
-    engine_ramps::setTargetIfChanged (inputGain, engine_ramps::gainFromPlain (masterIn.load()));
-    engine_ramps::setTargetIfChanged (outputGain, engine_ramps::gainFromPlain (masterOut.load()));
+    dsp::setTargetIfChanged (inputGain, dsp::gainFromPlain (masterIn.load()));
+    dsp::setTargetIfChanged (outputGain, dsp::gainFromPlain (masterOut.load()));
 
-    engine_ramps::setPanTargets (panLeft, panRight, masterPan.load());
+    dsp::setPanTargets (panLeft, panRight, masterPan.load());
 }
 
 void MainEngine::readTransport (bool& isPlaying)
@@ -356,7 +356,7 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     feedSignalView (numSamples);
 
     // 5. Input gain.
-    engine_ramps::applyRamp (io, inputGain);
+    dsp::applyRamp (io, inputGain);
 
     // 6. Split into the three bands.
     juce::dsp::AudioBlock<float> bands[numBands] = {
@@ -384,8 +384,8 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         io.add (band);
 
     // 10. Master pan, 11. output gain.
-    engine_ramps::applyPan (io, panLeft, panRight);
-    engine_ramps::applyRamp (io, outputGain);
+    dsp::applyPan (io, panLeft, panRight);
+    dsp::applyRamp (io, outputGain);
 
     // 12. Limiter: processes io while on; switched off, its state is cleared once.
     if (limiterOn.load())

@@ -41,10 +41,10 @@ public:
     static constexpr float kDefaultMidHighHz = 4427.0f;
     static constexpr float kDefaultTempo = 120.0f;
 
-    MainEngine (SampleSink* meterLowLeft, SampleSink* meterLowRight,
-                          SampleSink* meterMidLeft, SampleSink* meterMidRight,
-                          SampleSink* meterHighLeft, SampleSink* meterHighRight,
-                          SampleSink* view,
+    MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLowRight,
+                          dsp::SampleSink* meterMidLeft, dsp::SampleSink* meterMidRight,
+                          dsp::SampleSink* meterHighLeft, dsp::SampleSink* meterHighRight,
+                          dsp::SampleSink* view,
                           mod::ModAssignments* const records[numBandUnits]);
     ~MainEngine() override;
 
@@ -78,7 +78,7 @@ public:
     std::atomic<bool> latencyChanged { true };
 
     // The host position, read by effect nodes.
-    TransportState transport;
+    dsp::TransportState transport;
 
 private:
     void buildParameterIdLists();
@@ -98,12 +98,12 @@ private:
     bool displayFed = false;
     bool transportStopped = false;
 
-    CaptureHandOff meterHandOff;
+    dsp::CaptureHandOff meterHandOff;
     std::atomic<int> meterCaptureLength { 0 };
     juce::AudioBuffer<float> meterCapture;
     juce::CriticalSection meterCaptureLock;   // prepare's resize against the meter push, never the audio thread
-    SampleSink* bandMeters[6];
-    SampleSink* signalView;
+    dsp::SampleSink* bandMeters[6];
+    dsp::SampleSink* signalView;
 
     mod::ModSourceBuffer modBuffer;
 
@@ -126,7 +126,7 @@ private:
     std::unique_ptr<mod::MacroEngine> macroEngine;
 
     std::atomic<float> masterIn { 0.5f }, masterOut { 0.5f }, masterPan { 0.5f };
-    engine_ramps::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
+    dsp::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
 
     std::atomic<bool> limiterOn { false };
     std::atomic<bool> limiterClearPending { false };

@@ -13,7 +13,7 @@ namespace
 
 CrossoverSection::CrossoverSection()
 {
-    glideSteps = engine_ramps::stepCount (kDefaultRate, kGlideSeconds);
+    glideSteps = dsp::stepCount (kDefaultRate, kGlideSeconds);
     cutoff.reset (glideSteps);
     cutoff.setCurrentAndTargetValue (kInitialCutoffHz);
     spec.sampleRate = kDefaultRate;
@@ -41,7 +41,7 @@ void CrossoverSection::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     inverseSampleRate = (float) (1.0 / juce::jmax (newSpec.sampleRate, kMinRate));
-    glideSteps = engine_ramps::stepCount (newSpec.sampleRate, kGlideSeconds);
+    glideSteps = dsp::stepCount (newSpec.sampleRate, kGlideSeconds);
     const float target = clampCutoff (cutoff.getTargetValue());
     cutoff.reset (glideSteps);
     cutoff.setCurrentAndTargetValue (target);
@@ -96,9 +96,9 @@ void CrossoverSection::processChannel (const float* in, float* lowOut, float* hi
         highOut[i] = ap - y2;
     }
 
-    flushStateToZero (s1);
-    flushStateToZero (s2);
-    flushStateToZero (s3);
+    dsp::flushStateToZero (s1);
+    dsp::flushStateToZero (s2);
+    dsp::flushStateToZero (s3);
     state[channel][0] = s1;
     state[channel][1] = s2;
     state[channel][2] = s3;

@@ -40,7 +40,7 @@ private:
     float inverseSampleRate = 1.0f / 44100.0f;
     float omega = 0.0f, a = 0.0f, G = 0.0f;
     float state[2][3] {};
-    engine_ramps::Ramp cutoff;
+    dsp::Ramp cutoff;
     int glideSteps = 0;
 };
 

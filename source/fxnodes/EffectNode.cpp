@@ -26,8 +26,8 @@ void EffectNode::setLfoTempo (float newBpm) noexcept
 
 bool EffectNode::prepareTptFilters (const juce::dsp::ProcessSpec& lowpassSpec)
 {
-    highpass = std::make_unique<OnePoleTpt>();
-    lowpass = std::make_unique<OnePoleTpt>();
+    highpass = std::make_unique<dsp::OnePoleTpt>();
+    lowpass = std::make_unique<dsp::OnePoleTpt>();
 
     highpass->setup (spec);
     lowpass->setup (lowpassSpec);
@@ -59,7 +59,7 @@ void EffectNode::resetTptFilterStates() noexcept
 
 bool EffectNode::prepareLfoClock (const juce::dsp::ProcessSpec& blockSpec)
 {
-    clock = std::make_unique<LfoPhaseClock>();
+    clock = std::make_unique<dsp::PhaseClock>();
     clock->prepare (spec);
 
     workBlock = juce::dsp::AudioBlock<float> (workStorage, 2, (size_t) blockSpec.maximumBlockSize);
@@ -73,10 +73,10 @@ bool EffectNode::prepareSlewFollower (const juce::dsp::ProcessSpec& blockSpec,
     followerBlock = juce::dsp::AudioBlock<float> (followerStorage, 2, (size_t) blockSpec.maximumBlockSize);
     followerBlock.clear();
 
-    follower = std::make_unique<SlewFollower>();
+    follower = std::make_unique<dsp::SlewFollower>();
     follower->sampleRate = (float) spec.sampleRate;
-    follower->riseCoefficient = SlewFollower::coefficientFor (riseSeconds, follower->sampleRate);
-    follower->fallCoefficient = SlewFollower::coefficientFor (fallSeconds, follower->sampleRate);
+    follower->riseCoefficient = dsp::SlewFollower::coefficientFor (riseSeconds, follower->sampleRate);
+    follower->fallCoefficient = dsp::SlewFollower::coefficientFor (fallSeconds, follower->sampleRate);
     follower->resetStates();
 
     followerBlock.clear();

@@ -149,13 +149,13 @@ public:
     float scratchA = 0.0f;
     float scratchB = 0.0f;
 
-    std::unique_ptr<OnePoleTpt> lowpass;
-    std::unique_ptr<OnePoleTpt> highpass;
+    std::unique_ptr<dsp::OnePoleTpt> lowpass;
+    std::unique_ptr<dsp::OnePoleTpt> highpass;
     float lowpassMin = 200.0f, lowpassMax = 16000.0f;
     float highpassMin = 20.0f, highpassMax = 1500.0f;
 
     juce::dsp::AudioBlock<float> workBlock;
-    std::unique_ptr<LfoPhaseClock> clock;
+    std::unique_ptr<dsp::PhaseClock> clock;
 
     juce::dsp::AudioBlock<float> delayBlock;
     int delayRingLength = 0;
@@ -164,11 +164,11 @@ public:
     float* delaySecondLast[2] = { nullptr, nullptr };
 
     juce::dsp::AudioBlock<float> followerBlock;
-    std::unique_ptr<SlewFollower> follower;
+    std::unique_ptr<dsp::SlewFollower> follower;
 
     // The host position. Not owned; set by the effect-unit engine after it built and prepared
     // the node. May be null (e.g. in tests): nodes that read it must check.
-    const TransportState* transport = nullptr;
+    const dsp::TransportState* transport = nullptr;
 
 private:
     juce::HeapBlock<char> workStorage, delayStorage, followerStorage;

@@ -114,7 +114,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 1.0f };
     std::atomic<float> outputGainTarget { 1.0f };
     std::atomic<bool> isLoading { false };
-    CaptureHandOff meterHandOff;
+    dsp::CaptureHandOff meterHandOff;
     int latencyPollCountdown = 0;
     std::atomic<int> meterCaptureLength { 0 };
     juce::AudioBuffer<float> meterCapture;

@@ -52,7 +52,7 @@ void EnvelopeFollowerParams::setField (int k, float value)
 
 //==============================================================================
 FollowerTimeConstant::FollowerTimeConstant()
-    : OnePoleTimeConstant (kDefaultSeconds, kDefaultSampleRate)
+    : dsp::OnePoleTimeConstant (kDefaultSeconds, kDefaultSampleRate)
 {
     FollowerTimeConstant::recompute();
 }
@@ -184,8 +184,8 @@ void EnvelopeFollower::updateParameters()
     const float delaySamples = delaySeconds * delayLine.getSampleRate();
     delayLine.setDelaySamples (delaySamples >= 1.0f ? juce::jmax (0, (int) juce::jmin (delaySamples, 1.0e9f) - 1) : 0);
 
-    follower.setAttackTime (expCurve01 (params->atk.load()) * kAttackRangeSeconds + kAttackMinSeconds);
-    follower.setReleaseTime (expCurve01 (params->rel.load()) * kReleaseRangeSeconds + kReleaseMinSeconds);
+    follower.setAttackTime (dsp::expCurve01 (params->atk.load()) * kAttackRangeSeconds + kAttackMinSeconds);
+    follower.setReleaseTime (dsp::expCurve01 (params->rel.load()) * kReleaseRangeSeconds + kReleaseMinSeconds);
 
     const float db = params->gain.load() * kMaxGainDb;
     gainRamp.setTargetValue (db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f);
@@ -272,7 +272,7 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     }
     envelope = env;
     fixedSmoothingState = y1;
-    flushStateToZero (envelope);
+    dsp::flushStateToZero (envelope);
 
     float post = postState;
     for (int i = 0; i < n; ++i)

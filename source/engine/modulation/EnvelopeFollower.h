@@ -34,7 +34,7 @@ struct EnvelopeFollowerParams
 };
 
 // One-pole time constant: coefficient exp (-1 / (time x sample rate)).
-class FollowerTimeConstant : public OnePoleTimeConstant
+class FollowerTimeConstant : public dsp::OnePoleTimeConstant
 {
 public:
     static constexpr float kDefaultSeconds = 0.0001f;
@@ -110,8 +110,8 @@ public:
     void updateParameters();
 
     const AttackReleaseTimes& getFollower() const { return follower; }
-    const OnePoleTpt& getHighpass() const { return highpass; }
-    const OnePoleTpt& getLowpass() const { return lowpass; }
+    const dsp::OnePoleTpt& getHighpass() const { return highpass; }
+    const dsp::OnePoleTpt& getLowpass() const { return lowpass; }
     const EnvDelayLine& getDelayLine() const { return delayLine; }
     float getEnvelope() const { return envelope; }
     bool isListeningToSideChain() const { return sideChain; }
@@ -137,7 +137,7 @@ private:
     float envelope = 0.0f;
     bool sideChain = false;
     Ramp gainRamp, amountRamp, hpPosition, lpPosition, delayTime;
-    OnePoleTpt highpass, lowpass;
+    dsp::OnePoleTpt highpass, lowpass;
     juce::AudioBuffer<float> workBlock;
     float fixedSmoothingState = 0.0f;
     AttackReleaseTimes follower;

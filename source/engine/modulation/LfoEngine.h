@@ -42,7 +42,7 @@ struct LfoJitterSource
     // Adds this block's noise to `scratch` and scales the sum by the gain.
     void process (float* scratch, int numSamples);
 
-    LfoPhaseClock clock;
+    dsp::PhaseClock clock;
     juce::AudioBuffer<float> phaseBlock;
     float previousPhase = 0.0f;
     float oldValue = 0.0f;
@@ -80,7 +80,7 @@ public:
 
     void recomputeRate();
 
-    const LfoPhaseClock& getClock() const { return clock; }
+    const dsp::PhaseClock& getClock() const { return clock; }
     float getHeldRandomValue() const { return heldRandomValue; }
 
 private:
@@ -92,11 +92,11 @@ private:
     juce::dsp::LookupTableTransform<float> shapeTables[numTableWaves];
     float heldRandomValue = 0.0f;
     float previousPhase = 1.0f;
-    LfoPhaseClock clock;
+    dsp::PhaseClock clock;
     juce::AudioBuffer<float> clockBlock;
     juce::AudioBuffer<float> jitterScratch;
     LfoJitterSource jitterSource;
-    SlewFollower smoother;
+    dsp::SlewFollower smoother;
     juce::dsp::WaveShaper<float, float (*) (float)> saturationShaper { &juce::dsp::FastMathApproximations::tanh<float> };
     LfoParams* params;
 };

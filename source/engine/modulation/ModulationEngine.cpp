@@ -27,7 +27,7 @@ void ModulationEngine::syncPhase (float) {}
 
 float ModulationEngine::getTempoSyncRate (float value, float tempoBpm)
 {
-    return tempoSyncRateHz (value, tempoBpm);
+    return dsp::tempoSyncRateHz (value, tempoBpm);
 }
 
 } // namespace mbfx::engine::mod

@@ -22,9 +22,9 @@ namespace mbfx::nodes::delay
     float timeFromKnob (float knob, bool synced, float bpm) noexcept
     {
         if (synced)
-            return juce::jlimit (kMinTimeSeconds, kMaxTimeSeconds, tempoSyncSeconds (knob, bpm));
+            return juce::jlimit (kMinTimeSeconds, kMaxTimeSeconds, dsp::tempoSyncSeconds (knob, bpm));
 
-        return mapLogRange (knob, kMinTimeSeconds, kMaxTimeSeconds);
+        return dsp::mapLogRange (knob, kMinTimeSeconds, kMaxTimeSeconds);
     }
 
     float offsetRatio (float k) noexcept
@@ -132,7 +132,7 @@ namespace mbfx::nodes::delay
     }
 
     //==============================================================================
-    void TimeGlide::startAt (SlewFollower& follower, float time0, float time1) noexcept
+    void TimeGlide::startAt (dsp::SlewFollower& follower, float time0, float time1) noexcept
     {
         reference[0] = std::isfinite (time0) ? time0 : 0.0f;
         reference[1] = std::isfinite (time1) ? time1 : 0.0f;
@@ -140,7 +140,7 @@ namespace mbfx::nodes::delay
         follower.state[1] = 0.0f;
     }
 
-    void TimeGlide::glide (SlewFollower& follower, const juce::dsp::AudioBlock<float>& times, int numSamples) noexcept
+    void TimeGlide::glide (dsp::SlewFollower& follower, const juce::dsp::AudioBlock<float>& times, int numSamples) noexcept
     {
         if (numSamples <= 0)
             return;

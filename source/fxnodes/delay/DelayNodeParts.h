@@ -115,14 +115,14 @@ namespace mbfx::nodes::delay
 
         float process (int c, float x) noexcept
         {
-            return OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (x, hpState[c], hpG), lpState[c], lpG);
+            return dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (x, hpState[c], hpG), lpState[c], lpG);
         }
 
         // After the block: the states go back to the filters, those that are not finite cleared.
         void finish() noexcept;
 
-        OnePoleTpt& highpass;
-        OnePoleTpt& lowpass;
+        dsp::OnePoleTpt& highpass;
+        dsp::OnePoleTpt& lowpass;
         const float hpG, lpG;
         float hpState[2];
         float lpState[2];
@@ -144,10 +144,10 @@ namespace mbfx::nodes::delay
         void restart() noexcept              { reference[0] = reference[1] = 0.0f; }
 
         // The follower stands at these times, with no glide.
-        void startAt (SlewFollower& follower, float time0, float time1) noexcept;
+        void startAt (dsp::SlewFollower& follower, float time0, float time1) noexcept;
 
         // Glides the target times in the two channels of `times` (numSamples each) in place.
-        void glide (SlewFollower& follower, const juce::dsp::AudioBlock<float>& times, int numSamples) noexcept;
+        void glide (dsp::SlewFollower& follower, const juce::dsp::AudioBlock<float>& times, int numSamples) noexcept;
     };
 
     //==============================================================================

@@ -94,8 +94,8 @@ void FeedbackDelayBase::runDelayLoop (const juce::dsp::AudioBlock<float>& block,
         if (io1 != nullptr)
         {
             const float d1 = readDelayed (1, time1[j]);
-            const float fb0 = alwaysCrossed ? tanhApprox (g * d1) : tanhApprox (g * (keep * d0 + xf * d1));
-            const float fb1 = alwaysCrossed ? tanhApprox (g * d0) : tanhApprox (g * (keep * d1 + xf * d0));
+            const float fb0 = alwaysCrossed ? dsp::tanhApprox (g * d1) : dsp::tanhApprox (g * (keep * d0 + xf * d1));
+            const float fb1 = alwaysCrossed ? dsp::tanhApprox (g * d0) : dsp::tanhApprox (g * (keep * d1 + xf * d0));
 
             writeFiltered (0, (io0[j] + fb0) * w, filter);
             writeFiltered (1, (io1[j] + fb1) * w, filter);
@@ -104,7 +104,7 @@ void FeedbackDelayBase::runDelayLoop (const juce::dsp::AudioBlock<float>& block,
         }
         else
         {
-            writeFiltered (0, (io0[j] + tanhApprox (g * d0)) * w, filter);
+            writeFiltered (0, (io0[j] + dsp::tanhApprox (g * d0)) * w, filter);
             io0[j] = d0;
         }
     }

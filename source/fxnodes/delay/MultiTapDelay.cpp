@@ -155,14 +155,14 @@ void MultiTapDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
         if (! width)
         {
             for (int c = 0; c < channels; ++c)
-                chainInput[c] = filter.process (c, tanhApprox ((io[c][j] + fb[c]) * w));
+                chainInput[c] = filter.process (c, dsp::tanhApprox ((io[c][j] + fb[c]) * w));
         }
         else if (channels == 2)
         {
             const float u0 = (io[0][j] + kCrossFeedback * fb[1] - kSelfFeedback * fb[0]) * w;
             const float u1 = (io[1][j] + kCrossFeedback * fb[0] - kSelfFeedback * fb[1]) * w;
-            chainInput[0] = filter.process (0, tanhApprox (u0));
-            chainInput[1] = filter.process (1, tanhApprox (u1));
+            chainInput[0] = filter.process (0, dsp::tanhApprox (u0));
+            chainInput[1] = filter.process (1, dsp::tanhApprox (u1));
         }
         else
         {
@@ -175,8 +175,8 @@ void MultiTapDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
 
     filter.finish();
 
-    flushStateToZero (chainInput[0]);
-    flushStateToZero (chainInput[1]);
+    dsp::flushStateToZero (chainInput[0]);
+    dsp::flushStateToZero (chainInput[1]);
 }
 
 void MultiTapDelay::process (juce::dsp::ProcessContextReplacing<float>& context,

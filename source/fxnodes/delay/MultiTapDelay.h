@@ -42,7 +42,7 @@ private:
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
                          const bool laneActive[5], int numSamples, float w) noexcept;
 
-    FracDelayLine lines[kNumLines];
+    dsp::FractionalDelayLine lines[kNumLines];
     float time = 0.0f;
     float rightTime = 0.0f;
     bool width = false;

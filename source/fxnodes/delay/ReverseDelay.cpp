@@ -185,8 +185,8 @@ void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
         if (channels > 1)
         {
             const float d1 = readDelayed (1, time[1][j]);
-            const float fb0 = tanhApprox (g * (keep * d0 + xf * d1));
-            const float fb1 = tanhApprox (g * (keep * d1 + xf * d0));
+            const float fb0 = dsp::tanhApprox (g * (keep * d0 + xf * d1));
+            const float fb1 = dsp::tanhApprox (g * (keep * d1 + xf * d0));
 
             writeFiltered (0, (reversed[0] + fb0) * w, filter);
             writeFiltered (1, (reversed[1] + fb1) * w, filter);
@@ -195,7 +195,7 @@ void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
         }
         else
         {
-            writeFiltered (0, (reversed[0] + tanhApprox (g * d0)) * w, filter);
+            writeFiltered (0, (reversed[0] + dsp::tanhApprox (g * d0)) * w, filter);
             io[0][j] = d0;
         }
     }

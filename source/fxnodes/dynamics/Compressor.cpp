@@ -58,13 +58,13 @@ void Compressor::setRatio (bool high) noexcept
 
 void Compressor::setAttackFromPosition (float v) noexcept
 {
-    const float attackMs = 0.3f + 99.7f * expCurve01 (v);
+    const float attackMs = 0.3f + 99.7f * dsp::expCurve01 (v);
     attackCoefficient = ballisticsCoefficient (attackMs * 0.001f, spec.sampleRate);
 }
 
 void Compressor::setReleaseFromPosition (float v) noexcept
 {
-    const float releaseMs = 8.0f + 992.0f * expCurve01 (v);
+    const float releaseMs = 8.0f + 992.0f * dsp::expCurve01 (v);
     releaseCoefficient = ballisticsCoefficient (releaseMs * 0.001f, spec.sampleRate);
     // The detector releases four times faster than the gain.
     detectorCoefficient = ballisticsCoefficient (0.25f * releaseMs * 0.001f, spec.sampleRate);
@@ -117,7 +117,7 @@ void Compressor::applyGain (const float* detector, float* left, float* right, in
             right[i] *= g;
     }
 
-    flushStateToZero (env);
+    dsp::flushStateToZero (env);
     envelope = env;
     gain = g;
 }

@@ -40,13 +40,13 @@ void Gate::setThresholdFromPosition (float v) noexcept
 
 void Gate::setAttackFromPosition (float v) noexcept
 {
-    const float attackMs = 0.5f + 499.5f * expCurve01 (v);
+    const float attackMs = 0.5f + 499.5f * dsp::expCurve01 (v);
     attackStep = stepPerSample (attackMs * 0.001f, spec.sampleRate);
 }
 
 void Gate::setReleaseFromPosition (float v) noexcept
 {
-    const float releaseMs = 15.0f + 1485.0f * expCurve01 (v);
+    const float releaseMs = 15.0f + 1485.0f * dsp::expCurve01 (v);
     const double releaseSamples = (double) (releaseMs * 0.001f) * spec.sampleRate;
     releaseStep = (float) (1.0 / releaseSamples);
     holdLength = juce::roundToInt (releaseSamples);
@@ -141,7 +141,7 @@ void Gate::applyGain (const float* detector, float* left, float* right, int numS
             right[i] *= g;
     }
 
-    flushStateToZero (l);
+    dsp::flushStateToZero (l);
     level = l;
     holdCounter = counter;
     state = s;

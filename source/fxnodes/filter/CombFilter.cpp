@@ -147,10 +147,10 @@ void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, int 
 
     for (int c = 0; c < 2; ++c)
     {
-        flushStateToZero (highpass->state[c]);
-        flushStateToZero (lowpass->state[c]);
-        flushStateToZero (nextLine1[c]);
-        flushStateToZero (nextLine2[c]);
+        dsp::flushStateToZero (highpass->state[c]);
+        dsp::flushStateToZero (lowpass->state[c]);
+        dsp::flushStateToZero (nextLine1[c]);
+        dsp::flushStateToZero (nextLine2[c]);
     }
 }
 

@@ -56,7 +56,7 @@ public:
     static constexpr float crossRightLine2 = 0.9f;
     static constexpr float inputShare = 0.3f;
 
-    FracDelayLine line1, line2;
+    dsp::FractionalDelayLine line1, line2;
     float t1 = 0.01f, t2 = 0.01f;
     float nextLine1[2] = { 0.0f, 0.0f };   // loop state: values written at the next sample
     float nextLine2[2] = { 0.0f, 0.0f };

@@ -88,8 +88,8 @@ void FormantBand::process (const juce::dsp::AudioBlock<float>& input, const juce
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        flushStateToZero (ic1[ch]);
-        flushStateToZero (ic2[ch]);
+        dsp::flushStateToZero (ic1[ch]);
+        dsp::flushStateToZero (ic2[ch]);
     }
 }
 

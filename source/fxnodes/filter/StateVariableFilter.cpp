@@ -117,8 +117,8 @@ void StateVariableFilter::processSamples (const juce::dsp::AudioBlock<float>& bl
 
     for (int c = 0; c < 2; ++c)
     {
-        flushStateToZero (s1[c]);
-        flushStateToZero (s2[c]);
+        dsp::flushStateToZero (s1[c]);
+        dsp::flushStateToZero (s2[c]);
     }
 
     // A cutoff control that is not a number must not stick in the glide.

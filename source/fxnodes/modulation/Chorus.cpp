@@ -29,7 +29,7 @@ namespace
 Chorus::Chorus()
     : LfoNodeBase (kInputFactor, kOutputFactor)
 {
-    curveTable.initialise ([] (float x) { return curveSquaredTriangle (x); }, 0.0f, 1.0f, 128);
+    curveTable.initialise ([] (float x) { return dsp::curveSquaredTriangle (x); }, 0.0f, 1.0f, 128);
 }
 
 Chorus::~Chorus() = default;
@@ -78,7 +78,7 @@ void Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const 
     rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0001f, 0.9999f));
 
     const float depth = readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0001f, 0.9999f);
-    depthSmoother.setTargetValue (0.15f + 0.6f * expCurve01 (depth));
+    depthSmoother.setTargetValue (0.15f + 0.6f * dsp::expCurve01 (depth));
 
     hpSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f));
     lpSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f));
@@ -169,8 +169,8 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, int numS
     if (! std::isfinite (crossFeedbackHighpass.state[0]) || ! std::isfinite (crossFeedbackHighpass.state[1]))
         clearLoopAfterBadSample();
 
-    flushStateToZero (crossFeedbackHighpass.state[0]);
-    flushStateToZero (crossFeedbackHighpass.state[1]);
+    dsp::flushStateToZero (crossFeedbackHighpass.state[0]);
+    dsp::flushStateToZero (crossFeedbackHighpass.state[1]);
 }
 
 void Chorus::clearLoopAfterBadSample() noexcept
@@ -185,7 +185,7 @@ void Chorus::setParametersNow (std::array<float, 5> knobValues, std::array<float
 {
     widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.9f : 0.1f);
     rateSmoother.setCurrentAndTargetValue (knobValues[0]);
-    depthSmoother.setCurrentAndTargetValue (0.15f + 0.6f * expCurve01 (knobValues[1]));
+    depthSmoother.setCurrentAndTargetValue (0.15f + 0.6f * dsp::expCurve01 (knobValues[1]));
     hpSmoother.setCurrentAndTargetValue (knobValues[2]);
     lpSmoother.setCurrentAndTargetValue (knobValues[3]);
 

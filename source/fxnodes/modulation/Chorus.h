@@ -52,7 +52,7 @@ private:
     int writePosition = 0;
 
     // The 23 Hz high-pass of the cross-feedback path.
-    OnePoleTpt crossFeedbackHighpass;
+    dsp::OnePoleTpt crossFeedbackHighpass;
 };
 
 } // namespace mbfx::nodes::modulation

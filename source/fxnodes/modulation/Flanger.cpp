@@ -30,7 +30,7 @@ namespace
 Flanger::Flanger()
     : LfoNodeBase (kInputFactor, kOutputFactor)
 {
-    curveTable.initialise ([] (float x) { return curveClampedSquaredTriangle (x); }, 0.0f, 1.0f, 256);
+    curveTable.initialise ([] (float x) { return dsp::curveClampedSquaredTriangle (x); }, 0.0f, 1.0f, 256);
 }
 
 Flanger::~Flanger() = default;
@@ -152,8 +152,8 @@ void Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, int num
     if (loopBroken)
         clearLoopAfterBadSample();
 
-    flushStateToZero (lastOutput[0]);
-    flushStateToZero (lastOutput[1]);
+    dsp::flushStateToZero (lastOutput[0]);
+    dsp::flushStateToZero (lastOutput[1]);
 }
 
 void Flanger::clearLoopAfterBadSample() noexcept

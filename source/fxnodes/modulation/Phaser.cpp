@@ -26,7 +26,7 @@ namespace
 Phaser::Phaser()
     : LfoNodeBase (kInputFactor, kOutputFactor)
 {
-    curveTable.initialise ([] (float x) { return curveSquaredTriangle (x); }, 0.0f, 1.0f, 128);
+    curveTable.initialise ([] (float x) { return dsp::curveSquaredTriangle (x); }, 0.0f, 1.0f, 128);
 }
 
 Phaser::~Phaser() = default;
@@ -124,7 +124,7 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, int numS
 
     for (auto& channel : stages)
         for (auto& stage : channel)
-            flushStateToZero (stage.s);
+            dsp::flushStateToZero (stage.s);
 
     auto& hp = *highpass;
     auto& lp = *lowpass;
@@ -165,7 +165,7 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, int numS
 
             const float y6 = x;
 
-            fb = tanhApprox (g * y6);
+            fb = dsp::tanhApprox (g * y6);
             fb = hp.processHighpassSample (c, fb);
             fb = lp.processLowpassSample (c, fb);
 
@@ -175,8 +175,8 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, int numS
         feedback[c] = fb;
     }
 
-    flushStateToZero (feedback[0]);
-    flushStateToZero (feedback[1]);
+    dsp::flushStateToZero (feedback[0]);
+    dsp::flushStateToZero (feedback[1]);
 }
 
 void Phaser::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

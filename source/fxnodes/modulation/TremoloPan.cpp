@@ -38,8 +38,8 @@ namespace
 TremoloPan::TremoloPan()
     : LfoNodeBase (kInputFactor, kOutputFactor)
 {
-    curveTables[sinShape].initialise ([] (float x) { return curveRaisedCosine (x); }, 0.0f, 1.0f, 128);
-    curveTables[triShape].initialise ([] (float x) { return curveClampedSquaredTriangle (x); }, 0.0f, 1.0f, 128);
+    curveTables[sinShape].initialise ([] (float x) { return dsp::curveRaisedCosine (x); }, 0.0f, 1.0f, 128);
+    curveTables[triShape].initialise ([] (float x) { return dsp::curveClampedSquaredTriangle (x); }, 0.0f, 1.0f, 128);
 }
 
 TremoloPan::~TremoloPan() = default;
@@ -73,7 +73,7 @@ void TremoloPan::reset()
 float TremoloPan::rateFromPosition (float x) const noexcept
 {
     if (syncToTempo)
-        return tempoSyncRateHz (x, bpm);
+        return dsp::tempoSyncRateHz (x, bpm);
 
     return mapFilterPosition (x, kRateMinHz, kRateMaxHz);
 }

@@ -150,8 +150,8 @@ void LoFi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSam
             data[i] = holdStep (y, held[ch], reload);
         }
 
-        flushStateToZero (a);
-        flushStateToZero (e);
+        dsp::flushStateToZero (a);
+        dsp::flushStateToZero (e);
         accumulator[ch] = a;
         lastOutput[ch] = e;
     }

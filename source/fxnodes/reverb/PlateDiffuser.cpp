@@ -59,7 +59,7 @@ void PlateDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& co
     if (preDelaySmoother.isSmoothing())
     {
         const float p = juce::jmax (preDelaySmoother.getNextValue(), 0.0f);
-        preDelaySeconds = juce::jmax (expCurve01 (p) * maxPreDelaySeconds, 0.0f);
+        preDelaySeconds = juce::jmax (dsp::expCurve01 (p) * maxPreDelaySeconds, 0.0f);
         preDelayChanged = true;
     }
 

@@ -37,7 +37,7 @@ public:
 
 private:
     float sampleRate = 44100.0f;
-    OnePoleTpt bandwidth;
+    dsp::OnePoleTpt bandwidth;
     PlateAllpass allpasses[4]; // chain order: allpass 4, 3, 2, 1
 
     std::vector<float> preDelayLine;

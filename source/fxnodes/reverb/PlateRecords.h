@@ -74,7 +74,7 @@ struct PlateModAllpass
 
     PlateModAllpass()
     {
-        raisedCosine.initialise ([] (float x) { return curveRaisedCosine (x); }, 0.0f, 1.0f, 128);
+        raisedCosine.initialise ([] (float x) { return dsp::curveRaisedCosine (x); }, 0.0f, 1.0f, 128);
     }
 
     // Delay time N / fs at the record's sample rate fs; allocates and zeroes the buffer.

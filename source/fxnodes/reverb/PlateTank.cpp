@@ -128,10 +128,10 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
         right[i] = outputTapGain * (a353 + a3623 + c2671 - d127 - b2111);
     }
 
-    flushStateToZero (feedbackC);
-    flushStateToZero (feedbackD);
-    flushStateToZero (damping.state[0]);
-    flushStateToZero (damping.state[1]);
+    dsp::flushStateToZero (feedbackC);
+    dsp::flushStateToZero (feedbackD);
+    dsp::flushStateToZero (damping.state[0]);
+    dsp::flushStateToZero (damping.state[1]);
 }
 
 void PlateTank::reset()

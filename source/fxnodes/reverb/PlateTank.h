@@ -50,7 +50,7 @@ private:
 
     PlateModAllpass modAllpassA, modAllpassB;
     PlateTapLine lineA, lineB, lineC, lineD;
-    OnePoleTpt damping; // one coefficient; state[0] for branch A, state[1] for branch B
+    dsp::OnePoleTpt damping; // one coefficient; state[0] for branch A, state[1] for branch B
     PlateAllpass decayAllpassA, decayAllpassB;
 
     float feedbackC = 0.0f, feedbackD = 0.0f;

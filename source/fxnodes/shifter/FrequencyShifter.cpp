@@ -26,9 +26,9 @@ void FrequencyShifter::AllpassSection::process (float* data, int channel, int nu
 float FrequencyShifter::shiftForKnob (float v) noexcept
 {
     if (v >= 0.5f)
-        return expCurve01 (2.0f * (v - 0.5f)) * maxShiftHz;
+        return dsp::expCurve01 (2.0f * (v - 0.5f)) * maxShiftHz;
 
-    return -expCurve01 (1.0f - 2.0f * v) * maxShiftHz;
+    return -dsp::expCurve01 (1.0f - 2.0f * v) * maxShiftHz;
 }
 
 FrequencyShifter::FrequencyShifter()
@@ -38,8 +38,8 @@ FrequencyShifter::FrequencyShifter()
     chainB[0].a1 = 0.02569f;   chainB[0].a2 = -0.260502f;
     chainB[1].a1 = -1.8685f;   chainB[1].a2 = 0.870686f;
 
-    cosineTable.initialise ([] (float x) { return curveCosine (x); }, 0.0f, 2.0f, 256);
-    sineTable.initialise ([] (float x) { return curveSine (x); }, 0.0f, 2.0f, 256);
+    cosineTable.initialise ([] (float x) { return dsp::curveCosine (x); }, 0.0f, 2.0f, 256);
+    sineTable.initialise ([] (float x) { return dsp::curveSine (x); }, 0.0f, 2.0f, 256);
 }
 
 FrequencyShifter::~FrequencyShifter() = default;
@@ -185,8 +185,8 @@ void FrequencyShifter::processSamples (const juce::dsp::AudioBlock<float>& block
         {
             for (int c = 0; c < 2; ++c)
             {
-                flushStateToZero (chain[s].z1[c]);
-                flushStateToZero (chain[s].z2[c]);
+                dsp::flushStateToZero (chain[s].z1[c]);
+                dsp::flushStateToZero (chain[s].z2[c]);
             }
         }
     }

@@ -3,7 +3,7 @@
 namespace mbfx::nodes::shifter
 {
 
-float PitchShifter::FractionalDelayLine::sampleBeforeLatest (int k) const noexcept
+float PitchShifter::TapLine::sampleBeforeLatest (int k) const noexcept
 {
     int idx = writePos - 1 - k;
     while (idx < 0)
@@ -11,7 +11,7 @@ float PitchShifter::FractionalDelayLine::sampleBeforeLatest (int k) const noexce
     return buffer.getSample (0, idx);
 }
 
-float PitchShifter::readFractionalDelay (FractionalDelayLine& line, float x, float position) noexcept
+float PitchShifter::readFractionalDelay (TapLine& line, float x, float position) noexcept
 {
     float* data = line.buffer.getWritePointer (0);
     const int w = line.writePos;
@@ -23,14 +23,14 @@ float PitchShifter::readFractionalDelay (FractionalDelayLine& line, float x, flo
 
     int ip = w - d;
     if (ip < 0)
-        ip += FractionalDelayLine::ringPositions;
+        ip += TapLine::ringPositions;
     int iq = ip - 1;
     if (iq < 0)
-        iq += FractionalDelayLine::ringPositions;
+        iq += TapLine::ringPositions;
 
     line.y = a * data[ip] + data[iq] - a * line.y;
 
-    if (++line.writePos >= FractionalDelayLine::ringPositions)
+    if (++line.writePos >= TapLine::ringPositions)
         line.writePos = 0;
 
     return line.y;
@@ -48,13 +48,13 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
     {
         for (auto& line : channelLines)
         {
-            if (line.buffer.getNumChannels() != 1 || line.buffer.getNumSamples() != FractionalDelayLine::bufferSamples)
-                line.buffer.setSize (1, FractionalDelayLine::bufferSamples);
+            if (line.buffer.getNumChannels() != 1 || line.buffer.getNumSamples() != TapLine::bufferSamples)
+                line.buffer.setSize (1, TapLine::bufferSamples);
 
             line.buffer.clear();
             line.begin = 0;
-            line.end = FractionalDelayLine::ringPositions;
-            line.writePos = FractionalDelayLine::initialWritePos;
+            line.end = TapLine::ringPositions;
+            line.writePos = TapLine::initialWritePos;
             line.y = 0.0f;
             line.sampleRate = (float) spec.sampleRate;
         }
@@ -83,9 +83,9 @@ void PitchShifter::reseedInterpolators (int channel) noexcept
     auto& line1 = lines[channel][0];
     auto& line2 = lines[channel][1];
 
-    if (line1.buffer.getNumSamples() == FractionalDelayLine::bufferSamples)
+    if (line1.buffer.getNumSamples() == TapLine::bufferSamples)
         line1.y = line1.sampleBeforeLatest ((int) next1);
-    if (line2.buffer.getNumSamples() == FractionalDelayLine::bufferSamples)
+    if (line2.buffer.getNumSamples() == TapLine::bufferSamples)
         line2.y = line2.sampleBeforeLatest ((int) next2);
 }
 
@@ -176,7 +176,7 @@ void PitchShifter::process (juce::dsp::ProcessContextReplacing<float>& context,
     auto sub = block.getSubBlock (0, (size_t) n);
     sub.multiplyBy (inputFactor);
 
-    if (lines[0][0].buffer.getNumSamples() == FractionalDelayLine::bufferSamples)
+    if (lines[0][0].buffer.getNumSamples() == TapLine::bufferSamples)
         processSamples (sub, n);
 
     sub.multiplyBy (outputFactor);

@@ -25,7 +25,7 @@ public:
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // One read tap: a ring of 5024 positions with first-order allpass interpolation.
-    struct FractionalDelayLine
+    struct TapLine
     {
         static constexpr int bufferSamples = 5025;
         static constexpr int ringPositions = 5024;
@@ -40,7 +40,7 @@ public:
         float sampleBeforeLatest (int k) const noexcept;
     };
 
-    static float readFractionalDelay (FractionalDelayLine& line, float x, float position) noexcept;
+    static float readFractionalDelay (TapLine& line, float x, float position) noexcept;
 
     static constexpr int window = 5000;
     static constexpr int halfWindow = 2500;
@@ -59,7 +59,7 @@ public:
     float getCrossfade (int channel) const noexcept  { return crossfade[channel]; }
 
 private:
-    FractionalDelayLine lines[2][2]; // [channel][tap]
+    TapLine lines[2][2]; // [channel][tap]
     float position1[2] = { windowCentre, lowestPosition };
     float position2[2] = { windowCentre, windowCentre };
     float crossfade[2] = { 0.0f, 0.0f };

@@ -12,7 +12,7 @@ namespace mbfx::gui
 class SampleDisplay : public juce::Component,
                     public juce::TimeSliceClient,
                     public juce::Timer,
-                    public SampleSink
+                    public dsp::SampleSink
 {
 public:
     static constexpr int defaultCapacity = 512;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "dsp/CaptureHandOff.h"
 
+using namespace mbfx::dsp;
+
 // The audio thread may replace a capture nobody has read, never one being read; the reader gets
 // only a complete capture, once.
 TEST (CaptureHandOff, WriterAndReaderNeverHoldTheCaptureTogether)

@@ -6,11 +6,13 @@
 
 #include "dsp/FractionalDelayLine.h"
 
+using namespace mbfx::dsp;
+
 namespace
 {
     // Runs `steps` read-and-write steps on one channel at a fixed delay, with an impulse of 1
     // written at step `impulseAt`, and returns what each step read.
-    std::vector<float> impulseThrough (FracDelayLine& line, int channel, float seconds, int impulseAt, int steps)
+    std::vector<float> impulseThrough (FractionalDelayLine& line, int channel, float seconds, int impulseAt, int steps)
     {
         std::vector<float> out ((size_t) steps);
         for (int k = 0; k < steps; ++k)
@@ -42,7 +44,7 @@ TEST (FxNodeFracDelayLine, ImpulseReturnsAfterWholeDelayAndSplitsByFraction)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.seconds);
-        FracDelayLine line;
+        FractionalDelayLine line;
         line.prepare (c.fs, c.ring);
         const auto e = echoOf (c.seconds, (float) c.fs);
         const int impulseAt = 3;
@@ -60,7 +62,7 @@ TEST (FxNodeFracDelayLine, ImpulseReturnsAfterWholeDelayAndSplitsByFraction)
 
 TEST (FxNodeFracDelayLine, ChannelsAreIndependent)
 {
-    FracDelayLine line;
+    FractionalDelayLine line;
     line.prepare (1000.0, 100);
     for (int k = 0; k < 60; ++k)
     {
@@ -74,7 +76,7 @@ TEST (FxNodeFracDelayLine, ChannelsAreIndependent)
 TEST (FxNodeFracDelayLine, LongestDelayReadsTheOldestSampleAndNeverWraps)
 {
     // A ring of sr + 2 holds a whole second: the impulse returns exactly sr steps later.
-    FracDelayLine line;
+    FractionalDelayLine line;
     line.prepare (1000.0, 1002);
     auto out = impulseThrough (line, 0, 1.0f, 5, 1010);
     EXPECT_FLOAT_EQ (out[1005], 1.0f);
@@ -85,7 +87,7 @@ TEST (FxNodeFracDelayLine, LongestDelayReadsTheOldestSampleAndNeverWraps)
     for (float seconds : { 0.1f, 0.2f, 1.0e9f, std::numeric_limits<float>::infinity() })
     {
         SCOPED_TRACE (seconds);
-        FracDelayLine shortLine;
+        FractionalDelayLine shortLine;
         shortLine.prepare (1000.0, 50);
         out = impulseThrough (shortLine, 1, seconds, 2, 60);
         for (int k = 0; k < 60; ++k)
@@ -98,7 +100,7 @@ TEST (FxNodeFracDelayLine, ZeroNegativeAndNanDelaysActAsOneSample)
     for (float seconds : { 0.0f, -0.5f, -1.0e30f, std::numeric_limits<float>::quiet_NaN() })
     {
         SCOPED_TRACE (seconds);
-        FracDelayLine line;
+        FractionalDelayLine line;
         line.prepare (44100.0, 100);
         const auto out = impulseThrough (line, 0, seconds, 4, 12);
         for (int k = 0; k < 12; ++k)
@@ -108,7 +110,7 @@ TEST (FxNodeFracDelayLine, ZeroNegativeAndNanDelaysActAsOneSample)
 
 TEST (FxNodeFracDelayLine, ClearSilencesTheRingAndRateHasAFloor)
 {
-    FracDelayLine line;
+    FractionalDelayLine line;
     line.prepare (500.0, 100);
     EXPECT_EQ (line.getSampleRate(), 1000.0f);
     EXPECT_EQ (line.getRingSize(), 100);

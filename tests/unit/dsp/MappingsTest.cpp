@@ -5,6 +5,8 @@
 
 #include "dsp/Mappings.h"
 
+using namespace mbfx::dsp;
+
 TEST (DspMappings, MapLogRangeUsesTheFastExponential)
 {
     struct Case { float x, expected; };

@@ -6,6 +6,8 @@
 #include "FilterTestMeasure.h"
 #include "dsp/OnePoleTpt.h"
 
+using namespace mbfx::dsp;
+
 namespace
 {
     double expectedG (double cutoff, double sampleRate)

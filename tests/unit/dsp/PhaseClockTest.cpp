@@ -4,6 +4,8 @@
 
 #include "dsp/PhaseClock.h"
 
+using namespace mbfx::dsp;
+
 namespace
 {
     // Distance of two phases on the unit circle, so 0.9999999 and 0 count as equal.
@@ -13,7 +15,7 @@ namespace
         return juce::jmin (d, 1.0f - d);
     }
 
-    int rampSteps (LfoPhaseClock& clock)
+    int rampSteps (PhaseClock& clock)
     {
         clock.rate.setCurrentAndTargetValue (0.0f);
         clock.rate.setTargetValue (1.0f);
@@ -38,7 +40,7 @@ TEST (LfoPhaseClock, PrepareSetsRateRampPhaseAndBeatLength)
 
     for (const auto& c : cases)
     {
-        LfoPhaseClock clock;
+        PhaseClock clock;
         clock.phase = 0.7f;
         clock.prepare ({ c.rate, 64, 2 });
 
@@ -54,7 +56,7 @@ TEST (LfoPhaseClock, PrepareSetsRateRampPhaseAndBeatLength)
 
 TEST (LfoPhaseClock, RenderWrapsAndReportsTheWrap)
 {
-    LfoPhaseClock clock;
+    PhaseClock clock;
     clock.prepare ({ 1000.0, 64, 2 });
     clock.setRateNow (1.0f);
     clock.phase = 0.995f;
@@ -78,7 +80,7 @@ TEST (LfoPhaseClock, StereoOffsetMovesOnlyTheRightChannel)
 {
     for (float stereo : { 0.25f, 0.0f })
     {
-        LfoPhaseClock clock;
+        PhaseClock clock;
         clock.prepare ({ 1000.0, 64, 2 });
         clock.setRateNow (50.0f);
         clock.phase = 0.6f;
@@ -101,7 +103,7 @@ TEST (LfoPhaseClock, StereoOffsetMovesOnlyTheRightChannel)
 
 TEST (LfoPhaseClock, PhaseOffsetShiftsEveryChannel)
 {
-    LfoPhaseClock clock;
+    PhaseClock clock;
     clock.prepare ({ 1000.0, 64, 2 });
     clock.setRateNow (100.0f);
     clock.phase = 0.5f;
@@ -121,7 +123,7 @@ TEST (LfoPhaseClock, PhaseOffsetShiftsEveryChannel)
 TEST (LfoPhaseClock, GlidingRateAdvancesByEachRampStepAndContinuesAcrossBlocks)
 {
     // At 1000 Hz the ramp has 9 steps: 10 Hz to 100 Hz in steps of 10 Hz.
-    LfoPhaseClock clock;
+    PhaseClock clock;
     clock.prepare ({ 1000.0, 64, 2 });
     clock.setRateNow (10.0f);
     clock.rate.setTargetValue (100.0f);
@@ -148,7 +150,7 @@ TEST (LfoPhaseClock, GlidingRateAdvancesByEachRampStepAndContinuesAcrossBlocks)
 
 TEST (LfoPhaseClock, NothingIsWrittenForEmptyBlocks)
 {
-    LfoPhaseClock clock;
+    PhaseClock clock;
     clock.prepare ({ 48000.0, 64, 2 });
     clock.setRateNow (5.0f);
     clock.phase = 0.3f;
@@ -165,7 +167,7 @@ TEST (LfoPhaseClock, NothingIsWrittenForEmptyBlocks)
 
 TEST (LfoPhaseClock, ZeroRateDoesNotMoveOrWrap)
 {
-    LfoPhaseClock clock;
+    PhaseClock clock;
     clock.prepare ({ 48000.0, 64, 2 });
     clock.setRateNow (0.0f);
     clock.phase = 0.4f;
@@ -178,7 +180,7 @@ TEST (LfoPhaseClock, ZeroRateDoesNotMoveOrWrap)
 
 TEST (LfoPhaseClock, RateThatIsNotANumberStopsTheClockInsteadOfPoisoningIt)
 {
-    LfoPhaseClock clock;
+    PhaseClock clock;
     clock.prepare ({ 48000.0, 64, 2 });
     clock.setRateNow (std::numeric_limits<float>::quiet_NaN());
     clock.phase = 0.4f;

@@ -5,6 +5,8 @@
 
 #include "dsp/SlewFollower.h"
 
+using namespace mbfx::dsp;
+
 TEST (SlewFollower, RisesFastAndFallsSlowly)
 {
     SlewFollower f;

@@ -5,6 +5,8 @@
 
 #include "dsp/TanhApprox.h"
 
+using namespace mbfx::dsp;
+
 namespace
 {
     // The saturator's defining ratio, evaluated in double precision.

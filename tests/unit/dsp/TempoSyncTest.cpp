@@ -5,6 +5,8 @@
 
 #include "dsp/TempoSync.h"
 
+using namespace mbfx::dsp;
+
 TEST (TempoSync, SecondsAtTheEndsAndOutsideTheTable)
 {
     EXPECT_FLOAT_EQ (tempoSyncSeconds (0.0f, 120.0f), 0.015625f);   // 1/128

@@ -8,6 +8,7 @@
 
 using namespace mbfx::nodes::reverb;
 using namespace mbfx::nodes;
+using namespace mbfx::dsp;
 
 // A cutoff range whose top lies close under Nyquist (20 kHz at 44.1 kHz is 0.454 fs, 15 kHz at
 // 32 kHz 0.469 fs) reaches that top exactly; only a top at Nyquist itself (every range here at

@@ -46,6 +46,7 @@
 
 using namespace mbfx::shell;
 using namespace mbfx::nodes;
+using namespace mbfx::dsp;
 
 namespace
 {

@@ -6,6 +6,7 @@
 
 using namespace mbfx::nodes::dynamics;
 using namespace mbfx::nodes;
+using namespace mbfx::dsp;
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "dsp/Mappings.h"
 
 using namespace mbfx::nodes;
+using namespace mbfx::dsp;
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "dsp/TransportState.h"
 
 using namespace mbfx::nodes;
+using namespace mbfx::dsp;
 
 namespace
 {
