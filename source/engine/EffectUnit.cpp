@@ -1,22 +1,15 @@
 #include "engine/EffectUnit.h"
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/PassThroughNode.h"
+#include "dsp/ParameterIds.h"
 
 namespace mbfx::engine
 {
 
 namespace
 {
-    const char* const bandNames[3] = { "low", "mid", "high" };
-
-    enum UnitControl
-    {
-        knob1 = 0, knob4 = 3,
-        button1 = 4, button4 = 7,
-        slider = 8,
-        onoff = 9,
-        fxtype = 10
-    };
+    using Ids = dsp::ParameterIds;
+    using Control = Ids::UnitControl;
 
     int typeFromValue (float value)
     {
@@ -27,18 +20,9 @@ namespace
 EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const dsp::TransportState* hostTransport)
     : band (bandIndex), unit (unitIndex), record (assignments), transport (hostTransport)
 {
-    idPrefix = juce::isPositiveAndBelow (band, 3)
-                   ? juce::String (bandNames[band]) + "_unit" + juce::String (unit + 1) + "_"
-                   : juce::String ("master_fx_");
-
-    for (int k = 0; k < 4; ++k)
-    {
-        idMap.set (idPrefix + "knob" + juce::String (k + 1), knob1 + k);
-        idMap.set (idPrefix + "button" + juce::String (k + 1), button1 + k);
-    }
-    idMap.set (idPrefix + "slider", slider);
-    idMap.set (idPrefix + "onoff", onoff);
-    idMap.set (idPrefix + "fxtype", fxtype);
+    idPrefix = Ids::unitPrefix (band, unit);
+    for (int c = 0; c < Ids::numUnitControls; ++c)
+        idMap.set (Ids::unitControl (band, unit, (Control) c), c);
 
     node = std::make_unique<nodes::PassThroughNode>();
 
@@ -63,16 +47,16 @@ void EffectUnit::parameterChanged (const juce::String& parameterID, float value)
     if (! idMap.contains (parameterID))
         return;
 
-    const int index = idMap[parameterID];
-    if (index <= knob4)
-        params.knob (index - knob1).store (value);
-    else if (index <= button4)
-        params.button (index - button1).store (value);
-    else if (index == slider)
+    const auto control = (Control) idMap[parameterID];
+    if (control <= Control::knob4)
+        params.knob ((int) control - (int) Control::knob1).store (value);
+    else if (control <= Control::button4)
+        params.button ((int) control - (int) Control::button1).store (value);
+    else if (control == Control::slider)
         mix.store (value);
-    else if (index == onoff)
+    else if (control == Control::onOff)
         on.store (value > 0.0f);
-    else if (index == fxtype)
+    else if (control == Control::effectType)
         requestedType.store (typeFromValue (value));
 }
 

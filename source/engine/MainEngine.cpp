@@ -1,7 +1,10 @@
 #include "engine/MainEngine.h"
+#include "dsp/ParameterIds.h"
 
 namespace mbfx::engine
 {
+
+using Ids = dsp::ParameterIds;
 
 MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLowRight,
                                             dsp::SampleSink* meterMidLeft, dsp::SampleSink* meterMidRight,
@@ -48,41 +51,35 @@ MainEngine::~MainEngine()
 
 void MainEngine::buildParameterIdLists()
 {
-    for (int n = 1; n <= 4; ++n)
-        for (auto* s : { "_wave", "_rate", "_sync", "_ph", "_inv", "_offst", "_jit", "_squ", "_sat", "_wid", "_smth" })
-            modulationIds.add ("lfo_unit" + juce::String (n) + s);
-    for (int n = 1; n <= 2; ++n)
-        for (auto* s : { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" })
-            modulationIds.add ("env_unit" + juce::String (n) + s);
-    for (int n = 1; n <= 4; ++n)
-        modulationIds.add ("macro" + juce::String (n));
+    for (int n = 0; n < numLfos; ++n)
+        for (int c = 0; c < Ids::numLfoControls; ++c)
+            modulationIds.add (Ids::lfo (n, (Ids::LfoControl) c));
+    for (int n = 0; n < numEnvelopeFollowers; ++n)
+        for (int c = 0; c < Ids::numEnvelopeControls; ++c)
+            modulationIds.add (Ids::envelopeFollower (n, (Ids::EnvelopeControl) c));
+    for (int n = 0; n < numMacros; ++n)
+        modulationIds.add (Ids::macro (n));
 
-    crossoverIds.addArray ({ "xover_lowmid", "xover_midhigh" });
-    masterIds.addArray ({ "master_bandctrl_lim", "master_bandctrl_mute", "master_bandctrl_byp",
-                          "master_bandctrl_in", "master_bandctrl_pan", "master_bandctrl_out" });
+    for (int point = 0; point < Ids::numCrossoverPoints; ++point)
+        crossoverIds.add (Ids::crossover (point));
+    for (auto control : Ids::masterControls)
+        masterIds.add (Ids::bandControl (Ids::masterBand, control));
+    modulationWindowId = Ids::modulationWindow();
 
-    auto addUnitIds = [] (juce::StringArray& list, const juce::String& prefix)
+    auto addUnitIds = [] (juce::StringArray& list, int band, int unit)
     {
-        list.add (prefix + "onoff");
-        list.add (prefix + "fxtype");
-        list.add (prefix + "slider");
-        for (int k = 1; k <= 4; ++k)
-        {
-            list.add (prefix + "knob" + juce::String (k));
-            list.add (prefix + "button" + juce::String (k));
-        }
+        for (int c = 0; c < Ids::numUnitControls; ++c)
+            list.add (Ids::unitControl (band, unit, (Ids::UnitControl) c));
     };
 
-    addUnitIds (masterUnitIds, "master_fx_");
+    addUnitIds (masterUnitIds, Ids::masterBand, 0);
 
-    const char* const bandNames[numBands] = { "low", "mid", "high" };
     for (int b = 0; b < numBands; ++b)
     {
-        const juce::String name (bandNames[b]);
-        for (auto* c : { "_lim", "_mute", "_solo", "_byp", "_in", "_wid", "_pan", "_out" })
-            bandListIds[b].add (name + "_bandctrl" + c);
-        for (int u = 1; u <= BandEngine::numUnits; ++u)
-            addUnitIds (bandListIds[b], name + "_unit" + juce::String (u) + "_");
+        for (int c = 0; c < Ids::numBandControls; ++c)
+            bandListIds[b].add (Ids::bandControl (b, (Ids::BandControl) c));
+        for (int u = 0; u < BandEngine::numUnits; ++u)
+            addUnitIds (bandListIds[b], b, u);
     }
 
     bandIds.addArray (masterUnitIds);
@@ -127,9 +124,12 @@ void MainEngine::parameterChanged (const juce::String& parameterID, float value)
         return;
     }
 
-    if (masterIds.contains (parameterID))
+    if (const int master = masterIds.indexOf (parameterID); master >= 0)
     {
-        if (parameterID == "master_bandctrl_lim")
+        // The master mute does nothing; the bypass is the processor's.
+        using Control = Ids::BandControl;
+        const auto control = Ids::masterControls[master];
+        if (control == Control::limit)
         {
             const bool isOn = value > 0.0f;
             limiterOn.store (isOn);
@@ -137,20 +137,20 @@ void MainEngine::parameterChanged (const juce::String& parameterID, float value)
             if (! isOn)
                 limiterClearPending.store (true);
         }
-        else if (parameterID == "master_bandctrl_in")
+        else if (control == Control::input)
             masterIn.store (value);
-        else if (parameterID == "master_bandctrl_out")
+        else if (control == Control::output)
             masterOut.store (value);
-        else if (parameterID == "master_bandctrl_pan")
+        else if (control == Control::pan)
             masterPan.store (value);
         return;
     }
 
-    if (parameterID == "xover_lowmid")
+    if (parameterID == crossoverIds[0])
         lowMidCutoff.store (lowMidCutoffFromPlain (value));
-    else if (parameterID == "xover_midhigh")
+    else if (parameterID == crossoverIds[1])
         midHighCutoff.store (midHighCutoffFromPlain (value));
-    else if (parameterID == "mod_wndwsel")
+    else if (parameterID == modulationWindowId)
         displaySelection.store (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0);
 }
 

@@ -133,6 +133,7 @@ private:
 
     juce::StringArray modulationIds, crossoverIds, masterIds, masterUnitIds, bandIds;
     juce::StringArray bandListIds[numBands];   // low, mid, high
+    juce::String modulationWindowId;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainEngine)
 };

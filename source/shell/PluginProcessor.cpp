@@ -1,8 +1,11 @@
 #include "shell/PluginProcessor.h"
 #include "gui/panels/PluginEditor.h"
+#include "dsp/ParameterIds.h"
 
 namespace mbfx::shell
 {
+
+using Ids = dsp::ParameterIds;
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -10,8 +13,10 @@ PluginProcessor::PluginProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::mono(), true))
 {
-    bandControlIds.addArray ({ "low_bandctrl_mute", "low_bandctrl_solo", "mid_bandctrl_mute",
-                               "mid_bandctrl_solo", "high_bandctrl_mute", "high_bandctrl_solo" });
+    for (int b = 0; b < Ids::numBands; ++b)
+        for (auto control : { Ids::BandControl::mute, Ids::BandControl::solo })
+            bandControlIds.add (Ids::bandControl (b, control));
+    masterBypassId = Ids::bandControl (Ids::masterBand, Ids::BandControl::bypass);
 
     buildModulationParameterIds();
 
@@ -307,7 +312,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
             if (record.parameterChanged (parameterID, newValue))
                 break;
     }
-    else if (parameterID == "master_bandctrl_byp")
+    else if (parameterID == masterBypassId)
     {
         masterBypass.exchange (newValue > 0.0f);
     }
@@ -395,24 +400,17 @@ void PluginProcessor::applyPendingBandRules()
 
 void PluginProcessor::buildModulationParameterIds()
 {
-    static const char* const suffixes[] = {
-        "moddep11", "moddep12", "moddep21", "moddep22", "moddep31", "moddep32", "moddep41", "moddep42", "moddep51", "moddep52",
-        "modsrc11", "modsrc12", "modsrc21", "modsrc22", "modsrc31", "modsrc32", "modsrc41", "modsrc42", "modsrc51", "modsrc52"
-    };
-
     modulationParamIds.clear();
-    for (int b = 0; b <= 3; ++b)
-        for (int u = 1; u <= 5; ++u)
-        {
-            const auto prefix = b == 3 ? juce::String ("master_fx_") : bandPrefixes[b] + "unit" + juce::String (u) + "_";
-            for (auto* s : suffixes)
-                modulationParamIds.add (prefix + s);
-        }
+    for (int b = 0; b <= Ids::masterBand; ++b)
+        for (int u = 0; u < engine::BandEngine::numUnits; ++u)
+            for (int i = 0; i < Ids::numModAssignments; ++i)
+                modulationParamIds.add (Ids::modAssignment (b, u, i));
 
-    modAssignBlocks[masterRecord].buildParameterIds (3, 0);
-    for (int u = 0; u < 5; ++u)
-        for (int b = 0; b < 3; ++b)
-            modAssignBlocks[5 * b + u].buildParameterIds (b, u);
+    modAssignBlocks[masterRecord].buildParameterIds (Ids::masterBand, 0);
+    constexpr int numUnits = engine::BandEngine::numUnits;
+    for (int u = 0; u < numUnits; ++u)
+        for (int b = 0; b < Ids::numBands; ++b)
+            modAssignBlocks[numUnits * b + u].buildParameterIds (b, u);
 }
 
 void PluginProcessor::setFxOrder (int band, const int order[5])

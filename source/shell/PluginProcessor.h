@@ -124,9 +124,8 @@ private:
     gui::SignalView signalView;
     engine::mod::ModAssignments modAssignBlocks[numRecords];
     juce::Array<juce::String> modulationParamIds;
-    juce::String bandPrefixes[3] { "low_", "mid_", "high_" };
-    juce::String unitPrefixes[8] { "unit1_", "unit2_", "unit3_", "unit4_", "unit5_", "unit6_", "unit7_", "unit8_" };
-    juce::Array<juce::String> bandControlIds;
+    juce::Array<juce::String> bandControlIds;   // low mute, low solo, mid mute, ... high solo
+    juce::String masterBypassId;
 
     // Mute and solo changes wait here until the message thread (or a thread holding it) applies
     // the band rules, outside every parameter's listener call: rules that set other parameters

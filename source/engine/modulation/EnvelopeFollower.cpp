@@ -8,9 +8,6 @@ namespace mbfx::engine::mod
 
 namespace
 {
-    constexpr const char* envIdSuffixes[EnvelopeFollowerParams::numFields]
-        { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" };
-
     constexpr float kMinFilterRate = 1000.0f;
     constexpr float kHighpassMinHz = 20.0f, kHighpassMaxHz = 1000.0f;
     constexpr float kLowpassPrepareMinHz = 200.0f, kLowpassGlideMinHz = 100.0f;
@@ -306,9 +303,8 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
 void EnvelopeFollower::buildParameterIds (EnvelopeFollowerParams& block, int followerIndex)
 {
     block.ids.clear();
-    const juce::String prefix = "env_unit" + juce::String (followerIndex + 1);
-    for (auto* suffix : envIdSuffixes)
-        block.ids.add (prefix + suffix);
+    for (int f = 0; f < EnvelopeFollowerParams::numFields; ++f)
+        block.ids.add (dsp::ParameterIds::envelopeFollower (followerIndex, (EnvelopeFollowerParams::Control) f));
 }
 
 } // namespace mbfx::engine::mod

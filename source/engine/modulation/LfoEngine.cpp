@@ -6,11 +6,11 @@ namespace mbfx::engine::mod
 
 namespace
 {
-    constexpr const char* lfoIdSuffixes[LfoParams::numFields]
-        { "_wave", "_rate", "_sync", "_ph", "_inv", "_offst", "_jit", "_squ", "_sat", "_wid", "_smth" };
+    using Ids = dsp::ParameterIds;
+    using Field = LfoParams::Field;
 
-    constexpr const char* ownIdSuffixes[]
-        { "_lfo_wave", "_lfo_rate", "_lfo_sync", "_lfo_ph", "_lfo_inv", "_lfo_offst", "_lfo_jit", "_lfo_squ", "_lfo_sat" };
+    // The engine's own IDs cover the fields up to the saturation switch.
+    constexpr int numOwnIds = (int) Field::saturate + 1;
 
     constexpr float kMinFreeRateHz = 0.01f;
     constexpr float kMaxFreeRateHz = 20.0f;
@@ -78,9 +78,8 @@ void LfoJitterSource::process (float* scratch, int numSamples)
 LfoEngine::LfoEngine (LfoParams& paramBlock, int lfoIndex)
     : index (lfoIndex), params (&paramBlock)
 {
-    const juce::String prefix = "mod" + juce::String (index + 1);
-    for (auto* suffix : ownIdSuffixes)
-        ownIds.add (prefix + suffix);
+    for (int f = 0; f < numOwnIds; ++f)
+        ownIds.add (Ids::lfoEngineOwn (index, (Field) f));
 
     initialise();
 }
@@ -281,19 +280,19 @@ void LfoEngine::renderRandomSteps (float* out, int n)
 //==============================================================================
 void LfoEngine::parameterChanged (LfoParams& block, const juce::String& parameterID, float value)
 {
-    switch (block.ids.indexOf (parameterID))
+    switch ((Field) block.ids.indexOf (parameterID))
     {
-        case LfoParams::waveField:     block.wave.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0); break;
-        case LfoParams::rateField:     block.rate.exchange (value); block.rateChanged.exchange (true); break;
-        case LfoParams::syncField:     block.sync.exchange (value > 0.0f); block.rateChanged.exchange (true); break;
-        case LfoParams::phaseField:    block.phase.exchange (value); break;
-        case LfoParams::invertField:   block.invert.exchange (value > 0.0f); break;
-        case LfoParams::offsetField:   block.offset.exchange ((value - 0.5f) * 2.0f); break;
-        case LfoParams::jitterField:   block.jitter.exchange (value); break;
-        case LfoParams::squareField:   block.square.exchange (value > 0.0f); break;
-        case LfoParams::saturateField: block.saturate.exchange (value > 0.0f); break;
-        case LfoParams::widthField:    block.width.exchange (value); break;
-        case LfoParams::smoothField:   block.smooth.exchange (value); break;
+        case Field::wave:     block.wave.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0); break;
+        case Field::rate:     block.rate.exchange (value); block.rateChanged.exchange (true); break;
+        case Field::sync:     block.sync.exchange (value > 0.0f); block.rateChanged.exchange (true); break;
+        case Field::phase:    block.phase.exchange (value); break;
+        case Field::invert:   block.invert.exchange (value > 0.0f); break;
+        case Field::offset:   block.offset.exchange ((value - 0.5f) * 2.0f); break;
+        case Field::jitter:   block.jitter.exchange (value); break;
+        case Field::square:   block.square.exchange (value > 0.0f); break;
+        case Field::saturate: block.saturate.exchange (value > 0.0f); break;
+        case Field::width:    block.width.exchange (value); break;
+        case Field::smooth:   block.smooth.exchange (value); break;
         default: break;
     }
 }
@@ -301,21 +300,23 @@ void LfoEngine::parameterChanged (LfoParams& block, const juce::String& paramete
 void LfoEngine::buildParameterIds (LfoParams& block, int lfoIndex)
 {
     block.ids.clear();
-    const juce::String prefix = "lfo_unit" + juce::String (lfoIndex + 1);
-    for (auto* suffix : lfoIdSuffixes)
-        block.ids.add (prefix + suffix);
+    for (int f = 0; f < Ids::numLfoControls; ++f)
+        block.ids.add (Ids::lfo (lfoIndex, (Field) f));
 }
 
 void LfoEngine::ownParameterChanged (const juce::String& parameterID, float value)
 {
     // Engine-side copies of a few settings; the parameter block replaces them every block.
-    switch (ownIds.indexOf (parameterID))
+    const auto field = (Field) ownIds.indexOf (parameterID);
+    if (field == Field::sync)
     {
-        case 2: clock.syncToHost = value > 0.5f; recomputeRate(); break;
-        case 3: clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, value); break;
-        case 6: jitterSource.setAmount (value); break;
-        default: break;
+        clock.syncToHost = value > 0.5f;
+        recomputeRate();
     }
+    else if (field == Field::phase)
+        clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, value);
+    else if (field == Field::jitter)
+        jitterSource.setAmount (value);
 }
 
 } // namespace mbfx::engine::mod
