@@ -1,5 +1,6 @@
 // Counts heap allocations made on the calling thread while a block is processed.
 #include "ProcessorFixture.h"
+#include "dsp/ParameterIds.h"
 #include <new>
 
 namespace
@@ -70,8 +71,9 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
         EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
     };
 
-    for (const char* band : { "low", "mid", "high" })
-        setParam (*proc, juce::String (band) + "_unit1_fxtype", 22.0f);
+    using Ids = mbfx::dsp::ParameterIds;
+    for (int band = 0; band < Ids::numBands; ++band)
+        setParam (*proc, Ids::unitControl (band, 0, Ids::UnitControl::effectType), 22.0f);
 
     // Fade-out until the node is handed to the message thread (the audio thread starts the
     // rebuild timer), the rebuild itself, then the fade-in.
