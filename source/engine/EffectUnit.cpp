@@ -2,6 +2,7 @@
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/PassThroughNode.h"
 #include "dsp/ParameterIds.h"
+#include "engine/AudioThreadTimers.h"
 
 namespace mbfx::engine
 {
@@ -25,11 +26,7 @@ EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assig
         idMap.set (Ids::unitControl (band, unit, (Control) c), c);
 
     node = std::make_unique<nodes::PassThroughNode>();
-
-    // The audio thread starts the rebuild timer; creating its record now keeps that start
-    // free of allocation.
-    startTimer (rebuildTimerId, 1000000);
-    stopTimer (rebuildTimerId);
+    primeTimersForAudioThread (*this, { rebuildTimerId });
 }
 
 EffectUnit::~EffectUnit()

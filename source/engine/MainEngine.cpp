@@ -11,7 +11,7 @@ MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLow
                                             dsp::SampleSink* meterHighLeft, dsp::SampleSink* meterHighRight,
                                             dsp::SampleSink* view,
                                             mod::ModAssignments* const records[numBandUnits])
-    : bandMeters { meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight },
+    : bandMeters (*this, meterTimerId, { meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight }),
       signalView (view)
 {
     for (int b = 0; b < numBands; ++b)
@@ -36,11 +36,6 @@ MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLow
         mod::LfoEngine::buildParameterIds (lfoParams[i], i);
     for (int j = 0; j < numEnvelopeFollowers; ++j)
         mod::EnvelopeFollower::buildParameterIds (envParams[j], j);
-
-    // The audio thread starts the meter timer; creating its record now keeps that start free
-    // of allocation.
-    startTimer (meterTimerId, 1000000);
-    stopTimer (meterTimerId);
 }
 
 MainEngine::~MainEngine()
@@ -191,12 +186,7 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (auto& buffer : bandBuffers)
         buffer.setSize (channels, maxBlock);
 
-    {
-        const juce::ScopedLock sl (meterCaptureLock);
-        meterCapture.setSize (numBands * channels, maxBlock);
-        meterCapture.clear();
-        meterCaptureLength = 0;
-    }
+    bandMeters.prepare (numBands * channels, maxBlock);
 
     for (auto* r : { &inputGain, &outputGain, &panLeft, &panRight })
         r->reset (dsp::stepCount (newSpec.sampleRate, kGainRampSeconds));
@@ -279,49 +269,20 @@ void MainEngine::feedSignalView (int numSamples)
 
 void MainEngine::captureMeters (int numChannels, int numSamples)
 {
-    if (! meterHandOff.beginWrite())
-        return;
-
-    meterCaptureLength = numSamples;
-    if (numChannels == 2)
-    {
-        for (int b = 0; b < numBands; ++b)
-            for (int ch = 0; ch < 2; ++ch)
-                meterCapture.copyFrom (2 * b + ch, 0, bandBuffers[b], ch, 0, numSamples);
-    }
-    else
-    {
-        for (int b = 0; b < numBands; ++b)
-            meterCapture.copyFrom (b, 0, bandBuffers[b], 0, 0, numSamples);
-    }
-    meterHandOff.publish();
-
-    // Started only when idle: restarting it every block would hold the push off for as long as
-    // blocks shorter than the interval keep coming.
-    if (! isTimerRunning (meterTimerId))
-        startTimer (meterTimerId, meterTimerIntervalMs);
+    // Band by band, left and right (or the one channel) of each.
+    const float* channels[numBands * 2];
+    int numCaptured = 0;
+    for (auto& band : bandBuffers)
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[numCaptured++] = band.getReadPointer (ch);
+    bandMeters.capture (channels, numCaptured, numSamples);
 }
 
 void MainEngine::timerCallback (int timerID)
 {
     stopTimer (timerID);
-    if (timerID != meterTimerId)
-        return;
-
-    const juce::ScopedLock sl (meterCaptureLock);
-    if (! meterHandOff.beginRead())
-        return;
-
-    const int length = juce::jmin (meterCaptureLength.load(), meterCapture.getNumSamples());
-    const bool sixChannels = meterCapture.getNumChannels() >= 6;
-    for (int k = 0; k < 6; ++k)
-    {
-        const int channel = sixChannels ? k : k / 2;
-        if (bandMeters[k] != nullptr && channel < meterCapture.getNumChannels())
-            bandMeters[k]->pushSamples (meterCapture.getReadPointer (channel), length);
-    }
-
-    meterHandOff.finishRead();
+    if (timerID == meterTimerId)
+        bandMeters.push();
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "shell/PluginProcessor.h"
 #include "gui/panels/PluginEditor.h"
 #include "dsp/ParameterIds.h"
+#include "engine/AudioThreadTimers.h"
 
 namespace mbfx::shell
 {
@@ -27,14 +28,8 @@ PluginProcessor::PluginProcessor()
     engine = std::make_unique<engine::MainEngine> (&meters[2], &meters[3], &meters[4], &meters[5],
                                                      &meters[6], &meters[7], &signalView, bandRecords);
 
-    // The audio thread starts the meter timer, and parameter changes, which some hosts deliver
-    // on the audio thread, start the preset timer; creating their records here keeps those
-    // starts free of allocation.
-    for (int id : { outputMeterTimerId, presetFadeTimerId, bandRulesTimerId })
-    {
-        juce::MultiTimer::startTimer (id, 1000);
-        juce::MultiTimer::stopTimer (id);
-    }
+    // Parameter changes, which some hosts deliver on the audio thread, start these two.
+    engine::primeTimersForAudioThread (*this, { presetFadeTimerId, bandRulesTimerId });
 
     // The tree's own timer starts with it and runs on the message thread, where it walks the
     // parameters that are still being added: hold the message thread while they are.
@@ -97,11 +92,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     const int maxBlock = (int) processSpec.maximumBlockSize;
     dryBuffer.setSize (2, maxBlock);
     dryBuffer.clear();
-    {
-        const juce::ScopedLock sl (meterCaptureLock);
-        meterCapture.setSize (2, maxBlock);
-        meterCapture.clear();
-    }
+    outputMeters.prepare (2, maxBlock);
     sideChainBuffer.setSize (1, maxBlock);
     sideChainBuffer.clear();
 
@@ -223,17 +214,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int st
         juce::FloatVectorOperations::clip (d, d, -clipLimit, clipLimit, n);
     }
 
-    if (meterHandOff.beginWrite())
-    {
-        meterCaptureLength = n;
-        for (int ch = 0; ch < 2; ++ch)
-            meterCapture.copyFrom (ch, 0, main, ch, 0, n);
-        meterHandOff.publish();
-        // Started only when idle: restarting it every block would hold the push off for as
-        // long as blocks shorter than the interval keep coming.
-        if (! juce::MultiTimer::isTimerRunning (outputMeterTimerId))
-            juce::MultiTimer::startTimer (outputMeterTimerId, 1);
-    }
+    outputMeters.capture (main.getArrayOfReadPointers(), 2, n);
 }
 
 void PluginProcessor::timerCallback (int timerID)
@@ -246,20 +227,9 @@ void PluginProcessor::timerCallback (int timerID)
         markPresetModified();
     }
     else if (timerID == outputMeterTimerId)
-        pushOutputMeters();
+        outputMeters.push();
     else if (timerID == bandRulesTimerId)
         applyPendingBandRules();
-}
-
-void PluginProcessor::pushOutputMeters()
-{
-    const juce::ScopedLock sl (meterCaptureLock);
-    if (! meterHandOff.beginRead())
-        return;
-    const int length = meterCaptureLength.load();
-    meters[0].pushSamples (meterCapture.getReadPointer (0), length);
-    meters[1].pushSamples (meterCapture.getReadPointer (1), length);
-    meterHandOff.finishRead();
 }
 
 //==============================================================================
