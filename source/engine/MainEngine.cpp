@@ -295,16 +295,14 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
 
     auto io = main.getSubsetChannelBlock (0, (size_t) channels);
 
-    // 1. Gain and pan targets.
     updateMasterGains();
 
-    // 2. Transport and tempo hand-over.
     bool isPlaying = false;
     readTransport (isPlaying);
 
-    // 3. Modulation: LFO 1 into channel 0, envelope follower 1 into channel 4. The follower
-    //    scales the block it listens to by 0.9 in place: the input here, unless its side-chain
-    //    switch is on.
+    // The modulation runs before the input gain and feeds on the raw input. The follower
+    // scales the block it listens to by 0.9 in place: the input here, unless its side-chain
+    // switch is on.
     {
         const float position = transport.playPosition.load();
         auto lfoOut = modBuffer.channelView (mod::ModSourceBuffer::lfo1Channel, numSamples);
@@ -313,13 +311,9 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         envEngines[0]->process (envOut, io, sideChain, position, isPlaying, numSamples);
     }
 
-    // 4. Signal view.
     feedSignalView (numSamples);
-
-    // 5. Input gain.
     dsp::applyRamp (io, inputGain);
 
-    // 6. Split into the three bands.
     juce::dsp::AudioBlock<float> bands[numBands] = {
         juce::dsp::AudioBlock<float> (bandBuffers[0]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples),
         juce::dsp::AudioBlock<float> (bandBuffers[1]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples),
@@ -327,7 +321,7 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     };
     crossover.process (io, bands[0], bands[1], bands[2], lowMidCutoff.load(), midHighCutoff.load(), numSamples);
 
-    // 7. The first playing block after a stop resets the bands and their units.
+    // The first playing block after a stop resets the bands and their units.
     if (isPlaying && transportStopped)
     {
         for (auto* b : bandEngines)
@@ -335,26 +329,22 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         transportStopped = false;
     }
 
-    // 8. Band engines, in place.
     for (int b = 0; b < numBands; ++b)
         bandEngines[b]->process (juce::dsp::ProcessContextReplacing<float> (bands[b]));
 
-    // 9. Sum.
     io.clear();
     for (auto& band : bands)
         io.add (band);
 
-    // 10. Master pan, 11. output gain.
     dsp::applyPan (io, panLeft, panRight);
     dsp::applyRamp (io, outputGain);
 
-    // 12. Limiter: processes io while on; switched off, its state is cleared once.
+    // Switched off, the limiter's state is cleared once.
     if (limiterOn.load())
         limiter.process (juce::dsp::ProcessContextReplacing<float> (io), numSamples);
     else if (limiterClearPending.exchange (false))
         limiter.reset();
 
-    // 13. Band meters.
     captureMeters (channels, numSamples);
 }
 

@@ -172,7 +172,6 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
     // follow the same setting.
     const bool sync = params->sync.load();
 
-    // 1-2: host-position sync and phase offset.
     if (isPlaying && sync)
         syncPhase (ppqPosition);
 
@@ -180,13 +179,12 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
     if (phaseParam != clock.phaseOffset)
         clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, phaseParam);
 
-    // 3-4: the phase ramp of this block; a new rate is taken up by the next block.
+    // The phase ramp of this block; a new rate is taken up by the next block.
     juce::dsp::AudioBlock<float> clockView (clockBlock);
     clock.render (clockView, n);
     params->rateChanged.store (false);
     recomputeRate (sync);
 
-    // 5: waveform.
     const int wave = params->wave.load();
     if (wave == randomWave)
         renderRandomSteps (y, n);
@@ -195,7 +193,6 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
 
     auto block = out.getSingleChannelBlock (0).getSubBlock (0, (size_t) n);
 
-    // 6-8: invert, square, saturate.
     if (params->invert.load())
     {
         block.negate();
@@ -211,7 +208,7 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
         saturationShaper.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
 
-    // 9: jitter accumulates into its scratch, which only prepare and reset clear.
+    // Jitter accumulates into its scratch, which only prepare and reset clear.
     const float jitter = params->jitter.load();
     if (jitter > 0.0f)
     {
@@ -221,12 +218,10 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
         juce::FloatVectorOperations::add (y, scratch, n);
     }
 
-    // 10: offset.
     const float offset = params->offset.load();
     if (offset != 0.0f)
         block.add (offset);
 
-    // 11: smoothing.
     const float smooth = params->smooth.load();
     if (smooth > 0.0f)
     {
@@ -237,7 +232,7 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
         smoother.process (block, n);
     }
 
-    // 12: width around the centre.
+    // Width around the centre, then the unipolar range.
     const float width = params->width.load();
     if (width != 1.0f)
     {
@@ -245,7 +240,6 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
         block.add ((1.0f - width) * 0.5f);
     }
 
-    // 13: clip to the unipolar range.
     juce::FloatVectorOperations::clip (y, y, 0.0f, 1.0f, n);
 }
 
