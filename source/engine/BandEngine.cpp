@@ -4,7 +4,10 @@
 namespace mbfx::engine
 {
 
-using Ids = dsp::ParameterIds;
+namespace
+{
+    using Ids = dsp::ParameterIds;
+}
 
 struct BandEngine::ControlIdTable
 {

@@ -4,7 +4,10 @@
 namespace mbfx::engine
 {
 
-using Ids = dsp::ParameterIds;
+namespace
+{
+    using Ids = dsp::ParameterIds;
+}
 
 MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLowRight,
                                             dsp::SampleSink* meterMidLeft, dsp::SampleSink* meterMidRight,

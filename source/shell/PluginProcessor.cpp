@@ -6,7 +6,10 @@
 namespace mbfx::shell
 {
 
-using Ids = dsp::ParameterIds;
+namespace
+{
+    using Ids = dsp::ParameterIds;
+}
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
