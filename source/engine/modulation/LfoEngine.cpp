@@ -1,4 +1,5 @@
 #include "engine/modulation/LfoEngine.h"
+#include "dsp/Mappings.h"
 #include <cmath>
 
 namespace mbfx::engine::mod
@@ -16,7 +17,6 @@ namespace
     constexpr float kMaxFreeRateHz = 20.0f;
     constexpr float kSyncRateTrim = 1.0001f;
     constexpr float kMaxPhaseOffset = 0.9999f;
-    constexpr float kMinBpm = 10.0f;
 
     constexpr float kJitterRateScale = 100.0f;       // Hz at jitter 1
     constexpr float kJitterRateExponent = 2.5f;
@@ -134,9 +134,7 @@ void LfoEngine::recomputeRate (bool syncToHost)
     }
     else
     {
-        const float lnMin = std::log (kMinFreeRateHz);
-        const float lnMax = std::log (kMaxFreeRateHz);
-        r = std::abs (std::exp (lnMin + (lnMax - lnMin) * params->rate.load()));
+        r = std::abs (dsp::mapLogRangePrecise (params->rate.load(), kMinFreeRateHz, kMaxFreeRateHz));
     }
 
     clock.setRateNow (r);
@@ -144,9 +142,7 @@ void LfoEngine::recomputeRate (bool syncToHost)
 
 void LfoEngine::setTempo (float newBpm)
 {
-    const float b = juce::jmax (newBpm, kMinBpm);
-    clock.bpm = b;
-    clock.samplesPerBeat = clock.sampleRate * 60.0f / b;
+    clock.setTempo (newBpm);
 }
 
 void LfoEngine::syncPhase (float ppqPosition)
@@ -283,7 +279,7 @@ void LfoEngine::parameterChanged (LfoParams& block, const juce::String& paramete
 {
     switch (block.ids.indexOf (parameterID))
     {
-        case LfoParams::waveField:     block.wave.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0); break;
+        case LfoParams::waveField:     block.wave.exchange (dsp::choiceIndex (value)); break;
         case LfoParams::rateField:     block.rate.exchange (value); block.rateChanged.exchange (true); break;
         case LfoParams::syncField:     block.sync.exchange (value > 0.0f); block.rateChanged.exchange (true); break;
         case LfoParams::phaseField:    block.phase.exchange (value); break;
