@@ -15,7 +15,7 @@ class FormantBand
 public:
     FormantBand();
 
-    // sr := max(fs, 1000); glide frequency and states 0; glide time of Smooth 0.5.
+    // Rate max(fs, 1000); glide frequency and states 0; the glide time of Smooth 0.5.
     void prepare (double sampleRate);
 
     // Glide frequency and states 0: the centre frequency glides up from 0 Hz.

@@ -26,7 +26,7 @@ struct PlateAllpass
 
     PlateAllpass() { setup(); }
 
-    // n := trunc (delay time x sample rate); the buffer restarts zeroed.
+    // The length trunc (delay time x sample rate), at least 1; the buffer restarts zeroed.
     void setup()
     {
         length = juce::jmax (1, (int) (delaySeconds * sampleRate));
