@@ -129,8 +129,9 @@ public:
     juce::dsp::ProcessSpec spec { 10000.0, 10, 2 };
     float bpm = 120.0f;
 
-    // Forces the first parameter update to compute every derived coefficient; that update
-    // clears it, and nothing sets it again.
+    // Forces the next parameter update to compute every derived coefficient, not only those
+    // whose smoothers move; that update clears it. Set at construction, and again by the prepare
+    // of a node whose prepare makes its filters anew.
     bool coefficientsPending = true;
 
     // The host position. Not owned; set by the effect-unit engine after it built and prepared

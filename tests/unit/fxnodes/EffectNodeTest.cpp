@@ -382,3 +382,66 @@ TEST (FxNodeBase, LfoClockIsPreparedWithTheNodesSpecAndSizesTheModulationBlock)
     node.prepare ({ 96000.0, 0, 2 });
     EXPECT_EQ (node.blockCapacity(), 0);
 }
+
+namespace testing_support
+{
+    // Counts the heap allocations made on this thread inside f (tests/unit/shell).
+    long countAllocations (const std::function<void()>& f);
+}
+
+// Through the shared frame every type leaves an unprepared block alone, and copes with a block
+// longer than its prepared length (a node with block-sized buffers takes what fits, one without
+// them the whole block) without allocating.
+TEST (FxNodeBase, EveryTypeCopesWithBlocksLongerThanPreparedWithoutAllocating)
+{
+    constexpr int prepared = 64, longer = 100;
+
+    for (int type = 0; type < numEffectTypes; ++type)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << type);
+        auto node = createEffectNode (effectTypeOf (type));
+        Lanes lanes (longer);
+        lanes.set (0, { 0.5f, -0.5f });
+        FxNodeParams params;
+        params.knob1 = 0.7f;
+        params.knob2 = 0.3f;
+        params.knob3 = 0.6f;
+        params.knob4 = 0.4f;
+        const bool active[5] = { true, false, true, false, false };
+
+        auto run = [&] (juce::AudioBuffer<float>& buffer, int numSamples)
+        {
+            juce::dsp::AudioBlock<float> block (buffer);
+            juce::dsp::ProcessContextReplacing<float> context (block);
+            return testing_support::countAllocations ([&] { node->process (context, lanes.block(), params, active, numSamples); });
+        };
+
+        const auto input = nodetest::whiteNoise (longer, 0.5f, type + 1);
+
+        auto unprepared = input;
+        EXPECT_EQ (run (unprepared, prepared), 0);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < longer; ++i)
+                ASSERT_EQ (unprepared.getSample (ch, i), input.getSample (ch, i)) << "unprepared, sample " << i;
+
+        node->prepare ({ 48000.0, (juce::uint32) prepared, 2 });
+        node->reset();
+
+        for (int round = 0; round < 3; ++round)
+        {
+            auto buffer = input;
+            const int n = round == 1 ? longer : prepared;
+            EXPECT_EQ (run (buffer, n), 0) << "round " << round;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < longer; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "round " << round << ", sample " << i;
+
+            // A block of the prepared length is the node's alone: nothing beyond it is touched.
+            if (n == prepared)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = prepared; i < longer; ++i)
+                        ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "round " << round << ", sample " << i;
+        }
+    }
+}
