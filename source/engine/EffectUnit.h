@@ -8,7 +8,6 @@
 #include "engine/StereoProcessor.h"
 #include "dsp/Ramps.h"
 #include "engine/modulation/ModAssignments.h"
-#include "fxnodes/FxNodeParams.h"
 #include "fxnodes/EffectNode.h"
 #include "fxnodes/EffectTypeTable.h"
 #include "dsp/TransportState.h"

@@ -1,5 +1,6 @@
 #include "engine/MainEngine.h"
 #include "dsp/ParameterIds.h"
+#include "dsp/Mappings.h"
 
 namespace mbfx::engine
 {
@@ -88,12 +89,12 @@ void MainEngine::buildParameterIdLists()
 //==============================================================================
 float MainEngine::lowMidCutoffFromPlain (float value)
 {
-    return std::exp (std::log (50.0f) + (std::log (1300.0f) - std::log (50.0f)) * value);
+    return dsp::mapLogRangePrecise (value, 50.0f, 1300.0f);
 }
 
 float MainEngine::midHighCutoffFromPlain (float value)
 {
-    return std::exp (std::log (1400.0f) + (std::log (14000.0f) - std::log (1400.0f)) * value);
+    return dsp::mapLogRangePrecise (value, 1400.0f, 14000.0f);
 }
 
 void MainEngine::parameterChanged (const juce::String& parameterID, float value)
@@ -149,7 +150,7 @@ void MainEngine::parameterChanged (const juce::String& parameterID, float value)
     else if (parameterID == crossoverIds[1])
         midHighCutoff.store (midHighCutoffFromPlain (value));
     else if (parameterID == modulationWindowId)
-        displaySelection.store (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0);
+        displaySelection.store (dsp::choiceIndex (value));
 }
 
 //==============================================================================

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "fxnodes/FxNodeParams.h"
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/EffectType.h"
 #include "fxnodes/EffectNode.h"

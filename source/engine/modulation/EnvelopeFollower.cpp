@@ -1,4 +1,7 @@
 #include "engine/modulation/EnvelopeFollower.h"
+#include "dsp/Decibels.h"
+#include "dsp/RingRead.h"
+#include "dsp/Ramps.h"
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 #include <cmath>
@@ -83,10 +86,7 @@ void EnvDelayLine::setDelaySamples (int samples)
 float EnvDelayLine::processSample (float x) noexcept
 {
     ring[(size_t) writePosition] = x;
-    int readPosition = writePosition - delay;
-    if (readPosition < 0)
-        readPosition += length;
-    const float y = ring[(size_t) readPosition];
+    const float y = ring[(size_t) dsp::ringIndexBehind (writePosition, delay, length)];
     if (++writePosition >= length)
         writePosition = 0;
     return y;
@@ -98,7 +98,7 @@ EnvelopeFollower::EnvelopeFollower (EnvelopeFollowerParams& paramBlock, int foll
 {
     resetRamps();
     // Until prepare, the ramps count steps at the base's default rate.
-    delayTime.reset ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
+    delayTime.reset (dsp::stepCount (spec.sampleRate, kRampSeconds));
 }
 
 EnvelopeFollower::~EnvelopeFollower() = default;
@@ -116,7 +116,7 @@ void EnvelopeFollower::resetRamps()
     hpPosition.setCurrentAndTargetValue (0.0f);
     lpPosition.setCurrentAndTargetValue (1.0f);
     delayTime.setCurrentAndTargetValue (0.0f);
-    setRampSteps ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
+    setRampSteps (dsp::stepCount (spec.sampleRate, kRampSeconds));
 }
 
 void EnvelopeFollower::initialise()
@@ -126,15 +126,13 @@ void EnvelopeFollower::initialise()
 
 float EnvelopeFollower::highpassCutoff (float position) const
 {
-    const float lnMin = std::log (kHighpassMinHz);
-    return std::exp (lnMin + (std::log (kHighpassMaxHz) - lnMin) * position);
+    return dsp::mapLogRangePrecise (position, kHighpassMinHz, kHighpassMaxHz);
 }
 
 float EnvelopeFollower::lowpassCutoff (float position, float lowest) const
 {
     const float fmax = juce::jmin (kLowpassMaxRatio * lowpass.sampleRate, kLowpassMaxHz);
-    const float lnMin = std::log (lowest);
-    return std::exp (lnMin + (std::log (fmax) - lnMin) * position);
+    return dsp::mapLogRangePrecise (position, lowest, fmax);
 }
 
 void EnvelopeFollower::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -147,7 +145,7 @@ void EnvelopeFollower::prepare (const juce::dsp::ProcessSpec& newSpec)
     delayLine.prepare (juce::jmax ((float) spec.sampleRate, kMinFilterRate));
 
     // 22 steps at 44.1 kHz, 24 at 48 kHz; the delay always glides over four blocks.
-    setRampSteps ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
+    setRampSteps (dsp::stepCount (spec.sampleRate, kRampSeconds));
     delayTime.reset (kDelayRampSteps);
     for (auto* r : { &gainRamp, &amountRamp, &hpPosition, &lpPosition, &delayTime })
         r->setCurrentAndTargetValue (r->getTargetValue());
@@ -185,7 +183,7 @@ void EnvelopeFollower::updateParameters()
     follower.setReleaseTime (dsp::expCurve01 (params->rel.load()) * kReleaseRangeSeconds + kReleaseMinSeconds);
 
     const float db = params->gain.load() * kMaxGainDb;
-    gainRamp.setTargetValue (db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f);
+    gainRamp.setTargetValue (dsp::gainFromDecibels (db));
 
     amountRamp.setTargetValue (params->amp.load());
 

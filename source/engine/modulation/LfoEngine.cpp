@@ -1,4 +1,5 @@
 #include "engine/modulation/LfoEngine.h"
+#include "dsp/Mappings.h"
 #include <cmath>
 
 namespace mbfx::engine::mod
@@ -16,7 +17,6 @@ namespace
     constexpr float kMaxFreeRateHz = 20.0f;
     constexpr float kSyncRateTrim = 1.0001f;
     constexpr float kMaxPhaseOffset = 0.9999f;
-    constexpr float kMinBpm = 10.0f;
 
     constexpr float kJitterRateScale = 100.0f;       // Hz at jitter 1
     constexpr float kJitterRateExponent = 2.5f;
@@ -133,9 +133,7 @@ void LfoEngine::recomputeRate (bool syncToHost)
     }
     else
     {
-        const float lnMin = std::log (kMinFreeRateHz);
-        const float lnMax = std::log (kMaxFreeRateHz);
-        r = std::abs (std::exp (lnMin + (lnMax - lnMin) * params->rate.load()));
+        r = std::abs (dsp::mapLogRangePrecise (params->rate.load(), kMinFreeRateHz, kMaxFreeRateHz));
     }
 
     clock.setRateNow (r);
@@ -143,9 +141,7 @@ void LfoEngine::recomputeRate (bool syncToHost)
 
 void LfoEngine::setTempo (float newBpm)
 {
-    const float b = juce::jmax (newBpm, kMinBpm);
-    clock.bpm = b;
-    clock.samplesPerBeat = clock.sampleRate * 60.0f / b;
+    clock.setTempo (newBpm);
 }
 
 void LfoEngine::syncPhase (float ppqPosition)
@@ -276,7 +272,7 @@ void LfoEngine::parameterChanged (LfoParams& block, const juce::String& paramete
 {
     switch ((Field) block.ids.indexOf (parameterID))
     {
-        case Field::wave:     block.wave.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0); break;
+        case Field::wave:     block.wave.exchange (dsp::choiceIndex (value)); break;
         case Field::rate:     block.rate.exchange (value); block.rateChanged.exchange (true); break;
         case Field::sync:     block.sync.exchange (value > 0.0f); block.rateChanged.exchange (true); break;
         case Field::phase:    block.phase.exchange (value); break;

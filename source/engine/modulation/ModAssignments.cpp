@@ -1,5 +1,6 @@
 #include "engine/modulation/ModAssignments.h"
 #include "dsp/ParameterIds.h"
+#include "dsp/Mappings.h"
 #include <cstring>
 
 namespace mbfx::engine::mod
@@ -38,7 +39,7 @@ bool ModAssignments::parameterChanged (const juce::String& parameterID, float va
     if (i < numSlots)
         depth[i].exchange (shapeDepth (value));
     else
-        source[i - numSlots].exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0);
+        source[i - numSlots].exchange (dsp::choiceIndex (value));
 
     // Depth and source of a slot may change at the same moment on two threads. Each writer
     // sets the switch again until the pair it read still stands afterwards, so the last switch

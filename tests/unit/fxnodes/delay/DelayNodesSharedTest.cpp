@@ -2,6 +2,10 @@
 
 #include <limits>
 
+#include "fxnodes/delay/FeedbackDelayBase.h"
+#include "fxnodes/delay/HaasDelay.h"
+#include "fxnodes/delay/MultiTapDelay.h"
+
 using namespace mbfx::nodes;
 
 // Behaviour all five delay types share: the 0.35 s glide of their delay times, and tone filter
@@ -11,11 +15,29 @@ using namespace delaytest;
 
 namespace
 {
-    // The glided time of a channel at the end of the last block (the work block holds one
+    // The time glide of any of the five delay nodes.
+    const delay::TimeGlide& glideOf (EffectNode& node)
+    {
+        if (auto* feedbackDelay = dynamic_cast<delay::FeedbackDelayBase*> (&node))
+            return feedbackDelay->getTimeGlide();
+        if (auto* multiTap = dynamic_cast<delay::MultiTapDelay*> (&node))
+            return multiTap->getTimeGlide();
+        return dynamic_cast<delay::HaasDelay&> (node).getTimeGlide();
+    }
+
+    // The tone filter of a delay node with feedback.
+    const mbfx::dsp::FilterPair& toneOf (EffectNode& node)
+    {
+        if (auto* multiTap = dynamic_cast<delay::MultiTapDelay*> (&node))
+            return multiTap->getToneFilter();
+        return dynamic_cast<delay::FeedbackDelayBase&> (node).getToneFilter();
+    }
+
+    // The glided time of a channel at the end of the last block (the glide's block holds one
     // delay time per sample).
     float glidedTime (NodeRunner& runner, int channel, int lastBlockSize)
     {
-        return runner.getNode().followerBlock.getSample (channel, lastBlockSize - 1);
+        return glideOf (runner.getNode()).times.getSample (channel, lastBlockSize - 1);
     }
 
     struct GlideCase { EffectType type; int knob; float from, to; };
@@ -98,12 +120,12 @@ TEST (FxNodeDelayToneFilter, CutoffsStayBelowNyquistAtEverySampleRate)
             {
                 SCOPED_TRACE (testing::Message() << "type " << numberOf (r.type) << " at " << fs << " Hz, mode " << mode);
                 auto owner = makeRunner (r.type, { 0.5f, 0.5f, 0.9f, 1.0f }, { 0, 0, 0, mode }, 120.0f, fs, 256);
-                auto& node = owner->getNode();
+                const auto& tone = toneOf (owner->getNode());
 
                 const double lpTop = std::max (std::min (fs / 2, r.lpTop), r.lpMin);
                 const double limit = onePoleG (filtertest::heldCutoffRatio * fs, fs);
-                EXPECT_LE (node.lowpass->G, limit + 1.0e-6);
-                EXPECT_GT (node.lowpass->G, 0.0f);
+                EXPECT_LE (tone.lowpass.G, limit + 1.0e-6);
+                EXPECT_GT (tone.lowpass.G, 0.0f);
 
                 auto io = nodetest::whiteNoise ((int) (0.5 * fs), 1.0f);
                 owner->process (io, 256);
@@ -113,8 +135,8 @@ TEST (FxNodeDelayToneFilter, CutoffsStayBelowNyquistAtEverySampleRate)
                 // high-pass mode, at its bottom otherwise.
                 const double lpExpected = onePoleG (filtertest::heldCutoff (cutoffAt (1.0, r.lpMin, lpTop), fs), fs);
                 const double hpExpected = onePoleG (cutoffAt (mode > 0 ? 1.0 : 0.0, r.hpMin, r.hpMax), fs);
-                EXPECT_NEAR (node.lowpass->G, lpExpected, 1.0e-5);
-                EXPECT_NEAR (node.highpass->G, hpExpected, 1.0e-5);
+                EXPECT_NEAR (tone.lowpass.G, lpExpected, 1.0e-5);
+                EXPECT_NEAR (tone.highpass.G, hpExpected, 1.0e-5);
             }
         }
     }
@@ -148,5 +170,55 @@ TEST (FxNodeDelayRecovery, OneBadInputSampleDoesNotSilenceTheLoop)
                     ASSERT_TRUE (std::isfinite (io.getSample (ch, i))) << "channel " << ch << " sample " << i;
             EXPECT_GT (rmsBetween (io, 0, from, total), 0.01);
         }
+    }
+}
+
+TEST (FxNodeDelayGlide, PrepareSizesAZeroedTimesBlockAndGivesTheFollowerTheGlideTime)
+{
+    delay::TimeGlide glide;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        glide.prepare ({ 48000.0, 128, 2 });
+
+        EXPECT_EQ (glide.follower.sampleRate, 48000.0f);
+        EXPECT_FLOAT_EQ (glide.follower.riseCoefficient, 1.0f / (0.35f * 48000.0f));
+        EXPECT_FLOAT_EQ (glide.follower.fallCoefficient, 1.0f / (0.35f * 48000.0f));
+        EXPECT_EQ (glide.follower.state[0], 0.0f);
+        EXPECT_EQ (glide.reference[1], 0.0f);
+        ASSERT_EQ (glide.times.getNumChannels(), 2);
+        ASSERT_EQ (glide.times.getNumSamples(), 128);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_EQ (glide.times.getSample (ch, i), 0.0f) << "round " << round;
+
+        // Leave something behind for the next round to clear.
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (glide.channel (ch), 0.5f, 128);
+        glide.glide (128);
+        ASSERT_NE (glide.follower.state[0], 0.0f);
+    }
+}
+
+TEST (FxNodeDelayLines, ASecondPrepareStartsFromSilentLines)
+{
+    // Echoes of a run before the prepare must not come back after it. The run is longer than
+    // the longest line, so that every place of every line holds some of it.
+    const double fs = 44100.0;
+    const int bs = 256;
+
+    for (auto type : { EffectType::simpleDelay, EffectType::pingPongDelay, EffectType::reverseDelay, EffectType::haasDelay })
+    {
+        SCOPED_TRACE (testing::Message() << "type " << numberOf (type));
+        auto owner = makeRunner (type, { 0.2f, 0.3f, 0.9f, 1.0f }, { 0, 0, 0, 0 }, 120.0f, fs, bs);
+        auto noise = nodetest::whiteNoise ((int) (2.0 * fs), 0.5f);
+        owner->process (noise, bs);
+        ASSERT_GT (rmsBetween (noise, 0, noise.getNumSamples() / 2, noise.getNumSamples()), 0.01);
+
+        owner->getNode().prepare ({ fs, (juce::uint32) bs, 2 });
+        auto after = nodetest::silence ((int) (1.5 * fs));
+        owner->process (after, bs);
+        EXPECT_EQ (nodetest::peakOf (after), 0.0f);
     }
 }

@@ -154,9 +154,9 @@ TEST (FxNodeComb, LoopLowpassStaysBelowNyquistAtLowSampleRates)
             b.clear (1, burst, n - burst);
             runner->process (b);
 
-            const auto& node = runner->getNode();
-            EXPECT_GT (node.lowpass->G, 0.0f);
-            EXPECT_LT (node.lowpass->G, 1.0f);
+            const auto& node = combOf (*runner);
+            EXPECT_GT (node.loopLowpass.G, 0.0f);
+            EXPECT_LT (node.loopLowpass.G, 1.0f);
             ASSERT_TRUE (std::isfinite (nodetest::peakOf (b))) << fs;
             EXPECT_LT (nodetest::peakOf (b), 30.0f) << fs;
             EXPECT_LT (nodetest::peakOf (b, n - burst), nodetest::peakOf (b)) << fs;

@@ -138,9 +138,9 @@ TEST (FxNodeHpLp, StaysStableWhereTheTopOfTheRangeIsNyquist)
         EXPECT_TRUE (std::isfinite (nodetest::peakOf (noise))) << fs;
         EXPECT_LT (nodetest::peakOf (noise), 2.0f * 3.98107f) << fs;
 
-        auto& node = runner.getNode();
-        EXPECT_LT (node.lowpass->G, 1.0f) << fs;
-        EXPECT_LT (node.highpass->G, 1.0f) << fs;
+        auto& node = dynamic_cast<HighLowPass&> (runner.getNode());
+        EXPECT_LT (node.filters.lowpass.G, 1.0f) << fs;
+        EXPECT_LT (node.filters.highpass.G, 1.0f) << fs;
     }
 }
 
@@ -158,8 +158,8 @@ TEST (FxNodeHpLp, LaneActivePositionsAreClampedInsideTheirRanges)
     EXPECT_EQ (node.filters.highpassPosition.getTargetValue(), 0.999999f);
     EXPECT_EQ (node.filters.lowpassPosition.getTargetValue(), 0.00001f);
     EXPECT_NEAR (node.gain.getTargetValue(), 3.98107f, 1.0e-4f);   // Gain lane clamped at 1
-    EXPECT_NEAR (node.highpass->cutoff, hpCutoff (0.999999, fs), 0.5);
-    EXPECT_NEAR (node.lowpass->cutoff, lpCutoff (0.00001, fs), 0.01);
+    EXPECT_NEAR (node.filters.highpass.cutoff, hpCutoff (0.999999, fs), 0.5);
+    EXPECT_NEAR (node.filters.lowpass.cutoff, lpCutoff (0.00001, fs), 0.01);
 }
 
 TEST (FxNodeHpLp, ResetClearsBothFilterStates)
@@ -169,11 +169,11 @@ TEST (FxNodeHpLp, ResetClearsBothFilterStates)
     auto dc = nodetest::sine (64, 100.0, 48000.0, 1.0f);
     runner.process (dc);
 
-    auto& node = runner.getNode();
-    EXPECT_NE (node.lowpass->state[0], 0.0f);
+    auto& node = dynamic_cast<HighLowPass&> (runner.getNode());
+    EXPECT_NE (node.filters.lowpass.state[0], 0.0f);
     node.reset();
-    EXPECT_EQ (node.lowpass->state[0], 0.0f);
-    EXPECT_EQ (node.lowpass->state[1], 0.0f);
-    EXPECT_EQ (node.highpass->state[0], 0.0f);
-    EXPECT_EQ (node.highpass->state[1], 0.0f);
+    EXPECT_EQ (node.filters.lowpass.state[0], 0.0f);
+    EXPECT_EQ (node.filters.lowpass.state[1], 0.0f);
+    EXPECT_EQ (node.filters.highpass.state[0], 0.0f);
+    EXPECT_EQ (node.filters.highpass.state[1], 0.0f);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "NodeTestHarness.h"
+#include "fxnodes/nonlinear/Clipper.h"
 #include "fxnodes/nonlinear/LoFi.h"
+#include "fxnodes/nonlinear/Overdrive.h"
 
 using namespace mbfx::nodes::nonlinear;
 using namespace mbfx::nodes;
@@ -228,10 +230,13 @@ TEST (FxNodeLofi, NonlinearNodesMapHighpassAndLowpassOntoTheirRanges)
 
             // Positions are kept within 0.00001..0.999999 of the range.
             auto& node = runner.getNode();
+            const auto& filters = c.type == EffectType::loFi ? dynamic_cast<LoFi&> (node).getFilters()
+                                : c.type == EffectType::overdrive ? dynamic_cast<Overdrive&> (node).getFilters()
+                                                                  : dynamic_cast<Clipper&> (node).getFilters();
             const float hpExpected = position == 0.0f ? c.hpMin : c.hpMax;
             const float lpExpected = position == 0.0f ? c.lpMax : c.lpMin;
-            EXPECT_NEAR (node.highpass->cutoff, hpExpected, hpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;
-            EXPECT_NEAR (node.lowpass->cutoff, lpExpected, lpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;
+            EXPECT_NEAR (filters.highpass.cutoff, hpExpected, hpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;
+            EXPECT_NEAR (filters.lowpass.cutoff, lpExpected, lpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;
         }
     }
 }

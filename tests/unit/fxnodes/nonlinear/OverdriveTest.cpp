@@ -99,8 +99,8 @@ TEST (FxNodeDrive, FullDriveFoldsLikeASineForLoudInputs)
             OnePoleTpt hp, lp;
             hp.setup ({ kRate, 512, 2 });
             lp.setup ({ kRate, 512, 2 });
-            hp.setCutoff (node.highpass->cutoff);
-            lp.setCutoff (node.lowpass->cutoff);
+            hp.setCutoff (node.getFilters().highpass.cutoff);
+            lp.setCutoff (node.getFilters().lowpass.cutoff);
 
             juce::AudioBuffer<float> ref (1, total - start);
             for (int i = 0; i < ref.getNumSamples(); ++i)
