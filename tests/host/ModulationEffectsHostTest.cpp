@@ -32,7 +32,7 @@ namespace
         return p;
     }
 
-    using hostfx::firstNonZero;
+    using measure::firstNonZero;
 
     // A play head at 120 bpm that plays from a given position, moved on by the test.
     struct PlayingHead : public juce::AudioPlayHead
@@ -75,7 +75,7 @@ TEST_P (ModulationEffectsHost, ChorusEchoLiesBetweenSevenAndEighteenMilliseconds
         EXPECT_GE (first, shortest) << "channel " << ch;
         EXPECT_LE (first, longest) << "channel " << ch;
     }
-    EXPECT_GT (hostfx::rms (out, 0, shortest, longest - shortest), 0.001);
+    EXPECT_GT (measure::rms (out, 0, shortest, longest), 0.001);
 }
 
 // Flanger: Depth 0 and Delay 0 sweep the delay between 162 and 180 samples, at any sample rate.
@@ -118,7 +118,7 @@ TEST_P (ModulationEffectsHost, PhaserNotchOfTheStaticSweep)
     double bestHz = 0.0, best = 1.0e30;
     for (double f = 800.0; f <= 1100.0; f += 0.5)
     {
-        const double m = hostfx::magnitudeAt (ir, 0, f, fs);
+        const double m = measure::magnitudeAt (ir, 0, f, fs);
         if (m < best)
         {
             best = m;
@@ -127,8 +127,8 @@ TEST_P (ModulationEffectsHost, PhaserNotchOfTheStaticSweep)
     }
 
     EXPECT_NEAR (bestHz, 939.5, 0.01 * 939.5);
-    EXPECT_LT (best, 0.5 * hostfx::magnitudeAt (ir, 0, 700.0, fs));
-    EXPECT_LT (best, 0.5 * hostfx::magnitudeAt (ir, 0, 1300.0, fs));
+    EXPECT_LT (best, 0.5 * measure::magnitudeAt (ir, 0, 700.0, fs));
+    EXPECT_LT (best, 0.5 * measure::magnitudeAt (ir, 0, 1300.0, fs));
 }
 
 // Tremolo/pan synced to a host that plays at 120 bpm from the middle of a beat: the "1/4"

@@ -20,8 +20,14 @@
 #include "fxnodes/EffectType.h"
 #include "fxnodes/EffectNode.h"
 
+#include "Measure.h"
+
 namespace nodetest
 {
+    // The rate most node tests run at, and the nodes' fade-in length there: floor (0.3 fs).
+    constexpr double kRate = 44100.0;
+    constexpr int kFadeInSamples = 13230;
+
     constexpr int numLaneChannels = 6;   // lanes 1..5 and a sixth channel the engine leaves alone
 
     // Generates lane k's value for an absolute sample index (from the start of the run).
@@ -213,22 +219,21 @@ namespace nodetest
         return b;
     }
 
-    inline float peakOf (const juce::AudioBuffer<float>& b, int startSample = 0)
+    // Cutoff at position p of a minHz..maxHz range, as the nodes map their controls (with the
+    // true exponential and logarithm).
+    inline double logRange (double p, double minHz, double maxHz)
     {
-        float peak = 0.0f;
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            for (int i = startSample; i < b.getNumSamples(); ++i)
-                peak = juce::jmax (peak, std::abs (b.getSample (ch, i)));
-        return peak;
+        return std::exp (std::log (minHz) + (std::log (maxHz) - std::log (minHz)) * p);
     }
 
-    inline double rmsOf (const juce::AudioBuffer<float>& b, int channel, int startSample = 0, int endSample = -1)
+    // Gain of a prepared runner at frequency f: a unit sine of `seconds`, amplitude measured
+    // over the second half (the first half lets transients die away).
+    inline double gainAt (NodeRunner& runner, double f, double fs, double seconds = 0.4, int blockSize = 256)
     {
-        const int end = endSample < 0 ? b.getNumSamples() : endSample;
-        double sum = 0.0;
-        for (int i = startSample; i < end; ++i)
-            sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
-        return end > startSample ? std::sqrt (sum / (end - startSample)) : 0.0;
+        const int n = (int) (seconds * fs);
+        auto buffer = sine (n, f, fs, 1.0f);
+        runner.process (buffer, blockSize);
+        return measure::sineAmplitude (buffer, 0, n / 2, n, f, fs);
     }
 
     //==============================================================================

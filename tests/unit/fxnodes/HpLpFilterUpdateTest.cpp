@@ -2,18 +2,13 @@
 
 #include <cmath>
 
+#include "NodeTestHarness.h"
 #include "fxnodes/HpLpFilterUpdate.h"
 
 using namespace mbfx::nodes;
 
 namespace
 {
-    // Cutoff of a position over a range, with the true exponential and logarithm.
-    double cutoffAt (double p, double minHz, double maxHz)
-    {
-        return std::exp (std::log (minHz) + (std::log (maxHz) - std::log (minHz)) * p);
-    }
-
     struct PreparedNode
     {
         explicit PreparedNode (double fs, HpLpRanges ranges)
@@ -92,8 +87,8 @@ TEST (FxNodeHpLpFilterUpdate, FirstUpdateSetsBothCutoffsWithinTheClampedPosition
     p.update.update (p.node, 0.0f, 1.0f);   // the targets the smoothers already hold: no ramp
 
     EXPECT_FALSE (p.node.coefficientsPending);
-    EXPECT_NEAR (p.node.highpass->cutoff, cutoffAt (0.00001, 20.0, 18000.0), 20.0 * relTol);
-    EXPECT_NEAR (p.node.lowpass->cutoff, cutoffAt (0.999999, 60.0, 18000.0), 18000.0 * relTol);
+    EXPECT_NEAR (p.node.highpass->cutoff, nodetest::logRange (0.00001, 20.0, 18000.0), 20.0 * relTol);
+    EXPECT_NEAR (p.node.lowpass->cutoff, nodetest::logRange (0.999999, 60.0, 18000.0), 18000.0 * relTol);
     EXPECT_GT (p.node.highpass->cutoff, 20.0f);
     EXPECT_LT (p.node.lowpass->cutoff, 18000.0f);
 }
@@ -115,10 +110,10 @@ TEST (FxNodeHpLpFilterUpdate, PositionChangeRampsOneStepPerBlockOverHalfAMillise
 
             const double hpPos = 0.5 * k / c.steps;
             const double lpPos = 1.0 - 0.75 * k / c.steps;
-            ASSERT_NEAR (p.node.highpass->cutoff, cutoffAt (juce::jlimit (0.00001, 0.999999, hpPos), 20.0, 18000.0),
-                         cutoffAt (hpPos, 20.0, 18000.0) * 1.0e-4) << c.fs << " step " << k;
-            ASSERT_NEAR (p.node.lowpass->cutoff, cutoffAt (juce::jlimit (0.00001, 0.999999, lpPos), 60.0, 18000.0),
-                         cutoffAt (lpPos, 60.0, 18000.0) * 1.0e-4) << c.fs << " step " << k;
+            ASSERT_NEAR (p.node.highpass->cutoff, nodetest::logRange (juce::jlimit (0.00001, 0.999999, hpPos), 20.0, 18000.0),
+                         nodetest::logRange (hpPos, 20.0, 18000.0) * 1.0e-4) << c.fs << " step " << k;
+            ASSERT_NEAR (p.node.lowpass->cutoff, nodetest::logRange (juce::jlimit (0.00001, 0.999999, lpPos), 60.0, 18000.0),
+                         nodetest::logRange (lpPos, 60.0, 18000.0) * 1.0e-4) << c.fs << " step " << k;
         }
 
         EXPECT_FALSE (p.update.highpassPosition.isSmoothing());
@@ -144,8 +139,8 @@ TEST (FxNodeHpLpFilterUpdate, TargetsOutsideZeroToOneStillGiveCutoffsInsideTheRa
         ASSERT_LE (p.node.lowpass->cutoff, 18000.0f);
     }
 
-    EXPECT_NEAR (p.node.highpass->cutoff, cutoffAt (0.00001, 20.0, 18000.0), 20.0 * relTol);
-    EXPECT_NEAR (p.node.lowpass->cutoff, cutoffAt (0.999999, 60.0, 18000.0), 18000.0 * relTol);
+    EXPECT_NEAR (p.node.highpass->cutoff, nodetest::logRange (0.00001, 20.0, 18000.0), 20.0 * relTol);
+    EXPECT_NEAR (p.node.lowpass->cutoff, nodetest::logRange (0.999999, 60.0, 18000.0), 18000.0 * relTol);
 }
 
 TEST (FxNodeHpLpFilterUpdate, TopOfTheRangeAtLowSampleRatesKeepsTheFiltersStable)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/modulation/EnvelopeFollower.h"
+#include "Measure.h"
 #include "TestHelpers.h"
 #include <cmath>
 #include <limits>
@@ -10,7 +11,7 @@ using namespace mbfx::engine::mod;
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
+    using measure::pi;
 
     // One envelope follower with its parameter block, set through the IDs of follower 1 and
     // starting at the parameter defaults.
@@ -77,19 +78,6 @@ namespace
         return s / (double) (to - from);
     }
 
-    // Magnitudes of the one-pole TPT filters at f (bilinear: tan-warped frequency ratio).
-    double lowpassGain (double f, double fc, double sr)
-    {
-        const double r = std::tan (pi * f / sr) / std::tan (pi * fc / sr);
-        return 1.0 / std::sqrt (1.0 + r * r);
-    }
-
-    double highpassGain (double f, double fc, double sr)
-    {
-        const double r = std::tan (pi * f / sr) / std::tan (pi * fc / sr);
-        return r / std::sqrt (1.0 + r * r);
-    }
-
     // First sample index from which v stays at or beyond `level` (upwards or downwards).
     size_t firstCrossing (const std::vector<float>& v, size_t from, double level, bool rising)
     {
@@ -119,7 +107,7 @@ TEST (EnvEngine, SettlesAtTwoPointTwoFiveTimesTheSmoothedLevel)
     // A 1 kHz sine of amplitude 0.2: the mono signal is 0.9 times the input (times 2 x 0.707
     // for two equal channels), its rectified mean 2/pi of the amplitude, through the default
     // pre-filters (20 Hz high-pass, 15 kHz low-pass).
-    const double filters = lowpassGain (1000.0, 15000.0, 48000.0) * highpassGain (1000.0, 20.0, 48000.0);
+    const double filters = measure::onePoleLowpass (1000.0, 15000.0, 48000.0) * measure::onePoleHighpass (1000.0, 20.0, 48000.0);
     struct Case { int channels; double monoFactor; };
     for (const auto c : { Case { 1, 0.9 }, Case { 2, 0.9 * 2.0 * 0.707 } })
     {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "unit/engine/EngineTestSupport.h"
 #include "engine/modulation/LfoEngine.h"
 #include <cmath>
 #include <functional>
@@ -9,7 +10,7 @@ using namespace mbfx::engine::mod;
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
+    using measure::pi;
 
     // The waveforms by their definitions (phase x in 0..1).
     double raisedCosine (double x) { return 0.46 - 0.5 * std::cos (2 * pi * x) + 0.04 * std::cos (4 * pi * x); }
@@ -84,8 +85,7 @@ namespace
         }
     };
 
-    // Knob position of row `index` of the synced-rate table.
-    float syncRow (int index) { return ((float) index + 0.5f) / 26.9999f; }
+    using engine_test::syncRow;
 
     // Phase advance per second measured on the "Up" wave (the phase itself) over one block.
     double measuredRate (const std::vector<float>& up, int from, int to, double sampleRate)

@@ -232,7 +232,7 @@ TEST (FxNodeFlanger, FeedbackGainAndSign)
         const double tap0 = (c0 * r11 - c1 * r01) / det;
         const double tap1 = (c1 * r00 - c0 * r01) / det;
 
-        EXPECT_GT (nodetest::rmsOf (buffer, 0, 150, 200), 0.05);
+        EXPECT_GT (measure::rms (buffer, 0, 150, 200), 0.05);
         EXPECT_NEAR (tap0 + tap1, g, 0.01 * std::abs (g)) << "taps " << tap0 << ", " << tap1;
     }
 }
@@ -261,5 +261,5 @@ TEST (FxNodeFlanger, FastDelayDropKeepsTheReadInsideTheRing)
         for (int i = 0; i < 1862; ++i)
             ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << "channel " << ch << " sample " << i;
 
-    EXPECT_GT (nodetest::rmsOf (buffer, 0, 1862, 2600), 0.005);
+    EXPECT_GT (measure::rms (buffer, 0, 1862, 2600), 0.005);
 }

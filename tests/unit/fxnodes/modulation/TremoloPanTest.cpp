@@ -13,7 +13,7 @@ using namespace mbfx::dsp;
 namespace
 {
     constexpr auto trePanType = EffectType::tremoloPan;
-    constexpr double pi = juce::MathConstants<double>::pi;
+    using measure::pi;
 
     struct TrePanSettings
     {
