@@ -69,7 +69,7 @@ TEST_P (DelayHost, EchoesStartAfterTheirDelaysInSamples)
         ASSERT_NE (p, nullptr);
         setUp (*p, 1, c.settings);
 
-        const auto out = hostfx::run (*p, hostfx::impulse (std::max (c.left, c.right) + 512));
+        const auto out = hostfx::run (*p, signals::impulse (std::max (c.left, c.right) + 512));
         EXPECT_EQ (measure::firstAbove (out, 0, 0.0f), c.left);
         EXPECT_EQ (measure::firstAbove (out, 1, 0.0f), c.right);
     }

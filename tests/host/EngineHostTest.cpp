@@ -49,7 +49,7 @@ TEST_P (EngineHost, BandsSumToAFlatResponse)
         hostfx::setParam (*p, "xover_midhigh", 1.0f - split);
         hostfx::processSilence (*p, 0.5);
 
-        const auto ir = hostfx::run (*p, hostfx::impulse (16384));
+        const auto ir = hostfx::run (*p, signals::impulse (16384));
         for (double f = 20.0; f < 20000.0; f *= 1.1)
             EXPECT_NEAR (measure::decibels (measure::magnitudeAt (ir, 0, f, kRate)), measure::decibels (kDefaultPatchGain), 0.01)
                 << "split " << split << " at " << f << " Hz";

@@ -88,7 +88,7 @@ TEST_P (FilterHost, FormantResponsePeaksAtTheVowelsFormants)
     hostfx::setKnob (*p, kMid, 4, 0.0f);
     hostfx::processSilence (*p, 0.3);
 
-    const auto ir = hostfx::run (*p, hostfx::impulse (16384));
+    const auto ir = hostfx::run (*p, signals::impulse (16384));
     const auto peaks = responsePeaks (ir, 400.0, 4000.0);
     ASSERT_EQ (peaks.size(), 3u);
     const double formants[3] = { 860.0, 2050.0, 2850.0 };
@@ -110,7 +110,7 @@ TEST_P (FilterHost, CombEchoesAfterItsDelayAndKeepsChannelsApart)
     hostfx::setButton (*p, kMid, 3, false);
     hostfx::processSilence (*p, 3.0);
 
-    const auto ir = hostfx::run (*p, hostfx::impulse (4096));
+    const auto ir = hostfx::run (*p, signals::impulse (4096));
     auto peakIndex = [&ir] (int from, int to)
     {
         int best = from;

@@ -215,24 +215,7 @@ namespace hostfx
 
     juce::AudioBuffer<float> sine (double freq, double seconds, double sampleRate, float amplitude)
     {
-        const int n = (int) std::round (seconds * sampleRate);
-        juce::AudioBuffer<float> b (2, n);
-        for (int i = 0; i < n; ++i)
-        {
-            const float s = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * i / sampleRate);
-            b.setSample (0, i, s);
-            b.setSample (1, i, s);
-        }
-        return b;
-    }
-
-    juce::AudioBuffer<float> impulse (int length)
-    {
-        juce::AudioBuffer<float> b (2, length);
-        b.clear();
-        b.setSample (0, 0, 1.0f);
-        b.setSample (1, 0, 1.0f);
-        return b;
+        return signals::sine ((int) std::round (seconds * sampleRate), freq, sampleRate, amplitude);
     }
 
     double tailRms (const juce::AudioBuffer<float>& b, double seconds, double sampleRate)

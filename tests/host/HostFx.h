@@ -3,6 +3,7 @@
 #include "PluginHost.h"
 #include "ExpectedParameters.h"
 #include "Measure.h"
+#include "Signals.h"
 
 // Helpers for host-level tests of the audio path: set parameters by ID or by band and control,
 // switch a band's effect type and wait until the change is complete, run signals through the
@@ -101,9 +102,6 @@ namespace hostfx
 
     // Stereo sine of `seconds` at `freq`, the same on both channels.
     juce::AudioBuffer<float> sine (double freq, double seconds, double sampleRate, float amplitude = 0.5f);
-
-    // Stereo unit impulse at sample 0 followed by zeros.
-    juce::AudioBuffer<float> impulse (int length);
 
     // RMS of channel 0 over the last `seconds` of a buffer.
     double tailRms (const juce::AudioBuffer<float>& b, double seconds, double sampleRate);

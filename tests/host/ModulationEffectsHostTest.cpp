@@ -65,7 +65,7 @@ TEST_P (ModulationEffectsHost, ChorusEchoLiesBetweenSevenAndEighteenMilliseconds
     auto p = loadWith (GetParam(), fs, kChorus, { 1.0f, 1.0f, 0.0f, 1.0f }, { false, false, false, false }, 1.0f);
     ASSERT_NE (p, nullptr);
 
-    const auto out = hostfx::run (*p, hostfx::impulse (2048));
+    const auto out = hostfx::run (*p, signals::impulse (2048));
     const int shortest = (int) std::floor (0.007f * (float) fs);
     const int longest = (int) std::ceil (0.01825 * fs) + 2;
 
@@ -92,7 +92,7 @@ TEST_P (ModulationEffectsHost, FlangerDelayInSamplesDoesNotDependOnTheSampleRate
                            glideSeconds + 0.2);
         ASSERT_NE (p, nullptr);
 
-        const auto out = hostfx::run (*p, hostfx::impulse (1024));
+        const auto out = hostfx::run (*p, signals::impulse (1024));
         for (int ch = 0; ch < 2; ++ch)
         {
             const int first = firstNonZero (out, ch);
@@ -111,7 +111,7 @@ TEST_P (ModulationEffectsHost, PhaserNotchOfTheStaticSweep)
     ASSERT_NE (p, nullptr);
 
     // A small impulse keeps the feedback saturator linear.
-    auto in = hostfx::impulse (32768);
+    auto in = signals::impulse (32768);
     in.applyGain (0.01f);
     const auto ir = hostfx::run (*p, in);
 

@@ -50,7 +50,7 @@ TEST_P (ReverbShifterHost, ReverbTailStartsAtItsFirstTapsAndIgnoresAntiphase)
     EXPECT_EQ (firstNonZero (silent, 0), -1);
     EXPECT_EQ (firstNonZero (silent, 1), -1);
 
-    const auto out = hostfx::run (*p, hostfx::impulse (4096));
+    const auto out = hostfx::run (*p, signals::impulse (4096));
     EXPECT_EQ (firstNonZero (out, 0), 263);
     EXPECT_EQ (firstNonZero (out, 1), 353);
 }

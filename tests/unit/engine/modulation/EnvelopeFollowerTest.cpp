@@ -64,7 +64,7 @@ namespace
     {
         juce::AudioBuffer<float> b (channels, total);
         b.clear();
-        const auto s = testing_support::sine (channels, sineSamples, 1000.0, sr, amplitude);
+        const auto s = signals::sine (sineSamples, 1000.0, sr, amplitude, channels);
         for (int ch = 0; ch < channels; ++ch)
             b.copyFrom (ch, startAt, s, ch, 0, sineSamples);
         return b;
@@ -150,8 +150,8 @@ TEST (EnvEngine, AttackAndReleaseTimes)
 TEST (EnvEngine, ListensToTheSideChainWhenSwitchedOn)
 {
     const int total = 24000;
-    const auto sine = testing_support::sine (2, total, 1000.0, 48000.0, 0.3f);
-    const auto scSine = testing_support::sine (1, total, 1000.0, 48000.0, 0.3f);
+    const auto sine = signals::sine (total, 1000.0, 48000.0, 0.3f, 2);
+    const auto scSine = signals::sine (total, 1000.0, 48000.0, 0.3f, 1);
 
     // Switch off: the main block is scaled by 0.9 in place, the side-chain is untouched.
     {
@@ -206,7 +206,7 @@ TEST (EnvEngine, MissingSideChainIsSilence)
     EnvRig rig;
     rig.set ("sc", 1.0f);
     rig.prepare();
-    auto main = testing_support::sine (2, 480, 1000.0, 48000.0, 0.5f);
+    auto main = signals::sine (480, 1000.0, 48000.0, 0.5f, 2);
     juce::dsp::AudioBlock<float> mainBlock (main);
     juce::dsp::AudioBlock<float> none;    // no side-chain bus: no channels, no samples
     juce::dsp::AudioBlock<float> o (rig.out);
