@@ -190,6 +190,38 @@ namespace measure
     }
 
     //==============================================================================
+    // Reference curves of the modulation shapes (phase x in 0..1).
+
+    inline double frac (double x) { return x - std::floor (x); }
+
+    // 0.46 - 0.5 cos (2 pi x) + 0.04 cos (4 pi x): the LFO's and the tremolo's sine shape.
+    inline double raisedCosine (double x) { return 0.46 - 0.5 * std::cos (2 * pi * x) + 0.04 * std::cos (4 * pi * x); }
+
+    // (1 - 2 |x - 0.5|)^2, the sweep curve of the chorus, flanger, phaser and tremolo.
+    inline double squaredTriangle (double x)
+    {
+        const double t = 1.0 - 2.0 * std::abs (x - 0.5);
+        return t * t;
+    }
+
+    // The squared triangle as the flanger and the tremolo store it, kept off 0 and 1.
+    inline double clampedSquaredTriangle (double x) { return std::clamp (squaredTriangle (x), 0.000001, 0.999999); }
+
+    // A curve read through a table of `points` values over 0..1 with linear interpolation, as
+    // the nodes and the LFO read theirs: the table's corners (the squared triangle's peak at 0.5
+    // with 128 points, for one) are cut.
+    template <typename Curve>
+    double tabulated (Curve&& curve, int points, double x)
+    {
+        const double position = std::clamp (x, 0.0, 1.0) * (points - 1);
+        const int i = std::min ((int) position, points - 2);
+        const double f = position - i;
+        const double a = curve ((double) i / (points - 1));
+        const double b = curve ((double) (i + 1) / (points - 1));
+        return a + (b - a) * f;
+    }
+
+    //==============================================================================
     // Reference responses of the bilinear transform with pre-warping at the cutoff fc.
 
     // The normalised analog frequency that f maps to.

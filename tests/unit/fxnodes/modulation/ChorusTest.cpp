@@ -39,10 +39,10 @@ namespace
         double delayAt (double phase0, int t, int channel) const
         {
             const int tapTime = (t / 32) * 32;
-            double phase = delayprobe::frac (phase0 + rateHz * tapTime / fs);
+            double phase = measure::frac (phase0 + rateHz * tapTime / fs);
             if (channel == 1)
-                phase = delayprobe::frac (phase + stereoOffset);
-            return offsetSamples() + sweepSamples() * depth * delayprobe::tabulated (delayprobe::squaredTriangle, 128, phase);
+                phase = measure::frac (phase + stereoOffset);
+            return offsetSamples() + sweepSamples() * depth * measure::tabulated (measure::squaredTriangle, 128, phase);
         }
     };
 

@@ -47,7 +47,6 @@ namespace
 
     double flangerRateHz (float knob) { return 0.07 * std::pow (10.0 / 0.07, (double) knob); }
 
-    double clampedSquaredTriangle (double x) { return std::clamp (delayprobe::squaredTriangle (x), 0.000001, 0.999999); }
 
     // Silence long enough for every smoother to settle and the sweep amount to reach its
     // target, in blocks of blockSize.
@@ -137,10 +136,10 @@ TEST (FxNodeFlanger, SweepFollowsRateAndWidth)
         const double stereo = c.width ? 0.35 : 0.0;
         auto delayAt = [&] (double phase0, int t, int channel)
         {
-            double phase = delayprobe::frac (phase0 + rateHz * t / fs);
+            double phase = measure::frac (phase0 + rateHz * t / fs);
             if (channel == 1)
-                phase = delayprobe::frac (phase + stereo);
-            return (double) r.base + (double) r.sweep() * delayprobe::tabulated (clampedSquaredTriangle, 256, phase);
+                phase = measure::frac (phase + stereo);
+            return (double) r.base + (double) r.sweep() * measure::tabulated (measure::clampedSquaredTriangle, 256, phase);
         };
 
         const int hi = (int) std::ceil (r.range) + 3;
