@@ -169,13 +169,7 @@ TEST_P (EngineHost, EffectTypeChangeSilencesTheBandUntilItsNewNodeIsReady)
     while ((int) out.size() < back + fadeSamples + 3 * n)
         nextBlock();
 
-    auto rmsOf = [&] (int start, int length)
-    {
-        double sum = 0.0;
-        for (int i = start; i < start + length; ++i)
-            sum += (double) out[(size_t) i] * out[(size_t) i];
-        return std::sqrt (sum / length);
-    };
+    auto rmsOf = [&] (int start, int length) { return measure::rms (out, start, start + length); };
 
     // Fade-out over 0.13 s (one more ramp step per block) to exact silence, which lasts at least
     // to the end of the block in which the node was handed over for the rebuild.

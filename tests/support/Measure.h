@@ -29,14 +29,23 @@ namespace measure
     //==============================================================================
     // Levels.
 
-    // Root mean square of a channel over [from, to); 0 for an empty range.
+    // Root mean square of samples [from, to); 0 for an empty range.
+    inline double rms (const float* x, int from, int to)
+    {
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            sum += (double) x[i] * x[i];
+        return to > from ? std::sqrt (sum / (to - from)) : 0.0;
+    }
+
     inline double rms (const juce::AudioBuffer<float>& b, int channel, int from = 0, int to = -1)
     {
-        const int start = juce::jmax (0, from), end = detail::endOf (b, to);
-        double sum = 0.0;
-        for (int i = start; i < end; ++i)
-            sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
-        return end > start ? std::sqrt (sum / (end - start)) : 0.0;
+        return rms (b.getReadPointer (channel), juce::jmax (0, from), detail::endOf (b, to));
+    }
+
+    inline double rms (const std::vector<float>& x, int from, int to)
+    {
+        return rms (x.data(), juce::jmax (0, from), juce::jmin (to, (int) x.size()));
     }
 
     // Largest magnitude over [from, to) of one channel; infinite once a sample is not finite, so
