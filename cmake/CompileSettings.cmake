@@ -28,7 +28,6 @@ target_compile_definitions(vo_compile_settings INTERFACE
   JUCE_REPORT_APP_USAGE=0
   FST_DONT_DEPRECATE_UNKNOWN=1
   $<$<BOOL:${VO_ASSERTIONS}>:JUCE_LOG_ASSERTIONS=1>)
-# GCC 12 reports the framework's own locals held by address as dangling.
 target_compile_options(vo_compile_settings INTERFACE -Wno-dangling-pointer)
 target_link_libraries(vo_compile_settings INTERFACE
   juce::juce_recommended_config_flags
