@@ -50,7 +50,7 @@ TEST (ProcessBlockAllocation, ProcessingAllocatesNothing)
         setParam (*proc, "master_bandctrl_byp", (float) bypass);
         for (int block = 0; block < 50; ++block)
         {
-            auto in = sine (3, 512, 220.0 * (block + 1), 48000.0, 0.7f);
+            auto in = signals::sine (512, 220.0 * (block + 1), 48000.0, 0.7f, 3);
             buffer.makeCopyOf (in, true);
             EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
         }
@@ -66,7 +66,7 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
 
     auto processCounted = [&] (int block)
     {
-        auto in = sine (3, 256, 330.0, 48000.0, 0.5f);
+        auto in = signals::sine (256, 330.0, 48000.0, 0.5f, 3);
         buffer.makeCopyOf (in, true);
         EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
     };

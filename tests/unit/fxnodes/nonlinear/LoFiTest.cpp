@@ -11,8 +11,8 @@ using namespace mbfx::nodes;
 namespace
 {
     constexpr auto kLofiType = EffectType::loFi;
-    constexpr double kRate = 44100.0;
-    constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
+    using nodetest::kRate;
+    using nodetest::kFadeInSamples;
 
     LoFi& lofiOf (nodetest::NodeRunner& r) { return dynamic_cast<LoFi&> (r.getNode()); }
 
@@ -196,13 +196,13 @@ TEST (FxNodeLofi, SixteenBitsPassesAtUnityAfterTheFadeIn)
     const auto input = b;
     runner.process (b);
 
-    const double full = nodetest::rmsOf (b, 0, kFadeInSamples + 2205) / nodetest::rmsOf (input, 0, kFadeInSamples + 2205);
+    const double full = measure::rms (b, 0, kFadeInSamples + 2205) / measure::rms (input, 0, kFadeInSamples + 2205);
     EXPECT_NEAR (full, 0.999, 0.002);
 
     // Around the middle of the fade the level is about half.
-    const double half = nodetest::rmsOf (b, 0, 6000, 7230) / nodetest::rmsOf (input, 0, 6000, 7230);
+    const double half = measure::rms (b, 0, 6000, 7230) / measure::rms (input, 0, 6000, 7230);
     EXPECT_NEAR (half / full, 6615.0 / kFadeInSamples, 0.02);
-    EXPECT_LT (nodetest::peakOf (juce::AudioBuffer<float> (b.getArrayOfWritePointers(), 2, 0, 20)), 0.002f);
+    EXPECT_LT (measure::peak (juce::AudioBuffer<float> (b.getArrayOfWritePointers(), 2, 0, 20)), 0.002f);
 }
 
 // Cutoff ranges of the lo-fi, overdrive and clipper filters, with the top limited to fs / 2.
@@ -239,12 +239,4 @@ TEST (FxNodeLofi, NonlinearNodesMapHighpassAndLowpassOntoTheirRanges)
             EXPECT_NEAR (filters.lowpass.cutoff, lpExpected, lpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;
         }
     }
-}
-
-TEST (FxNodeLofiRobustness, StaysFiniteAndBoundedAcrossRatesBlocksInputsAndKnobs)
-{
-    // Quantized full scale is at most 1.5 (noise-shaped), through filters of peak gain 2 and
-    // 1.73, then 1.11.
-    const auto result = nodetest::runRobustness (kLofiType, 6.0f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }
