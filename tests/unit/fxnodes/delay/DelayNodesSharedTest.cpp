@@ -181,11 +181,11 @@ TEST (FxNodeDelayLines, ASecondPrepareStartsFromSilentLines)
         auto owner = makeRunner (type, { 0.2f, 0.3f, 0.9f, 1.0f }, { 0, 0, 0, 0 }, 120.0f, fs, bs);
         auto noise = nodetest::whiteNoise ((int) (2.0 * fs), 0.5f);
         owner->process (noise, bs);
-        ASSERT_GT (rmsBetween (noise, 0, noise.getNumSamples() / 2, noise.getNumSamples()), 0.01);
+        ASSERT_GT (measure::rms (noise, 0, noise.getNumSamples() / 2, noise.getNumSamples()), 0.01);
 
         owner->getNode().prepare ({ fs, (juce::uint32) bs, 2 });
         auto after = nodetest::silence ((int) (1.5 * fs));
         owner->process (after, bs);
-        EXPECT_EQ (nodetest::peakOf (after), 0.0f);
+        EXPECT_EQ (measure::peak (after), 0.0f);
     }
 }
