@@ -265,6 +265,31 @@ void PluginProcessor::beginPresetFade()
     isLoading = true;
 }
 
+void PluginProcessor::endPresetFade()
+{
+    setOutputGainTarget (1.0f);
+}
+
+void PluginProcessor::clearLoadFlag()
+{
+    // Under the state lock: a host load running on another thread keeps its flag to its end.
+    const juce::ScopedLock sl (stateLock);
+    isLoading = false;
+}
+
+void PluginProcessor::setPresetName (const juce::String& name)
+{
+    const juce::ScopedLock sl (stateLock);
+    presetName = name;
+}
+
+void PluginProcessor::setCurrentPresetPath (const juce::String& path)
+{
+    // Written into the state XML, which host calls read on other threads.
+    const juce::ScopedLock sl (stateLock);
+    lastPresetFolder = path;
+}
+
 void PluginProcessor::setOutputGainTarget (float target)
 {
     outputGainTarget = target;
@@ -275,10 +300,8 @@ void PluginProcessor::setOutputGainTarget (float target)
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    const auto scale = juce::jlimit (UserSettings::minScale, UserSettings::maxScale, scaleFactor);
-    return new gui::PluginEditor (*this, scale, meters[0], meters[1], meters[2], meters[3],
-                                                   meters[4], meters[5], meters[6], meters[7],
-                                                   signalView, fxOrderTable);
+    return new gui::PluginEditor (*this, editorServices, meters[0], meters[1], meters[2], meters[3],
+                                  meters[4], meters[5], meters[6], meters[7], signalView, fxOrderTable);
 }
 
 //==============================================================================

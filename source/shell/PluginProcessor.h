@@ -9,6 +9,7 @@
 #include "engine/MainEngine.h"
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/SignalView.h"
+#include "shell/EditorServices.h"
 
 namespace mbfx::shell
 {
@@ -88,10 +89,16 @@ public:
 
     // Preset fade: out before a load, back in by the editor's restore step.
     void beginPresetFade();
+    void endPresetFade();
+    void clearLoadFlag();
     void setOutputGainTarget (float target);
     float getOutputGainTarget() const { return outputGainTarget.load(); }
 
     bool getIsLoading() const { return isLoading.load(); }
+
+    // The preset name and the file the current preset came from, as the editor sets them.
+    void setPresetName (const juce::String& name);
+    void setCurrentPresetPath (const juce::String& path);
     engine::MainEngine& getEngine() { return *engine; }
     engine::mod::ModAssignments& getModAssignBlock (int i) { return modAssignBlocks[i]; }
     gui::LevelMeter& getMeter (int i) { return meters[i]; }
@@ -134,6 +141,8 @@ private:
     int pendingBandChanges[pendingBandChangeCapacity] {};
     juce::AbstractFifo pendingBandFifo { pendingBandChangeCapacity };
     juce::SpinLock pendingBandWriteLock;    // changes may arrive on several threads at once
+
+    EditorServices editorServices { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
