@@ -1,6 +1,8 @@
 #include "shell/PluginProcessor.h"
 #include "gui/panels/PluginEditor.h"
 
+#include <optional>
+
 namespace mbfx::shell
 {
 
@@ -53,7 +55,13 @@ PluginProcessor::~PluginProcessor()
 {
     // Hosts release an instance from any thread (the plug-in wrappers already hold the message
     // thread here): no timer or async callback is half-way through what goes, and none starts.
-    const juce::MessageManagerLock messageThread;
+    // A VST3 host that releases the edit controller after the component has the wrapper shut
+    // the framework down first: then no thread dispatches messages any more, none can run a
+    // callback of ours, and a wait for the message thread would never end.
+    std::optional<juce::MessageManagerLock> messageThread;
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
+        if (! messageManager->hasStopMessageBeenSent())
+            messageThread.emplace();
 
     for (int id : { presetFadeTimerId, outputMeterTimerId, bandRulesTimerId })
         juce::MultiTimer::stopTimer (id);
