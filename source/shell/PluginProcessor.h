@@ -107,6 +107,9 @@ public:
 
     int fxOrderTable[3][5] { { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3, 4 } };
 
+    // What the editor uses of this processor.
+    EditorServices editorServices { *this };
+
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void pollEngineLatency();
@@ -141,8 +144,6 @@ private:
     int pendingBandChanges[pendingBandChangeCapacity] {};
     juce::AbstractFifo pendingBandFifo { pendingBandChangeCapacity };
     juce::SpinLock pendingBandWriteLock;    // changes may arrive on several threads at once
-
-    EditorServices editorServices { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -35,6 +35,64 @@ namespace testing_support
                 setHandler ([] (void*, void*) { return 0; });
     }
 
+    // Points HOME at a fresh folder of its own while it lives, so that settings files written by
+    // one test never reach another.
+    class ScopedPrivateHome
+    {
+    public:
+        ScopedPrivateHome() : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+        {
+            folder.createDirectory();
+            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScopedPrivateHome()
+        {
+            setenv ("HOME", previous.toRawUTF8(), 1);
+            folder.deleteRecursively();
+        }
+
+        const juce::File folder = juce::File::createTempFile ("vo-gui-home");
+
+    private:
+        const juce::String previous;
+    };
+
+    // Collects the framework's assertion messages (test builds log them) while it lives.
+    class AssertionLog : public juce::Logger
+    {
+    public:
+        AssertionLog() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+        ~AssertionLog() override { juce::Logger::setCurrentLogger (previous); }
+
+        void logMessage (const juce::String& message) override
+        {
+            if (message.startsWith ("JUCE Assertion failure"))
+                assertions.add (message);
+        }
+
+        juce::StringArray assertions;
+
+    private:
+        juce::Logger* previous;
+    };
+
+    // The embedded face a font resolves to.
+    struct FaceCase
+    {
+        juce::String fontName;
+        const char* family;
+        const char* style;
+    };
+
+    inline void expectFace (const juce::Font& font, const FaceCase& expected)
+    {
+        const auto typeface = font.getTypefacePtr();
+        ASSERT_NE (typeface, nullptr) << expected.fontName;
+        EXPECT_EQ (typeface->getName(), expected.family) << expected.fontName;
+        EXPECT_EQ (typeface->getStyle(), expected.style) << expected.fontName;
+    }
+
     // Fixture for tests of components, layouts and snapshots, which need no display: the GUI
     // side of the framework initialised and the shared BaseLook installed as the default look,
     // as the editor does, so that text is measured with the embedded faces. The test mains

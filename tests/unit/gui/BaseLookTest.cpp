@@ -11,12 +11,8 @@ namespace
     {
     };
 
-    struct FaceCase
-    {
-        juce::String fontName;
-        const char* family;
-        const char* style;
-    };
+    using testing_support::FaceCase;
+    using testing_support::expectFace;
 
     // The keyword given as typeface name selects the embedded face; any other name gets the
     // SemiBold face, the framework's default sans-serif name included.
@@ -35,14 +31,6 @@ namespace
             { "Helvetica", "Nunito Sans", "SemiBold" },
             { juce::Font::getDefaultSansSerifFontName(), "Nunito Sans", "SemiBold" },
         };
-    }
-
-    void expectFace (const juce::Font& font, const FaceCase& expected)
-    {
-        const auto typeface = font.getTypefacePtr();
-        ASSERT_NE (typeface, nullptr) << expected.fontName;
-        EXPECT_EQ (typeface->getName(), expected.family) << expected.fontName;
-        EXPECT_EQ (typeface->getStyle(), expected.style) << expected.fontName;
     }
 
     std::vector<juce::TextButton*> buttonsOf (juce::AlertWindow& alert)
