@@ -231,4 +231,4 @@ TEST_P (TwoVst3Instances, OpenAndCloseEditorsThenRemoveBoth)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, TwoVst3Instances, ::testing::ValuesIn (twoInstanceCases),
-                          [] (const ::testing::TestParamInfo<TwoInstanceCase>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<TwoInstanceCase>& p) { return std::string (p.param.name); });

@@ -29,13 +29,13 @@ namespace
     }
 }
 
-PluginEditor::PluginEditor (juce::AudioProcessor& processor, ProcessorServices& processorServices,
+PluginEditor::PluginEditor (juce::AudioProcessor& audioProcessor, ProcessorServices& processorServices,
                             LevelMeter& outputLeft, LevelMeter& outputRight,
                             LevelMeter& lowLeft, LevelMeter& lowRight,
                             LevelMeter& midLeft, LevelMeter& midRight,
                             LevelMeter& highLeft, LevelMeter& highRight,
                             SignalView& view, int (&fxOrder)[3][5])
-    : juce::AudioProcessorEditor (processor),
+    : juce::AudioProcessorEditor (audioProcessor),
       services (processorServices)
 {
     ensureWindowStateAtom();

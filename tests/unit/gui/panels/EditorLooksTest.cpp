@@ -101,4 +101,4 @@ TEST_P (EditorLooksTest, TwoEditorsShareTheLooksAndTheLastOneToCloseUninstallsTh
 INSTANTIATE_TEST_SUITE_P (Orders, EditorLooksTest,
                           ::testing::Values (CloseOrder { "FirstOpenedClosesFirst", 0, 1 },
                                              CloseOrder { "LastOpenedClosesFirst", 1, 0 }),
-                          [] (const ::testing::TestParamInfo<CloseOrder>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<CloseOrder>& p) { return std::string (p.param.name); });
