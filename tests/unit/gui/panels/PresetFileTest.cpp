@@ -50,8 +50,8 @@ TEST_F (PresetFileTest, ReadsTheFirstEntryWhateverItsNameAndCompression)
 
     // Only the first entry counts.
     juce::ZipFile::Builder builder;
-    builder.addEntry (new juce::MemoryInputStream (state.toRawUTF8(), state.getNumBytesAsUTF8(), true), 1, "first.vopreset", {});
-    builder.addEntry (new juce::MemoryInputStream ("<other/>", 8, false), 1, "second.vopreset", {});
+    builder.addEntry (new juce::MemoryInputStream (state.toRawUTF8(), state.getNumBytesAsUTF8(), true), 1, "first.vopreset", juce::Time::getCurrentTime());
+    builder.addEntry (new juce::MemoryInputStream ("<other/>", 8, false), 1, "second.vopreset", juce::Time::getCurrentTime());
     const auto twoEntries = home.folder.getChildFile ("two.zip");
     {
         juce::FileOutputStream out (twoEntries);
@@ -64,9 +64,7 @@ TEST_F (PresetFileTest, ReadsTheFirstEntryWhateverItsNameAndCompression)
 
 TEST_F (PresetFileTest, DamagedOrOversizedFilesGiveNoElement)
 {
-    juce::String nested;
-    for (int i = 0; i < 100000; ++i)
-        nested << "<a>";
+    const auto nested = juce::String::repeatedString ("<a>", 100000);
 
     const std::pair<const char*, std::function<juce::File()>> cases[] = {
         { "missing file", [this] { return home.folder.getChildFile ("missing.zip"); } },
