@@ -40,6 +40,12 @@ target_link_libraries(VUZODOVA2
 target_precompile_headers(VUZODOVA2 PRIVATE <juce_dsp/juce_dsp.h>)
 vo_compile_framework_sources_alone(VUZODOVA2)
 
+include(cmake/EmbeddedFonts.cmake)
+
+# Asks the framework's module header for its X11 declarations, which a shared precompiled
+# header would already have included without them.
+set_source_files_properties(source/gui/panels/WindowStateAtom.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
 set(VO_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
 add_custom_command(TARGET VUZODOVA2_VST POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory "${VO_PLUGIN_DIR}"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Release build of the plug-ins into dist/. `--install` also copies them to ~/.vst3 and ~/.vst.
+# Release build of the plug-ins into dist/. `--install` also copies them to ~/.vst3, ~/.vst and
+# ~/.lxvst (where Ardour looks for VST2 plug-ins).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -19,9 +20,10 @@ cp "$build_dir/plugins/VU-ZODOVA2_deza.so" dist/VU-ZODOVA2_deza.so
 echo "build: plug-ins in $root/dist (VU-ZODOVA2_deza.vst3, VU-ZODOVA2_deza.so)"
 
 if [ "${1:-}" = "--install" ]; then
-  mkdir -p ~/.vst3 ~/.vst
+  mkdir -p ~/.vst3 ~/.vst ~/.lxvst
   rm -rf ~/.vst3/VU-ZODOVA2_deza.vst3
   cp -R dist/VU-ZODOVA2_deza.vst3 ~/.vst3/
   cp dist/VU-ZODOVA2_deza.so ~/.vst/
-  echo "build: installed into ~/.vst3 and ~/.vst"
+  cp dist/VU-ZODOVA2_deza.so ~/.lxvst/
+  echo "build: installed into ~/.vst3, ~/.vst and ~/.lxvst"
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the include directions between the source rooms, builds the plug-ins and every test
 # with assertions on, runs all tests through ctest and the plug-in validators, then runs the
-# engine, effect and state tests again under AddressSanitizer with UndefinedBehaviorSanitizer,
-# and the thread tests under ThreadSanitizer.
+# engine, effect, state and editor tests again under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and the thread and editor-host tests under ThreadSanitizer.
 # `--no-sanitize` skips the sanitizer passes; `--sanitize` runs only them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -60,10 +60,10 @@ if [ "$mode" != "plain" ]; then
   configure_sanitized "$asan_dir" address \
     || { echo "test: sanitizer configuration failed" >&2; exit 1; }
   cmake --build "$asan_dir" -j "$jobs" --target vo_unit_tests || { echo "test: sanitizer build failed" >&2; exit 1; }
-  echo "test: engine, effect and state tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  echo "test: engine, effect, state and editor tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$asan_dir/tests/vo_unit_tests" --gtest_brief=1 \
-    --gtest_filter='FxNode*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ModAssignBlock*:CaptureHandOff*:StateFuzz*:StateXmlDamage*:Regression*' \
+    --gtest_filter='FxNode*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ModAssignBlock*:CaptureHandOff*:StateFuzz*:StateXmlDamage*:Regression*:PluginEditor*:DeferredLoad*:MainPanel*:*EditorLooks*:PresetFile*:EditorServices*' \
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
 
   tsan_dir="$root/build/tsan"
@@ -81,8 +81,8 @@ if [ "$mode" != "plain" ]; then
   "${norandom[@]}" "$tsan_dir/tests/vo_unit_tests" --gtest_brief=1 \
     --gtest_filter='Processor*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*' \
     || { echo "test: ThreadSanitizer unit run failed" >&2; exit 1; }
-  echo "test: host stress, state and routing tests through the plug-ins under ThreadSanitizer"
+  echo "test: host stress, state, routing and editor tests through the plug-ins under ThreadSanitizer"
   VO_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/vo_host_tests_artefacts/RelWithDebInfo/vo_host_tests" \
-    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*' \
+    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*TwoVst3Instances*' \
     || { echo "test: ThreadSanitizer host run failed" >&2; exit 1; }
 fi

@@ -3,6 +3,8 @@
 #include "dsp/ParameterIds.h"
 #include "engine/AudioThreadTimers.h"
 
+#include <optional>
+
 namespace mbfx::shell
 {
 
@@ -56,7 +58,13 @@ PluginProcessor::~PluginProcessor()
 {
     // Hosts release an instance from any thread (the plug-in wrappers already hold the message
     // thread here): no timer or async callback is half-way through what goes, and none starts.
-    const juce::MessageManagerLock messageThread;
+    // A VST3 host that releases the edit controller after the component has the wrapper shut
+    // the framework down first: then no thread dispatches messages any more, none can run a
+    // callback of ours, and a wait for the message thread would never end.
+    std::optional<juce::MessageManagerLock> messageThread;
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
+        if (! messageManager->hasStopMessageBeenSent())
+            messageThread.emplace();
 
     for (int id : { presetFadeTimerId, outputMeterTimerId, bandRulesTimerId })
         juce::MultiTimer::stopTimer (id);
@@ -243,6 +251,31 @@ void PluginProcessor::beginPresetFade()
     isLoading = true;
 }
 
+void PluginProcessor::endPresetFade()
+{
+    setOutputGainTarget (1.0f);
+}
+
+void PluginProcessor::clearLoadFlag()
+{
+    // Under the state lock: a host load running on another thread keeps its flag to its end.
+    const juce::ScopedLock sl (stateLock);
+    isLoading = false;
+}
+
+void PluginProcessor::setPresetName (const juce::String& name)
+{
+    const juce::ScopedLock sl (stateLock);
+    presetName = name;
+}
+
+void PluginProcessor::setCurrentPresetPath (const juce::String& path)
+{
+    // Written into the state XML, which host calls read on other threads.
+    const juce::ScopedLock sl (stateLock);
+    lastPresetFolder = path;
+}
+
 void PluginProcessor::setOutputGainTarget (float target)
 {
     outputGainTarget = target;
@@ -253,10 +286,8 @@ void PluginProcessor::setOutputGainTarget (float target)
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    const auto scale = juce::jlimit (UserSettings::minScale, UserSettings::maxScale, scaleFactor);
-    return new gui::PluginEditor (*this, scale, meters[0], meters[1], meters[2], meters[3],
-                                                   meters[4], meters[5], meters[6], meters[7],
-                                                   signalView, fxOrderTable);
+    return new gui::PluginEditor (*this, editorServices, meters[0], meters[1], meters[2], meters[3],
+                                  meters[4], meters[5], meters[6], meters[7], signalView, fxOrderTable);
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include "engine/MeterCapture.h"
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/SignalView.h"
+#include "shell/EditorServices.h"
 
 namespace mbfx::shell
 {
@@ -89,10 +90,16 @@ public:
 
     // Preset fade: out before a load, back in by the editor's restore step.
     void beginPresetFade();
+    void endPresetFade();
+    void clearLoadFlag();
     void setOutputGainTarget (float target);
     float getOutputGainTarget() const { return outputGainTarget.load(); }
 
     bool getIsLoading() const { return isLoading.load(); }
+
+    // The preset name and the file the current preset came from, as the editor sets them.
+    void setPresetName (const juce::String& name);
+    void setCurrentPresetPath (const juce::String& path);
     engine::MainEngine& getEngine() { return *engine; }
     engine::mod::ModAssignments& getModAssignBlock (int i) { return modAssignBlocks[i]; }
     gui::LevelMeter& getMeter (int i) { return meters[i]; }
@@ -100,6 +107,9 @@ public:
     const juce::dsp::ProcessSpec& getProcessSpec() const { return processSpec; }
 
     int fxOrderTable[3][5] { { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3, 4 } };
+
+    // What the editor uses of this processor.
+    EditorServices editorServices { *this };
 
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);

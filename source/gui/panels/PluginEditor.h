@@ -1,33 +1,123 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include "gui/toolkit/LevelMeter.h"
-#include "gui/toolkit/SignalView.h"
+#include "gui/panels/MainPanel.h"
+#include "gui/panels/ProcessorServices.h"
+#include "gui/panels/TooltipLine.h"
+#include "gui/toolkit/BaseLook.h"
+#include "gui/toolkit/ColourScheme.h"
+#include "gui/toolkit/LabelLooks.h"
 
 namespace mbfx::gui
 {
 
-// The plug-in window. Opens at 1150 x 370 times the scale it is given (the stored one).
-class PluginEditor : public juce::AudioProcessorEditor
+// The plug-in window: the main panel over the working area and a strip along the bottom with
+// the info icon and the tooltip line. Opens at 1150 x 370 times the stored scale. A preset
+// .zip dropped on it loads; every load from the editor (preset item, drop, pasted text) runs
+// the deferred protocol: fade the output out and mark the load, load on a timer, then restore
+// the band views and fade back in.
+//
+// Message thread only. Installs the shared base look as the framework's default look while
+// it is open; the last editor of the process to close uninstalls it before it goes.
+class PluginEditor : public juce::AudioProcessorEditor,
+                     public juce::MultiTimer,
+                     public juce::FileDragAndDropTarget
 {
 public:
     static constexpr int baseWidth = 1150, baseHeight = 370;
+    static constexpr float aspectRatio = (float) baseWidth / (float) baseHeight;
+    static constexpr float minScale = 0.4f, maxScale = 8.0f;
 
-    PluginEditor (juce::AudioProcessor& processor, float scale,
-                                        LevelMeter& outputLeft, LevelMeter& outputRight,
-                                        LevelMeter& lowLeft, LevelMeter& lowRight,
-                                        LevelMeter& midLeft, LevelMeter& midRight,
-                                        LevelMeter& highLeft, LevelMeter& highRight,
-                                        SignalView& view, int (&fxOrder)[3][5]);
+    enum TimerId
+    {
+        restoreTimer = 0,       // end of a load: fade in, clear the loading marks, restore the band views
+        presetItemTimer = 1,    // load the remembered preset item
+        windowSizeTimer = 2,    // remember the window size and scale
+        droppedFileTimer = 3,   // load the pending dropped file
+        pastedTextTimer = 4     // load the pending pasted text
+    };
+
+    static constexpr int openingRestoreDelayMs = 1000;
+    static constexpr int followUpIntervalMs = 100;
+    static constexpr int windowSizeStoreDelayMs = 300;
+
+    PluginEditor (juce::AudioProcessor& processor, ProcessorServices& services,
+                  LevelMeter& outputLeft, LevelMeter& outputRight,
+                  LevelMeter& lowLeft, LevelMeter& lowRight,
+                  LevelMeter& midLeft, LevelMeter& midRight,
+                  LevelMeter& highLeft, LevelMeter& highRight,
+                  SignalView& view, int (&fxOrder)[3][5]);
     ~PluginEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback (int timerId) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // Switches the corner resizer and resizing by the host on or off.
+    void setCornerResizer (bool on);
+
+    // Loads preset item itemId (1 and up: the preset menu's numbering) through the deferred
+    // protocol; refused while a load is under way.
+    void requestPresetItemLoad (int itemId);
+
+    // Loads pasted state text through the deferred protocol; also while a load is under way,
+    // replacing a pending text. Empty text loads nothing.
+    void requestPastedTextLoad (const juce::String& text);
+
+    // Reads a preset file into the processor and makes it the current preset file (when it held
+    // an XML element). Does not fade by itself.
+    void loadPresetFile (const juce::String& path);
+
+    // The preset file of preset item itemId in the list of the last preset-menu scan, or none.
+    juce::File getPresetFileForItem (int itemId, juce::String& path) const;
+
+    bool isLoadBusy() const { return loadBusy; }
+    ProcessorServices& getProcessorServices() { return services; }
+    MainPanel* getMainPanel() const { return mainPanel.get(); }
+    TooltipLine& getTooltipLine() { return tooltipLine; }
+    juce::Label& getInfoLabel() { return infoLabel; }
+
+    // The rectangles of the last layout.
+    juce::Rectangle<int> getMainArea() const { return mainArea; }
+    juce::Rectangle<int> getBottomStrip() const { return bottomStrip; }
+    juce::Rectangle<int> getInfoIconArea() const { return infoIconArea; }
+    juce::Rectangle<int> getTooltipArea() const { return tooltipArea; }
+
+    // Flat list of preset file paths of the last preset-menu scan; item k is entry k - 1.
+    juce::StringArray presetPaths;
 
 private:
-    juce::AudioProcessor& audioProcessor;
-    LevelMeter* meters[8];
-    SignalView& signalView;
-    int (&fxOrderTable)[3][5];
+    void updateLayout();
+    void beginDeferredLoad (TimerId loadTimer);
+    void finishLoad();
+    void storeWindowSize();
+    void loadPendingPresetItem();
+    void loadPendingDroppedFile();
+    void loadPendingText();
+    static bool isPresetArchiveName (const juce::String& path);
+
+    // Shared looks and the colour scheme first, so that every widget goes before them.
+    juce::SharedResourcePointer<BaseLook> baseLook;
+    juce::SharedResourcePointer<InfoIconLook> infoIconLook;
+    juce::SharedResourcePointer<TooltipLabelLook> tooltipLook;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
+
+    juce::Rectangle<int> fullBounds;
+    juce::Rectangle<float> fullBoundsF;
+    juce::Rectangle<int> mainArea, bottomStrip, infoIconArea, tooltipArea;
+
+    juce::Label infoLabel;
+    TooltipLine tooltipLine;
+    std::unique_ptr<MainPanel> mainPanel;
+
+    ProcessorServices& services;
+
+    int rememberedPresetItem = 0;
+    bool loadBusy = false;
+    juce::String pendingDroppedPath;
+    juce::String pendingText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

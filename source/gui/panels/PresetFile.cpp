@@ -1,0 +1,57 @@
+#include "gui/panels/PresetFile.h"
+
+namespace mbfx::gui
+{
+
+namespace
+{
+    // The state element has no children; deeper documents would only exhaust the stack of the
+    // recursive XML parser.
+    constexpr int maxXmlNesting = 64;
+
+    bool nestingWithinLimit (const juce::String& text)
+    {
+        int depth = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            if (p.getAndAdvance() != '<')
+                continue;
+            const auto next = *p;
+            if (next == '/')
+                depth = juce::jmax (0, depth - 1);
+            else if (next != '?' && next != '!' && ++depth > maxXmlNesting)
+                return false;
+        }
+        return true;
+    }
+}
+
+std::unique_ptr<juce::XmlElement> PresetFile::readStateXml (const juce::File& file)
+{
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return {};
+
+    juce::ZipFile zip (*stream);
+    const auto* entry = zip.getEntry (0);
+    if (entry == nullptr || entry->uncompressedSize > maxEntryBytes)
+        return {};
+
+    std::unique_ptr<juce::InputStream> entryStream (zip.createStreamForEntry (0));
+    if (entryStream == nullptr)
+        return {};
+
+    // The size in the archive's directory is the writer's claim; the read itself stops too.
+    juce::MemoryOutputStream content;
+    content.writeFromInputStream (*entryStream, maxEntryBytes + 1);
+    if (content.getDataSize() > (size_t) maxEntryBytes)
+        return {};
+
+    const auto text = content.toString();
+    if (text.contains ("<!DOCTYPE") || ! nestingWithinLimit (text))
+        return {};
+
+    return juce::parseXML (text);
+}
+
+} // namespace mbfx::gui

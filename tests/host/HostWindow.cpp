@@ -1,0 +1,122 @@
+#include "HostWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace host
+{
+    struct HostWindow::Impl
+    {
+        Display* display = nullptr;
+        Window window = 0;
+    };
+
+    HostWindow::HostWindow() : impl (std::make_unique<Impl>())
+    {
+        impl->display = XOpenDisplay (nullptr);
+    }
+
+    HostWindow::~HostWindow()
+    {
+        destroy();
+        if (impl->display != nullptr)
+            XCloseDisplay (impl->display);
+    }
+
+    bool HostWindow::isOpen() const { return impl->display != nullptr; }
+
+    void HostWindow::create (int width, int height, std::uint32_t backgroundRgb)
+    {
+        auto* d = impl->display;
+        const int screen = DefaultScreen (d);
+        impl->window = XCreateSimpleWindow (d, RootWindow (d, screen), 0, 0, (unsigned) width, (unsigned) height, 0,
+                                            BlackPixel (d, screen), backgroundRgb);
+        XSelectInput (d, impl->window, StructureNotifyMask | SubstructureNotifyMask);
+
+        // Every toolkit announces the close protocol on its top-level windows.
+        Atom deleteWindow = XInternAtom (d, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols (d, impl->window, &deleteWindow, 1);
+
+        XMapWindow (d, impl->window);
+        XSync (d, False);
+    }
+
+    void HostWindow::destroy()
+    {
+        if (impl->window == 0)
+            return;
+        XDestroyWindow (impl->display, impl->window);
+        XSync (impl->display, False);
+        impl->window = 0;
+    }
+
+    unsigned long HostWindow::windowId() const { return impl->window; }
+
+    void HostWindow::resize (int width, int height)
+    {
+        XResizeWindow (impl->display, impl->window, (unsigned) width, (unsigned) height);
+        XSync (impl->display, False);
+    }
+
+    std::pair<int, int> HostWindow::childSize()
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::pair<int, int> size { 0, 0 };
+
+        if (XQueryTree (impl->display, impl->window, &root, &parent, &children, &count) != 0 && count > 0)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (impl->display, children[0], &attributes) != 0)
+                size = { attributes.width, attributes.height };
+        }
+
+        if (children != nullptr)
+            XFree (children);
+        return size;
+    }
+
+    void HostWindow::handleEvents()
+    {
+        while (XPending (impl->display) > 0)
+        {
+            XEvent event;
+            XNextEvent (impl->display, &event);
+        }
+        XFlush (impl->display);
+    }
+
+    int HostWindow::fileDescriptor() const { return ConnectionNumber (impl->display); }
+
+    std::uint32_t HostWindow::pixelAt (int x, int y)
+    {
+        auto* image = XGetImage (impl->display, impl->window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        const auto pixel = (std::uint32_t) XGetPixel (image, 0, 0) & 0xffffffu;
+        XDestroyImage (image);
+        return pixel;
+    }
+
+    std::vector<std::uint32_t> HostWindow::capture (int& width, int& height)
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (impl->display, impl->window, &attributes);
+        width = attributes.width;
+        height = attributes.height;
+
+        std::vector<std::uint32_t> pixels;
+        auto* image = XGetImage (impl->display, impl->window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return pixels;
+
+        pixels.reserve ((size_t) width * (size_t) height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back ((std::uint32_t) XGetPixel (image, x, y) & 0xffffffu);
+
+        XDestroyImage (image);
+        return pixels;
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A top-level X window of the test host's own, on its own display connection, made with plain
+// Xlib as a non-JUCE DAW makes the window it embeds a plug-in editor in. The test host installs
+// no X error handler: an X error from the plug-in or from here ends the process, as it does in
+// such a host.
+namespace host
+{
+    class HostWindow
+    {
+    public:
+        // Opens the display named by DISPLAY; isOpen() tells whether that worked.
+        HostWindow();
+        ~HostWindow();
+
+        bool isOpen() const;
+
+        // Creates and maps the window, filled with backgroundRgb.
+        void create (int width, int height, std::uint32_t backgroundRgb);
+        void destroy();
+
+        // The X window ID a plug-in editor is embedded in (0 before create).
+        unsigned long windowId() const;
+
+        void resize (int width, int height);
+
+        // The size of the editor's embedded child window as the X server has it; {0, 0} while
+        // there is none.
+        std::pair<int, int> childSize();
+
+        // Handles this connection's pending events and flushes its requests.
+        void handleEvents();
+
+        // The file descriptor of this connection (for the host's run loop).
+        int fileDescriptor() const;
+
+        // One pixel of the window as the screen shows it (0xRRGGBB).
+        std::uint32_t pixelAt (int x, int y);
+
+        // The window's pixels as the screen shows them (0xRRGGBB, row by row).
+        std::vector<std::uint32_t> capture (int& width, int& height);
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> impl;
+    };
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "HostWindow.h"
+
+#include <functional>
+#include <string>
+
+// The VST2 library driven through its entry point and dispatcher alone, as a DAW that is not
+// built on JUCE drives it: the editor is embedded in a plain X window of the host, which calls
+// the editor's idle operation from its own loop.
+namespace host::native
+{
+    class Vst2Instance
+    {
+    public:
+        explicit Vst2Instance (const std::string& libraryPath);
+        ~Vst2Instance();
+
+        bool isValid() const { return effect != nullptr; }
+
+        // Opens the editor in a host window of the size the editor reports.
+        bool openEditor();
+        void closeEditor();
+
+        // The editor's size as the plug-in reports it (effEditGetRect); {0, 0} without one.
+        std::pair<int, int> editorSize();
+
+        // Calls the editor's idle operation and handles the host window's events until done()
+        // holds; false only after the hung-test deadline.
+        bool idleUntil (const std::function<bool()>& done);
+
+        HostWindow& getWindow() { return window; }
+
+    private:
+        long long dispatch (int opcode, int index = 0, long long value = 0, void* ptr = nullptr);
+
+        void* library = nullptr;
+        void* effect = nullptr;   // the plug-in's AEffect
+        HostWindow window;
+        bool editorOpen = false;
+    };
+}

@@ -1,0 +1,361 @@
+#include "NativeVst3Host.h"
+#include "TestHelpers.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+#include <poll.h>
+
+namespace host::native
+{
+    using namespace Steinberg;
+
+    namespace
+    {
+        double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+        // The host application the plug-in's parts are initialised with.
+        class HostApplication final : public Vst::IHostApplication
+        {
+        public:
+            tresult PLUGIN_API getName (Vst::String128 name) override
+            {
+                const char text[] = "vo native host";
+                for (size_t i = 0; i < sizeof (text); ++i)
+                    name[i] = (Vst::TChar) text[i];
+                return kResultOk;
+            }
+
+            tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+            {
+                *obj = nullptr;
+                return kNotImplemented;
+            }
+
+            tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+            {
+                if (FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+                {
+                    *obj = this;
+                    return kResultOk;
+                }
+                *obj = nullptr;
+                return kNoInterface;
+            }
+
+            uint32 PLUGIN_API addRef() override { return 1000; }
+            uint32 PLUGIN_API release() override { return 1000; }
+        };
+
+        HostApplication hostApplication;
+    }
+
+    //==============================================================================
+    tresult PLUGIN_API RunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+    {
+        if (handler == nullptr)
+            return kInvalidArgument;
+        handlers.push_back ({ handler, fd });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API RunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
+    {
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const Handler& h) { return h.handler == handler; }),
+                        handlers.end());
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API RunLoop::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+    {
+        if (handler == nullptr || milliseconds == 0)
+            return kInvalidArgument;
+        timers.push_back ({ handler, (double) milliseconds, nowMs() + (double) milliseconds });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API RunLoop::unregisterTimer (Linux::ITimerHandler* handler)
+    {
+        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
+                      timers.end());
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API RunLoop::queryInterface (const TUID iid, void** obj)
+    {
+        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    void RunLoop::runOnce (int timeoutMs, HostWindow* window)
+    {
+        std::vector<pollfd> fds;
+        for (const auto& h : handlers)
+            fds.push_back ({ h.fd, POLLIN, 0 });
+        if (window != nullptr)
+            fds.push_back ({ window->fileDescriptor(), POLLIN, 0 });
+
+        poll (fds.data(), (nfds_t) fds.size(), timeoutMs);
+
+        // A handler may unregister itself or others while it runs: serve each ready one that is
+        // still registered.
+        for (const auto& p : fds)
+        {
+            if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            const auto current = handlers;
+            for (const auto& h : current)
+            {
+                const bool stillThere = std::any_of (handlers.begin(), handlers.end(),
+                                                     [&h] (const Handler& o) { return o.handler == h.handler && o.fd == h.fd; });
+                if (h.fd == p.fd && stillThere)
+                    h.handler->onFDIsSet (h.fd);
+            }
+        }
+
+        const auto now = nowMs();
+        const auto currentTimers = timers;
+        for (const auto& t : currentTimers)
+        {
+            if (t.dueMs > now)
+                continue;
+            for (auto& live : timers)
+                if (live.handler == t.handler)
+                    live.dueMs = now + live.intervalMs;
+            t.handler->onTimer();
+        }
+
+        if (window != nullptr)
+            window->handleEvents();
+    }
+
+    bool RunLoop::runUntil (const std::function<bool()>& done, HostWindow* window)
+    {
+        return testing_support::waitUntil (done, [this, window] { runOnce (1, window); });
+    }
+
+    //==============================================================================
+    Vst3Module::Vst3Module (const std::string& bundlePath)
+    {
+        const auto name = bundlePath.substr (bundlePath.find_last_of ('/') + 1);
+        const auto binary = bundlePath + "/Contents/x86_64-linux/" + name.substr (0, name.rfind (".vst3")) + ".so";
+
+        library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+
+        using ModuleEntry = bool (*) (void*);
+        using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+
+        auto entry = reinterpret_cast<ModuleEntry> (dlsym (library, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || ! entry (library))
+            return;
+
+        factory = getFactory();
+        if (factory == nullptr)
+            return;
+
+        for (int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            PClassInfo info;
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            {
+                std::memcpy (componentCid, info.cid, sizeof (TUID));
+                return;
+            }
+        }
+
+        factory->release();
+        factory = nullptr;
+    }
+
+    Vst3Module::~Vst3Module()
+    {
+        if (factory != nullptr)
+            factory->release();
+
+        if (library != nullptr)
+        {
+            using ModuleExit = bool (*)();
+            if (auto exit = reinterpret_cast<ModuleExit> (dlsym (library, "ModuleExit")))
+                exit();
+            dlclose (library);
+        }
+    }
+
+    //==============================================================================
+    Vst3Instance::Vst3Instance (Vst3Module& module)
+    {
+        auto* factory = module.getFactory();
+        if (factory == nullptr)
+            return;
+
+        if (factory->createInstance (module.componentClass(), Vst::IComponent::iid, (void**) &component) != kResultOk
+            || component == nullptr)
+            return;
+        component->initialize (&hostApplication);
+
+        TUID controllerCid;
+        if (component->getControllerClassId (controllerCid) != kResultOk
+            || factory->createInstance (controllerCid, Vst::IEditController::iid, (void**) &controller) != kResultOk
+            || controller == nullptr)
+            return;
+        controller->initialize (&hostApplication);
+
+        component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
+        controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->connect (controllerPoint);
+            controllerPoint->connect (componentPoint);
+        }
+    }
+
+    Vst3Instance::~Vst3Instance()
+    {
+        remove (RemovalOrder::controllerFirst);
+    }
+
+    void Vst3Instance::remove (RemovalOrder order)
+    {
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        if (componentPoint != nullptr)
+            componentPoint->release();
+        if (controllerPoint != nullptr)
+            controllerPoint->release();
+        componentPoint = controllerPoint = nullptr;
+
+        auto removeController = [this]
+        {
+            if (controller != nullptr)
+            {
+                controller->terminate();
+                controller->release();
+            }
+            controller = nullptr;
+        };
+        auto removeComponent = [this]
+        {
+            if (component != nullptr)
+            {
+                component->terminate();
+                component->release();
+            }
+            component = nullptr;
+        };
+
+        if (order == RemovalOrder::controllerFirst)
+        {
+            removeController();
+            removeComponent();
+        }
+        else
+        {
+            removeComponent();
+            removeController();
+        }
+    }
+
+    //==============================================================================
+    Vst3EditorWindow::Vst3EditorWindow (Vst3Instance& i, RunLoop& loop) : instance (i), runLoop (loop) {}
+
+    Vst3EditorWindow::~Vst3EditorWindow() { close(); }
+
+    bool Vst3EditorWindow::open()
+    {
+        if (view != nullptr || ! window.isOpen() || instance.getController() == nullptr)
+            return false;
+
+        view = instance.getController()->createView (Vst::ViewType::kEditor);
+        if (view == nullptr)
+            return false;
+
+        if (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+        {
+            close();
+            return false;
+        }
+
+        view->setFrame (this);
+        ViewRect size;
+        view->getSize (&size);
+        window.create (size.getWidth(), size.getHeight(), 0xff00ff);
+
+        if (view->attached ((void*) window.windowId(), kPlatformTypeX11EmbedWindowID) != kResultTrue)
+        {
+            close();
+            return false;
+        }
+        attached = true;
+        return true;
+    }
+
+    void Vst3EditorWindow::close()
+    {
+        detach();
+        releaseView();
+    }
+
+    void Vst3EditorWindow::detach()
+    {
+        if (view == nullptr || ! attached)
+            return;
+        view->removed();
+        attached = false;
+        window.destroy();
+    }
+
+    void Vst3EditorWindow::releaseView()
+    {
+        if (view == nullptr)
+            return;
+        view->setFrame (nullptr);
+        view->release();
+        view = nullptr;
+        window.destroy();
+    }
+
+    ViewRect Vst3EditorWindow::viewSize() const
+    {
+        ViewRect size;
+        if (view != nullptr)
+            view->getSize (&size);
+        return size;
+    }
+
+    tresult PLUGIN_API Vst3EditorWindow::resizeView (IPlugView* v, ViewRect* newSize)
+    {
+        if (v == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+        window.resize (newSize->getWidth(), newSize->getHeight());
+        return v->onSize (newSize);
+    }
+
+    tresult PLUGIN_API Vst3EditorWindow::queryInterface (const TUID iid, void** obj)
+    {
+        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            *obj = static_cast<IPlugFrame*> (this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        {
+            *obj = static_cast<Linux::IRunLoop*> (&runLoop);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "HostWindow.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The VST3 bundle driven through the SDK interfaces alone, as a DAW that is not built on JUCE
+// drives it (Ardour, Carla): the host's own run loop serves the plug-in's file descriptors on
+// the host's main thread, and the editor is embedded in a plain X window of the host.
+namespace host::native
+{
+    // The host's run loop as the plug-in's editor sees it through IPlugFrame (Linux::IRunLoop).
+    class RunLoop final : public Steinberg::Linux::IRunLoop
+    {
+    public:
+        Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
+                                                            Steinberg::Linux::FileDescriptor fd) override;
+        Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override;
+        Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler,
+                                                     Steinberg::Linux::TimerInterval milliseconds) override;
+        Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1000; }
+
+        // Waits up to timeoutMs for a registered descriptor (or the host window's connection)
+        // to become ready, then serves every ready one and every due timer.
+        void runOnce (int timeoutMs, HostWindow* window = nullptr);
+
+        // Runs until done() holds; false only after the hung-test deadline.
+        bool runUntil (const std::function<bool()>& done, HostWindow* window = nullptr);
+
+        size_t numEventHandlers() const { return handlers.size(); }
+
+    private:
+        struct Handler
+        {
+            Steinberg::Linux::IEventHandler* handler;
+            int fd;
+        };
+
+        struct Timer
+        {
+            Steinberg::Linux::ITimerHandler* handler;
+            double intervalMs, dueMs;
+        };
+
+        std::vector<Handler> handlers;
+        std::vector<Timer> timers;
+    };
+
+    // The plug-in library, its factory and the class IDs of its component.
+    class Vst3Module
+    {
+    public:
+        explicit Vst3Module (const std::string& bundlePath);
+        ~Vst3Module();
+
+        bool isLoaded() const { return factory != nullptr; }
+        Steinberg::IPluginFactory* getFactory() const { return factory; }
+        const Steinberg::TUID& componentClass() const { return componentCid; }
+
+    private:
+        void* library = nullptr;
+        Steinberg::IPluginFactory* factory = nullptr;
+        Steinberg::TUID componentCid {};
+    };
+
+    // Which part of an instance a host lets go of first when it removes the plug-in.
+    enum class RemovalOrder
+    {
+        controllerFirst,
+        componentFirst
+    };
+
+    // One plug-in instance: component and controller, initialised and connected.
+    class Vst3Instance
+    {
+    public:
+        explicit Vst3Instance (Vst3Module& module);
+
+        // Removes the instance, controller first, unless remove has already run.
+        ~Vst3Instance();
+
+        // Disconnects the parts, then terminates and releases each in the given order (the
+        // host removing the plug-in).
+        void remove (RemovalOrder order);
+
+        bool isValid() const { return component != nullptr && controller != nullptr; }
+        Steinberg::Vst::IEditController* getController() const { return controller; }
+
+    private:
+        Steinberg::Vst::IComponent* component = nullptr;
+        Steinberg::Vst::IEditController* controller = nullptr;
+        Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+        Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+    };
+
+    // The editor view of one instance in a host window: IPlugFrame with the run loop.
+    class Vst3EditorWindow final : public Steinberg::IPlugFrame
+    {
+    public:
+        Vst3EditorWindow (Vst3Instance& instance, RunLoop& runLoop);
+        ~Vst3EditorWindow();
+
+        // Creates the view, makes a host window of the view's size and attaches the view to it.
+        bool open();
+
+        // Detaches the view, releases it and destroys the host window (the host closing it).
+        void close();
+
+        // The two halves of close: detach the view and destroy the host window, keeping the
+        // view (as a host that keeps a closed editor's view until the plug-in goes); release it.
+        void detach();
+        void releaseView();
+
+        bool isOpen() const { return view != nullptr; }
+        Steinberg::ViewRect viewSize() const;
+        HostWindow& getWindow() { return window; }
+
+        Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1000; }
+
+    private:
+        Vst3Instance& instance;
+        RunLoop& runLoop;
+        HostWindow window;
+        Steinberg::IPlugView* view = nullptr;
+        bool attached = false;
+    };
+}
