@@ -80,12 +80,17 @@ namespace mbfx::gui
     void UnitButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                bool highlighted, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         const auto live = isLive (button);
         const auto toggled = button.getToggleState();
         const auto* twoState = findTwoStateCaption (button.getButtonText());
 
-        g.fillAll (juce::Colour (kUnitSurround));
+        drawing::fillWidget (g, button, juce::Colour (kUnitSurround));
 
         const auto base = toggled && live && twoState == nullptr ? palette.bodyOn : palette.body;
         const auto outline = roundedBody (innerBody (button), 3.0f);
@@ -108,6 +113,11 @@ namespace mbfx::gui
 
     void UnitButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         if (! button.isEnabled())
             return;
 
@@ -138,10 +148,15 @@ namespace mbfx::gui
     void BandButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                bool highlighted, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         const auto live = isLive (button);
 
-        g.fillAll (juce::Colour (kUnitSurround));
+        drawing::fillWidget (g, button, juce::Colour (kUnitSurround));
         g.setColour (button.getToggleState() && live ? palette.bodyOn : palette.body);
         g.fillRoundedRectangle (innerBody (button), 2.0f);
 
@@ -154,6 +169,11 @@ namespace mbfx::gui
 
     void BandButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         if (! button.isEnabled())
             return;
 
@@ -169,8 +189,13 @@ namespace mbfx::gui
     void PresetButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                  bool highlighted, bool down)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
-        g.fillAll (palette.body);
+        drawing::fillWidget (g, button, palette.body);
 
         const auto w = (float) button.getWidth();
         const auto h = (float) button.getHeight();
@@ -197,6 +222,11 @@ namespace mbfx::gui
 
     void PresetButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         g.setColour (button.getState() == juce::Button::buttonDown ? palette.textOn : palette.text);
 
@@ -234,13 +264,23 @@ namespace mbfx::gui
     void FlatButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                bool highlighted, bool down)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         const auto base = down ? palette.bodyOn : palette.body;
-        g.fillAll (highlighted ? base.darker (0.3f) : base);
+        drawing::fillWidget (g, button, highlighted ? base.darker (0.3f) : base);
     }
 
     void FlatButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         const auto margin = (int) (0.1f * (float) button.getHeight());
         const juce::Rectangle<int> area (margin, margin, juce::jmax (button.getWidth() - 2 * margin, 0),
@@ -254,10 +294,15 @@ namespace mbfx::gui
     void LfoOptionButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                     bool highlighted, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         const auto live = isLive (button);
 
-        g.fillAll (juce::Colour (kLfoSurround));
+        drawing::fillWidget (g, button, juce::Colour (kLfoSurround));
 
         const auto base = button.getToggleState() && live ? palette.bodyOn : palette.body;
         const auto outline = roundedBody (innerBody (button), 3.0f);
@@ -269,6 +314,11 @@ namespace mbfx::gui
 
     void LfoOptionButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         if (! button.isEnabled())
             return;
 
@@ -297,12 +347,17 @@ namespace mbfx::gui
     void ModSelectorButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                       bool highlighted, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         auto caption = button.getLocalBounds();
         const auto strip = caption.removeFromBottom (juce::jmin ((int) (0.15f * (float) button.getHeight()),
                                                                  button.getHeight()));
 
-        g.fillAll (juce::Colour (kModSelectorSurround));
+        drawing::fillWidget (g, button, juce::Colour (kModSelectorSurround));
         g.setColour (palette.body);
         g.fillRect (caption);
 
@@ -321,6 +376,11 @@ namespace mbfx::gui
 
     void ModSelectorButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         auto caption = button.getLocalBounds();
         caption.removeFromBottom (juce::jmin ((int) (0.15f * (float) button.getHeight()), button.getHeight()));
@@ -333,8 +393,13 @@ namespace mbfx::gui
     void WaveformButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                    bool, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
-        g.fillAll (juce::Colour (kUnitSurround));
+        drawing::fillWidget (g, button, juce::Colour (kUnitSurround));
 
         const auto base = button.getToggleState() && button.isEnabled() ? palette.bodyOn : palette.body;
         const auto w = (float) button.getWidth();
@@ -347,6 +412,11 @@ namespace mbfx::gui
 
     void WaveformButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         const auto w = button.getWidth();
         const auto h = button.getHeight();

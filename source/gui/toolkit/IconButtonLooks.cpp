@@ -40,11 +40,21 @@ namespace mbfx::gui
     void CollapseArrowLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
                                                   bool)
     {
-        g.fillAll (ButtonColours (button).body);
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
+        drawing::fillWidget (g, button, ButtonColours (button).body);
     }
 
     void CollapseArrowLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         g.setColour (highlighted ? palette.textOn : palette.text);
         drawing::fillFitted (g, button.getToggleState() ? icons->triangleRight : icons->triangleDown,
@@ -55,11 +65,21 @@ namespace mbfx::gui
     void ArrowButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
                                                 bool)
     {
-        g.fillAll (ButtonColours (button).body);
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
+        drawing::fillWidget (g, button, ButtonColours (button).body);
     }
 
     void ArrowButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         g.setColour (highlighted ? palette.textOn : palette.text);
         drawing::fillFitted (g, icons->upDownArrow, insetByOne (button));
@@ -69,10 +89,15 @@ namespace mbfx::gui
     void LockButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                bool highlighted, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         const auto locked = button.getToggleState();
 
-        g.fillAll (palette.body);
+        drawing::fillWidget (g, button, palette.body);
         g.setColour (locked ? palette.textOn : palette.text);
         drawing::fillFitted (g, locked ? icons->padlockClosed : icons->padlockOpen, button.getLocalBounds().toFloat());
 
@@ -84,10 +109,15 @@ namespace mbfx::gui
     void RandomClearButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                       bool highlighted, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         const auto inner = innerArea (button);
 
-        g.fillAll (palette.body);
+        drawing::fillWidget (g, button, palette.body);
         g.setColour (isPressed (button) ? palette.textOn : palette.text);
         drawing::fillFitted (g, button.getButtonText() == "R" ? icons->die : icons->eraser,
                              inner.reduced (0.01f * inner.getHeight()).toNearestInt().toFloat());
@@ -100,14 +130,24 @@ namespace mbfx::gui
     void MenuButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                bool highlighted, bool)
     {
-        g.fillAll (ButtonColours (button).body);
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
+        drawing::fillWidget (g, button, ButtonColours (button).body);
 
         if (highlighted)
-            g.fillAll (juce::Colour (kMenuHoverVeil));
+            drawing::fillWidget (g, button, juce::Colour (kMenuHoverVeil));
     }
 
     void MenuButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         const auto inner = innerArea (button);
 
@@ -119,10 +159,15 @@ namespace mbfx::gui
     void PowerButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                 bool highlighted, bool)
     {
+        const drawing::WidgetClip clip (g, button);
+
+        if (clip.isEmpty())
+            return;
+
         const ButtonColours palette (button);
         const auto inner = innerArea (button);
 
-        g.fillAll (palette.body);
+        drawing::fillWidget (g, button, palette.body);
         g.setColour (button.getToggleState() ? palette.textOn : palette.text);
         drawing::fillFitted (g, icons->power, inner.reduced (0.01f * inner.getHeight()));
 

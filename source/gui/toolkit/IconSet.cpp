@@ -12,8 +12,8 @@ namespace mbfx::gui
         constexpr const char* kChevronLeft = "M7 0 L10 1.6 L4.6 7 L10 12.4 L7 14 L0 7 Z";
 
         // A band arching over from the right to the left, ending in a head that points down.
-        constexpr const char* kUndo = "M1 3.6 A3.5 3.5 0 0 1 8 3.6 L6.8 3.6 A2.3 2.3 0 0 0 2.2 3.6 Z"
-                                      "M0 3.6 L3.2 3.6 L1.6 6 Z";
+        constexpr const char* kUndo = "M0.8 3.6 A3.6 3.6 0 0 1 8 3.6 L6.8 3.6 A2.4 2.4 0 0 0 2 3.6 Z"
+                                      "M0 3.6 L2.8 3.6 L1.4 6 Z";
 
         // Three bars 100 high with round ends and gaps of 100.
         constexpr const char* kMenuBars = "M50 0 H650 A50 50 0 0 1 650 100 H50 A50 50 0 0 1 50 0 Z"

@@ -78,11 +78,13 @@ namespace mbfx::gui
                                            float startAngle, float endAngle, juce::Slider& slider,
                                            bool mouseOverOrDragging)
     {
+        const drawing::WidgetClip clip (g, slider);
+
+        if (clip.isEmpty())
+            return;
+
         const auto w = slider.getWidth();
         const auto h = slider.getHeight();
-
-        if (w <= 0 || h <= 0)
-            return;
 
         const auto name = slider.getName();
         const auto enabled = slider.isEnabled();
@@ -108,7 +110,7 @@ namespace mbfx::gui
         const auto trackColour = style.faintTrack ? slider.findColour (juce::Slider::trackColourId).withAlpha (0.2f)
                                                   : slider.findColour (juce::Slider::rotarySliderOutlineColourId);
 
-        g.fillAll (slider.findColour (juce::Slider::backgroundColourId));
+        drawing::fillWidget (g, slider, slider.findColour (juce::Slider::backgroundColourId));
 
         if (knobArea.getHeight() >= drawing::kMinFitSidePixels)
         {
@@ -197,7 +199,8 @@ namespace mbfx::gui
                                              style.pointerLength * r, style.pointerCorner);
                 pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
 
-                g.setColour (style.pointerFill != 0 ? juce::Colour (style.pointerFill) : valueColour);
+                g.setColour (style.pointerFill != 0 ? juce::Colour (style.pointerFill)
+                                                    : slider.findColour (juce::Slider::trackColourId));
                 g.fillPath (pointer);
 
                 if (style.pointerOutlineThickness > 0.0f)
@@ -426,11 +429,13 @@ namespace mbfx::gui
                                              float startAngle, float endAngle, juce::Slider& slider,
                                              bool mouseOverOrDragging)
     {
+        const drawing::WidgetClip clip (g, slider);
+
+        if (clip.isEmpty())
+            return;
+
         const auto w = slider.getWidth();
         const auto h = slider.getHeight();
-
-        if (w <= 0 || h <= 0)
-            return;
 
         const auto enabled = slider.isEnabled();
         const auto hover = mouseOverOrDragging && enabled;
@@ -446,7 +451,7 @@ namespace mbfx::gui
         ring.addPieSegment (ringBounds, kPi + kRingGap, 2.0f * kPi - kRingGap, ringInnerProportion);
         ring.addPieSegment (ringBounds, 2.0f * kPi + kRingGap, 3.0f * kPi - kRingGap, ringInnerProportion);
 
-        g.fillAll (slider.findColour (juce::Slider::backgroundColourId));
+        drawing::fillWidget (g, slider, slider.findColour (juce::Slider::backgroundColourId));
 
         g.setColour (slider.findColour (juce::Slider::textBoxBackgroundColourId));
         g.fillEllipse (slider.getLocalBounds().reduced ((int) (kEllipseMargin * (float) h)).toFloat());
@@ -492,17 +497,22 @@ namespace mbfx::gui
     void SmoothingSliderLook::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float,
                                                 juce::Slider& slider, bool mouseOverOrDragging)
     {
+        const drawing::WidgetClip clip (g, slider);
+
+        if (clip.isEmpty())
+            return;
+
         const auto w = slider.getWidth();
         const auto h = slider.getHeight();
         const auto bottomHeight = juce::jmin (h, (int) (0.57f * (float) h));
         const juce::Rectangle<int> top (0, 0, w, h - bottomHeight);
         const juce::Rectangle<int> bottom (0, h - bottomHeight, w, bottomHeight);
 
-        g.fillAll (slider.findColour (juce::Slider::backgroundColourId));
+        drawing::fillWidget (g, slider, slider.findColour (juce::Slider::backgroundColourId));
 
         // Shaded under the pointer, whether or not the control is enabled.
         if (mouseOverOrDragging)
-            g.fillAll (juce::Colour (0x33000000));
+            drawing::fillWidget (g, slider, juce::Colour (0x33000000));
 
         g.setColour (juce::Colour (0xff999999));
         g.setFont (drawing::keywordFont ("SemiBold", 0.75f * (float) top.getHeight()));
@@ -544,15 +554,17 @@ namespace mbfx::gui
                                           juce::Slider::SliderStyle style, juce::Slider& slider,
                                           bool mouseOverOrDragging)
     {
+        const drawing::WidgetClip clip (g, slider);
+
+        if (clip.isEmpty())
+            return;
+
         const auto w = slider.getWidth();
         const auto h = slider.getHeight();
 
-        if (w <= 0 || h <= 0)
-            return;
-
         const auto enabled = slider.isEnabled();
 
-        g.fillAll (slider.findColour (juce::Slider::backgroundColourId));
+        drawing::fillWidget (g, slider, slider.findColour (juce::Slider::backgroundColourId));
 
         const auto trackWidth = juce::jmin (12.0f, juce::jmax (2.0f, 0.13f * (float) width));
         const auto cx = (float) x + (float) width / 2.0f;

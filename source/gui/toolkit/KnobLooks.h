@@ -56,7 +56,7 @@ namespace mbfx::gui
             bool shadedDiscWhenActiveOnly = false;
             float pointerOffset = 0.0f, pointerLength = 0.0f, pointerWidth = 0.0f; // per knob radius
             float pointerCorner = 2.0f;
-            juce::uint32 pointerFill = 0; // 0 for the value colour
+            juce::uint32 pointerFill = 0; // 0 for the slider's track colour
             juce::uint32 pointerOutline = 0;
             float pointerOutlineThickness = 0.0f; // 0 for no outline
             float captionPointsPerHeight = 0.0f;  // 0 for no caption and no caption area

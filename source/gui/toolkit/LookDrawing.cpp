@@ -13,6 +13,18 @@ namespace mbfx::gui::drawing
         constexpr juce::uint8 kGlowAlpha = 0x80;
     }
 
+    WidgetClip::WidgetClip (juce::Graphics& g, const juce::Component& widget)
+        : saved (g), empty (widget.getLocalBounds().isEmpty())
+    {
+        g.reduceClipRegion (widget.getLocalBounds());
+    }
+
+    void fillWidget (juce::Graphics& g, const juce::Component& widget, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.fillRect (widget.getLocalBounds());
+    }
+
     juce::Font keywordFont (const char* keyword, float pointHeight)
     {
         return juce::Font (keyword, 1.0f, juce::Font::bold).withPointHeight (pointHeight);

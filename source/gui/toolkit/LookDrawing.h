@@ -12,6 +12,24 @@ namespace mbfx::gui::drawing
     // empty target into the identity transform, which would draw the path at its own size.
     constexpr float kMinFitSidePixels = 1.0f;
 
+    // Confines a look's drawing to the widget, as the framework's paint of a component does, so
+    // that a look drawn anywhere else (a gallery, a test image) stays inside the widget too; a
+    // widget without area gets nothing drawn.
+    class WidgetClip
+    {
+    public:
+        WidgetClip (juce::Graphics& g, const juce::Component& widget);
+
+        bool isEmpty() const { return empty; }
+
+    private:
+        juce::Graphics::ScopedSaveState saved;
+        const bool empty;
+    };
+
+    // Fills the widget's own bounds.
+    void fillWidget (juce::Graphics& g, const juce::Component& widget, juce::Colour colour);
+
     // A font that asks the looks for a weight by keyword ("SemiBold", "Bold", "Numb", ...), sized
     // so that its height in points is pointHeight.
     juce::Font keywordFont (const char* keyword, float pointHeight);

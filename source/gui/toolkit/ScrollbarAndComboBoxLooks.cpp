@@ -22,6 +22,11 @@ namespace mbfx::gui
                                        bool, int thumbStartPosition, int thumbSize, bool isMouseOver,
                                        bool isMouseDown)
     {
+        const drawing::WidgetClip clip (g, bar);
+
+        if (clip.isEmpty())
+            return;
+
         const auto thumb = bar.findColour (juce::ScrollBar::thumbColourId);
         g.setColour (isMouseOver || isMouseDown ? thumb.brighter (0.5f) : thumb.darker (0.95f));
 
@@ -35,7 +40,12 @@ namespace mbfx::gui
     void ComboBoxLook::drawComboBox (juce::Graphics& g, int, int, bool, int buttonX, int buttonY, int buttonW,
                                      int buttonH, juce::ComboBox& box)
     {
-        g.fillAll (box.findColour (juce::ComboBox::backgroundColourId));
+        const drawing::WidgetClip clip (g, box);
+
+        if (clip.isEmpty())
+            return;
+
+        drawing::fillWidget (g, box, box.findColour (juce::ComboBox::backgroundColourId));
 
         const auto ax = (float) buttonX;
         const auto ay = (float) buttonY;
