@@ -115,10 +115,7 @@ namespace mbfx::gui
     {
         const drawing::WidgetClip clip (g, button);
 
-        if (clip.isEmpty())
-            return;
-
-        if (! button.isEnabled())
+        if (clip.isEmpty() || ! button.isEnabled())
             return;
 
         const ButtonColours palette (button);
@@ -171,10 +168,7 @@ namespace mbfx::gui
     {
         const drawing::WidgetClip clip (g, button);
 
-        if (clip.isEmpty())
-            return;
-
-        if (! button.isEnabled())
+        if (clip.isEmpty() || ! button.isEnabled())
             return;
 
         const ButtonColours palette (button);
@@ -316,10 +310,7 @@ namespace mbfx::gui
     {
         const drawing::WidgetClip clip (g, button);
 
-        if (clip.isEmpty())
-            return;
-
-        if (! button.isEnabled())
+        if (clip.isEmpty() || ! button.isEnabled())
             return;
 
         const ButtonColours palette (button);

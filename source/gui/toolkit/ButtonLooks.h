@@ -85,10 +85,9 @@ namespace mbfx::gui
                                    bool highlighted, bool down) override;
         void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
 
+        const juce::StringArray waveformNames { "Sin", "Tri", "ExpLog", "Up", "UpC1", "UpDown", "RectUp", "Rnd" };
+
     private:
         juce::SharedResourcePointer<WaveformIconSet> waveforms;
-
-    public:
-        const juce::StringArray waveformNames { "Sin", "Tri", "ExpLog", "Up", "UpC1", "UpDown", "RectUp", "Rnd" };
     };
 }

@@ -159,6 +159,7 @@ TEST_F (KnobLooksTest, ValueArcsRunFromTheirTableStarts)
         double value;
         float angle; // of the probe, in units of pi
         juce::Colour expected;
+        bool enabled = true;
     } cases[] = {
         // Bipolar: a value arc only outside 0.48 .. 0.52, from the value to the centre gap.
         { Knob::unit, "Offset", 0.5, 1.961f, track },
@@ -171,6 +172,7 @@ TEST_F (KnobLooksTest, ValueArcsRunFromTheirTableStarts)
         { Knob::unit, "Cutoff", 0.47, 1.5f, value },
         { Knob::unit, "Cutoff", 0.47, 1.961f, track },
         { Knob::unit, "Cutoff", 0.3, 2.0f, track },
+        { Knob::unit, "Cutoff", 0.47, 1.5f, track, false },
         // Unused knobs show their track only; "Type" not even that.
         { Knob::unit, "----", 0.47, 1.5f, track },
         { Knob::unit, "Type", 0.47, 1.5f, none },
@@ -193,10 +195,10 @@ TEST_F (KnobLooksTest, ValueArcsRunFromTheirTableStarts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (nameOf (c.knob)) + " \"" + c.name + "\" at " + juce::String (c.value) + ", probe at "
-                      + juce::String (c.angle) + " pi");
+                      + juce::String (c.angle) + " pi, enabled " + juce::String ((int) c.enabled));
 
         const auto height = c.knob == Knob::crossover ? squareSide : h;
-        const auto image = paintKnob (c.knob, c.name, c.value, w, height);
+        const auto image = paintKnob (c.knob, c.name, c.value, w, height, c.enabled);
         const auto geometry = geometryOf (c.knob, w, height);
         const auto probe = pixelAtAngle (geometry.centre, 0.95f * geometry.radius, c.angle * kPi);
         const auto pixel = image.getPixelAt (probe.x, probe.y);
