@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,7 +60,8 @@ namespace testing_support
         const juce::String previous;
     };
 
-    // Collects the framework's assertion messages (test builds log them) while it lives.
+    // Collects the framework's assertion messages (test builds log them) while it lives; other
+    // messages go to the debug output.
     class AssertionLog : public juce::Logger
     {
     public:
@@ -68,13 +71,25 @@ namespace testing_support
         void logMessage (const juce::String& message) override
         {
             if (message.startsWith ("JUCE Assertion failure"))
+            {
+                ++count;
+                const juce::ScopedLock sl (lock);
                 assertions.add (message);
+            }
+            else
+            {
+                juce::Logger::outputDebugString (message);
+            }
         }
+
+        int failures() const { return count.load(); }
 
         juce::StringArray assertions;
 
     private:
-        juce::Logger* previous;
+        juce::Logger* const previous;
+        juce::CriticalSection lock;
+        std::atomic<int> count { 0 };
     };
 
     // The embedded face a font resolves to.

@@ -1,4 +1,3 @@
-#include "AssertionLog.h"
 #include "GuiTestSupport.h"
 #include "LookPainting.h"
 
