@@ -39,7 +39,7 @@ public:
     static constexpr float minPosition = 0.00001f;
     static constexpr float maxPosition = 0.999999f;
 
-    // Fresh filters (states 0) at the spec's sample rate, these ranges, and ramps of
+    // Fresh filters (states 0) at the prepared sample rate, these ranges, and ramps of
     // floor(fs x rampSeconds) steps with both positions at rest at their targets. The cutoffs
     // are left to the first update (or restAtTargets).
     void prepare (const juce::dsp::ProcessSpec& spec, const Ranges& newRanges);

@@ -101,7 +101,7 @@ namespace mbfx::nodes::delay
     // 0.35 s time constant, and the follower's flush of tiny states lands it exactly on the target.
     struct TimeGlide
     {
-        // Times block of the spec's maximum block size, zeroed; the follower at rest with the
+        // Times block of the prepared maximum block size, zeroed; the follower at rest with the
         // glide coefficients; references 0, so that the follower starts from a time of 0.
         void prepare (const juce::dsp::ProcessSpec& spec);
 
