@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Release build of the plug-ins into dist/. `--install` also copies them to ~/.vst3 and ~/.vst.
+# Release build of the plug-ins into dist/. `--install` also copies them to ~/.vst3 and ~/.vst;
+# `--windows` cross-builds the Windows plug-ins into dist/windows (scripts/build-windows.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+
+# `--windows`: the Windows plug-ins instead, cross-built into dist/windows.
+if [ "${1:-}" = "--windows" ]; then
+  exec bash scripts/build-windows.sh
+fi
 
 bash scripts/setup.sh
 

@@ -2,16 +2,21 @@
 # Builds the plug-ins and every test with assertions on, runs all tests through ctest and the
 # plug-in validators, then runs the engine, effect and state tests again under AddressSanitizer
 # with UndefinedBehaviorSanitizer, and the thread tests under ThreadSanitizer.
-# `--no-sanitize` skips the sanitizer passes; `--sanitize` runs only them.
+# `--no-sanitize` skips the sanitizer passes; `--sanitize` runs only them. `--windows` (or
+# VO_TEST_WINDOWS=1) also cross-builds the Windows plug-ins and tests them under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 mode="all"
-case "${1:-}" in
-  --no-sanitize) mode="plain" ;;
-  --sanitize) mode="sanitize" ;;
-esac
+windows="${VO_TEST_WINDOWS:-0}"
+for arg in "$@"; do
+  case "$arg" in
+    --no-sanitize) mode="plain" ;;
+    --sanitize) mode="sanitize" ;;
+    --windows) windows=1 ;;
+  esac
+done
 
 bash scripts/setup.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -52,6 +57,17 @@ if [ "$mode" != "sanitize" ]; then
       "$build_dir/validator-logs" || { echo "test: plug-in validation failed" >&2; exit 1; }
   else
     echo "test: ../shared/validators not found; plug-in validation skipped"
+  fi
+fi
+
+# The Windows plug-ins (scripts/test-windows.sh), on request: cross-built, checked statically and
+# tested under Wine, with this build's Linux host for the chunk exchange.
+if [ "$mode" != "sanitize" ]; then
+  if [ "$windows" = 1 ]; then
+    VO_LINUX_HOST_TESTS="$build_dir/tests/host/vo_host_tests_artefacts/Release/vo_host_tests" \
+      bash scripts/test-windows.sh || { echo "test: Windows build or tests failed" >&2; exit 1; }
+  else
+    echo "test: Windows plug-ins not built or tested here (--windows or VO_TEST_WINDOWS=1 does)"
   fi
 fi
 

@@ -3,9 +3,9 @@
 # through JUCE_DIR. Debian's CMake support and its native juceaide are used as they are.
 #
 # The fixes in the copy:
-# - juce_win32_ComSmartPtr.h: with 32-bit MinGW the header replaces __uuidof by a template of
-#   its own that the headers of MinGW-w64 already cover, which does not compile; the compiler's
-#   __uuidof is used there as on 64-bit.
+# - juce_win32_ComSmartPtr.h: for 32-bit MinGW the header replaces __uuidof by a template of its
+#   own, whose specialisations clash with the interface IDs the modules declare for MinGW
+#   (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
 # - juce_win32_Windowing.cpp: without a DXGI factory (no Direct3D driver, as under Wine without a
 #   GPU) the display code would call through a null pointer when an editor opens; with none it
 #   lists no adapters, as on a machine without monitors.

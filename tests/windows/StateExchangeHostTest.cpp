@@ -9,7 +9,11 @@
 namespace
 {
     const char* platformName (bool windows) { return windows ? "windows" : "linux"; }
-    constexpr bool onWindows = JUCE_WINDOWS != 0;
+   #if JUCE_WINDOWS
+    constexpr bool onWindows = true;
+   #else
+    constexpr bool onWindows = false;
+   #endif
 
     juce::File exchangeDir()
     {
