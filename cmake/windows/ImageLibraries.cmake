@@ -31,7 +31,6 @@ function(vo_unpack_debian_source work orig debian)
   endforeach()
 endfunction()
 
-
 # Builds both libraries into prefix/include and prefix/lib once per change of the sources, this
 # file or the toolchain.
 function(vo_build_image_libraries prefix)
