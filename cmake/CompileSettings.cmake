@@ -15,6 +15,12 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${vo_ccache_launcher})
 endif()
 
+# A Windows cross build (scripts/build-windows.sh) finds the framework in the Windows package
+# that cmake/windows makes.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  include(cmake/windows/WindowsBuild.cmake)
+endif()
+
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
 add_library(vo_compile_settings INTERFACE)

@@ -49,7 +49,7 @@ set_source_files_properties(source/gui/panels/WindowStateAtom.cpp PROPERTIES SKI
 set(VO_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
 add_custom_command(TARGET VUZODOVA2_VST POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory "${VO_PLUGIN_DIR}"
-  COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:VUZODOVA2_VST>" "${VO_PLUGIN_DIR}/VU-ZODOVA2_deza.so")
+  COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:VUZODOVA2_VST>" "${VO_PLUGIN_DIR}/VU-ZODOVA2_deza${CMAKE_SHARED_MODULE_SUFFIX}")
 add_custom_command(TARGET VUZODOVA2_VST3 POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${VO_PLUGIN_DIR}/VU-ZODOVA2_deza.vst3"
   COMMAND ${CMAKE_COMMAND} -E copy_directory "$<TARGET_FILE_DIR:VUZODOVA2_VST3>/../.."
@@ -61,3 +61,8 @@ function(vo_use_shared_code target)
   target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:VUZODOVA2,COMPILE_DEFINITIONS>)
   target_link_libraries(${target} PRIVATE VUZODOVA2)
 endfunction()
+
+# A Windows cross build: the shipped files stripped, and the Windows test host on request.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  include(cmake/windows/WindowsTargets.cmake)
+endif()

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Release build of the plug-ins into dist/. `--install` also copies them to ~/.vst3, ~/.vst and
-# ~/.lxvst (where Ardour looks for VST2 plug-ins).
+# ~/.lxvst (where Ardour looks for VST2 plug-ins); `--windows` cross-builds the Windows plug-ins
+# into dist/windows instead (scripts/build-windows.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+
+# `--windows`: the Windows plug-ins instead, cross-built into dist/windows.
+if [ "${1:-}" = "--windows" ]; then
+  exec bash scripts/build-windows.sh
+fi
 
 bash scripts/setup.sh
 

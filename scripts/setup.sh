@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build, the tests and the benchmarks need (`--windows`: also
+# what the Windows cross build and its Wine tests need).
 # Idempotent: quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -12,6 +13,12 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth
 )
+
+# The Windows cross build and its tests under Wine (scripts/build-windows.sh, test-windows.sh),
+# only when asked for with --windows. No 32-bit Wine: 32-bit programs cannot start here.
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest patch wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,15 +4,21 @@
 # engine, effect, state and editor tests again under AddressSanitizer with
 # UndefinedBehaviorSanitizer, and the thread and editor-host tests under ThreadSanitizer.
 # `--no-sanitize` skips the sanitizer passes; `--sanitize` runs only them.
+# `--windows` (or VO_TEST_WINDOWS=1) also cross-builds the Windows plug-ins and tests them under
+# Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 mode="all"
-case "${1:-}" in
-  --no-sanitize) mode="plain" ;;
-  --sanitize) mode="sanitize" ;;
-esac
+windows="${VO_TEST_WINDOWS:-0}"
+for arg in "$@"; do
+  case "$arg" in
+    --no-sanitize) mode="plain" ;;
+    --sanitize) mode="sanitize" ;;
+    --windows) windows=1 ;;
+  esac
+done
 
 bash scripts/check-includes.sh || { echo "test: includes point the wrong way" >&2; exit 1; }
 bash scripts/setup.sh
@@ -52,6 +58,17 @@ if [ "$mode" != "sanitize" ]; then
       "$build_dir/validator-logs" || { echo "test: plug-in validation failed" >&2; exit 1; }
   else
     echo "test: ../shared/validators not found; plug-in validation skipped"
+  fi
+fi
+
+# The Windows plug-ins (scripts/test-windows.sh), on request: cross-built, checked statically and
+# tested under Wine, with this build's Linux host for the chunk exchange.
+if [ "$mode" != "sanitize" ]; then
+  if [ "$windows" = 1 ]; then
+    VO_LINUX_HOST_TESTS="$build_dir/tests/host/vo_host_tests_artefacts/Release/vo_host_tests" \
+      bash scripts/test-windows.sh || { echo "test: Windows build or tests failed" >&2; exit 1; }
+  else
+    echo "test: Windows plug-ins not built or tested here (--windows or VO_TEST_WINDOWS=1 does)"
   fi
 fi
 
