@@ -236,20 +236,36 @@ TEST_P (ShellHost, SoloMutesTheOtherBandsAndReleasingItUnmutesThem)
     auto params = host::pluginParameters (*p);
     juce::AudioBuffer<float> io (2, 256);
 
-    auto settle = [&]
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            io.clear();
-            host::process (*p, io);
-            host::pump (20);
-        }
-    };
+    using Flags = std::initializer_list<std::pair<const char*, float>>;
 
     // The plug-in's own values, read from its saved state. (The VST3 wrapper does not echo
     // changes made while it applies a host change, so a VST3 host's copies can lag.)
-    auto expectFlags = [&] (std::initializer_list<std::pair<const char*, float>> flags)
+    auto flagsHold = [&] (Flags flags)
     {
+        auto xml = host::pluginStateXml (*p);
+        if (xml == nullptr)
+            return false;
+        for (auto [id, v] : flags)
+        {
+            if (xml->getDoubleAttribute (id, -1.0) != v)
+                return false;
+            if (GetParam() == Kind::vst2 && plainValue (params[expected::rowOf (id)], 1) != v)
+                return false;
+        }
+        return true;
+    };
+
+    // The rules run on the plug-in's message thread: keep audio running and the message loop
+    // pumped until they have, however busy the machine is.
+    auto expectFlags = [&] (Flags flags)
+    {
+        EXPECT_TRUE (host::pumpUntil ([&]
+        {
+            io.clear();
+            host::process (*p, io);
+            return flagsHold (flags);
+        }));
+
         auto xml = host::pluginStateXml (*p);
         ASSERT_NE (xml, nullptr);
         for (auto [id, v] : flags)
@@ -263,15 +279,12 @@ TEST_P (ShellHost, SoloMutesTheOtherBandsAndReleasingItUnmutesThem)
     };
 
     host::setPlain (*p, lowSolo, 1.0f, 1.0f);
-    settle();
     expectFlags ({ { "low_bandctrl_solo", 1 }, { "low_bandctrl_mute", 0 }, { "mid_bandctrl_mute", 1 }, { "high_bandctrl_mute", 1 } });
 
     host::setPlain (*p, midSolo, 1.0f, 1.0f);
-    settle();
     expectFlags ({ { "low_bandctrl_solo", 0 }, { "mid_bandctrl_mute", 0 }, { "low_bandctrl_mute", 1 }, { "high_bandctrl_mute", 1 } });
 
     host::setPlain (*p, midSolo, 0.0f, 1.0f);
-    settle();
     expectFlags ({ { "low_bandctrl_mute", 0 }, { "high_bandctrl_mute", 0 }, { "mid_bandctrl_solo", 0 } });
 }
 
