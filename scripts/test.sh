@@ -79,9 +79,9 @@ if [ "$mode" != "plain" ]; then
     norandom=(setarch "$(uname -m)" -R)
   fi
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
-  echo "test: processor, state, routing and type-change tests under ThreadSanitizer"
+  echo "test: processor, state, routing, type-change and meter tests under ThreadSanitizer"
   "${norandom[@]}" "$tsan_dir/tests/vo_unit_tests" --gtest_brief=1 \
-    --gtest_filter='Processor*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*' \
+    --gtest_filter='Processor*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*:LevelMeter*:SampleDisplay*' \
     || { echo "test: ThreadSanitizer unit run failed" >&2; exit 1; }
   echo "test: host stress, state and routing tests through the plug-ins under ThreadSanitizer"
   VO_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/vo_host_tests_artefacts/RelWithDebInfo/vo_host_tests" \
