@@ -16,7 +16,8 @@ namespace
     using namespace host::native;
     using host::HostWindow;
 
-    // Colour-scheme entry 0, the editor's and the main panel's background.
+    // Colour-scheme entry 0, the editor's and the main panel's background, which shows at
+    // (575, 1) in the main panel's top margin, where no child panel lies.
     constexpr std::uint32_t kEditorBackground = 0x262624;
 
     // The host window's own fill, which the editor covers once it has painted.
@@ -117,14 +118,14 @@ TEST_F (NativeEditorHost, Vst3EditorOpensAtItsBaseSizeAndPaints)
     auto& window = editor.getWindow();
     ASSERT_TRUE (runLoop.runUntil ([&]
     {
-        return window.childSize() == std::make_pair (1150, 370) && window.pixelAt (575, 180) == kEditorBackground;
+        return window.childSize() == std::make_pair (1150, 370) && window.pixelAt (575, 1) == kEditorBackground;
     }, &window)) << "the editor never painted its window";
 
     const auto png = writeWindowPng (window, "vst3-editor.png");
     ASSERT_TRUE (png.isValid());
     EXPECT_EQ (png.getWidth(), 1150);
     EXPECT_EQ (png.getHeight(), 370);
-    EXPECT_EQ (png.getPixelAt (575, 180).getARGB(), 0xff000000u | kEditorBackground);
+    EXPECT_EQ (png.getPixelAt (575, 1).getARGB(), 0xff000000u | kEditorBackground);
 
     editor.close();
     EXPECT_EQ (runLoop.numEventHandlers(), 0u) << "a closed editor leaves nothing in the host's run loop";
@@ -141,7 +142,7 @@ TEST_F (NativeEditorHost, Vst2EditorOpensAtItsBaseSizeAndPaints)
     auto& window = instance.getWindow();
     ASSERT_TRUE (instance.idleUntil ([&]
     {
-        return window.childSize() == std::make_pair (1150, 370) && window.pixelAt (575, 180) == kEditorBackground;
+        return window.childSize() == std::make_pair (1150, 370) && window.pixelAt (575, 1) == kEditorBackground;
     })) << "the editor never painted its window";
     EXPECT_EQ (instance.editorSize(), std::make_pair (1150, 370));
 
@@ -205,7 +206,7 @@ TEST_P (TwoVst3Instances, OpenAndCloseEditorsThenRemoveBoth)
         auto& editor = *editors[i];
         ASSERT_TRUE (editor.open()) << "editor " << i;
         auto& window = editor.getWindow();
-        ASSERT_TRUE (runLoop.runUntil ([&] { return window.pixelAt (575, 180) == kEditorBackground; }, &window))
+        ASSERT_TRUE (runLoop.runUntil ([&] { return window.pixelAt (575, 1) == kEditorBackground; }, &window))
             << "editor " << i << " never painted";
 
         if (scenario.viewsOutliveThePlugIns)

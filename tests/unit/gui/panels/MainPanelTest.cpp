@@ -151,9 +151,10 @@ TEST_F (MainPanelTest, LockStateTextSetsTheStripsLockFlags)
     {
         SCOPED_TRACE (c.text);
         auto panel = makePanel (c.text);
-        EXPECT_EQ (panel->getBandPanel (0)->isLocked(), c.low);
-        EXPECT_EQ (panel->getBandPanel (1)->isLocked(), c.mid);
-        EXPECT_EQ (panel->getBandPanel (2)->isLocked(), c.high);
+        const auto locked = [&panel] (int band) { return panel->getBandPanel (band)->getControls().getLockButton().getToggleState(); };
+        EXPECT_EQ (locked (0), c.low);
+        EXPECT_EQ (locked (1), c.mid);
+        EXPECT_EQ (locked (2), c.high);
         EXPECT_EQ (panel->getMasterPanel().isLocked(), c.master);
     }
 }
@@ -230,6 +231,7 @@ TEST_F (MainPanelTest, PaintsItsBackgroundWithTheSchemeColour)
     panel->setSize (1150, 348);
 
     const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
-    for (const auto& point : { juce::Point<int> (1, 1), juce::Point<int> (400, 150), juce::Point<int> (1000, 300) })
+    // Above the title label, and where the crossover and modulation sections show nothing yet.
+    for (const auto& point : { juce::Point<int> (1, 1), juce::Point<int> (400, 320), juce::Point<int> (1000, 300) })
         EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), 0xff262624u) << point.toString();
 }
