@@ -1,6 +1,6 @@
 #include "gui/panels/BandControlsPanel.h"
 
-#include "gui/panels/GuiStateWriter.h"
+#include "gui/panels/PluginEditor.h"
 
 namespace mbfx::gui
 {
@@ -113,8 +113,8 @@ namespace mbfx::gui
     void BandControlsPanel::lockClicked()
     {
         // Only stored: the processor keeps a locked band's Input, Width, Pan and Output when it loads.
-        if (auto* writer = findGuiStateWriter (*this))
-            writer->setLockStates (bandIndex, lockButton.getToggleState());
+        if (auto* services = findEditorServices (*this))
+            services->setLockStates (bandIndex, lockButton.getToggleState());
     }
 
     void BandControlsPanel::attachToParameters (juce::AudioProcessorValueTreeState& tree)

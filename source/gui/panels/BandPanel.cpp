@@ -1,6 +1,6 @@
 #include "gui/panels/BandPanel.h"
 
-#include "gui/panels/GuiStateWriter.h"
+#include "gui/panels/PluginEditor.h"
 
 namespace mbfx::gui
 {
@@ -54,10 +54,10 @@ namespace mbfx::gui
 
     void BandPanel::storeViewPosition()
     {
-        if (auto* writer = findGuiStateWriter (*this))
+        if (auto* services = findEditorServices (*this))
         {
             viewPosition = viewport.getViewPositionY();
-            writer->setBandViewPos (bandIndex, (double) viewPosition);
+            services->setBandViewPos (bandIndex, (double) viewPosition);
         }
     }
 

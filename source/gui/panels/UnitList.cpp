@@ -1,7 +1,7 @@
 #include "gui/panels/UnitList.h"
 
 #include "gui/panels/BandPanel.h"
-#include "gui/panels/GuiStateWriter.h"
+#include "gui/panels/PluginEditor.h"
 
 #include <vector>
 
@@ -72,8 +72,8 @@ namespace mbfx::gui
 
         std::copy (rest.begin(), rest.begin() + numSlots, order.begin());
 
-        if (auto* writer = findGuiStateWriter (*this))
-            writer->setFxOrder (bandIndex, order.data());
+        if (auto* services = findEditorServices (*this))
+            services->setFxOrder (bandIndex, order.data());
 
         relayout();
     }

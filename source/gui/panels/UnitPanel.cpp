@@ -1,6 +1,6 @@
 #include "gui/panels/UnitPanel.h"
 
-#include "gui/panels/GuiStateWriter.h"
+#include "gui/panels/PluginEditor.h"
 #include "gui/panels/UnitList.h"
 
 namespace mbfx::gui
@@ -26,8 +26,8 @@ namespace mbfx::gui
         if (auto* list = findParentComponentOfClass<UnitList>())
             list->relayout();
 
-        if (auto* writer = findGuiStateWriter (*this))
-            writer->setFxHideStates (bandIndex, unitIndex, collapseArrow.getToggleState());
+        if (auto* services = findEditorServices (*this))
+            services->setFxHideStates (bandIndex, unitIndex, collapseArrow.getToggleState());
     }
 
     void UnitPanel::paint (juce::Graphics& g)

@@ -162,7 +162,7 @@ TEST_F (BandPanelTest, LockingMidIsStoredAndKeepsItsStripOnTheNextLoad)
     auto initial = processor.createStateXml();
     processor.loadStateFromXml (initial.get());
 
-    testing_support::ForwardingEditor<mbfx::shell::PluginProcessor> editor (processor);
+    testing_support::RecordingEditor editor (processor);
     auto band = makeBand (1);
     editor.addAndMakeVisible (*band);
     band->getControls().attachToParameters (tree());
@@ -197,16 +197,19 @@ TEST_F (BandPanelTest, LockingMidIsStoredAndKeepsItsStripOnTheNextLoad)
 
 TEST_F (BandPanelTest, LockClickOutsideAnEditorWritesNothing)
 {
-    testing_support::RecordingEditor editor;
+    testing_support::RecordingEditor editor (processor);
     BandControlsPanel strip (2, meters[4], meters[5], false);
     strip.getLockButton().setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (processor.getLockStates(), "0_0_0_0");
 
+    // Under an editor, the click goes through the editor's services to the processor.
     editor.addAndMakeVisible (strip);
     strip.getLockButton().setToggleState (false, juce::sendNotificationSync);
-    ASSERT_EQ (editor.locks.size(), 1u);
-    EXPECT_EQ (editor.locks[0].strip, 2);
-    EXPECT_FALSE (editor.locks[0].locked);
+    ASSERT_EQ (editor.services.locks.size(), 1u);
+    EXPECT_EQ (editor.services.locks[0].strip, 2);
+    EXPECT_FALSE (editor.services.locks[0].locked);
+    strip.getLockButton().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getLockStates(), "0_0_1_0");
 }
 
 TEST_F (BandPanelTest, BandLayoutFollowsItsFractions)
@@ -264,7 +267,7 @@ TEST_F (BandPanelTest, TheUnitViewportNeverScrolls)
 
 TEST_F (BandPanelTest, StoresTheViewPositionAfterLayoutsAndOnCloseOnceReady)
 {
-    testing_support::RecordingEditor editor;
+    testing_support::RecordingEditor editor (processor);
     {
         auto band = std::make_unique<ReadyBandPanel> (2, tree(), meters[4], meters[5], "0_1_2_3_4", "0_1_1_1_1", 0.0, false);
         editor.addAndMakeVisible (*band);
@@ -277,25 +280,25 @@ TEST_F (BandPanelTest, StoresTheViewPositionAfterLayoutsAndOnCloseOnceReady)
 
         band->timerCallback();
         EXPECT_FALSE (band->isTimerRunning());
-        ASSERT_EQ (editor.viewPositions.size(), 1u);
-        EXPECT_EQ (editor.viewPositions[0].band, 2);
-        EXPECT_EQ (editor.viewPositions[0].position, 0.0);
+        ASSERT_EQ (editor.services.viewPositions.size(), 1u);
+        EXPECT_EQ (editor.services.viewPositions[0].band, 2);
+        EXPECT_EQ (editor.services.viewPositions[0].position, 0.0);
 
         band->markReady();
     }
-    ASSERT_EQ (editor.viewPositions.size(), 2u) << "closing once ready stores again";
-    EXPECT_EQ (editor.viewPositions[1].band, 2);
+    ASSERT_EQ (editor.services.viewPositions.size(), 2u) << "closing once ready stores again";
+    EXPECT_EQ (editor.services.viewPositions[1].band, 2);
 }
 
 TEST_F (BandPanelTest, ABandClosedWithinItsReadyDelayStoresNothing)
 {
-    testing_support::RecordingEditor editor;
+    testing_support::RecordingEditor editor (processor);
     {
         auto band = makeBand (1);
         editor.addAndMakeVisible (*band);
         band->setSize (287, 292);
     }
-    EXPECT_TRUE (editor.viewPositions.empty());
+    EXPECT_TRUE (editor.services.viewPositions.empty());
 
     // Outside an editor the timer stores nothing either.
     auto band = makeBand (1);

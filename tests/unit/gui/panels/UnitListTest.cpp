@@ -50,7 +50,7 @@ TEST_F (UnitListTest, OrderTextsGiveTheOrderTheListShowsAndTheBandEngineReceives
         { "\"3\"_1_2_0_4", { 0, 1, 2, 3, 4 } },   // a quoted token reads as 0, as the editor splits them
     };
 
-    testing_support::ForwardingEditor<mbfx::shell::PluginProcessor> editor (processor);
+    testing_support::RecordingEditor editor (processor);
     for (const auto& c : cases)
     {
         // From a stored text when the list is built, and from the editor's restore later.
@@ -104,7 +104,7 @@ TEST_F (UnitListTest, HideStateTextsCollapseTheUnitsTheyName)
         { "99999999999", true },    { "0", false },
     };
 
-    testing_support::RecordingEditor editor;
+    testing_support::RecordingEditor editor (processor);
     for (const auto& c : cases)
     {
         auto band = makeBand (2, "0_1_2_3_4", c.text);
@@ -121,7 +121,7 @@ TEST_F (UnitListTest, HideStateTextsCollapseTheUnitsTheyName)
         EXPECT_EQ (other->getUnitList()->isUnitCollapsed (0), c.collapsed) << c.text;
         EXPECT_EQ (other->getUnitList()->getUnitPanel (0)->getHeight(), c.collapsed ? kCollapsed : kOpen) << c.text;
     }
-    EXPECT_TRUE (editor.hides.empty());
+    EXPECT_TRUE (editor.services.hides.empty());
 
     // An empty text changes nothing.
     auto band = makeBand (2, "0_1_2_3_4", "1");
@@ -131,7 +131,7 @@ TEST_F (UnitListTest, HideStateTextsCollapseTheUnitsTheyName)
 
 TEST_F (UnitListTest, ACollapseClickRelaysOutAndStoresTheBandsHideStates)
 {
-    testing_support::ForwardingEditor<mbfx::shell::PluginProcessor> editor (processor);
+    testing_support::RecordingEditor editor (processor);
     auto band = makeBand (1, "0_1_2_3_4", processor.getFxHideStates (1));
     editor.addAndMakeVisible (*band);
     auto* unit = band->getUnitList()->getUnitPanel (0);
@@ -164,9 +164,10 @@ TEST_F (UnitListTest, MoveUnitInsertsTheDraggedUnitAtTheTargetsSlot)
         { "0_1_2_3_4", "", "", { 0, 1, 2, 3, 4 }, false },
     };
 
+    testing_support::RecordingEditor editor (processor);
     for (const auto& c : cases)
     {
-        testing_support::RecordingEditor editor;
+        editor.services.clear();
         auto band = makeBand (0, c.start, "0");
         editor.addAndMakeVisible (*band);
         auto* list = band->getUnitList();
@@ -174,11 +175,12 @@ TEST_F (UnitListTest, MoveUnitInsertsTheDraggedUnitAtTheTargetsSlot)
         list->moveUnit (c.target, c.dragged);
         EXPECT_EQ (list->getOrder(), c.order) << c.target << " <- " << c.dragged;
 
-        ASSERT_EQ (editor.orders.size(), c.stored ? 1u : 0u) << c.target << " <- " << c.dragged;
+        const auto& orders = editor.services.orders;
+        ASSERT_EQ (orders.size(), c.stored ? 1u : 0u) << c.target << " <- " << c.dragged;
         if (c.stored)
         {
-            EXPECT_EQ (editor.orders[0].band, 0);
-            EXPECT_EQ (editor.orders[0].order, std::vector<int> (c.order.begin(), c.order.end()));
+            EXPECT_EQ (orders[0].band, 0);
+            EXPECT_EQ (orders[0].order, std::vector<int> (c.order.begin(), c.order.end()));
         }
 
         int slot = 0;
