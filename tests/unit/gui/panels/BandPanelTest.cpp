@@ -116,16 +116,19 @@ TEST_F (BandPanelTest, ControlStripSetsUpItsControls)
     EXPECT_EQ (meterImage.getPixelAt (0, meters[0].getHeight() / 2).getARGB(), 0xff2a2a2au);
 }
 
+// Through the editor's own band panels: the main panel attaches each strip to its band.
 TEST_F (BandPanelTest, StripControlsWriteTheirBandParameters)
 {
     struct Case { int control; const char* suffix; };
     const Case knobCases[] = { { 0, "in" }, { 1, "wid" }, { 2, "pan" }, { 3, "out" } };
     const Case buttonCases[] = { { 0, "mute" }, { 1, "solo" }, { 2, "byp" } };
 
+    std::unique_ptr<PluginEditor> editor (dynamic_cast<PluginEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+
     for (int band = 0; band < 3; ++band)
     {
-        BandControlsPanel strip (band, meters[2 * band], meters[2 * band + 1], false);
-        strip.attachToParameters (tree());
+        auto& strip = editor->getMainPanel()->getBandPanel (band)->getControls();
         const juce::String prefix (prefixes[band]);
 
         for (const auto& c : knobCases)
@@ -154,6 +157,11 @@ TEST_F (BandPanelTest, StripControlsWriteTheirBandParameters)
         // The strip has no limiter control: the band's "lim" parameter keeps its value.
         EXPECT_EQ (getParam (processor, prefix + "lim"), 0.0f);
     }
+
+    // A strip the main panel has not attached writes nothing.
+    BandControlsPanel loose (0, meters[0], meters[1], false);
+    loose.getKnob (0).setValue (0.1, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (getParam (processor, "low_bandctrl_in"), 0.5f);
 }
 
 TEST_F (BandPanelTest, LockingMidIsStoredAndKeepsItsStripOnTheNextLoad)
@@ -162,12 +170,11 @@ TEST_F (BandPanelTest, LockingMidIsStoredAndKeepsItsStripOnTheNextLoad)
     auto initial = processor.createStateXml();
     processor.loadStateFromXml (initial.get());
 
-    testing_support::RecordingEditor editor (processor);
-    auto band = makeBand (1);
-    editor.addAndMakeVisible (*band);
-    band->getControls().attachToParameters (tree());
+    std::unique_ptr<PluginEditor> editor (dynamic_cast<PluginEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+    auto& strip = editor->getMainPanel()->getBandPanel (1)->getControls();
 
-    auto& lock = band->getControls().getLockButton();
+    auto& lock = strip.getLockButton();
     lock.setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (processor.getLockStates(), "0_1_0_0");
 
@@ -178,7 +185,7 @@ TEST_F (BandPanelTest, LockingMidIsStoredAndKeepsItsStripOnTheNextLoad)
             preset->setAttribute (juce::String (prefix) + suffix, 0.75);
 
     for (int knob = 0; knob < BandControlsPanel::numKnobs; ++knob)
-        band->getControls().getKnob (knob).setValue (0.3, juce::sendNotificationSync);
+        strip.getKnob (knob).setValue (0.3, juce::sendNotificationSync);
 
     processor.loadStateFromXml (preset.get());
     for (auto* suffix : { "in", "wid", "pan", "out" })
@@ -192,7 +199,7 @@ TEST_F (BandPanelTest, LockingMidIsStoredAndKeepsItsStripOnTheNextLoad)
     // Unlocking writes the flag back; the lock changes no control by itself.
     lock.setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ (processor.getLockStates(), "0_0_0_0");
-    EXPECT_FLOAT_EQ ((float) band->getControls().getKnob (0).getValue(), 0.3f);
+    EXPECT_FLOAT_EQ ((float) strip.getKnob (0).getValue(), 0.3f);
 }
 
 TEST_F (BandPanelTest, LockClickOutsideAnEditorWritesNothing)
