@@ -11,9 +11,10 @@ namespace
 
 LevelMeter::LevelMeter()
 {
+    // The processor builds its meters on whatever thread the host builds the plug-in on, so
+    // nothing here may repaint: the pair that shows a meter makes it opaque.
     if (getWidth() > 0 && getHeight() > 0)
         renderImages();
-    setOpaque (true);
 }
 
 void LevelMeter::processNewData()

@@ -14,6 +14,7 @@ namespace mbfx::gui
         for (auto* meter : { &leftMeter, &rightMeter })
         {
             addAndMakeVisible (*meter);
+            meter->setOpaque (true);
             meter->setInterceptsMouseClicks (false, false);
             thread.addTimeSliceClient (meter, 0);
         }

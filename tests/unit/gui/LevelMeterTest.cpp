@@ -201,6 +201,8 @@ TEST_F (LevelMeterTest, PairPlacesItsMetersAndOwnsAMeterThread)
         EXPECT_FALSE (clicks);
         EXPECT_FALSE (childClicks);
         EXPECT_TRUE (pair.isOpaque());
+        EXPECT_TRUE (left.isOpaque());
+        EXPECT_TRUE (right.isOpaque());
 
         auto& thread = pair.getThread();
         EXPECT_EQ (thread.getThreadName(), "Meter Thread");
@@ -264,4 +266,18 @@ TEST_F (LevelMeterTest, FeedDigestAndTickShareOnlyAtomicsAndTheLock)
     digest.join();
     EXPECT_TRUE (std::isfinite (meter.getLevel()));
     EXPECT_GE (meter.getCurrentStep(), 0);
+}
+
+// A VST3 host on Linux builds the plug-in, and with it the processor's eight meters, on its own
+// thread while the framework's message thread runs elsewhere: building a meter there must not
+// touch what only the message thread may.
+TEST_F (LevelMeterTest, AMeterBuiltOffTheMessageThreadTouchesNothingOfIt)
+{
+    testing_support::AssertionLog log;
+    std::unique_ptr<LevelMeter> meter;
+    std::thread builder ([&] { meter = std::make_unique<LevelMeter>(); });
+    builder.join();
+
+    EXPECT_EQ (log.failures(), 0) << log.assertions.joinIntoString ("\n");
+    meter.reset();
 }
