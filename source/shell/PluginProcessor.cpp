@@ -1,5 +1,6 @@
 #include "shell/PluginProcessor.h"
 #include "gui/panels/PluginEditor.h"
+#include "gui/panels/UnitOrder.h"
 #include "dsp/ParameterIds.h"
 #include "engine/AudioThreadTimers.h"
 
@@ -419,6 +420,10 @@ void PluginProcessor::buildModulationParameterIds()
 
 void PluginProcessor::setFxOrder (int band, const int order[5])
 {
+    // Anything but a permutation of the five units would name units that do not exist.
+    if (order == nullptr || ! gui::isUnitOrder (order))
+        order = gui::defaultUnitOrder.data();
+
     juce::StringArray parts;
     for (int i = 0; i < 5; ++i)
         parts.add (juce::String (order[i]));

@@ -42,6 +42,7 @@ MainPanel::MainPanel (juce::AudioProcessorValueTreeState& tree,
         auto* band = bandPanels.add (new BandPanel (b, tree, *bandMeters[b][0], *bandMeters[b][1], orderTexts[b],
                                                     hideStateTexts[b], viewPositions[b], locks[b]));
         addAndMakeVisible (band);
+        band->getControls().attachToParameters (tree);
     }
 
     masterPanel = std::make_unique<MasterPanel> (outputLeft, outputRight, locks[3]);

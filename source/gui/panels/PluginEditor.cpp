@@ -350,4 +350,12 @@ void PluginEditor::filesDropped (const juce::StringArray& files, int, int)
     beginDeferredLoad (droppedFileTimer);
 }
 
+//==============================================================================
+ProcessorServices* findEditorServices (const juce::Component& component)
+{
+    if (auto* editor = component.findParentComponentOfClass<PluginEditor>())
+        return &editor->getProcessorServices();
+    return nullptr;
+}
+
 } // namespace mbfx::gui

@@ -134,4 +134,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
 
+// The services of the nearest editor that encloses component: the one way a panel reaches the
+// processor. nullptr outside an editor, and then the panel writes nothing.
+ProcessorServices* findEditorServices (const juce::Component& component);
+
 } // namespace mbfx::gui

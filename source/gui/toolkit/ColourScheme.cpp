@@ -16,4 +16,16 @@ namespace mbfx::gui
         colours[5] = colours[2].darker (0.32f);
         colours[6] = colours[5].darker (0.4f);
     }
+
+    juce::Colour darkenedBy (juce::Colour colour, float k)
+    {
+        auto scale = [k] (juce::uint8 c) { return (juce::uint8) juce::jlimit (0.0f, 255.0f, (float) c * k); };
+        return juce::Colour (scale (colour.getRed()), scale (colour.getGreen()), scale (colour.getBlue()), colour.getAlpha());
+    }
+
+    juce::Colour lightenedBy (juce::Colour colour, float k)
+    {
+        auto scale = [k] (juce::uint8 c) { return (juce::uint8) juce::jlimit (0.0f, 255.0f, 255.0f - (255.0f - (float) c) * k); };
+        return juce::Colour (scale (colour.getRed()), scale (colour.getGreen()), scale (colour.getBlue()), colour.getAlpha());
+    }
 }

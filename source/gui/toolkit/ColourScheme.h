@@ -22,4 +22,9 @@ namespace mbfx::gui
 
         JUCE_DECLARE_NON_COPYABLE (ColourScheme)
     };
+
+    // Shades by a factor k, in single precision and truncated, alpha kept: darkening maps each of
+    // red, green and blue c to c x k, lightening to 255 - (255 - c) x k.
+    juce::Colour darkenedBy (juce::Colour colour, float k);
+    juce::Colour lightenedBy (juce::Colour colour, float k);
 }

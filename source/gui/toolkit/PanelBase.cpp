@@ -6,6 +6,14 @@ namespace mbfx::gui
     {
         const float kKnobStartAngle = 1.2f * juce::MathConstants<float>::pi;
         const float kKnobEndAngle = 2.8f * juce::MathConstants<float>::pi;
+
+        // Single-precision bounds compared as double: 0.47f lies just below 0.47, 0.53f just below 0.53.
+        constexpr float kCentreSnapLow = 0.47f, kCentreSnapHigh = 0.53f;
+    }
+
+    double PanelBase::CentreSnapSlider::snapValue (double attemptedValue, DragMode)
+    {
+        return attemptedValue > kCentreSnapLow && attemptedValue < kCentreSnapHigh ? 0.5 : attemptedValue;
     }
 
     void PanelBase::setupSlider (juce::Slider& knob, juce::LookAndFeel* look, juce::String name,

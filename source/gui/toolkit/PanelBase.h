@@ -19,6 +19,13 @@ namespace mbfx::gui
                       public juce::Value::Listener
     {
     public:
+        // Knob of the band and master strips and the crossover: snaps to 0.5 near its centre.
+        class CentreSnapSlider : public juce::Slider
+        {
+        public:
+            double snapValue (double attemptedValue, DragMode) override;
+        };
+
         PanelBase() = default;
 
         // The layout step. Overrides begin with recordLayoutArea() and compute everything else

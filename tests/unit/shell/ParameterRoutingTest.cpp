@@ -1,5 +1,7 @@
 #include "ProcessorFixture.h"
 
+#include <array>
+
 using namespace mbfx::shell;
 
 using namespace testing_support;
@@ -121,6 +123,32 @@ TEST_F (ParameterRouting, SetFxOrderWritesGuiStateAndTheBandEngine)
 
     proc->setFxOrder (5, order); // no such band: only the GUI state
     EXPECT_EQ (proc->getUiState().getProperty ("fxOrder6").toString(), "4_3_2_1_0");
+}
+
+TEST_F (ParameterRouting, SetFxOrderHandsTheBandEngineOnlyPermutationsOfTheFiveUnits)
+{
+    struct Case { std::array<int, 5> order; const char* text; };
+    const Case cases[] = {
+        { { 0, 3, 1, 2, 4 }, "0_3_1_2_4" },
+        { { 4, 0, 3, 1, 2 }, "4_0_3_1_2" },
+        { { 0, 0, 0, 0, 0 }, "0_1_2_3_4" },            // repeats
+        { { 1000000000, 0, 0, 0, 0 }, "0_1_2_3_4" },   // far outside the units
+        { { 0, 1, 2, 3, 5 }, "0_1_2_3_4" },
+        { { -1, 0, 1, 2, 3 }, "0_1_2_3_4" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int previous[5] = { 4, 3, 2, 1, 0 };
+        proc->setFxOrder (2, previous);
+        proc->setFxOrder (2, c.order.data());
+
+        EXPECT_EQ (proc->getFxOrder (2), juce::String (c.text)) << c.text;
+        const auto engineOrder = juce::StringArray::fromTokens (c.text, "_", "");
+        auto* band = proc->getEngine().getBandEngine (2);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (band->effectOrder[i].load(), engineOrder[i].getIntValue()) << c.text << " slot " << i;
+    }
 }
 
 TEST (ParameterRoutingMark, ChangesMarkThePresetOnce300msAfterTheLast)

@@ -167,7 +167,7 @@ TEST_F (PluginEditorTest, PaintsItsBackgroundAndTheTitleInTheEmbeddedFace)
     openEditor();
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
-    EXPECT_EQ (image.getPixelAt (575, 180).getARGB(), 0xff262624u);
+    EXPECT_EQ (image.getPixelAt (575, 1).getARGB(), 0xff262624u) << "top margin of the main panel";
     EXPECT_EQ (image.getPixelAt (2, 360).getARGB(), 0xff262624u) << "bottom strip";
 
     // The title label draws its text: some pixels of its area differ from its background.

@@ -1,0 +1,203 @@
+#include "gui/panels/BandControlsPanel.h"
+
+#include "gui/panels/PluginEditor.h"
+
+namespace mbfx::gui
+{
+    namespace
+    {
+        const char* const bandTitles[] = { "Low Band", "Mid Band", "High Band" };
+        const char* const idPrefixes[] = { "low_bandctrl_", "mid_bandctrl_", "high_bandctrl_" };
+        const char* const knobNames[] = { "Input", "Width", "Pan", "Output" };
+        const char* const knobIdSuffixes[] = { "in", "wid", "pan", "out" };
+        const char* const buttonIdSuffixes[] = { "mute", "solo", "byp" };
+
+        const char* const knobTooltips[] = {
+            "Input Volume :  sets the input volume of this band process",
+            "Stereo Width  :  controls stereo width (0~200%, 0 = mono, 100 = normal)",
+            "Pan  :  controls the pan position of this band",
+            "Output Volume :  sets the output volume of this band process",
+        };
+
+        const float kKnobStartAngle = 1.2f * juce::MathConstants<float>::pi;
+        const float kKnobEndAngle = 2.8f * juce::MathConstants<float>::pi;
+
+        int trunc (float v) { return (int) v; }
+
+        juce::String prefixOf (int band)
+        {
+            return juce::isPositiveAndBelow (band, 3) ? juce::String (idPrefixes[band]) : juce::String();
+        }
+    }
+
+    BandControlsPanel::BandControlsPanel (int band, LevelMeter& meterLeft, LevelMeter& meterRight, bool locked)
+        : bandIndex (band), leftMeter (meterLeft), rightMeter (meterRight), meterUnit (meterLeft, meterRight)
+    {
+        for (int i = 0; i < numKnobs; ++i)
+            setupKnob (i, knobNames[i], knobTooltips[i]);
+
+        const juce::Colour buttonOn (0xffeeeeee);
+        setupButton (muteButton, "M", buttonOn, "Mute On/Off  :  if mute is active, output of this band will be muted");
+        setupButton (soloButton, "S", buttonOn, "Solo On/Off  :  turn on this, other 2 bands will be muted");
+        setupButton (bypassButton, "B", buttonOn, "Bypass On/Off  :  turn on this, this band process will be bypassed");
+
+        addAndMakeVisible (titleLabel);
+        titleLabel.setText (juce::isPositiveAndBelow (band, 3) ? bandTitles[band] : "", juce::dontSendNotification);
+        titleLabel.setLookAndFeel (sectionLabelLook);
+        titleLabel.setEditable (false);
+        titleLabel.setInterceptsMouseClicks (false, false);
+        titleLabel.setJustificationType (juce::Justification::centredLeft);
+
+        const auto scheme2 = (*colourScheme)[2];
+        addAndMakeVisible (lockButton);
+        lockButton.setLookAndFeel (lockLook);
+        lockButton.setClickingTogglesState (true);
+        lockButton.setOpaque (true);
+        lockButton.setColour (juce::TextButton::buttonOnColourId, scheme2);
+        lockButton.setColour (juce::TextButton::buttonColourId, scheme2);
+        lockButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff686868));
+        lockButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffdddddd));
+        lockButton.setTooltip ("Band Control Lock Button  :  if lock is active, input, width, pan and output parameters "
+                               "will be fixed when new preset ia loaded");
+        lockButton.onClick = [this] { lockClicked(); };
+        lockButton.setToggleState (locked, juce::dontSendNotification);
+
+        addAndMakeVisible (meterUnit);
+        const auto meterLines = darkenedBy (scheme2, 0.58823526f);
+        leftMeter.setLineColour (meterLines);
+        rightMeter.setLineColour (meterLines);
+
+        setOpaque (true);
+    }
+
+    BandControlsPanel::~BandControlsPanel()
+    {
+        // The attachments listen to the controls: they go first, last one first.
+        buttonAttachments.clear();
+        sliderAttachments.clear();
+    }
+
+    void BandControlsPanel::setupKnob (int i, const juce::String& name, const juce::String& tooltip)
+    {
+        auto& knob = knobs[i];
+        addAndMakeVisible (knob);
+        knob.setName (name);
+        knob.setLookAndFeel (knobLook);
+        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
+        knob.setRotaryParameters (kKnobStartAngle, kKnobEndAngle, true);
+
+        const auto scheme2 = (*colourScheme)[2];
+        knob.setColour (juce::Slider::rotarySliderOutlineColourId, lightenedBy (scheme2, 0.86956525f));
+        knob.setColour (juce::Slider::backgroundColourId, darkenedBy (scheme2, 0.8333333f));
+        knob.setColour (juce::Slider::trackColourId, juce::Colour (0xffeeeeee));
+        knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffdddddd));
+        knob.setTooltip (tooltip);
+    }
+
+    void BandControlsPanel::setupButton (int i, const juce::String& text, juce::Colour onColour, const juce::String& tooltip)
+    {
+        auto& button = buttons[i];
+        addAndMakeVisible (button);
+        button.setButtonText (text);
+        button.setLookAndFeel (buttonLook);
+        button.setClickingTogglesState (true);
+        button.setOpaque (true);
+        button.setColour (juce::TextButton::buttonOnColourId, onColour);
+        button.setColour (juce::TextButton::buttonColourId, darkenedBy ((*colourScheme)[1], 0.952381f));
+        button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff959595));
+        button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff202020));
+        button.setTooltip (tooltip);
+    }
+
+    void BandControlsPanel::lockClicked()
+    {
+        // Only stored: the processor keeps a locked band's Input, Width, Pan and Output when it loads.
+        if (auto* services = findEditorServices (*this))
+            services->setLockStates (bandIndex, lockButton.getToggleState());
+    }
+
+    void BandControlsPanel::attachToParameters (juce::AudioProcessorValueTreeState& tree)
+    {
+        const auto prefix = prefixOf (bandIndex);
+        if (prefix.isEmpty())
+            return;
+
+        using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+        using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+        for (int i = 0; i < numKnobs; ++i)
+            if (const auto id = prefix + knobIdSuffixes[i]; tree.getParameter (id) != nullptr)
+                sliderAttachments.add (new SliderAttachment (tree, id, knobs[i]));
+
+        for (int i = 0; i < numButtons; ++i)
+            if (const auto id = prefix + buttonIdSuffixes[i]; tree.getParameter (id) != nullptr)
+                buttonAttachments.add (new ButtonAttachment (tree, id, buttons[i]));
+    }
+
+    void BandControlsPanel::updateLayout()
+    {
+        recordLayoutArea();
+
+        auto a = layoutArea.reduced (1);
+        layout.inner = a;
+        layout.meter = a.removeFromRight (trunc ((float) a.getWidth() * 0.15f));
+        auto b = a.removeFromTop (trunc ((float) a.getHeight() * 0.27f));
+        const auto c = a;
+        layout.knobArea = c;
+
+        const int kw = juce::jmax (0, trunc ((float) c.getWidth() * 0.225f));
+        const int t = juce::jmax (1, trunc ((float) b.getHeight() * 0.21f));
+        const int g = juce::jmax (1, trunc ((float) kw * 0.085f));
+        const int x0 = trunc ((float) (c.getWidth() - 4 * kw - 3 * g) * 0.5f);
+        const int top = juce::jmin (c.getHeight(), t);
+        for (int i = 0; i < numKnobs; ++i)
+            layout.knobs[i] = { x0 + i * (kw + g), c.getY() + top, kw, c.getHeight() - top };
+
+        b.removeFromBottom (trunc ((float) b.getHeight() * 0.1f));
+        b.setY (b.getY() / 2);
+        b.removeFromBottom (1);
+
+        layout.title = b.removeFromLeft (trunc ((float) b.getWidth() * 0.33f));
+        const int side = layout.title.getHeight();
+        layout.lock = juce::Rectangle<int> (layout.title.getRight() - trunc ((float) layout.title.getWidth() * -0.01f),
+                                            layout.title.getY(), side, side)
+                          .reduced (trunc ((float) side * 0.1f));
+
+        auto& slots = layout.buttonSlots;
+        slots[0] = b.removeFromLeft (trunc ((float) b.getWidth() * 0.28f));
+        const auto r = b;
+        const int m = juce::jmin (r.getWidth(), trunc ((float) r.getWidth() * 0.13f));
+        const int rw = r.getWidth() - m;
+        const int bw = juce::jmax (0, trunc ((float) rw * 0.3f));
+        const int gap = juce::jmax (1, trunc ((float) rw * 0.03f));
+        slots[1] = { r.getX() + m, r.getY(), bw, r.getHeight() };
+        const int shift = trunc ((float) (rw - 2 * gap - 3 * bw) * 0.5f);
+        slots[0].translate (shift, 0);
+        slots[1].translate (shift, 0);
+        slots[2] = slots[1].translated (bw + gap, 0);
+        slots[3] = slots[2].translated (bw + gap, 0);
+
+        layout.meter.removeFromTop (trunc ((float) layout.meter.getHeight() * 0.135f));
+    }
+
+    void BandControlsPanel::resized()
+    {
+        updateLayout();
+
+        for (int i = 0; i < numKnobs; ++i)
+            knobs[i].setBounds (layout.knobs[i]);
+        titleLabel.setBounds (layout.title);
+        lockButton.setBounds (layout.lock);
+        meterUnit.setBounds (layout.meter);
+        for (int i = 0; i < numButtons; ++i)
+            buttons[i].setBounds (layout.buttonSlots[i + 1]);
+    }
+
+    void BandControlsPanel::paint (juce::Graphics& g)
+    {
+        g.fillAll ((*colourScheme)[1]);
+        g.setColour (darkenedBy ((*colourScheme)[2], 0.8333333f));
+        g.fillRect (layout.knobArea);
+    }
+}

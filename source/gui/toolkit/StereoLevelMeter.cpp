@@ -1,0 +1,54 @@
+#include "gui/toolkit/StereoLevelMeter.h"
+
+namespace mbfx::gui
+{
+    namespace
+    {
+        const juce::Colour kGreen { 0xff00a968 }, kYellow { 0xfffff352 }, kRed { 0xffea5549 };
+        constexpr float kRightMeterStart = 0.53f;
+    }
+
+    StereoLevelMeter::StereoLevelMeter (LevelMeter& left, LevelMeter& right)
+        : leftMeter (left), rightMeter (right)
+    {
+        for (auto* meter : { &leftMeter, &rightMeter })
+        {
+            addAndMakeVisible (*meter);
+            meter->setOpaque (true);
+            meter->setInterceptsMouseClicks (false, false);
+            thread.addTimeSliceClient (meter, 0);
+        }
+
+        thread.startThread (juce::Thread::Priority::background);
+
+        for (auto* meter : { &leftMeter, &rightMeter })
+            meter->setSegmentColours (kGreen, kYellow, kRed);
+
+        setOpaque (true);
+    }
+
+    StereoLevelMeter::~StereoLevelMeter()
+    {
+        // With no client left the thread only sleeps, so the stop never runs into its timeout.
+        thread.removeAllClients();
+        thread.stopThread (stopTimeoutMs);
+    }
+
+    void StereoLevelMeter::paint (juce::Graphics& g)
+    {
+        g.fillAll ((*colourScheme)[2].darker (0.2f));
+    }
+
+    void StereoLevelMeter::resized()
+    {
+        const auto area = juce::Rectangle<int> (1, 1, juce::jmax (0, getWidth() - 2), juce::jmax (0, getHeight() - 2));
+        const int w = area.getWidth();
+        const int offset = (int) ((float) w * kRightMeterStart);
+
+        leftArea = { 1, 1, w - offset, area.getHeight() };
+        rightArea = { 1 + offset, 1, w - offset, area.getHeight() };
+
+        leftMeter.setBounds (leftArea);
+        rightMeter.setBounds (rightArea);
+    }
+}

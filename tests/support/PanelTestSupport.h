@@ -1,0 +1,100 @@
+#pragma once
+
+#include "gui/panels/PluginEditor.h"
+#include "shell/PluginProcessor.h"
+
+#include <vector>
+
+namespace testing_support
+{
+// The processor's own editor services, with the four GUI-state writes that panels make recorded
+// on their way through to the processor.
+class RecordingServices : public mbfx::gui::ProcessorServices
+{
+public:
+    struct Lock { int strip; bool locked; };
+    struct ViewPos { int band; double position; };
+    struct Hide { int band, unit; bool collapsed; };
+    struct Order { int band; std::vector<int> order; };
+
+    explicit RecordingServices (mbfx::gui::ProcessorServices& target) : inner (target) {}
+
+    void setLockStates (int strip, bool locked) override
+    {
+        locks.push_back ({ strip, locked });
+        inner.setLockStates (strip, locked);
+    }
+
+    void setBandViewPos (int band, double position) override
+    {
+        viewPositions.push_back ({ band, position });
+        inner.setBandViewPos (band, position);
+    }
+
+    void setFxHideStates (int band, int unit, bool collapsed) override
+    {
+        hides.push_back ({ band, unit, collapsed });
+        inner.setFxHideStates (band, unit, collapsed);
+    }
+
+    void setFxOrder (int band, const int order[5]) override
+    {
+        orders.push_back ({ band, { order, order + 5 } });
+        inner.setFxOrder (band, order);
+    }
+
+    void clear()
+    {
+        locks.clear();
+        viewPositions.clear();
+        hides.clear();
+        orders.clear();
+    }
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() override { return inner.getValueTreeState(); }
+    juce::String getFxOrder (int band) const override { return inner.getFxOrder (band); }
+    juce::String getFxHideStates (int band) const override { return inner.getFxHideStates (band); }
+    double getBandViewPos (int band) const override { return inner.getBandViewPos (band); }
+    juce::String getLockStates() const override { return inner.getLockStates(); }
+    std::unique_ptr<juce::XmlElement> createStateXml() override { return inner.createStateXml(); }
+    juce::String getStateAsXmlText() override { return inner.getStateAsXmlText(); }
+    void loadStateFromXml (const juce::XmlElement* xml) override { inner.loadStateFromXml (xml); }
+    void loadStateFromXmlText (const juce::String& text) override { inner.loadStateFromXmlText (text); }
+    void beginPresetFade() override { inner.beginPresetFade(); }
+    void endPresetFade() override { inner.endPresetFade(); }
+    void clearLoadFlag() override { inner.clearLoadFlag(); }
+    void setPresetName (const juce::String& name) override { inner.setPresetName (name); }
+    juce::Value& getPresetNameValue() override { return inner.getPresetNameValue(); }
+    void setCurrentPresetPath (const juce::String& path) override { inner.setCurrentPresetPath (path); }
+    float getScaleFactor() const override { return inner.getScaleFactor(); }
+    bool isCornerResizerOn() const override { return inner.isCornerResizerOn(); }
+    void setWindowSize (int width, int height) override { inner.setWindowSize (width, height); }
+    void setScaleFactor (float scale) override { inner.setScaleFactor (scale); }
+    void saveSettings() override { inner.saveSettings(); }
+
+    std::vector<Lock> locks;
+    std::vector<ViewPos> viewPositions;
+    std::vector<Hide> hides;
+    std::vector<Order> orders;
+
+private:
+    mbfx::gui::ProcessorServices& inner;
+};
+
+// An editor on a processor, with recording services: a panel put under it finds it as its
+// nearest enclosing editor, as the panels of the editor's own main panel do.
+struct RecordingEditor
+{
+    explicit RecordingEditor (mbfx::shell::PluginProcessor& p)
+        : services (p.editorServices),
+          editor (p, services, p.getMeter (0), p.getMeter (1), p.getMeter (2), p.getMeter (3), p.getMeter (4),
+                  p.getMeter (5), p.getMeter (6), p.getMeter (7), p.getSignalView(), p.fxOrderTable)
+    {
+    }
+
+    void addAndMakeVisible (juce::Component& panel) { editor.addAndMakeVisible (panel); }
+
+    RecordingServices services;
+    mbfx::gui::PluginEditor editor;
+};
+} // namespace testing_support
