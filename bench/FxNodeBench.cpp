@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "fxnodes/FxNodeParams.h"
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/EffectType.h"
 #include "fxnodes/EffectTypeTable.h"

@@ -7,8 +7,11 @@
 #include <cstdlib>
 
 #include "shell/PluginProcessor.h"
+#include "dsp/ParameterIds.h"
 
 using namespace mbfx::shell;
+using Ids = mbfx::dsp::ParameterIds;
+using Band = Ids::BandControl;
 
 namespace
 {
@@ -89,18 +92,17 @@ namespace
     {
         runPlugin (state, [] (PluginProcessor& p)
         {
-            for (const char* band : { "low", "mid", "high" })
+            for (int band = 0; band < Ids::numBands; ++band)
             {
-                const juce::String b (band);
-                setParam (p, b + "_bandctrl_in", 0.6f);
-                setParam (p, b + "_bandctrl_wid", 0.7f);
-                setParam (p, b + "_bandctrl_pan", 0.4f);
-                setParam (p, b + "_bandctrl_out", 0.45f);
-                setParam (p, b + "_unit1_slider", 0.7f);
+                setParam (p, Ids::bandControl (band, Band::input), 0.6f);
+                setParam (p, Ids::bandControl (band, Band::width), 0.7f);
+                setParam (p, Ids::bandControl (band, Band::pan), 0.4f);
+                setParam (p, Ids::bandControl (band, Band::output), 0.45f);
+                setParam (p, Ids::unitControl (band, 0, Ids::UnitControl::slider), 0.7f);
             }
-            setParam (p, "master_bandctrl_in", 0.55f);
-            setParam (p, "master_bandctrl_pan", 0.45f);
-            setParam (p, "master_bandctrl_out", 0.55f);
+            setParam (p, Ids::bandControl (Ids::masterBand, Band::input), 0.55f);
+            setParam (p, Ids::bandControl (Ids::masterBand, Band::pan), 0.45f);
+            setParam (p, Ids::bandControl (Ids::masterBand, Band::output), 0.55f);
         });
     }
 
@@ -109,7 +111,7 @@ namespace
     {
         runPlugin (state, [] (PluginProcessor& p)
         {
-            setParam (p, "master_bandctrl_lim", 1.0f);
+            setParam (p, Ids::bandControl (Ids::masterBand, Band::limit), 1.0f);
         });
     }
 
@@ -120,27 +122,26 @@ namespace
     {
         runPlugin (state, [] (PluginProcessor& p)
         {
-            setParam (p, "master_bandctrl_lim", 1.0f);
-            setParam (p, "lfo_unit1_rate", 0.7f);
-            setParam (p, "lfo_unit1_jit", 0.4f);
-            setParam (p, "lfo_unit1_smth", 0.3f);
-            setParam (p, "lfo_unit1_sat", 1.0f);
-            setParam (p, "env_unit1_hp", 0.3f);
-            setParam (p, "env_unit1_lp", 0.7f);
-            setParam (p, "env_unit1_delay", 0.2f);
-            setParam (p, "env_unit1_smth", 0.5f);
-            for (const char* band : { "low", "mid", "high" })
-            {
-                const juce::String u = juce::String (band) + "_unit1_";
-                setParam (p, u + "modsrc11", 1.0f);
-                setParam (p, u + "moddep11", 0.8f);
-                setParam (p, u + "modsrc21", 5.0f);
-                setParam (p, u + "moddep21", 0.3f);
-                setParam (p, u + "modsrc51", 1.0f);
-                setParam (p, u + "moddep51", 0.9f);
-                setParam (p, u + "modsrc52", 5.0f);
-                setParam (p, u + "moddep52", 0.2f);
-            }
+            using Lfo = Ids::LfoControl;
+            using Env = Ids::EnvelopeControl;
+            setParam (p, Ids::bandControl (Ids::masterBand, Band::limit), 1.0f);
+            setParam (p, Ids::lfo (0, Lfo::rate), 0.7f);
+            setParam (p, Ids::lfo (0, Lfo::jitter), 0.4f);
+            setParam (p, Ids::lfo (0, Lfo::smooth), 0.3f);
+            setParam (p, Ids::lfo (0, Lfo::saturate), 1.0f);
+            setParam (p, Ids::envelopeFollower (0, Env::highpass), 0.3f);
+            setParam (p, Ids::envelopeFollower (0, Env::lowpass), 0.7f);
+            setParam (p, Ids::envelopeFollower (0, Env::delay), 0.2f);
+            setParam (p, Ids::envelopeFollower (0, Env::smooth), 0.5f);
+
+            // Source 1 is LFO 1, source 5 envelope follower 1.
+            struct Slot { int lane, slot; float source, depth; };
+            for (int band = 0; band < Ids::numBands; ++band)
+                for (auto s : { Slot { 1, 1, 1.0f, 0.8f }, Slot { 2, 1, 5.0f, 0.3f }, Slot { 5, 1, 1.0f, 0.9f }, Slot { 5, 2, 5.0f, 0.2f } })
+                {
+                    setParam (p, Ids::modSource (band, 0, s.lane, s.slot), s.source);
+                    setParam (p, Ids::modDepth (band, 0, s.lane, s.slot), s.depth);
+                }
         });
     }
 

@@ -27,13 +27,11 @@ with_display() {
   fi
 }
 
-# Configures a sanitizer build: $1 folder, $2 compiler and linker flags.
+# Configures a sanitizer build: $1 folder, $2 sanitizer (address or thread).
 configure_sanitized() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DCMAKE_CXX_FLAGS="$2" -DCMAKE_C_FLAGS="$2" \
-    -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_SHARED_LINKER_FLAGS="$2" -DCMAKE_MODULE_LINKER_FLAGS="$2" \
-    -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON >/dev/null
+    -DVO_SANITIZE="$2" -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON >/dev/null
 }
 
 if [ "$mode" != "sanitize" ]; then
@@ -59,7 +57,7 @@ fi
 
 if [ "$mode" != "plain" ]; then
   asan_dir="$root/build/asan"
-  configure_sanitized "$asan_dir" "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+  configure_sanitized "$asan_dir" address \
     || { echo "test: sanitizer configuration failed" >&2; exit 1; }
   cmake --build "$asan_dir" -j "$jobs" --target vo_unit_tests || { echo "test: sanitizer build failed" >&2; exit 1; }
   echo "test: engine, effect and state tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -69,7 +67,7 @@ if [ "$mode" != "plain" ]; then
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
 
   tsan_dir="$root/build/tsan"
-  configure_sanitized "$tsan_dir" "-fsanitize=thread -fno-omit-frame-pointer" \
+  configure_sanitized "$tsan_dir" thread \
     || { echo "test: ThreadSanitizer configuration failed" >&2; exit 1; }
   cmake --build "$tsan_dir" -j "$jobs" --target vo_unit_tests vo_host_tests \
     || { echo "test: ThreadSanitizer build failed" >&2; exit 1; }

@@ -1,4 +1,5 @@
 #include "dsp/FractionalDelayLine.h"
+#include "dsp/RingRead.h"
 
 #include <cmath>
 
@@ -59,17 +60,7 @@ float FractionalDelayLine::readWrite (int channel, float delaySeconds, float val
 
     float* ring = start[channel];
     int& p = writePos[channel];
-
-    int ia = p - wholeDelay[channel];
-    if (ia < 0)
-        ia += n;
-    int ib = ia - 1;
-    if (ib < 0)
-        ib += n;
-
-    const float a = ring[ia];
-    const float b = ring[ib];
-    const float result = a + (b - a) * fraction[channel];
+    const float result = readRingBehind (ring, n, p, wholeDelay[channel], fraction[channel]);
 
     ring[p] = value;
     if (++p >= n)

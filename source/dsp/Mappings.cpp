@@ -14,6 +14,17 @@ float mapLogRange (float x, float min, float max) noexcept
     return FastMath::exp (e);
 }
 
+float mapLogRangePrecise (float x, float min, float max) noexcept
+{
+    const float logMin = std::log (min);
+    return std::exp (logMin + (std::log (max) - logMin) * x);
+}
+
+int choiceIndex (float value) noexcept
+{
+    return std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0;
+}
+
 float expCurve01 (float x) noexcept
 {
     static const float ln20 = std::log (20.0f);

@@ -8,8 +8,16 @@ namespace mbfx::dsp
 
 // FastExp (ln min + x (ln max - ln min)): min (max/min)^x while the exponent stays within about
 // -6..4 (the Pade approximation of juce::dsp::FastMathApproximations::exp). Used for times in
-// seconds; frequency mappings use the true exponential instead.
+// seconds; frequency mappings use mapLogRangePrecise instead.
 float mapLogRange (float x, float min, float max) noexcept;
+
+// exp (ln min + (ln max - ln min) x) with the true exponential and logarithm: x = 0 gives min,
+// x = 1 max, 0.5 their geometric mean. Cutoffs, rates and gains on a logarithmic scale.
+float mapLogRangePrecise (float x, float min, float max) noexcept;
+
+// The index a choice parameter's value stands for: the value truncated towards zero, held to
+// +-1e6 first so that no value outside int range is converted; 0 for a value that is not finite.
+int choiceIndex (float value) noexcept;
 
 // (FastExp (ln 20 x) - 1) / 19: 0 at x = 0, 0.99896 at x = 1, close to (20^x - 1) / 19.
 float expCurve01 (float x) noexcept;

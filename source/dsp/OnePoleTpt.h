@@ -18,7 +18,7 @@ public:
     // Recomputes G from the current cutoff with the stored sample rate.
     void updateCoefficient() noexcept;
 
-    // cutoff := hz, then G as setup derives it.
+    // The cutoff in Hz, and G derived from it as setup does.
     void setCutoff (float hz) noexcept          { cutoff = hz; updateCoefficient(); }
 
     // Filters the first numSamples samples of the block in place (channel c with state[c]).

@@ -1,4 +1,5 @@
 #include "dsp/PhaseClock.h"
+#include "dsp/Ramps.h"
 
 namespace mbfx::dsp
 {
@@ -8,11 +9,16 @@ void PhaseClock::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = juce::jmax ((float) spec.sampleRate, 1000.0f);
     invSampleRate = 1.0f / sampleRate;
 
-    // The single-precision seconds constant widens before the double-precision product.
-    rate.reset ((int) std::floor ((double) sampleRate * (double) rateRampSeconds));
+    rate.reset (stepCount (sampleRate, rateRampSeconds));
 
     phase = 0.0f;
     prepared = true;
+    samplesPerBeat = sampleRate * 60.0f / bpm;
+}
+
+void PhaseClock::setTempo (float newBpm) noexcept
+{
+    bpm = newBpm >= minBpm ? newBpm : minBpm;
     samplesPerBeat = sampleRate * 60.0f / bpm;
 }
 

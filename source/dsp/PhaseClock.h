@@ -23,6 +23,12 @@ public:
     // Sets the rate in cycles per second at once (current and target together).
     void setRateNow (float hz) noexcept         { rate.setCurrentAndTargetValue (hz); }
 
+    // The host tempo, held to at least minBpm (a tempo that is not a number too), and the
+    // samples per beat at the clock's sample rate.
+    void setTempo (float newBpm) noexcept;
+
+    static constexpr float minBpm = 10.0f;
+
     // Ramp length of the rate, in seconds of the clock's sample rate.
     static constexpr float rateRampSeconds = 0.01f;
 

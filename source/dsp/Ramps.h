@@ -4,23 +4,26 @@
 #include <juce_dsp/juce_dsp.h>
 #include <cmath>
 
-// Small helpers shared by the engine's gain and parameter ramps.
+#include "dsp/Decibels.h"
+
+// The linear ramp of gains and parameters, and the small helpers around it.
 namespace mbfx::dsp
 {
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    // floor(sampleRate x seconds) in double precision; a single-precision constant widens first,
-    // which is why 0.13f gives 5732 steps at 44.1 kHz where 0.13 would give 5733.
-    inline int stepCount (double sampleRate, double seconds)
+    // Ramp length floor(sampleRate x seconds) in double precision, 0 when that is not above 0; a
+    // single-precision constant widens first, which is why 0.13f gives 5732 steps at 44.1 kHz
+    // where 0.13 would give 5733.
+    inline int stepCount (double sampleRate, double seconds) noexcept
     {
-        return (int) std::floor (sampleRate * seconds);
+        const double steps = std::floor (sampleRate * seconds);
+        return steps > 0.0 ? (int) steps : 0;
     }
 
     // Gain law of the master and band gains: dB = 32 x - 16, silent at -100 dB and below.
     inline float gainFromPlain (float plain)
     {
-        const float dB = 32.0f * plain - 16.0f;
-        return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+        return gainFromDecibels (32.0f * plain - 16.0f);
     }
 
     // Pan law: centre 1/1, left of centre scales the right side, right of centre the left side.
@@ -34,7 +37,8 @@ namespace mbfx::dsp
             left = 2.0f * (1.0f - p);
     }
 
-    inline void setTargetIfChanged (Ramp& ramp, float target)
+    // A new target for the ramp; an unchanged target leaves a running ramp alone.
+    inline void setTargetIfChanged (Ramp& ramp, float target) noexcept
     {
         if (target != ramp.getTargetValue())
             ramp.setTargetValue (target);

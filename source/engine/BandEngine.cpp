@@ -1,31 +1,30 @@
 #include "engine/BandEngine.h"
+#include "dsp/ParameterIds.h"
 
 namespace mbfx::engine
 {
+
+namespace
+{
+    using Ids = dsp::ParameterIds;
+}
 
 struct BandEngine::ControlIdTable
 {
     ControlIdTable()
     {
-        const char* const bands[3] = { "low", "mid", "high" };
-        const char* const names[numControls] = { "lim", "mute", "solo", "byp", "in", "wid", "pan", "out" };
-        for (int b = 0; b < 3; ++b)
-            for (auto* name : names)
-                ids[b].add (juce::String (bands[b]) + "_bandctrl_" + name);
+        for (int b = 0; b < Ids::numBands; ++b)
+            for (int c = 0; c < Ids::numBandControls; ++c)
+                ids[b].add (Ids::bandControl (b, (Ids::BandControl) c));
     }
 
-    juce::StringArray ids[3];
+    juce::StringArray ids[Ids::numBands];
 };
-
-namespace
-{
-    enum BandControl { lim = 0, mute, solo, byp, inCtl, widCtl, panCtl, outCtl };
-}
 
 BandEngine::BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const dsp::TransportState* hostTransport)
     : band (bandIndex), transport (hostTransport)
 {
-    if (juce::isPositiveAndBelow (band, 3))
+    if (juce::isPositiveAndBelow (band, Ids::numBands))
         controlIds = idTable->ids[band];
 
     for (int u = 0; u < numUnits; ++u)
@@ -42,14 +41,18 @@ BandEngine::~BandEngine()
 
 void BandEngine::parameterChanged (const juce::String& parameterID, float value)
 {
-    switch (controlIds.indexOf (parameterID))
+    using Control = Ids::BandControl;
+    switch ((Control) controlIds.indexOf (parameterID))
     {
-        case byp:    bypass.store (value > 0.0f); break;
-        case inCtl:  in.store (value); break;
-        case widCtl: width.store (value); break;
-        case panCtl: pan.store (value); break;
-        case outCtl: out.store (value); break;
-        default:     break;   // the limit control does nothing; mute and solo belong to the processor
+        case Control::bypass: bypass.store (value > 0.0f); break;
+        case Control::input:  in.store (value); break;
+        case Control::width:  width.store (value); break;
+        case Control::pan:    pan.store (value); break;
+        case Control::output: out.store (value); break;
+        case Control::limit:  break;   // does nothing
+        case Control::mute:
+        case Control::solo:   break;   // the processor's band rules
+        default:              break;   // not a band control
     }
 
     for (auto* u : units)

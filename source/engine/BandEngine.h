@@ -18,7 +18,6 @@ class BandEngine : public StereoProcessor
 {
 public:
     static constexpr int numUnits = 5;
-    static constexpr int numControls = 8;
     static constexpr double kGainRampSeconds = 0.0015;
     static constexpr double kWidthRampSeconds = 0.001;
     static constexpr double kMuteRampSeconds = 0.002;

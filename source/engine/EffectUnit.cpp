@@ -1,22 +1,16 @@
 #include "engine/EffectUnit.h"
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/PassThroughNode.h"
+#include "dsp/ParameterIds.h"
+#include "engine/AudioThreadTimers.h"
 
 namespace mbfx::engine
 {
 
 namespace
 {
-    const char* const bandNames[3] = { "low", "mid", "high" };
-
-    enum UnitControl
-    {
-        knob1 = 0, knob4 = 3,
-        button1 = 4, button4 = 7,
-        slider = 8,
-        onoff = 9,
-        fxtype = 10
-    };
+    using Ids = dsp::ParameterIds;
+    using Control = Ids::UnitControl;
 
     int typeFromValue (float value)
     {
@@ -27,25 +21,12 @@ namespace
 EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const dsp::TransportState* hostTransport)
     : band (bandIndex), unit (unitIndex), record (assignments), transport (hostTransport)
 {
-    idPrefix = juce::isPositiveAndBelow (band, 3)
-                   ? juce::String (bandNames[band]) + "_unit" + juce::String (unit + 1) + "_"
-                   : juce::String ("master_fx_");
+    idPrefix = Ids::unitPrefix (band, unit);
+    for (int c = 0; c < Ids::numUnitControls; ++c)
+        idMap.set (Ids::unitControl (band, unit, (Control) c), c);
 
-    for (int k = 0; k < 4; ++k)
-    {
-        idMap.set (idPrefix + "knob" + juce::String (k + 1), knob1 + k);
-        idMap.set (idPrefix + "button" + juce::String (k + 1), button1 + k);
-    }
-    idMap.set (idPrefix + "slider", slider);
-    idMap.set (idPrefix + "onoff", onoff);
-    idMap.set (idPrefix + "fxtype", fxtype);
-
-    node = std::make_unique<nodes::PassThroughNode>();
-
-    // The audio thread starts the rebuild timer; creating its record now keeps that start
-    // free of allocation.
-    startTimer (rebuildTimerId, 1000000);
-    stopTimer (rebuildTimerId);
+    handOff.replace (std::make_unique<nodes::PassThroughNode>());
+    primeTimersForAudioThread (*this, { rebuildTimerId });
 }
 
 EffectUnit::~EffectUnit()
@@ -53,8 +34,8 @@ EffectUnit::~EffectUnit()
     stopTimer (rebuildTimerId);
     stopTimer (readyTimerId);
     // Waits for a timer callback that may be building a node right now.
-    const juce::ScopedLock sl (nodeLock);
-    node.reset();
+    const juce::ScopedLock sl (handOff.buildLock);
+    handOff.replace (nullptr);
 }
 
 //==============================================================================
@@ -63,16 +44,16 @@ void EffectUnit::parameterChanged (const juce::String& parameterID, float value)
     if (! idMap.contains (parameterID))
         return;
 
-    const int index = idMap[parameterID];
-    if (index <= knob4)
-        params.knob (index - knob1).store (value);
-    else if (index <= button4)
-        params.button (index - button1).store (value);
-    else if (index == slider)
+    const auto control = (Control) idMap[parameterID];
+    if (control <= Control::knob4)
+        params.knob ((int) control - (int) Control::knob1).store (value);
+    else if (control <= Control::button4)
+        params.button ((int) control - (int) Control::button1).store (value);
+    else if (control == Control::slider)
         mix.store (value);
-    else if (index == onoff)
+    else if (control == Control::onOff)
         on.store (value > 0.0f);
-    else if (index == fxtype)
+    else if (control == Control::effectType)
         requestedType.store (typeFromValue (value));
 }
 
@@ -87,14 +68,15 @@ void EffectUnit::installNode (std::unique_ptr<nodes::EffectNode> newNode, int ef
     if (newNode == nullptr)
         newNode = std::make_unique<nodes::PassThroughNode>();
 
-    node = std::move (newNode);
-    node->prepare (spec);
+    auto& built = *newNode;
+    handOff.replace (std::move (newNode));
+    built.prepare (spec);
 
     const float tempo = pendingTempo.load();
     if (tempo > 0.0f)
-        node->setLfoTempo (tempo);
+        built.setLfoTempo (tempo);
 
-    node->transport = transport;
+    built.transport = transport;
     builtType.store (effectType);
     startTimer (readyTimerId, readyDelayMs);
 }
@@ -102,17 +84,17 @@ void EffectUnit::installNode (std::unique_ptr<nodes::EffectNode> newNode, int ef
 void EffectUnit::timerCallback (int timerID)
 {
     stopTimer (timerID);
-    const juce::ScopedLock sl (nodeLock);
+    const juce::ScopedLock sl (handOff.buildLock);
 
     if (timerID == rebuildTimerId)
     {
         // A prepare since the request has already built the node.
-        if (rebuildRequested.exchange (false) && ! ready.load (std::memory_order_acquire))
+        if (handOff.takeRebuildRequest() && ! handOff.isReady())
             createNode (requestedType.load());
     }
     else if (timerID == readyTimerId)
     {
-        if (ready.load (std::memory_order_acquire))
+        if (handOff.isReady())
             return;
 
         // The type changed again while this node waited: build the newer one first.
@@ -121,27 +103,26 @@ void EffectUnit::timerCallback (int timerID)
         {
             // This build also serves a rebuild the audio thread may have asked for meanwhile.
             stopTimer (rebuildTimerId);
-            rebuildRequested.store (false);
+            handOff.dropRebuildRequest();
             createNode (requested);
             return;
         }
 
-        ready.store (true, std::memory_order_release);
-        fadeInRequested.store (true);
+        handOff.publish();
     }
 }
 
 //==============================================================================
 void EffectUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
-    const juce::ScopedLock sl (nodeLock);
+    const juce::ScopedLock sl (handOff.buildLock);
 
     // A prepare completes any type change in progress: its pending rebuild is dropped here and
     // the node of the requested type is built below.
     stopTimer (rebuildTimerId);
     stopTimer (readyTimerId);
-    rebuildRequested.store (false);
-    fadeInRequested.store (false);
+    handOff.dropRebuildRequest();
+    handOff.dropFadeInRequest();
 
     spec = newSpec;
     const int maxBlock = (int) juce::jmax ((juce::uint32) 1, newSpec.maximumBlockSize);
@@ -172,8 +153,8 @@ void EffectUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
 void EffectUnit::reset()
 {
     // While a type change has taken the node away, the node being built is fresh anyway.
-    if (node != nullptr && ready.load (std::memory_order_acquire))
-        node->reset();
+    if (handOff.isReady() && handOff.get() != nullptr)
+        handOff.get()->reset();
 }
 
 //==============================================================================
@@ -224,98 +205,67 @@ void EffectUnit::updateMix (int numSamples)
     wetGain.setTargetValue (std::pow (d, kMixExponent));
 }
 
-void EffectUnit::runNode (juce::dsp::AudioBlock<float>& block, int numSamples)
-{
-    juce::dsp::ProcessContextReplacing<float> nodeContext (block);
-    juce::dsp::AudioBlock<float> laneBlock (lanes);
-    node->process (nodeContext, laneBlock.getSubBlock (0, (size_t) numSamples), params, laneActive, numSamples);
-}
-
-void EffectUnit::mixDryWet (juce::dsp::AudioBlock<float>& block, int numSamples)
+void EffectUnit::blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChannel, dsp::Ramp& signalGain,
+                               dsp::Ramp& copyGain, int numSamples)
 {
     const int channels = (int) block.getNumChannels();
+    float* out[2] {};
+    float* dryCopy[2] {};
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        out[ch] = block.getChannelPointer ((size_t) ch);
+        dryCopy[ch] = dry.getWritePointer (dryChannel + ch);
+    }
 
-    if (wetGain.isSmoothing() || dryGain.isSmoothing())
+    if (signalGain.isSmoothing() || copyGain.isSmoothing())
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            const float w = wetGain.getNextValue();
-            const float d = dryGain.getNextValue();
+            const float g = signalGain.getNextValue();
+            const float h = copyGain.getNextValue();
             for (int ch = 0; ch < channels; ++ch)
             {
-                float* out = block.getChannelPointer ((size_t) ch);
-                float* dryA = dry.getWritePointer (ch);
-                out[i] *= w;
-                dryA[i] *= d;
-                out[i] += dryA[i];
+                out[ch][i] *= g;
+                dryCopy[ch][i] *= h;
+                out[ch][i] += dryCopy[ch][i];
             }
         }
         return;
     }
 
-    const float w = wetGain.getTargetValue();
-    const float d = dryGain.getTargetValue();
     for (int ch = 0; ch < channels; ++ch)
     {
-        float* out = block.getChannelPointer ((size_t) ch);
-        float* dryA = dry.getWritePointer (ch);
-        juce::FloatVectorOperations::multiply (out, w, numSamples);
-        juce::FloatVectorOperations::multiply (dryA, d, numSamples);
-        juce::FloatVectorOperations::add (out, dryA, numSamples);
+        juce::FloatVectorOperations::multiply (out[ch], signalGain.getTargetValue(), numSamples);
+        juce::FloatVectorOperations::multiply (dryCopy[ch], copyGain.getTargetValue(), numSamples);
+        juce::FloatVectorOperations::add (out[ch], dryCopy[ch], numSamples);
     }
 }
 
-void EffectUnit::crossfadeOnOff (juce::dsp::AudioBlock<float>& block, int numSamples)
+bool EffectUnit::takeRampRequests()
 {
-    const int channels = (int) block.getNumChannels();
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float g = onGain.getNextValue();
-        const float h = offGain.getNextValue();
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            float* out = block.getChannelPointer ((size_t) ch);
-            float* dryB = dry.getWritePointer (2 + ch);
-            out[i] *= g;
-            dryB[i] *= h;
-            out[i] += dryB[i];
-        }
-    }
-}
-
-void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& context)
-{
-    auto block = stereoPart (context);
-    const int numSamples = (int) block.getNumSamples();
-    const int channels = (int) block.getNumChannels();
-    if (numSamples <= 0)
-        return;
-
     // Requests from other threads become ramp targets here; only this thread moves the ramps.
-    if (fadeInRequested.exchange (false))
+    if (handOff.takeFadeInRequest())
         fadeGain.setTargetValue (1.0f);
 
     const bool isOn = on.load();
     onGain.setTargetValue (isOn ? 1.0f : 0.0f);
     offGain.setTargetValue (isOn ? 0.0f : 1.0f);
+    return isOn;
+}
 
-    bool nodeOwned = ready.load (std::memory_order_acquire);
-
-    if (needsReset && nodeOwned)
-    {
-        node->reset();
-        needsReset = false;
-    }
-
+void EffectUnit::fadeInputAndCopyDry (juce::dsp::AudioBlock<float>& block, int numSamples)
+{
     dsp::applyRamp (block, fadeGain);
 
-    for (int ch = 0; ch < channels; ++ch)
+    for (int ch = 0; ch < (int) block.getNumChannels(); ++ch)
     {
-        dry.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
-        dry.copyFrom (2 + ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
+        dry.copyFrom (mixDryChannel + ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
+        dry.copyFrom (onOffDryChannel + ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
     }
+}
 
-    const int requested = requestedType.load();
+bool EffectUnit::followTypeChange (int requested, bool nodeOwned)
+{
     if (requested != builtType.load())
     {
         if (fadeGain.getTargetValue() > kFadeRestartThreshold)
@@ -323,14 +273,13 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
         fadeGain.getNextValue();
 
-        // Once silent, hand the node over to the message thread, exactly once per change, so
-        // the 5 ms rebuild timer runs out whatever the block size.
+        // Once silent, hand the node over, exactly once per change, so the 5 ms rebuild timer
+        // runs out whatever the block size.
         if (nodeOwned && fadeGain.getCurrentValue() == 0.0f)
         {
-            ready.store (false, std::memory_order_release);
-            nodeOwned = false;
-            rebuildRequested.store (true);
+            handOff.handToBuilder();
             startTimer (rebuildTimerId, rebuildDelayMs);
+            return false;
         }
     }
     else if (nodeOwned && fadeGain.getTargetValue() == 0.0f)
@@ -339,40 +288,76 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
         fadeGain.setTargetValue (1.0f);
     }
 
-    if (! nodeOwned)
-        return;
+    return nodeOwned;
+}
 
+void EffectUnit::runWetPath (juce::dsp::AudioBlock<float>& block, int numSamples, bool isOn)
+{
+    auto& node = *handOff.get();
+
+    // Switching off, the node runs on with the last lanes and mix targets.
     if (isOn)
     {
         if (tempoPending.exchange (false))
-            node->setLfoTempo (pendingTempo.load());
+            node.setLfoTempo (pendingTempo.load());
 
         applyModulation (numSamples);
         updateMix (numSamples);
-        runNode (block, numSamples);
-        mixDryWet (block, numSamples);
-
-        if (requested == nodes::numberOf (nodes::EffectType::passThrough))
-            block.multiplyBy (kPassThroughGain);
-
-        if (onGain.isSmoothing())
-            crossfadeOnOff (block, numSamples);
     }
-    else if (! onGain.isSmoothing())
+
+    juce::dsp::ProcessContextReplacing<float> nodeContext (block);
+    juce::dsp::AudioBlock<float> laneBlock (lanes);
+    node.process (nodeContext, laneBlock.getSubBlock (0, (size_t) numSamples), params, laneActive, numSamples);
+
+    blendWithDry (block, mixDryChannel, wetGain, dryGain, numSamples);
+}
+
+void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    auto block = stereoPart (context);
+    const int numSamples = (int) block.getNumSamples();
+    if (numSamples <= 0)
+        return;
+
+    // In the signal's order: the type fade scales the input before the dry copies are taken, so
+    // dry and wet fade together and silence frees the node; mix and on/off crossfade come last.
+    const bool isOn = takeRampRequests();
+    bool nodeOwned = handOff.isReady();
+
+    if (needsReset && nodeOwned)
     {
-        for (int ch = 0; ch < channels; ++ch)
-            juce::FloatVectorOperations::copy (block.getChannelPointer ((size_t) ch), dry.getReadPointer (ch), numSamples);
+        handOff.get()->reset();
+        needsReset = false;
     }
-    else
-    {
-        // Switching off: the node keeps running with the last lanes until the crossfade ends.
-        runNode (block, numSamples);
-        mixDryWet (block, numSamples);
-        crossfadeOnOff (block, numSamples);
 
-        if (requested == nodes::numberOf (nodes::EffectType::passThrough))
-            block.multiplyBy (kPassThroughGain);
+    fadeInputAndCopyDry (block, numSamples);
+
+    const int requested = requestedType.load();
+    nodeOwned = followTypeChange (requested, nodeOwned);
+    if (! nodeOwned)
+        return;   // the block keeps the faded input
+
+    if (! isOn && ! onGain.isSmoothing())
+    {
+        // Off: the unit passes its input; the node rests.
+        for (int ch = 0; ch < (int) block.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::copy (block.getChannelPointer ((size_t) ch), dry.getReadPointer (mixDryChannel + ch), numSamples);
+        return;
     }
+
+    runWetPath (block, numSamples, isOn);
+
+    // The pass-through's gain scales the mixed signal; while the unit switches off it follows
+    // the crossfade and so scales the unit's input as well.
+    const bool passThrough = requested == nodes::numberOf (nodes::EffectType::passThrough);
+    if (isOn && passThrough)
+        block.multiplyBy (kPassThroughGain);
+
+    if (onGain.isSmoothing())
+        blendWithDry (block, onOffDryChannel, onGain, offGain, numSamples);
+
+    if (! isOn && passThrough)
+        block.multiplyBy (kPassThroughGain);
 }
 
 } // namespace mbfx::engine

@@ -8,25 +8,19 @@
 #include "engine/StereoProcessor.h"
 #include "dsp/Ramps.h"
 #include "engine/modulation/ModAssignments.h"
-#include "fxnodes/FxNodeParams.h"
 #include "fxnodes/EffectNode.h"
 #include "fxnodes/EffectTypeTable.h"
 #include "dsp/TransportState.h"
+#include "engine/NodeHandOff.h"
 
 namespace mbfx::engine
 {
 
 // One effect unit of a band: owns the unit's effect node, feeds it the unit's controls and
 // modulation lanes, mixes its wet output with the dry signal, crossfades on/off and replaces
-// the node when the effect type changes, with the unit faded out meanwhile.
-//
-// Node hand-over between threads: `ready` says who may touch the node. While it is true the
-// audio thread owns the node (it processes, resets and re-tempos it). Only the audio thread
-// turns it false, once the fade-out has reached silence; from then on it leaves the node alone
-// and the message thread (timer 0, then timer 1) replaces it, prepares it and finally publishes
-// it by setting `ready` again. prepare (host thread, no block running) and the two timers
-// serialise on nodeLock, so a node is never built twice at once; nothing is freed on the audio
-// thread.
+// the node when the effect type changes, with the unit faded out meanwhile. The node passes
+// between the audio thread and the builder side (prepare, timer 0 rebuilds, timer 1 hands the
+// node back) through a NodeHandOff.
 class EffectUnit : public StereoProcessor,
                             public juce::MultiTimer
 {
@@ -85,7 +79,7 @@ public:
     const juce::String& getIdPrefix() const noexcept { return idPrefix; }
     int getRequestedType() const noexcept { return requestedType.load(); }
     int getBuiltType() const noexcept { return builtType.load(); }
-    bool isReady() const noexcept { return ready.load (std::memory_order_acquire); }
+    bool isReady() const noexcept { return handOff.isReady(); }
     bool isOn() const noexcept { return on.load(); }
     float getMix() const noexcept { return mix.load(); }
     const nodes::FxNodeParams& getParams() const noexcept { return params; }
@@ -98,12 +92,26 @@ public:
 
     // The current node. Only meaningful to the audio thread while isReady(), or to any thread
     // while no block runs and no type change is pending (e.g. in tests).
-    nodes::EffectNode* getNode() const noexcept { return node.get(); }
+    nodes::EffectNode* getNode() const noexcept { return handOff.get(); }
 
 private:
-    void runNode (juce::dsp::AudioBlock<float>& block, int numSamples);
-    void mixDryWet (juce::dsp::AudioBlock<float>& block, int numSamples);
-    void crossfadeOnOff (juce::dsp::AudioBlock<float>& block, int numSamples);
+    // Dry copy A, blended in by the mix, and dry copy B, by the on/off crossfade.
+    static constexpr int mixDryChannel = 0, onOffDryChannel = 2;
+
+    // The steps of process. takeRampRequests returns the on switch it has read.
+    bool takeRampRequests();
+    void fadeInputAndCopyDry (juce::dsp::AudioBlock<float>& block, int numSamples);
+
+    // Fades the input out while the requested type differs from the node's and, once silent,
+    // hands the node to the builder. Returns whether this thread still owns the node.
+    bool followTypeChange (int requested, bool nodeOwned);
+
+    // The node's output mixed with dry copy A.
+    void runWetPath (juce::dsp::AudioBlock<float>& block, int numSamples, bool isOn);
+
+    // block x signalGain + dry copy x copyGain: per sample while a ramp moves, else by the targets.
+    void blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChannel, dsp::Ramp& signalGain,
+                       dsp::Ramp& copyGain, int numSamples);
 
     const int band;
     const int unit;
@@ -111,19 +119,15 @@ private:
     juce::HashMap<juce::String, int> idMap;
     juce::dsp::ProcessSpec spec { 1000.0, 10, 1 };
 
-    std::unique_ptr<nodes::EffectNode> node;
-    juce::CriticalSection nodeLock;                   // prepare and the two timers, never the audio thread
+    NodeHandOff handOff;
     std::atomic<int> requestedType { 0 };
     std::atomic<int> builtType { 0 };
-    std::atomic<bool> ready { true };
-    std::atomic<bool> rebuildRequested { false };     // set with ready := false, taken by timer 0
-    std::atomic<bool> fadeInRequested { false };      // set by timer 1, taken by the next block
     std::atomic<bool> on { true };
     std::atomic<float> mix { 0.5f };
     bool needsReset = false;
 
     nodes::FxNodeParams params;
-    juce::AudioBuffer<float> dry;                     // 0-1 dry copy A, 2-3 dry copy B
+    juce::AudioBuffer<float> dry;                     // dry copies A and B, two channels each
     juce::AudioBuffer<float> lanes;
     bool laneActive[numLanes] { false, false, false, false, false };
     mod::ModAssignments* record;

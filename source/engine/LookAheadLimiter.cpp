@@ -1,4 +1,5 @@
 #include "engine/LookAheadLimiter.h"
+#include "dsp/Decibels.h"
 #include <cmath>
 
 namespace mbfx::engine
@@ -75,7 +76,7 @@ void LookAheadLimiter::setRelease (float seconds)
 void LookAheadLimiter::setThreshold (float db)
 {
     thresholdDb = db;
-    thresholdGain = db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+    thresholdGain = dsp::gainFromDecibels (db);
 }
 
 void LookAheadLimiter::reset()

@@ -1,14 +1,21 @@
 #include "engine/MainEngine.h"
+#include "dsp/ParameterIds.h"
+#include "dsp/Mappings.h"
 
 namespace mbfx::engine
 {
+
+namespace
+{
+    using Ids = dsp::ParameterIds;
+}
 
 MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLowRight,
                                             dsp::SampleSink* meterMidLeft, dsp::SampleSink* meterMidRight,
                                             dsp::SampleSink* meterHighLeft, dsp::SampleSink* meterHighRight,
                                             dsp::SampleSink* view,
                                             mod::ModAssignments* const records[numBandUnits])
-    : bandMeters { meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight },
+    : bandMeters (*this, meterTimerId, { meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight }),
       signalView (view)
 {
     for (int b = 0; b < numBands; ++b)
@@ -33,11 +40,6 @@ MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLow
         mod::LfoEngine::buildParameterIds (lfoParams[i], i);
     for (int j = 0; j < numEnvelopeFollowers; ++j)
         mod::EnvelopeFollower::buildParameterIds (envParams[j], j);
-
-    // The audio thread starts the meter timer; creating its record now keeps that start free
-    // of allocation.
-    startTimer (meterTimerId, 1000000);
-    stopTimer (meterTimerId);
 }
 
 MainEngine::~MainEngine()
@@ -48,41 +50,35 @@ MainEngine::~MainEngine()
 
 void MainEngine::buildParameterIdLists()
 {
-    for (int n = 1; n <= 4; ++n)
-        for (auto* s : { "_wave", "_rate", "_sync", "_ph", "_inv", "_offst", "_jit", "_squ", "_sat", "_wid", "_smth" })
-            modulationIds.add ("lfo_unit" + juce::String (n) + s);
-    for (int n = 1; n <= 2; ++n)
-        for (auto* s : { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" })
-            modulationIds.add ("env_unit" + juce::String (n) + s);
-    for (int n = 1; n <= 4; ++n)
-        modulationIds.add ("macro" + juce::String (n));
+    for (int n = 0; n < numLfos; ++n)
+        for (int c = 0; c < Ids::numLfoControls; ++c)
+            modulationIds.add (Ids::lfo (n, (Ids::LfoControl) c));
+    for (int n = 0; n < numEnvelopeFollowers; ++n)
+        for (int c = 0; c < Ids::numEnvelopeControls; ++c)
+            modulationIds.add (Ids::envelopeFollower (n, (Ids::EnvelopeControl) c));
+    for (int n = 0; n < numMacros; ++n)
+        modulationIds.add (Ids::macro (n));
 
-    crossoverIds.addArray ({ "xover_lowmid", "xover_midhigh" });
-    masterIds.addArray ({ "master_bandctrl_lim", "master_bandctrl_mute", "master_bandctrl_byp",
-                          "master_bandctrl_in", "master_bandctrl_pan", "master_bandctrl_out" });
+    for (int point = 0; point < Ids::numCrossoverPoints; ++point)
+        crossoverIds.add (Ids::crossover (point));
+    for (auto control : Ids::masterControls)
+        masterIds.add (Ids::bandControl (Ids::masterBand, control));
+    modulationWindowId = Ids::modulationWindow();
 
-    auto addUnitIds = [] (juce::StringArray& list, const juce::String& prefix)
+    auto addUnitIds = [] (juce::StringArray& list, int band, int unit)
     {
-        list.add (prefix + "onoff");
-        list.add (prefix + "fxtype");
-        list.add (prefix + "slider");
-        for (int k = 1; k <= 4; ++k)
-        {
-            list.add (prefix + "knob" + juce::String (k));
-            list.add (prefix + "button" + juce::String (k));
-        }
+        for (int c = 0; c < Ids::numUnitControls; ++c)
+            list.add (Ids::unitControl (band, unit, (Ids::UnitControl) c));
     };
 
-    addUnitIds (masterUnitIds, "master_fx_");
+    addUnitIds (masterUnitIds, Ids::masterBand, 0);
 
-    const char* const bandNames[numBands] = { "low", "mid", "high" };
     for (int b = 0; b < numBands; ++b)
     {
-        const juce::String name (bandNames[b]);
-        for (auto* c : { "_lim", "_mute", "_solo", "_byp", "_in", "_wid", "_pan", "_out" })
-            bandListIds[b].add (name + "_bandctrl" + c);
-        for (int u = 1; u <= BandEngine::numUnits; ++u)
-            addUnitIds (bandListIds[b], name + "_unit" + juce::String (u) + "_");
+        for (int c = 0; c < Ids::numBandControls; ++c)
+            bandListIds[b].add (Ids::bandControl (b, (Ids::BandControl) c));
+        for (int u = 0; u < BandEngine::numUnits; ++u)
+            addUnitIds (bandListIds[b], b, u);
     }
 
     bandIds.addArray (masterUnitIds);
@@ -93,12 +89,12 @@ void MainEngine::buildParameterIdLists()
 //==============================================================================
 float MainEngine::lowMidCutoffFromPlain (float value)
 {
-    return std::exp (std::log (50.0f) + (std::log (1300.0f) - std::log (50.0f)) * value);
+    return dsp::mapLogRangePrecise (value, 50.0f, 1300.0f);
 }
 
 float MainEngine::midHighCutoffFromPlain (float value)
 {
-    return std::exp (std::log (1400.0f) + (std::log (14000.0f) - std::log (1400.0f)) * value);
+    return dsp::mapLogRangePrecise (value, 1400.0f, 14000.0f);
 }
 
 void MainEngine::parameterChanged (const juce::String& parameterID, float value)
@@ -127,9 +123,12 @@ void MainEngine::parameterChanged (const juce::String& parameterID, float value)
         return;
     }
 
-    if (masterIds.contains (parameterID))
+    if (const int master = masterIds.indexOf (parameterID); master >= 0)
     {
-        if (parameterID == "master_bandctrl_lim")
+        // The master mute does nothing; the bypass is the processor's.
+        using Control = Ids::BandControl;
+        const auto control = Ids::masterControls[master];
+        if (control == Control::limit)
         {
             const bool isOn = value > 0.0f;
             limiterOn.store (isOn);
@@ -137,21 +136,21 @@ void MainEngine::parameterChanged (const juce::String& parameterID, float value)
             if (! isOn)
                 limiterClearPending.store (true);
         }
-        else if (parameterID == "master_bandctrl_in")
+        else if (control == Control::input)
             masterIn.store (value);
-        else if (parameterID == "master_bandctrl_out")
+        else if (control == Control::output)
             masterOut.store (value);
-        else if (parameterID == "master_bandctrl_pan")
+        else if (control == Control::pan)
             masterPan.store (value);
         return;
     }
 
-    if (parameterID == "xover_lowmid")
+    if (parameterID == crossoverIds[0])
         lowMidCutoff.store (lowMidCutoffFromPlain (value));
-    else if (parameterID == "xover_midhigh")
+    else if (parameterID == crossoverIds[1])
         midHighCutoff.store (midHighCutoffFromPlain (value));
-    else if (parameterID == "mod_wndwsel")
-        displaySelection.store (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0);
+    else if (parameterID == modulationWindowId)
+        displaySelection.store (dsp::choiceIndex (value));
 }
 
 //==============================================================================
@@ -191,12 +190,7 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (auto& buffer : bandBuffers)
         buffer.setSize (channels, maxBlock);
 
-    {
-        const juce::ScopedLock sl (meterCaptureLock);
-        meterCapture.setSize (numBands * channels, maxBlock);
-        meterCapture.clear();
-        meterCaptureLength = 0;
-    }
+    bandMeters.prepare (numBands * channels, maxBlock);
 
     for (auto* r : { &inputGain, &outputGain, &panLeft, &panRight })
         r->reset (dsp::stepCount (newSpec.sampleRate, kGainRampSeconds));
@@ -279,49 +273,20 @@ void MainEngine::feedSignalView (int numSamples)
 
 void MainEngine::captureMeters (int numChannels, int numSamples)
 {
-    if (! meterHandOff.beginWrite())
-        return;
-
-    meterCaptureLength = numSamples;
-    if (numChannels == 2)
-    {
-        for (int b = 0; b < numBands; ++b)
-            for (int ch = 0; ch < 2; ++ch)
-                meterCapture.copyFrom (2 * b + ch, 0, bandBuffers[b], ch, 0, numSamples);
-    }
-    else
-    {
-        for (int b = 0; b < numBands; ++b)
-            meterCapture.copyFrom (b, 0, bandBuffers[b], 0, 0, numSamples);
-    }
-    meterHandOff.publish();
-
-    // Started only when idle: restarting it every block would hold the push off for as long as
-    // blocks shorter than the interval keep coming.
-    if (! isTimerRunning (meterTimerId))
-        startTimer (meterTimerId, meterTimerIntervalMs);
+    // Band by band, left and right (or the one channel) of each.
+    const float* channels[numBands * 2];
+    int numCaptured = 0;
+    for (auto& band : bandBuffers)
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[numCaptured++] = band.getReadPointer (ch);
+    bandMeters.capture (channels, numCaptured, numSamples);
 }
 
 void MainEngine::timerCallback (int timerID)
 {
     stopTimer (timerID);
-    if (timerID != meterTimerId)
-        return;
-
-    const juce::ScopedLock sl (meterCaptureLock);
-    if (! meterHandOff.beginRead())
-        return;
-
-    const int length = juce::jmin (meterCaptureLength.load(), meterCapture.getNumSamples());
-    const bool sixChannels = meterCapture.getNumChannels() >= 6;
-    for (int k = 0; k < 6; ++k)
-    {
-        const int channel = sixChannels ? k : k / 2;
-        if (bandMeters[k] != nullptr && channel < meterCapture.getNumChannels())
-            bandMeters[k]->pushSamples (meterCapture.getReadPointer (channel), length);
-    }
-
-    meterHandOff.finishRead();
+    if (timerID == meterTimerId)
+        bandMeters.push();
 }
 
 //==============================================================================
@@ -334,16 +299,14 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
 
     auto io = main.getSubsetChannelBlock (0, (size_t) channels);
 
-    // 1. Gain and pan targets.
     updateMasterGains();
 
-    // 2. Transport and tempo hand-over.
     bool isPlaying = false;
     readTransport (isPlaying);
 
-    // 3. Modulation: LFO 1 into channel 0, envelope follower 1 into channel 4. The follower
-    //    scales the block it listens to by 0.9 in place: the input here, unless its side-chain
-    //    switch is on.
+    // The modulation runs before the input gain and feeds on the raw input. The follower
+    // scales the block it listens to by 0.9 in place: the input here, unless its side-chain
+    // switch is on.
     {
         const float position = transport.playPosition.load();
         auto lfoOut = modBuffer.channelView (mod::ModSourceBuffer::lfo1Channel, numSamples);
@@ -352,13 +315,9 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         envEngines[0]->process (envOut, io, sideChain, position, isPlaying, numSamples);
     }
 
-    // 4. Signal view.
     feedSignalView (numSamples);
-
-    // 5. Input gain.
     dsp::applyRamp (io, inputGain);
 
-    // 6. Split into the three bands.
     juce::dsp::AudioBlock<float> bands[numBands] = {
         juce::dsp::AudioBlock<float> (bandBuffers[0]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples),
         juce::dsp::AudioBlock<float> (bandBuffers[1]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples),
@@ -366,7 +325,7 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     };
     crossover.process (io, bands[0], bands[1], bands[2], lowMidCutoff.load(), midHighCutoff.load(), numSamples);
 
-    // 7. The first playing block after a stop resets the bands and their units.
+    // The first playing block after a stop resets the bands and their units.
     if (isPlaying && transportStopped)
     {
         for (auto* b : bandEngines)
@@ -374,26 +333,22 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         transportStopped = false;
     }
 
-    // 8. Band engines, in place.
     for (int b = 0; b < numBands; ++b)
         bandEngines[b]->process (juce::dsp::ProcessContextReplacing<float> (bands[b]));
 
-    // 9. Sum.
     io.clear();
     for (auto& band : bands)
         io.add (band);
 
-    // 10. Master pan, 11. output gain.
     dsp::applyPan (io, panLeft, panRight);
     dsp::applyRamp (io, outputGain);
 
-    // 12. Limiter: processes io while on; switched off, its state is cleared once.
+    // Switched off, the limiter's state is cleared once.
     if (limiterOn.load())
         limiter.process (juce::dsp::ProcessContextReplacing<float> (io), numSamples);
     else if (limiterClearPending.exchange (false))
         limiter.reset();
 
-    // 13. Band meters.
     captureMeters (channels, numSamples);
 }
 

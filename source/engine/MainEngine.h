@@ -4,7 +4,6 @@
 #include "dsp/Ramps.h"
 #include "engine/modulation/ModAssignments.h"
 #include "engine/modulation/ModSourceBuffer.h"
-#include "dsp/CaptureHandOff.h"
 #include "dsp/SampleSink.h"
 #include "dsp/TransportState.h"
 #include "engine/ThreeBandCrossover.h"
@@ -13,6 +12,7 @@
 #include "engine/modulation/EnvelopeFollower.h"
 #include "engine/modulation/MacroEngine.h"
 #include "engine/LookAheadLimiter.h"
+#include "engine/MeterCapture.h"
 #include "engine/ThreeBandEqualiser.h"
 
 namespace mbfx::engine
@@ -27,7 +27,6 @@ public:
     static constexpr int numBands = 3;
     static constexpr int numBandUnits = 15;
     static constexpr int meterTimerId = 0;
-    static constexpr int meterTimerIntervalMs = 1;
     static constexpr int numDisplayChannels = 6;          // selections 0..5 show a modulation channel
     static constexpr double kGainRampSeconds = 0.0015;
     static constexpr int numLfos = 4;
@@ -98,11 +97,7 @@ private:
     bool displayFed = false;
     bool transportStopped = false;
 
-    dsp::CaptureHandOff meterHandOff;
-    std::atomic<int> meterCaptureLength { 0 };
-    juce::AudioBuffer<float> meterCapture;
-    juce::CriticalSection meterCaptureLock;   // prepare's resize against the meter push, never the audio thread
-    dsp::SampleSink* bandMeters[6];
+    MeterCapture bandMeters;
     dsp::SampleSink* signalView;
 
     mod::ModSourceBuffer modBuffer;
@@ -133,6 +128,7 @@ private:
 
     juce::StringArray modulationIds, crossoverIds, masterIds, masterUnitIds, bandIds;
     juce::StringArray bandListIds[numBands];   // low, mid, high
+    juce::String modulationWindowId;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainEngine)
 };

@@ -58,9 +58,7 @@ void CrossoverSection::updateCoefficients()
 void CrossoverSection::process (const juce::dsp::AudioBlock<float>& input, juce::dsp::AudioBlock<float>& lowOut,
                                 juce::dsp::AudioBlock<float>& highOut, float cutoffHz, int numSamples)
 {
-    const float target = clampCutoff (cutoffHz);
-    if (target != cutoff.getTargetValue())
-        cutoff.setTargetValue (target);
+    dsp::setTargetIfChanged (cutoff, clampCutoff (cutoffHz));
 
     if (cutoff.isSmoothing())
         updateCoefficients();

@@ -1,4 +1,6 @@
 #include "engine/ThreeBandEqualiser.h"
+#include "dsp/Mappings.h"
+#include "dsp/Ramps.h"
 #include <cmath>
 
 namespace mbfx::engine
@@ -67,16 +69,14 @@ void ThreeBandEqualiser::reset()
 
 float ThreeBandEqualiser::bandFrequency (const Ramp& position, float minHz, float maxHz) const
 {
-    const float lnMin = std::log (minHz);
-    const float f = std::exp (lnMin + (std::log (maxHz) - lnMin) * position.getCurrentValue());
+    const float f = dsp::mapLogRangePrecise (position.getCurrentValue(), minHz, maxHz);
     // Below about 40 kHz the mid and high ranges reach Nyquist; the filters stay under it.
     return juce::jmin (juce::jmax (f, kMinFrequencyHz), kMaxFrequencyRatio * (float) spec.sampleRate);
 }
 
 float ThreeBandEqualiser::bandGain (const Ramp& position)
 {
-    const float db = 32.0f * position.getCurrentValue() - 16.0f;
-    return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+    return dsp::gainFromPlain (position.getCurrentValue());
 }
 
 void ThreeBandEqualiser::updateCoefficients()

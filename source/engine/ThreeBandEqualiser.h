@@ -19,7 +19,7 @@ struct ThreeBandEqualiserParams
 };
 
 // Low shelf, mid peak and high peak with per-block gliding controls and an on/off fade.
-// Built with the main engine; this edition never prepares or runs it.
+// Built with the main engine, which never prepares or runs it.
 class ThreeBandEqualiser : public juce::dsp::ProcessorBase
 {
 public:

@@ -13,7 +13,7 @@ MidiLearn::~MidiLearn()
     stopTimer();
 }
 
-// No control of this edition is learnable, so the list stays empty.
+// No control is learnable, so the list stays empty.
 void MidiLearn::buildLearnableIds()
 {
     learnableIds.clear();

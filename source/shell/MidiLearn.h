@@ -5,8 +5,8 @@
 namespace mbfx::shell
 {
 
-// MIDI-learn state with its learn window and popup menu. The plug-in takes no MIDI, so in this
-// edition the handler stays idle; it is kept as the base of the settings holder.
+// MIDI-learn state with its learn window and popup menu. The plug-in takes no MIDI, so the
+// handler stays idle; it is the base of the settings holder.
 class MidiLearn : public juce::Timer
 {
 public:

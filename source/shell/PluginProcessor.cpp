@@ -1,8 +1,15 @@
 #include "shell/PluginProcessor.h"
 #include "gui/panels/PluginEditor.h"
+#include "dsp/ParameterIds.h"
+#include "engine/AudioThreadTimers.h"
 
 namespace mbfx::shell
 {
+
+namespace
+{
+    using Ids = dsp::ParameterIds;
+}
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -10,8 +17,10 @@ PluginProcessor::PluginProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::mono(), true))
 {
-    bandControlIds.addArray ({ "low_bandctrl_mute", "low_bandctrl_solo", "mid_bandctrl_mute",
-                               "mid_bandctrl_solo", "high_bandctrl_mute", "high_bandctrl_solo" });
+    for (int b = 0; b < Ids::numBands; ++b)
+        for (auto control : { Ids::BandControl::mute, Ids::BandControl::solo })
+            bandControlIds.add (Ids::bandControl (b, control));
+    masterBypassId = Ids::bandControl (Ids::masterBand, Ids::BandControl::bypass);
 
     buildModulationParameterIds();
 
@@ -22,14 +31,8 @@ PluginProcessor::PluginProcessor()
     engine = std::make_unique<engine::MainEngine> (&meters[2], &meters[3], &meters[4], &meters[5],
                                                      &meters[6], &meters[7], &signalView, bandRecords);
 
-    // The audio thread starts the meter timer, and parameter changes, which some hosts deliver
-    // on the audio thread, start the preset timer; creating their records here keeps those
-    // starts free of allocation.
-    for (int id : { outputMeterTimerId, presetFadeTimerId, bandRulesTimerId })
-    {
-        juce::MultiTimer::startTimer (id, 1000);
-        juce::MultiTimer::stopTimer (id);
-    }
+    // Parameter changes, which some hosts deliver on the audio thread, start these two.
+    engine::primeTimersForAudioThread (*this, { presetFadeTimerId, bandRulesTimerId });
 
     // The tree's own timer starts with it and runs on the message thread, where it walks the
     // parameters that are still being added: hold the message thread while they are.
@@ -92,11 +95,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     const int maxBlock = (int) processSpec.maximumBlockSize;
     dryBuffer.setSize (2, maxBlock);
     dryBuffer.clear();
-    {
-        const juce::ScopedLock sl (meterCaptureLock);
-        meterCapture.setSize (2, maxBlock);
-        meterCapture.clear();
-    }
+    outputMeters.prepare (2, maxBlock);
     sideChainBuffer.setSize (1, maxBlock);
     sideChainBuffer.clear();
 
@@ -218,17 +217,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int st
         juce::FloatVectorOperations::clip (d, d, -clipLimit, clipLimit, n);
     }
 
-    if (meterHandOff.beginWrite())
-    {
-        meterCaptureLength = n;
-        for (int ch = 0; ch < 2; ++ch)
-            meterCapture.copyFrom (ch, 0, main, ch, 0, n);
-        meterHandOff.publish();
-        // Started only when idle: restarting it every block would hold the push off for as
-        // long as blocks shorter than the interval keep coming.
-        if (! juce::MultiTimer::isTimerRunning (outputMeterTimerId))
-            juce::MultiTimer::startTimer (outputMeterTimerId, 1);
-    }
+    outputMeters.capture (main.getArrayOfReadPointers(), 2, n);
 }
 
 void PluginProcessor::timerCallback (int timerID)
@@ -241,20 +230,9 @@ void PluginProcessor::timerCallback (int timerID)
         markPresetModified();
     }
     else if (timerID == outputMeterTimerId)
-        pushOutputMeters();
+        outputMeters.push();
     else if (timerID == bandRulesTimerId)
         applyPendingBandRules();
-}
-
-void PluginProcessor::pushOutputMeters()
-{
-    const juce::ScopedLock sl (meterCaptureLock);
-    if (! meterHandOff.beginRead())
-        return;
-    const int length = meterCaptureLength.load();
-    meters[0].pushSamples (meterCapture.getReadPointer (0), length);
-    meters[1].pushSamples (meterCapture.getReadPointer (1), length);
-    meterHandOff.finishRead();
 }
 
 //==============================================================================
@@ -307,7 +285,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
             if (record.parameterChanged (parameterID, newValue))
                 break;
     }
-    else if (parameterID == "master_bandctrl_byp")
+    else if (parameterID == masterBypassId)
     {
         masterBypass.exchange (newValue > 0.0f);
     }
@@ -395,24 +373,17 @@ void PluginProcessor::applyPendingBandRules()
 
 void PluginProcessor::buildModulationParameterIds()
 {
-    static const char* const suffixes[] = {
-        "moddep11", "moddep12", "moddep21", "moddep22", "moddep31", "moddep32", "moddep41", "moddep42", "moddep51", "moddep52",
-        "modsrc11", "modsrc12", "modsrc21", "modsrc22", "modsrc31", "modsrc32", "modsrc41", "modsrc42", "modsrc51", "modsrc52"
-    };
-
     modulationParamIds.clear();
-    for (int b = 0; b <= 3; ++b)
-        for (int u = 1; u <= 5; ++u)
-        {
-            const auto prefix = b == 3 ? juce::String ("master_fx_") : bandPrefixes[b] + "unit" + juce::String (u) + "_";
-            for (auto* s : suffixes)
-                modulationParamIds.add (prefix + s);
-        }
+    for (int b = 0; b <= Ids::masterBand; ++b)
+        for (int u = 0; u < engine::BandEngine::numUnits; ++u)
+            for (int i = 0; i < Ids::numModAssignments; ++i)
+                modulationParamIds.add (Ids::modAssignment (b, u, i));
 
-    modAssignBlocks[masterRecord].buildParameterIds (3, 0);
-    for (int u = 0; u < 5; ++u)
-        for (int b = 0; b < 3; ++b)
-            modAssignBlocks[5 * b + u].buildParameterIds (b, u);
+    modAssignBlocks[masterRecord].buildParameterIds (Ids::masterBand, 0);
+    constexpr int numUnits = engine::BandEngine::numUnits;
+    for (int u = 0; u < numUnits; ++u)
+        for (int b = 0; b < Ids::numBands; ++b)
+            modAssignBlocks[numUnits * b + u].buildParameterIds (b, u);
 }
 
 void PluginProcessor::setFxOrder (int band, const int order[5])

@@ -7,6 +7,7 @@
 #include "shell/UserSettings.h"
 #include "engine/modulation/ModAssignments.h"
 #include "engine/MainEngine.h"
+#include "engine/MeterCapture.h"
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/SignalView.h"
 
@@ -103,7 +104,6 @@ public:
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void pollEngineLatency();
-    void pushOutputMeters();
 
     juce::dsp::ProcessSpec processSpec { 1000.0, 10, 2 };
     std::atomic<bool> prepared { false };
@@ -114,19 +114,15 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 1.0f };
     std::atomic<float> outputGainTarget { 1.0f };
     std::atomic<bool> isLoading { false };
-    dsp::CaptureHandOff meterHandOff;
     int latencyPollCountdown = 0;
-    std::atomic<int> meterCaptureLength { 0 };
-    juce::AudioBuffer<float> meterCapture;
-    juce::CriticalSection meterCaptureLock;   // prepare's resize against the meter push, never the audio thread
 
     gui::LevelMeter meters[8];
+    engine::MeterCapture outputMeters { *this, outputMeterTimerId, { &meters[0], &meters[1] } };
     gui::SignalView signalView;
     engine::mod::ModAssignments modAssignBlocks[numRecords];
     juce::Array<juce::String> modulationParamIds;
-    juce::String bandPrefixes[3] { "low_", "mid_", "high_" };
-    juce::String unitPrefixes[8] { "unit1_", "unit2_", "unit3_", "unit4_", "unit5_", "unit6_", "unit7_", "unit8_" };
-    juce::Array<juce::String> bandControlIds;
+    juce::Array<juce::String> bandControlIds;   // low mute, low solo, mid mute, ... high solo
+    juce::String masterBypassId;
 
     // Mute and solo changes wait here until the message thread (or a thread holding it) applies
     // the band rules, outside every parameter's listener call: rules that set other parameters

@@ -6,16 +6,7 @@
 
 namespace
 {
-    constexpr double kRate = 44100.0;
-
-    // Index of the first sample of a channel whose magnitude exceeds threshold; -1 if none.
-    int firstAbove (const juce::AudioBuffer<float>& b, int channel, float threshold)
-    {
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (std::abs (b.getSample (channel, i)) > threshold)
-                return i;
-        return -1;
-    }
+    using hostfx::kRate;
 
     // Normalised autocorrelation of one channel over [from, to) at a lag.
     double autocorrelation (const juce::AudioBuffer<float>& b, int channel, int from, int to, int lag)
@@ -78,9 +69,9 @@ TEST_P (DelayHost, EchoesStartAfterTheirDelaysInSamples)
         ASSERT_NE (p, nullptr);
         setUp (*p, 1, c.settings);
 
-        const auto out = hostfx::run (*p, hostfx::impulse (std::max (c.left, c.right) + 512));
-        EXPECT_EQ (firstAbove (out, 0, 0.0f), c.left);
-        EXPECT_EQ (firstAbove (out, 1, 0.0f), c.right);
+        const auto out = hostfx::run (*p, signals::impulse (std::max (c.left, c.right) + 512));
+        EXPECT_EQ (measure::firstAbove (out, 0, 0.0f), c.left);
+        EXPECT_EQ (measure::firstAbove (out, 1, 0.0f), c.right);
     }
 }
 
@@ -99,7 +90,7 @@ TEST_P (DelayHost, ReverseDelayCutsASteadyInputIntoHalfSegmentHumps)
     const auto out = hostfx::run (*p, in);
 
     const int from = (int) (1.0 * kRate), to = in.getNumSamples();
-    EXPECT_GT (hostfx::rms (out, 0, from, to - from), 0.05);
+    EXPECT_GT (measure::rms (out, 0, from, to), 0.05);
     EXPECT_GT (autocorrelation (out, 0, from, to, 3819), 0.98);
     EXPECT_LT (autocorrelation (out, 0, from, to, 1910), 0.0);
 }

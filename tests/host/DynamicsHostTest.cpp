@@ -4,12 +4,11 @@
 // defining behaviour of each, end to end through the plug-in files.
 namespace
 {
-    constexpr double kRate = 44100.0;
+    using hostfx::kRate;
 
     // A 100 Hz tone, well inside the low band.
     const hostfx::ToneBench lowBand { kRate, 100.0, 0 };
 
-    using hostfx::toDb;
 }
 
 class DynamicsHost : public host::BothFormats {};
@@ -31,8 +30,8 @@ TEST_P (DynamicsHost, CompressorOutputMovesByOneOverTheRatio)
 
         // The time smoothers step once per block: 88 blocks of 512 samples.
         const float low = 0.05f, high = 0.05f * (float) std::pow (10.0, 16.0 / 20.0);
-        const double quietDb = toDb (lowBand.tailRms (lowBand.tone (*p, low, 1.5), 0.5) / low);
-        const double loudDb = toDb (lowBand.tailRms (lowBand.tone (*p, high, 1.5), 0.5) / high);
+        const double quietDb = measure::decibels (lowBand.tailRms (lowBand.tone (*p, low, 1.5), 0.5) / low);
+        const double loudDb = measure::decibels (lowBand.tailRms (lowBand.tone (*p, high, 1.5), 0.5) / high);
 
         const double ratio = highRatio ? 16.0 : 4.0;
         EXPECT_NEAR (loudDb + 16.0 - quietDb, 16.0 / ratio, 0.1) << "ratio " << ratio;
@@ -63,9 +62,9 @@ TEST_P (DynamicsHost, GateOpensOnLoudHoldsAndClosesOnQuiet)
     EXPECT_GT (lowBand.tailRms (out, 0.5) / (loud / std::sqrt (2.0)), 0.5);
 
     out = lowBand.tone (*p, quiet, 0.3);
-    EXPECT_GT (hostfx::rms (out, 0, 0, (int) (0.01 * kRate)), 0.0);
+    EXPECT_GT (measure::rms (out, 0, 0, (int) (0.01 * kRate)), 0.0);
     const int closed = (int) (0.06 * kRate);
-    EXPECT_EQ (hostfx::rms (out, 0, closed, out.getNumSamples() - closed), 0.0);
+    EXPECT_EQ (measure::rms (out, 0, closed), 0.0);
 }
 
 // Attack and Sustain 0.5 leave the signal alone; the Gain knob is then a plain 0..+12 dB.

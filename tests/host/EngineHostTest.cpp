@@ -2,18 +2,18 @@
 
 namespace
 {
-    constexpr double kRate = 44100.0;
+    using hostfx::kRate;
 
     // Gain of the default patch: envelope follower 1 listens to the main input and scales it by
     // 0.9 in place (its side-chain switch is off), every band's unit is type 0 at mix 0.5 (dry
     // and wet gains 0.5^0.7 of the same signal, times the type-0 factor 0.82), band and master
     // gains at 0 dB, and the processor's output scaling.
-    constexpr double kEnvelopeListenScale = 0.9f;
+    using hostfx::kEnvelopeListenScale;
     const double kUnitMixGain = 2.0 * std::pow (0.5f, 0.7f);
     constexpr double kTypeZeroFactor = 0.82f;
     constexpr double kBandGain = 1.0;
     constexpr double kMasterGain = 1.0;
-    constexpr double kProcessorScale = 0.98f;
+    using hostfx::kProcessorScale;
     const double kDefaultPatchGain = kEnvelopeListenScale * kUnitMixGain * kTypeZeroFactor * kBandGain * kMasterGain * kProcessorScale;
 
     // Amplitude gain of a sine at f through the plug-in, measured over whole periods after the
@@ -25,7 +25,6 @@ namespace
 
     double bandMagnitude (int band, double f) { return hostfx::defaultBandMagnitude (band, f, kRate); }
 
-    using hostfx::toDb;
 }
 
 class EngineHost : public host::BothFormats {};
@@ -50,9 +49,9 @@ TEST_P (EngineHost, BandsSumToAFlatResponse)
         hostfx::setParam (*p, "xover_midhigh", 1.0f - split);
         hostfx::processSilence (*p, 0.5);
 
-        const auto ir = hostfx::run (*p, hostfx::impulse (16384));
+        const auto ir = hostfx::run (*p, signals::impulse (16384));
         for (double f = 20.0; f < 20000.0; f *= 1.1)
-            EXPECT_NEAR (toDb (hostfx::magnitudeAt (ir, 0, f, kRate)), toDb (kDefaultPatchGain), 0.01)
+            EXPECT_NEAR (measure::decibels (measure::magnitudeAt (ir, 0, f, kRate)), measure::decibels (kDefaultPatchGain), 0.01)
                 << "split " << split << " at " << f << " Hz";
     }
 }
@@ -72,10 +71,10 @@ TEST_P (EngineHost, SoloPassesItsBandAndRemovesTheOthers)
         ASSERT_NE (p, nullptr);
         hostfx::setBandControl (*p, c.band, "solo", 1.0f);
 
-        EXPECT_NEAR (toDb (sineGain (*p, c.pass)), toDb (kDefaultPatchGain * bandMagnitude (c.band, c.pass)), 0.05)
+        EXPECT_NEAR (measure::decibels (sineGain (*p, c.pass)), measure::decibels (kDefaultPatchGain * bandMagnitude (c.band, c.pass)), 0.05)
             << "band " << c.band << " at " << c.pass << " Hz";
         for (double f : c.rejects)
-            EXPECT_LT (toDb (sineGain (*p, f)), -40.0) << "band " << c.band << " at " << f << " Hz";
+            EXPECT_LT (measure::decibels (sineGain (*p, f)), -40.0) << "band " << c.band << " at " << f << " Hz";
     }
 }
 
@@ -170,13 +169,7 @@ TEST_P (EngineHost, EffectTypeChangeSilencesTheBandUntilItsNewNodeIsReady)
     while ((int) out.size() < back + fadeSamples + 3 * n)
         nextBlock();
 
-    auto rmsOf = [&] (int start, int length)
-    {
-        double sum = 0.0;
-        for (int i = start; i < start + length; ++i)
-            sum += (double) out[(size_t) i] * out[(size_t) i];
-        return std::sqrt (sum / length);
-    };
+    auto rmsOf = [&] (int start, int length) { return measure::rms (out, start, start + length); };
 
     // Fade-out over 0.13 s (one more ramp step per block) to exact silence, which lasts at least
     // to the end of the block in which the node was handed over for the rebuild.

@@ -6,25 +6,21 @@
 // of the crossover and the node, times the processor's 0.98.
 namespace
 {
-    constexpr double kRate = 44100.0;
+    using hostfx::kRate;
     constexpr int kMid = 1;
-    constexpr double kEnvelopeListenScale = 0.9f;
-    constexpr double kProcessorScale = 0.98f;
-    constexpr double pi = juce::MathConstants<double>::pi;
+    using hostfx::kEnvelopeListenScale;
+    using hostfx::kProcessorScale;
 
     // The mid band of the default crossover (255 Hz and 4427 Hz, squared bilinear one-poles).
-    double warped (double f, double fc) { return std::tan (pi * f / kRate) / std::tan (pi * fc / kRate); }
     double midBand (double f) { return hostfx::defaultBandMagnitude (kMid, f, kRate); }
-
-    using hostfx::toDb;
 
     std::unique_ptr<juce::AudioPluginInstance> loadWithType (host::Kind format, int type)
     {
         return hostfx::loadSoloedWithType (format, kRate, kMid, type);
     }
 
-    // Amplitude gain at f over whole periods of the last 0.3 s of a 1 s sine.
-    double sineGain (juce::AudioPluginInstance& p, double f, int channel = 0)
+    // Amplitude gain at f of a 0.1 sine, over whole periods of the last 0.3 s of 1 s.
+    double smallSineGain (juce::AudioPluginInstance& p, double f, int channel = 0)
     {
         return hostfx::sineGain (p, f, kRate, 0.1f, channel);
     }
@@ -36,7 +32,7 @@ namespace
         for (double x = lo; x < hi; x *= 1.005)
         {
             f.push_back (x);
-            m.push_back (hostfx::magnitudeAt (ir, 0, x, kRate));
+            m.push_back (measure::magnitudeAt (ir, 0, x, kRate));
         }
         for (size_t i = 1; i + 1 < m.size(); ++i)
             if (m[i] > m[i - 1] && m[i] >= m[i + 1])
@@ -60,8 +56,8 @@ TEST_P (FilterHost, StateVariableBandPassPeaksAtItsCutoff)
     hostfx::processSilence (*p, 0.5);
 
     const double fc = std::sqrt (35.0 * 20000.0);
-    EXPECT_NEAR (toDb (sineGain (*p, fc)), toDb (8.0 * midBand (fc) * kEnvelopeListenScale * kProcessorScale), 0.1);
-    EXPECT_LT (sineGain (*p, 2.0 * fc), 0.5 * sineGain (*p, fc));
+    EXPECT_NEAR (measure::decibels (smallSineGain (*p, fc)), measure::decibels (8.0 * midBand (fc) * kEnvelopeListenScale * kProcessorScale), 0.1);
+    EXPECT_LT (smallSineGain (*p, 2.0 * fc), 0.5 * smallSineGain (*p, fc));
 }
 
 // HP/LP with HP 0.5 (sqrt (20 x 18000) = 600 Hz), LP 1 and Gain 1: -3 dB at 600 Hz, +12 dB.
@@ -75,9 +71,9 @@ TEST_P (FilterHost, HighPassIsThreeDecibelsDownAtItsCutoffWithTwelveDecibelsGain
     hostfx::processSilence (*p, 0.3);
 
     const double lpTop = std::exp (std::log (60.0) + (std::log (18000.0) - std::log (60.0)) * 0.999999);
-    const double r = warped (600.0, lpTop);
+    const double r = measure::warped (600.0, lpTop, kRate);
     const double expected = std::sqrt (0.5) / std::sqrt (1.0 + r * r) * std::pow (10.0, 12.0 / 20.0);
-    EXPECT_NEAR (toDb (sineGain (*p, 600.0)), toDb (expected * midBand (600.0) * kEnvelopeListenScale * kProcessorScale), 0.1);
+    EXPECT_NEAR (measure::decibels (smallSineGain (*p, 600.0)), measure::decibels (expected * midBand (600.0) * kEnvelopeListenScale * kProcessorScale), 0.1);
 }
 
 // Formant at Vowel 0.25 (had) and Char 0.5 (woman): response peaks at F1, F2, F3 = 860, 2050,
@@ -92,7 +88,7 @@ TEST_P (FilterHost, FormantResponsePeaksAtTheVowelsFormants)
     hostfx::setKnob (*p, kMid, 4, 0.0f);
     hostfx::processSilence (*p, 0.3);
 
-    const auto ir = hostfx::run (*p, hostfx::impulse (16384));
+    const auto ir = hostfx::run (*p, signals::impulse (16384));
     const auto peaks = responsePeaks (ir, 400.0, 4000.0);
     ASSERT_EQ (peaks.size(), 3u);
     const double formants[3] = { 860.0, 2050.0, 2850.0 };
@@ -114,7 +110,7 @@ TEST_P (FilterHost, CombEchoesAfterItsDelayAndKeepsChannelsApart)
     hostfx::setButton (*p, kMid, 3, false);
     hostfx::processSilence (*p, 3.0);
 
-    const auto ir = hostfx::run (*p, hostfx::impulse (4096));
+    const auto ir = hostfx::run (*p, signals::impulse (4096));
     auto peakIndex = [&ir] (int from, int to)
     {
         int best = from;
@@ -131,10 +127,10 @@ TEST_P (FilterHost, CombEchoesAfterItsDelayAndKeepsChannelsApart)
     auto leftOnly = hostfx::sine (700.0, 0.5, kRate, 0.3f);
     leftOnly.clear (1, 0, leftOnly.getNumSamples());
     const auto out = hostfx::run (*p, leftOnly);
-    EXPECT_GT (hostfx::rms (out, 0, 0, out.getNumSamples()), 0.01);
-    EXPECT_LT (hostfx::rms (out, 1, 0, out.getNumSamples()), 1.0e-6);
+    EXPECT_GT (measure::rms (out, 0, 0, out.getNumSamples()), 0.01);
+    EXPECT_LT (measure::rms (out, 1, 0, out.getNumSamples()), 1.0e-6);
 
     hostfx::setButton (*p, kMid, 3, true);
     const auto crossed = hostfx::run (*p, leftOnly);
-    EXPECT_GT (hostfx::rms (crossed, 1, crossed.getNumSamples() / 2, crossed.getNumSamples() / 2), 0.01);
+    EXPECT_GT (measure::rms (crossed, 1, crossed.getNumSamples() / 2), 0.01);
 }

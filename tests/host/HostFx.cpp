@@ -215,46 +215,12 @@ namespace hostfx
 
     juce::AudioBuffer<float> sine (double freq, double seconds, double sampleRate, float amplitude)
     {
-        const int n = (int) std::round (seconds * sampleRate);
-        juce::AudioBuffer<float> b (2, n);
-        for (int i = 0; i < n; ++i)
-        {
-            const float s = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * i / sampleRate);
-            b.setSample (0, i, s);
-            b.setSample (1, i, s);
-        }
-        return b;
-    }
-
-    juce::AudioBuffer<float> impulse (int length)
-    {
-        juce::AudioBuffer<float> b (2, length);
-        b.clear();
-        b.setSample (0, 0, 1.0f);
-        b.setSample (1, 0, 1.0f);
-        return b;
-    }
-
-    double rms (const juce::AudioBuffer<float>& b, int channel, int start, int length)
-    {
-        double sum = 0.0;
-        for (int i = start; i < start + length; ++i)
-            sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
-        return std::sqrt (sum / juce::jmax (1, length));
+        return signals::sine ((int) std::round (seconds * sampleRate), freq, sampleRate, amplitude);
     }
 
     double tailRms (const juce::AudioBuffer<float>& b, double seconds, double sampleRate)
     {
-        const int length = (int) (seconds * sampleRate);
-        return rms (b, 0, b.getNumSamples() - length, length);
-    }
-
-    int firstNonZero (const juce::AudioBuffer<float>& b, int channel)
-    {
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (b.getSample (channel, i) != 0.0f)
-                return i;
-        return -1;
+        return measure::rms (b, 0, b.getNumSamples() - (int) (seconds * sampleRate));
     }
 
     double sineGain (juce::AudioPluginInstance& p, double f, double sampleRate, float amplitude, int channel)
@@ -263,36 +229,15 @@ namespace hostfx
         const auto out = run (p, in);
         const int length = (int) (std::floor (0.3 * f) / f * sampleRate);
         const int start = in.getNumSamples() - length;
-        return rms (out, channel, start, length) / rms (in, channel, start, length);
-    }
-
-    double lowpassSquared (double f, double fc, double sampleRate)
-    {
-        const double pi = juce::MathConstants<double>::pi;
-        const double r = std::tan (pi * f / sampleRate) / std::tan (pi * fc / sampleRate);
-        return 1.0 / (1.0 + r * r);
-    }
-
-    double highpassSquared (double f, double fc, double sampleRate)
-    {
-        return 1.0 - lowpassSquared (f, fc, sampleRate);
+        return measure::rms (out, channel, start) / measure::rms (in, channel, start);
     }
 
     double defaultBandMagnitude (int band, double f, double sampleRate)
     {
         if (band == 0)
-            return lowpassSquared (f, kDefaultLowMidHz, sampleRate);
+            return measure::onePoleLowpassSquared (f, kDefaultLowMidHz, sampleRate);
         if (band == 1)
-            return lowpassSquared (f, kDefaultMidHighHz, sampleRate) * highpassSquared (f, kDefaultLowMidHz, sampleRate);
-        return highpassSquared (f, kDefaultMidHighHz, sampleRate) * highpassSquared (f, kDefaultLowMidHz, sampleRate);
-    }
-
-    double magnitudeAt (const juce::AudioBuffer<float>& ir, int channel, double f, double sampleRate)
-    {
-        std::complex<double> sum = 0.0;
-        const double w = 2.0 * juce::MathConstants<double>::pi * f / sampleRate;
-        for (int i = 0; i < ir.getNumSamples(); ++i)
-            sum += (double) ir.getSample (channel, i) * std::polar (1.0, -w * i);
-        return std::abs (sum);
+            return measure::onePoleLowpassSquared (f, kDefaultMidHighHz, sampleRate) * measure::onePoleHighpassSquared (f, kDefaultLowMidHz, sampleRate);
+        return measure::onePoleHighpassSquared (f, kDefaultMidHighHz, sampleRate) * measure::onePoleHighpassSquared (f, kDefaultLowMidHz, sampleRate);
     }
 }

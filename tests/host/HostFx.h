@@ -2,13 +2,23 @@
 
 #include "PluginHost.h"
 #include "ExpectedParameters.h"
+#include "Measure.h"
+#include "Signals.h"
 
 // Helpers for host-level tests of the audio path: set parameters by ID or by band and control,
 // switch a band's effect type and wait until the change is complete, run signals through the
-// plug-in in blocks and measure them. Bands: 0 low, 1 mid, 2 high. Values are plain values in
+// plug-in in blocks and measure them (with the measurements of Measure.h). Bands: 0 low, 1 mid, 2 high. Values are plain values in
 // the parameter's own range (0..1 for knobs, toggles and the mix; 0..22 for the effect type).
 namespace hostfx
 {
+    // The sample rate the host tests run the plug-in at.
+    constexpr double kRate = 44100.0;
+
+    // In the default patch, envelope follower 1 listens to the main input and scales it by 0.9
+    // in place (its side-chain switch is off); the processor scales its output by 0.98.
+    constexpr double kEnvelopeListenScale = 0.9f;
+    constexpr double kProcessorScale = 0.98f;
+
     // Fade-out and fade-in of an effect-type change in the unit. Between them the node is
     // rebuilt 5 ms after the fade-out and made ready 130 ms later, by timers on the plug-in's
     // message thread: a wait for that part follows the unit's sound, never the clock.
@@ -93,31 +103,16 @@ namespace hostfx
     // Stereo sine of `seconds` at `freq`, the same on both channels.
     juce::AudioBuffer<float> sine (double freq, double seconds, double sampleRate, float amplitude = 0.5f);
 
-    // Stereo unit impulse at sample 0 followed by zeros.
-    juce::AudioBuffer<float> impulse (int length);
-
-    // RMS of one channel over samples [start, start + length).
-    double rms (const juce::AudioBuffer<float>& b, int channel, int start, int length);
-
     // RMS of channel 0 over the last `seconds` of a buffer.
     double tailRms (const juce::AudioBuffer<float>& b, double seconds, double sampleRate);
-
-    // Index of the first sample of a channel that is not exactly 0; -1 when there is none.
-    int firstNonZero (const juce::AudioBuffer<float>& b, int channel);
 
     // Amplitude gain of a 1 s sine at f through the plug-in, over whole periods of its last 0.3 s
     // (after the glides and ramps have settled).
     double sineGain (juce::AudioPluginInstance& p, double f, double sampleRate, float amplitude, int channel = 0);
 
-    // Magnitude of the response to frequency f of an impulse response held in one channel.
-    double magnitudeAt (const juce::AudioBuffer<float>& ir, int channel, double f, double sampleRate);
-
-    inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
     // The crossover at its default cutoffs (plain 0.5): squared bilinear one-pole responses,
     // low = LP(255 Hz), mid = LP(4427 Hz) x HP(255 Hz), high = HP(4427 Hz) x HP(255 Hz).
     constexpr double kDefaultLowMidHz = 255.0, kDefaultMidHighHz = 4427.0;
-    double lowpassSquared (double f, double fc, double sampleRate);
-    double highpassSquared (double f, double fc, double sampleRate);
     double defaultBandMagnitude (int band, double f, double sampleRate);
 }

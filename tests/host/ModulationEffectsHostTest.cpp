@@ -32,7 +32,7 @@ namespace
         return p;
     }
 
-    using hostfx::firstNonZero;
+    using measure::firstNonZero;
 
     // A play head at 120 bpm that plays from a given position, moved on by the test.
     struct PlayingHead : public juce::AudioPlayHead
@@ -65,7 +65,7 @@ TEST_P (ModulationEffectsHost, ChorusEchoLiesBetweenSevenAndEighteenMilliseconds
     auto p = loadWith (GetParam(), fs, kChorus, { 1.0f, 1.0f, 0.0f, 1.0f }, { false, false, false, false }, 1.0f);
     ASSERT_NE (p, nullptr);
 
-    const auto out = hostfx::run (*p, hostfx::impulse (2048));
+    const auto out = hostfx::run (*p, signals::impulse (2048));
     const int shortest = (int) std::floor (0.007f * (float) fs);
     const int longest = (int) std::ceil (0.01825 * fs) + 2;
 
@@ -75,7 +75,7 @@ TEST_P (ModulationEffectsHost, ChorusEchoLiesBetweenSevenAndEighteenMilliseconds
         EXPECT_GE (first, shortest) << "channel " << ch;
         EXPECT_LE (first, longest) << "channel " << ch;
     }
-    EXPECT_GT (hostfx::rms (out, 0, shortest, longest - shortest), 0.001);
+    EXPECT_GT (measure::rms (out, 0, shortest, longest), 0.001);
 }
 
 // Flanger: Depth 0 and Delay 0 sweep the delay between 162 and 180 samples, at any sample rate.
@@ -92,7 +92,7 @@ TEST_P (ModulationEffectsHost, FlangerDelayInSamplesDoesNotDependOnTheSampleRate
                            glideSeconds + 0.2);
         ASSERT_NE (p, nullptr);
 
-        const auto out = hostfx::run (*p, hostfx::impulse (1024));
+        const auto out = hostfx::run (*p, signals::impulse (1024));
         for (int ch = 0; ch < 2; ++ch)
         {
             const int first = firstNonZero (out, ch);
@@ -111,14 +111,14 @@ TEST_P (ModulationEffectsHost, PhaserNotchOfTheStaticSweep)
     ASSERT_NE (p, nullptr);
 
     // A small impulse keeps the feedback saturator linear.
-    auto in = hostfx::impulse (32768);
+    auto in = signals::impulse (32768);
     in.applyGain (0.01f);
     const auto ir = hostfx::run (*p, in);
 
     double bestHz = 0.0, best = 1.0e30;
     for (double f = 800.0; f <= 1100.0; f += 0.5)
     {
-        const double m = hostfx::magnitudeAt (ir, 0, f, fs);
+        const double m = measure::magnitudeAt (ir, 0, f, fs);
         if (m < best)
         {
             best = m;
@@ -127,8 +127,8 @@ TEST_P (ModulationEffectsHost, PhaserNotchOfTheStaticSweep)
     }
 
     EXPECT_NEAR (bestHz, 939.5, 0.01 * 939.5);
-    EXPECT_LT (best, 0.5 * hostfx::magnitudeAt (ir, 0, 700.0, fs));
-    EXPECT_LT (best, 0.5 * hostfx::magnitudeAt (ir, 0, 1300.0, fs));
+    EXPECT_LT (best, 0.5 * measure::magnitudeAt (ir, 0, 700.0, fs));
+    EXPECT_LT (best, 0.5 * measure::magnitudeAt (ir, 0, 1300.0, fs));
 }
 
 // Tremolo/pan synced to a host that plays at 120 bpm from the middle of a beat: the "1/4"

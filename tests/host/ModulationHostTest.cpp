@@ -2,7 +2,7 @@
 
 namespace
 {
-    constexpr double kRate = 44100.0;
+    using hostfx::kRate;
 
     // The processor polls the engine's latency flag once every 256 blocks.
     constexpr int kLatencyPollBlocks = 256;
@@ -38,7 +38,7 @@ namespace
     {
         std::vector<double> levels;
         for (int start = skip; start + 441 <= out.getNumSamples(); start += 441)
-            levels.push_back (hostfx::rms (out, 0, start, 441));
+            levels.push_back (measure::rms (out, 0, start, start + 441));
         return levels;
     }
 
@@ -188,8 +188,8 @@ TEST_P (ModulationHost, SideChainEnvelopeModulatesTheMix)
     const auto out = hostfx::run (*p, in, 512, &sc);
 
     // Late in each half, long after the follower's attack and release.
-    auto level = [&] (int k) { return hostfx::rms (out, 0, k * half + half - 8820, 8820); };
-    auto inputLevel = [&] (int k) { return hostfx::rms (in, 0, k * half + half - 8820, 8820); };
+    auto level = [&] (int k) { return measure::rms (out, 0, k * half + half - 8820, k * half + half - 8820 + 8820); };
+    auto inputLevel = [&] (int k) { return measure::rms (in, 0, k * half + half - 8820, k * half + half - 8820 + 8820); };
     for (int k = 2; k < 8; k += 2)
     {
         const double quiet = level (k) / inputLevel (k);
@@ -207,7 +207,7 @@ TEST_P (ModulationHost, SideChainEnvelopeModulatesTheMix)
     hostfx::setParam (*q, "low_unit1_modsrc51", 5.0f);
     hostfx::setParam (*q, "low_unit1_moddep51", 1.0f);
     const auto steady = hostfx::run (*q, hostfx::sine (100.0, 4.0, kRate, 0.4f), 512, &sc);
-    const double a = hostfx::rms (steady, 0, 3 * half - 8820, 8820);
-    const double b = hostfx::rms (steady, 0, 4 * half - 8820, 8820);
+    const double a = measure::rms (steady, 0, 3 * half - 8820, 3 * half - 8820 + 8820);
+    const double b = measure::rms (steady, 0, 4 * half - 8820, 4 * half - 8820 + 8820);
     EXPECT_NEAR (a, b, a * 0.01);
 }

@@ -4,24 +4,11 @@
 // behaviour of each, end to end through the plug-in files.
 namespace
 {
-    constexpr double kRate = 44100.0;
+    using hostfx::kRate;
 
     // A 100 Hz tone, well inside the low band.
     const hostfx::ToneBench lowBand { kRate, 100.0, 0 };
 
-    double peak (const juce::AudioBuffer<float>& b)
-    {
-        double m = 0.0;
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-            {
-                const float x = b.getSample (ch, i);
-                if (! std::isfinite (x))
-                    return std::numeric_limits<double>::infinity();
-                m = juce::jmax (m, (double) std::abs (x));
-            }
-        return m;
-    }
 }
 
 class NonlinearHost : public host::BothFormats {};
@@ -91,7 +78,7 @@ TEST_P (NonlinearHost, ClipperScalesSmallSignalsAndBoundsLoudOnes)
     for (float amplitude : { 1.0f, 4.0f, 20.0f })
     {
         const auto out = lowBand.tone (*p, amplitude, 0.5);
-        const double m = peak (out);
+        const double m = measure::peak (out);
         EXPECT_LE (m, 2.0) << amplitude;
         EXPECT_GT (m, 0.5) << amplitude;
     }

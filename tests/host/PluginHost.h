@@ -52,4 +52,4 @@ namespace host
 
 #define VO_INSTANTIATE_BOTH_FORMATS(Suite) \
     INSTANTIATE_TEST_SUITE_P (Formats, Suite, ::testing::Values (host::Kind::vst3, host::Kind::vst2), \
-                              [] (const ::testing::TestParamInfo<host::Kind>& info) { return std::string (host::kindName (info.param)); })
+                              [] (const ::testing::TestParamInfo<host::Kind>& c) { return std::string (host::kindName (c.param)); })

@@ -9,7 +9,7 @@
 // soloed, so the output is the node's answer to the mid band's share of the input.
 namespace
 {
-    constexpr double kRate = 44100.0;
+    using hostfx::kRate;
     constexpr int kMidBand = 1;
 
     std::unique_ptr<juce::AudioPluginInstance> loadWithType (host::Kind kind, int type, std::array<float, 4> knobs)
@@ -27,44 +27,7 @@ namespace
         return p;
     }
 
-    using hostfx::firstNonZero;
-
-    // Amplitude of the sinusoid at hz in [start, start + length) of a channel (Hann window).
-    double amplitudeAt (const juce::AudioBuffer<float>& b, int channel, int start, int length, double hz)
-    {
-        std::complex<double> sum = 0.0;
-        double windowSum = 0.0;
-        const double w = juce::MathConstants<double>::twoPi * hz / kRate;
-        for (int i = 0; i < length; ++i)
-        {
-            const double hann = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (length - 1));
-            sum += hann * (double) b.getSample (channel, start + i) * std::polar (1.0, -w * i);
-            windowSum += hann;
-        }
-        return 2.0 * std::abs (sum) / windowSum;
-    }
-
-    // Frequency of the strongest component in lowHz..highHz, to about 0.05 Hz.
-    double peakFrequency (const juce::AudioBuffer<float>& b, int channel, int start, int length, double lowHz, double highHz)
-    {
-        auto best = [&] (double from, double to, double step)
-        {
-            double bestHz = from, bestAmp = -1.0;
-            for (double hz = from; hz <= to; hz += step)
-            {
-                const double a = amplitudeAt (b, channel, start, length, hz);
-                if (a > bestAmp)
-                {
-                    bestAmp = a;
-                    bestHz = hz;
-                }
-            }
-            return bestHz;
-        };
-
-        const double coarse = best (lowHz, highHz, 2.0);
-        return best (coarse - 2.0, coarse + 2.0, 0.05);
-    }
+    using measure::firstNonZero;
 }
 
 class ReverbShifterHost : public host::BothFormats {};
@@ -87,7 +50,7 @@ TEST_P (ReverbShifterHost, ReverbTailStartsAtItsFirstTapsAndIgnoresAntiphase)
     EXPECT_EQ (firstNonZero (silent, 0), -1);
     EXPECT_EQ (firstNonZero (silent, 1), -1);
 
-    const auto out = hostfx::run (*p, hostfx::impulse (4096));
+    const auto out = hostfx::run (*p, signals::impulse (4096));
     EXPECT_EQ (firstNonZero (out, 0), 263);
     EXPECT_EQ (firstNonZero (out, 1), 353);
 }
@@ -105,8 +68,8 @@ TEST_P (ReverbShifterHost, PitchShifterPlaysASineAtTheKnobRatio)
 
     const int start = 2512 + 8192;
     const int length = 16384;
-    EXPECT_NEAR (peakFrequency (out, 0, start, length, 150.0, 2000.0), 2.0 * inputHz, 0.2);
-    EXPECT_NEAR (peakFrequency (out, 1, start, length, 150.0, 2000.0), 0.75 * inputHz, 0.2);
+    EXPECT_NEAR (measure::peakFrequency (out, 0, start, start + length, 150.0, 2000.0, kRate), 2.0 * inputHz, 0.2);
+    EXPECT_NEAR (measure::peakFrequency (out, 1, start, start + length, 150.0, 2000.0, kRate), 0.75 * inputHz, 0.2);
 }
 
 // Frequency shifter (type 15): F-Shift 0.75 moves a 1 kHz sine up by expCurve01 (0.5) x 1000 =
@@ -123,8 +86,8 @@ TEST_P (ReverbShifterHost, FreqShifterMovesASineUpByTheKnobFrequency)
     const int length = 16384;
     for (int ch = 0; ch < 2; ++ch)
     {
-        EXPECT_NEAR (peakFrequency (out, ch, start, length, 300.0, 3000.0), 1000.0 + shiftHz, 0.2);
-        EXPECT_LT (amplitudeAt (out, ch, start, length, 1000.0 - shiftHz),
-                   0.01 * amplitudeAt (out, ch, start, length, 1000.0 + shiftHz));
+        EXPECT_NEAR (measure::peakFrequency (out, ch, start, start + length, 300.0, 3000.0, kRate), 1000.0 + shiftHz, 0.2);
+        EXPECT_LT (measure::windowedAmplitude (out, ch, start, start + length, 1000.0 - shiftHz, kRate),
+                   0.01 * measure::windowedAmplitude (out, ch, start, start + length, 1000.0 + shiftHz, kRate));
     }
 }

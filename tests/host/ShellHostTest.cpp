@@ -35,13 +35,13 @@ TEST_P (ShellHost, PluginFileDescribesItsIdentity)
     if (GetParam() == Kind::vst2)
     {
         EXPECT_EQ (desc.descriptiveName, "VU-ZODOVA2_deza");
-        EXPECT_TRUE (desc.version.startsWith ("1.2.0")) << desc.version;
+        EXPECT_TRUE (desc.version.startsWith (VO_PLUGIN_VERSION)) << desc.version;
         EXPECT_EQ (desc.deprecatedUid, 0x52653338); // "Re38"
         EXPECT_EQ (desc.category, "Effect");
     }
     else
     {
-        EXPECT_EQ (desc.version, "1.2.0");
+        EXPECT_EQ (desc.version, VO_PLUGIN_VERSION);
         EXPECT_EQ (desc.category, "Fx");
     }
 }
@@ -57,7 +57,9 @@ TEST_P (ShellHost, DeclaresBusesMidiProgramsAndTail)
     // JUCE's VST3 host lists programs only through a program-change parameter, which a plug-in
     // with one program does not have.
     if (GetParam() == Kind::vst2)
+    {
         EXPECT_EQ (p->getNumPrograms(), 1);
+    }
     EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
     EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
     EXPECT_EQ (p->getTotalNumInputChannels(), 3); // stereo main + mono side-chain
@@ -196,9 +198,11 @@ TEST_P (ShellHost, BypassPassesTheInputUnchanged)
         auto io = in;
         host::process (*p, io);
         if (block == 3)
+        {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 512; ++i)
                     ASSERT_EQ (io.getSample (ch, i), in.getSample (ch, i)) << "ch " << ch << " i " << i;
+        }
     }
 }
 
@@ -252,7 +256,9 @@ TEST_P (ShellHost, SoloMutesTheOtherBandsAndReleasingItUnmutesThem)
         {
             EXPECT_EQ (xml->getDoubleAttribute (id, -1.0), v) << id;
             if (GetParam() == Kind::vst2)
+            {
                 EXPECT_EQ (plainValue (params[expected::rowOf (id)], 1), v) << id << " as the host sees it";
+            }
         }
     };
 

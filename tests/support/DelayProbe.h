@@ -3,7 +3,8 @@
 // Measures the delay of a modulated delay line over time: a train of unit impulses goes in, and
 // for each impulse the position of the largest output sample inside a window after it gives
 // the delay in effect when the echo left the line. A model of the sweep can then be fitted to
-// the readings (its start phase) and compared sample by sample.
+// the readings (its start phase) and compared sample by sample; the sweep curves are in
+// Measure.h.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -100,27 +101,5 @@ namespace delayprobe
             }
         }
         return bestPhase;
-    }
-
-    inline double frac (double x) { return x - std::floor (x); }
-
-    // (1 - 2 |x - 0.5|)^2, the sweep curve of the chorus, flanger and phaser.
-    inline double squaredTriangle (double x)
-    {
-        const double t = 1.0 - 2.0 * std::abs (x - 0.5);
-        return t * t;
-    }
-
-    // A curve read through a table of `points` values over 0..1 with linear interpolation, as
-    // the nodes read theirs: the table's corners (the squared triangle's peak at 0.5 with 128
-    // points, for one) are cut.
-    inline double tabulated (double (*curve) (double), int points, double x)
-    {
-        const double position = std::clamp (x, 0.0, 1.0) * (points - 1);
-        const int i = std::min ((int) position, points - 2);
-        const double f = position - i;
-        const double a = curve ((double) i / (points - 1));
-        const double b = curve ((double) (i + 1) / (points - 1));
-        return a + (b - a) * f;
     }
 }

@@ -15,13 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "fxnodes/FxNodeParams.h"
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/EffectType.h"
 #include "fxnodes/EffectNode.h"
 
+#include "Measure.h"
+#include "Signals.h"
+
 namespace nodetest
 {
+    // The rate most node tests run at, and the nodes' fade-in length there: floor (0.3 fs).
+    constexpr double kRate = 44100.0;
+    constexpr int kFadeInSamples = 13230;
+
     constexpr int numLaneChannels = 6;   // lanes 1..5 and a sixth channel the engine leaves alone
 
     // Generates lane k's value for an absolute sample index (from the start of the run).
@@ -161,74 +167,28 @@ namespace nodetest
     };
 
     //==============================================================================
-    // Test signals (stereo unless stated).
+    // Test signals (Signals.h) under the names the node tests use.
+    using signals::silence;
+    using signals::impulse;
+    using signals::sine;
+    using signals::whiteNoise;
+    using signals::fullScaleSquare;
 
-    inline juce::AudioBuffer<float> silence (int numSamples, int channels = 2)
+    // Cutoff at position p of a minHz..maxHz range, as the nodes map their controls (with the
+    // true exponential and logarithm).
+    inline double logRange (double p, double minHz, double maxHz)
     {
-        juce::AudioBuffer<float> b (channels, numSamples);
-        b.clear();
-        return b;
+        return std::exp (std::log (minHz) + (std::log (maxHz) - std::log (minHz)) * p);
     }
 
-    // A single sample of `amplitude` at `position` in every channel.
-    inline juce::AudioBuffer<float> impulse (int numSamples, int position = 0, float amplitude = 1.0f, int channels = 2)
+    // Gain of a prepared runner at frequency f: a unit sine of `seconds`, amplitude measured
+    // over the second half (the first half lets transients die away).
+    inline double gainAt (NodeRunner& runner, double f, double fs, double seconds = 0.4, int blockSize = 256)
     {
-        auto b = silence (numSamples, channels);
-        if (position >= 0 && position < numSamples)
-            for (int ch = 0; ch < channels; ++ch)
-                b.setSample (ch, position, amplitude);
-        return b;
-    }
-
-    inline juce::AudioBuffer<float> sine (int numSamples, double frequency, double sampleRate,
-                                          float amplitude = 1.0f, int channels = 2)
-    {
-        juce::AudioBuffer<float> b (channels, numSamples);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < numSamples; ++i)
-                b.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
-        return b;
-    }
-
-    // Uniform white noise in -amplitude..amplitude, independent per channel, repeatable by seed.
-    inline juce::AudioBuffer<float> whiteNoise (int numSamples, float amplitude = 1.0f,
-                                                juce::int64 seed = 1234, int channels = 2)
-    {
-        juce::Random random (seed);
-        juce::AudioBuffer<float> b (channels, numSamples);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < numSamples; ++i)
-                b.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-        return b;
-    }
-
-    // Full-scale square wave (+1 / -1) with the given period in samples.
-    inline juce::AudioBuffer<float> fullScaleSquare (int numSamples, int periodSamples = 100, int channels = 2)
-    {
-        const int period = juce::jmax (2, periodSamples);
-        juce::AudioBuffer<float> b (channels, numSamples);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < numSamples; ++i)
-                b.setSample (ch, i, (i % period) < period / 2 ? 1.0f : -1.0f);
-        return b;
-    }
-
-    inline float peakOf (const juce::AudioBuffer<float>& b, int startSample = 0)
-    {
-        float peak = 0.0f;
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            for (int i = startSample; i < b.getNumSamples(); ++i)
-                peak = juce::jmax (peak, std::abs (b.getSample (ch, i)));
-        return peak;
-    }
-
-    inline double rmsOf (const juce::AudioBuffer<float>& b, int channel, int startSample = 0, int endSample = -1)
-    {
-        const int end = endSample < 0 ? b.getNumSamples() : endSample;
-        double sum = 0.0;
-        for (int i = startSample; i < end; ++i)
-            sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
-        return end > startSample ? std::sqrt (sum / (end - startSample)) : 0.0;
+        const int n = (int) (seconds * fs);
+        auto buffer = sine (n, f, fs, 1.0f);
+        runner.process (buffer, blockSize);
+        return measure::sineAmplitude (buffer, 0, n / 2, n, f, fs);
     }
 
     //==============================================================================

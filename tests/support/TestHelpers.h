@@ -4,6 +4,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <functional>
 
+#include "Signals.h"
+
 namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 
 namespace testing_support
@@ -42,14 +44,5 @@ namespace testing_support
     inline bool pumpUntil (const std::function<bool()>& done, int deadlineMs = kHungTestMs)
     {
         return waitUntil (done, [] { pumpMessages (1); }, deadlineMs);
-    }
-
-    inline juce::AudioBuffer<float> sine (int channels, int n, double freq, double sampleRate, float amplitude)
-    {
-        juce::AudioBuffer<float> b (channels, n);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < n; ++i)
-                b.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * freq * i / sampleRate));
-        return b;
     }
 }

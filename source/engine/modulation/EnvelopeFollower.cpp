@@ -1,4 +1,7 @@
 #include "engine/modulation/EnvelopeFollower.h"
+#include "dsp/Decibels.h"
+#include "dsp/RingRead.h"
+#include "dsp/Ramps.h"
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 #include <cmath>
@@ -8,9 +11,6 @@ namespace mbfx::engine::mod
 
 namespace
 {
-    constexpr const char* envIdSuffixes[EnvelopeFollowerParams::numFields]
-        { "_hp", "_lp", "_atk", "_rel", "_gain", "_smth", "_amp", "_delay", "_inv", "_sc" };
-
     constexpr float kMinFilterRate = 1000.0f;
     constexpr float kHighpassMinHz = 20.0f, kHighpassMaxHz = 1000.0f;
     constexpr float kLowpassPrepareMinHz = 200.0f, kLowpassGlideMinHz = 100.0f;
@@ -86,10 +86,7 @@ void EnvDelayLine::setDelaySamples (int samples)
 float EnvDelayLine::processSample (float x) noexcept
 {
     ring[(size_t) writePosition] = x;
-    int readPosition = writePosition - delay;
-    if (readPosition < 0)
-        readPosition += length;
-    const float y = ring[(size_t) readPosition];
+    const float y = ring[(size_t) dsp::ringIndexBehind (writePosition, delay, length)];
     if (++writePosition >= length)
         writePosition = 0;
     return y;
@@ -101,7 +98,7 @@ EnvelopeFollower::EnvelopeFollower (EnvelopeFollowerParams& paramBlock, int foll
 {
     resetRamps();
     // Until prepare, the ramps count steps at the base's default rate.
-    delayTime.reset ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
+    delayTime.reset (dsp::stepCount (spec.sampleRate, kRampSeconds));
 }
 
 EnvelopeFollower::~EnvelopeFollower() = default;
@@ -119,7 +116,7 @@ void EnvelopeFollower::resetRamps()
     hpPosition.setCurrentAndTargetValue (0.0f);
     lpPosition.setCurrentAndTargetValue (1.0f);
     delayTime.setCurrentAndTargetValue (0.0f);
-    setRampSteps ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
+    setRampSteps (dsp::stepCount (spec.sampleRate, kRampSeconds));
 }
 
 void EnvelopeFollower::initialise()
@@ -129,15 +126,13 @@ void EnvelopeFollower::initialise()
 
 float EnvelopeFollower::highpassCutoff (float position) const
 {
-    const float lnMin = std::log (kHighpassMinHz);
-    return std::exp (lnMin + (std::log (kHighpassMaxHz) - lnMin) * position);
+    return dsp::mapLogRangePrecise (position, kHighpassMinHz, kHighpassMaxHz);
 }
 
 float EnvelopeFollower::lowpassCutoff (float position, float lowest) const
 {
     const float fmax = juce::jmin (kLowpassMaxRatio * lowpass.sampleRate, kLowpassMaxHz);
-    const float lnMin = std::log (lowest);
-    return std::exp (lnMin + (std::log (fmax) - lnMin) * position);
+    return dsp::mapLogRangePrecise (position, lowest, fmax);
 }
 
 void EnvelopeFollower::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -150,7 +145,7 @@ void EnvelopeFollower::prepare (const juce::dsp::ProcessSpec& newSpec)
     delayLine.prepare (juce::jmax ((float) spec.sampleRate, kMinFilterRate));
 
     // 22 steps at 44.1 kHz, 24 at 48 kHz; the delay always glides over four blocks.
-    setRampSteps ((int) std::floor (spec.sampleRate * (double) kRampSeconds));
+    setRampSteps (dsp::stepCount (spec.sampleRate, kRampSeconds));
     delayTime.reset (kDelayRampSteps);
     for (auto* r : { &gainRamp, &amountRamp, &hpPosition, &lpPosition, &delayTime })
         r->setCurrentAndTargetValue (r->getTargetValue());
@@ -188,7 +183,7 @@ void EnvelopeFollower::updateParameters()
     follower.setReleaseTime (dsp::expCurve01 (params->rel.load()) * kReleaseRangeSeconds + kReleaseMinSeconds);
 
     const float db = params->gain.load() * kMaxGainDb;
-    gainRamp.setTargetValue (db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f);
+    gainRamp.setTargetValue (dsp::gainFromDecibels (db));
 
     amountRamp.setTargetValue (params->amp.load());
 
@@ -306,9 +301,8 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
 void EnvelopeFollower::buildParameterIds (EnvelopeFollowerParams& block, int followerIndex)
 {
     block.ids.clear();
-    const juce::String prefix = "env_unit" + juce::String (followerIndex + 1);
-    for (auto* suffix : envIdSuffixes)
-        block.ids.add (prefix + suffix);
+    for (int f = 0; f < EnvelopeFollowerParams::numFields; ++f)
+        block.ids.add (dsp::ParameterIds::envelopeFollower (followerIndex, (EnvelopeFollowerParams::Control) f));
 }
 
 } // namespace mbfx::engine::mod

@@ -2,6 +2,7 @@
 
 #include "engine/modulation/ModulationEngine.h"
 #include "dsp/OnePoleTimeConstant.h"
+#include "dsp/ParameterIds.h"
 #include "dsp/OnePoleTpt.h"
 #include <atomic>
 #include <vector>
@@ -13,8 +14,21 @@ namespace mbfx::engine::mod
 struct EnvelopeFollowerParams
 {
     // Positions of the fields in the ID list.
-    enum Field { hpField, lpField, atkField, relField, gainField, smthField, ampField, delayField,
-                 invField, scField, numFields };
+    using Control = dsp::ParameterIds::EnvelopeControl;
+    enum Field
+    {
+        hpField = (int) Control::highpass,
+        lpField = (int) Control::lowpass,
+        atkField = (int) Control::attack,
+        relField = (int) Control::release,
+        gainField = (int) Control::gain,
+        smthField = (int) Control::smooth,
+        ampField = (int) Control::amount,
+        delayField = (int) Control::delay,
+        invField = (int) Control::invert,
+        scField = (int) Control::sideChain,
+        numFields = dsp::ParameterIds::numEnvelopeControls
+    };
 
     // Stores a plain value into the field at list position k and marks the block dirty.
     void setField (int k, float value);

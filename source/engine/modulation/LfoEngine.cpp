@@ -1,4 +1,5 @@
 #include "engine/modulation/LfoEngine.h"
+#include "dsp/Mappings.h"
 #include <cmath>
 
 namespace mbfx::engine::mod
@@ -6,17 +7,16 @@ namespace mbfx::engine::mod
 
 namespace
 {
-    constexpr const char* lfoIdSuffixes[LfoParams::numFields]
-        { "_wave", "_rate", "_sync", "_ph", "_inv", "_offst", "_jit", "_squ", "_sat", "_wid", "_smth" };
+    using Ids = dsp::ParameterIds;
+    using Field = LfoParams::Field;
 
-    constexpr const char* ownIdSuffixes[]
-        { "_lfo_wave", "_lfo_rate", "_lfo_sync", "_lfo_ph", "_lfo_inv", "_lfo_offst", "_lfo_jit", "_lfo_squ", "_lfo_sat" };
+    // The engine's own IDs cover the fields up to the saturation switch.
+    constexpr int numOwnIds = (int) Field::saturate + 1;
 
     constexpr float kMinFreeRateHz = 0.01f;
     constexpr float kMaxFreeRateHz = 20.0f;
     constexpr float kSyncRateTrim = 1.0001f;
     constexpr float kMaxPhaseOffset = 0.9999f;
-    constexpr float kMinBpm = 10.0f;
 
     constexpr float kJitterRateScale = 100.0f;       // Hz at jitter 1
     constexpr float kJitterRateExponent = 2.5f;
@@ -78,9 +78,8 @@ void LfoJitterSource::process (float* scratch, int numSamples)
 LfoEngine::LfoEngine (LfoParams& paramBlock, int lfoIndex)
     : index (lfoIndex), params (&paramBlock)
 {
-    const juce::String prefix = "mod" + juce::String (index + 1);
-    for (auto* suffix : ownIdSuffixes)
-        ownIds.add (prefix + suffix);
+    for (int f = 0; f < numOwnIds; ++f)
+        ownIds.add (Ids::lfoEngineOwn (index, (Field) f));
 
     initialise();
 }
@@ -134,9 +133,7 @@ void LfoEngine::recomputeRate (bool syncToHost)
     }
     else
     {
-        const float lnMin = std::log (kMinFreeRateHz);
-        const float lnMax = std::log (kMaxFreeRateHz);
-        r = std::abs (std::exp (lnMin + (lnMax - lnMin) * params->rate.load()));
+        r = std::abs (dsp::mapLogRangePrecise (params->rate.load(), kMinFreeRateHz, kMaxFreeRateHz));
     }
 
     clock.setRateNow (r);
@@ -144,9 +141,7 @@ void LfoEngine::recomputeRate (bool syncToHost)
 
 void LfoEngine::setTempo (float newBpm)
 {
-    const float b = juce::jmax (newBpm, kMinBpm);
-    clock.bpm = b;
-    clock.samplesPerBeat = clock.sampleRate * 60.0f / b;
+    clock.setTempo (newBpm);
 }
 
 void LfoEngine::syncPhase (float ppqPosition)
@@ -173,7 +168,6 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
     // follow the same setting.
     const bool sync = params->sync.load();
 
-    // 1-2: host-position sync and phase offset.
     if (isPlaying && sync)
         syncPhase (ppqPosition);
 
@@ -181,13 +175,12 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
     if (phaseParam != clock.phaseOffset)
         clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, phaseParam);
 
-    // 3-4: the phase ramp of this block; a new rate is taken up by the next block.
+    // The phase ramp of this block; a new rate is taken up by the next block.
     juce::dsp::AudioBlock<float> clockView (clockBlock);
     clock.render (clockView, n);
     params->rateChanged.store (false);
     recomputeRate (sync);
 
-    // 5: waveform.
     const int wave = params->wave.load();
     if (wave == randomWave)
         renderRandomSteps (y, n);
@@ -196,7 +189,6 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
 
     auto block = out.getSingleChannelBlock (0).getSubBlock (0, (size_t) n);
 
-    // 6-8: invert, square, saturate.
     if (params->invert.load())
     {
         block.negate();
@@ -212,7 +204,7 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
         saturationShaper.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
 
-    // 9: jitter accumulates into its scratch, which only prepare and reset clear.
+    // Jitter accumulates into its scratch, which only prepare and reset clear.
     const float jitter = params->jitter.load();
     if (jitter > 0.0f)
     {
@@ -222,12 +214,10 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
         juce::FloatVectorOperations::add (y, scratch, n);
     }
 
-    // 10: offset.
     const float offset = params->offset.load();
     if (offset != 0.0f)
         block.add (offset);
 
-    // 11: smoothing.
     const float smooth = params->smooth.load();
     if (smooth > 0.0f)
     {
@@ -238,7 +228,7 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
         smoother.process (block, n);
     }
 
-    // 12: width around the centre.
+    // Width around the centre, then the unipolar range.
     const float width = params->width.load();
     if (width != 1.0f)
     {
@@ -246,7 +236,6 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
         block.add ((1.0f - width) * 0.5f);
     }
 
-    // 13: clip to the unipolar range.
     juce::FloatVectorOperations::clip (y, y, 0.0f, 1.0f, n);
 }
 
@@ -281,19 +270,19 @@ void LfoEngine::renderRandomSteps (float* out, int n)
 //==============================================================================
 void LfoEngine::parameterChanged (LfoParams& block, const juce::String& parameterID, float value)
 {
-    switch (block.ids.indexOf (parameterID))
+    switch ((Field) block.ids.indexOf (parameterID))
     {
-        case LfoParams::waveField:     block.wave.exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0); break;
-        case LfoParams::rateField:     block.rate.exchange (value); block.rateChanged.exchange (true); break;
-        case LfoParams::syncField:     block.sync.exchange (value > 0.0f); block.rateChanged.exchange (true); break;
-        case LfoParams::phaseField:    block.phase.exchange (value); break;
-        case LfoParams::invertField:   block.invert.exchange (value > 0.0f); break;
-        case LfoParams::offsetField:   block.offset.exchange ((value - 0.5f) * 2.0f); break;
-        case LfoParams::jitterField:   block.jitter.exchange (value); break;
-        case LfoParams::squareField:   block.square.exchange (value > 0.0f); break;
-        case LfoParams::saturateField: block.saturate.exchange (value > 0.0f); break;
-        case LfoParams::widthField:    block.width.exchange (value); break;
-        case LfoParams::smoothField:   block.smooth.exchange (value); break;
+        case Field::wave:     block.wave.exchange (dsp::choiceIndex (value)); break;
+        case Field::rate:     block.rate.exchange (value); block.rateChanged.exchange (true); break;
+        case Field::sync:     block.sync.exchange (value > 0.0f); block.rateChanged.exchange (true); break;
+        case Field::phase:    block.phase.exchange (value); break;
+        case Field::invert:   block.invert.exchange (value > 0.0f); break;
+        case Field::offset:   block.offset.exchange ((value - 0.5f) * 2.0f); break;
+        case Field::jitter:   block.jitter.exchange (value); break;
+        case Field::square:   block.square.exchange (value > 0.0f); break;
+        case Field::saturate: block.saturate.exchange (value > 0.0f); break;
+        case Field::width:    block.width.exchange (value); break;
+        case Field::smooth:   block.smooth.exchange (value); break;
         default: break;
     }
 }
@@ -301,21 +290,23 @@ void LfoEngine::parameterChanged (LfoParams& block, const juce::String& paramete
 void LfoEngine::buildParameterIds (LfoParams& block, int lfoIndex)
 {
     block.ids.clear();
-    const juce::String prefix = "lfo_unit" + juce::String (lfoIndex + 1);
-    for (auto* suffix : lfoIdSuffixes)
-        block.ids.add (prefix + suffix);
+    for (int f = 0; f < Ids::numLfoControls; ++f)
+        block.ids.add (Ids::lfo (lfoIndex, (Field) f));
 }
 
 void LfoEngine::ownParameterChanged (const juce::String& parameterID, float value)
 {
     // Engine-side copies of a few settings; the parameter block replaces them every block.
-    switch (ownIds.indexOf (parameterID))
+    const auto field = (Field) ownIds.indexOf (parameterID);
+    if (field == Field::sync)
     {
-        case 2: clock.syncToHost = value > 0.5f; recomputeRate(); break;
-        case 3: clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, value); break;
-        case 6: jitterSource.setAmount (value); break;
-        default: break;
+        clock.syncToHost = value > 0.5f;
+        recomputeRate();
     }
+    else if (field == Field::phase)
+        clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, value);
+    else if (field == Field::jitter)
+        jitterSource.setAmount (value);
 }
 
 } // namespace mbfx::engine::mod

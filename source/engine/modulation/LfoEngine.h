@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/modulation/ModulationEngine.h"
+#include "dsp/ParameterIds.h"
 #include "dsp/PhaseClock.h"
 #include "dsp/SlewFollower.h"
 #include "engine/modulation/LfoShapes.h"
@@ -13,8 +14,8 @@ namespace mbfx::engine::mod
 // LfoEngine::parameterChanged from (ID, plain value) pairs.
 struct LfoParams
 {
-    enum Field { waveField, rateField, syncField, phaseField, invertField, offsetField, jitterField,
-                 squareField, saturateField, widthField, smoothField, numFields };
+    // Positions of the fields in the ID list.
+    using Field = dsp::ParameterIds::LfoControl;
 
     std::atomic<int> wave { 0 };
     std::atomic<float> rate { 0.5f };

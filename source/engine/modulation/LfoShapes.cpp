@@ -1,4 +1,5 @@
 #include "engine/modulation/LfoShapes.h"
+#include "dsp/Mappings.h"
 #include <juce_core/juce_core.h>
 #include <cmath>
 
@@ -7,12 +8,6 @@ namespace mbfx::engine::mod
 
 namespace
 {
-    float raisedCosine (float x)
-    {
-        const float twoPi = juce::MathConstants<float>::twoPi;
-        return 0.46f - 0.5f * std::cos (twoPi * x) + 0.04f * std::cos (2.0f * twoPi * x);
-    }
-
     double upCurve (float x)
     {
         const double k = std::pow (0.5, -1.8);
@@ -24,7 +19,7 @@ namespace
     {
         switch (type)
         {
-            case 1:  return raisedCosine (x + 0.5f);
+            case 1:  return dsp::curveRaisedCosine (x + 0.5f);
             case 2:  return 2.0f * x <= 1.0f ? 2.0f * x : 2.0f - 2.0f * x;
             case 3:
             {
@@ -64,7 +59,7 @@ namespace
                 return juce::jlimit (0.0f, 1.0f, v);
             }
             case 17: return 1.0f;
-            default: return juce::jlimit (0.0f, 1.0f, raisedCosine (x));
+            default: return juce::jlimit (0.0f, 1.0f, dsp::curveRaisedCosine (x));
         }
     }
 }

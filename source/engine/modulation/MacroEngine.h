@@ -6,7 +6,7 @@ namespace mbfx::engine::mod
 {
 
 // Four smoothed macro values rendered into four channels (sources 7..10). Built with the main
-// engine; this edition never prepares or runs it.
+// engine, which never prepares or runs it.
 class MacroEngine : public ModulationEngine
 {
 public:

@@ -1,16 +1,10 @@
 #include "engine/modulation/ModAssignments.h"
+#include "dsp/ParameterIds.h"
+#include "dsp/Mappings.h"
 #include <cstring>
 
 namespace mbfx::engine::mod
 {
-
-namespace
-{
-    const char* const slotSuffixes[] = {
-        "moddep11", "moddep12", "moddep21", "moddep22", "moddep31", "moddep32", "moddep41", "moddep42", "moddep51", "moddep52",
-        "modsrc11", "modsrc12", "modsrc21", "modsrc22", "modsrc31", "modsrc32", "modsrc41", "modsrc42", "modsrc51", "modsrc52"
-    };
-}
 
 ModAssignments::ModAssignments()
 {
@@ -25,9 +19,8 @@ ModAssignments::ModAssignments()
 void ModAssignments::buildParameterIds (int band, int unit)
 {
     ids.clear();
-    const auto prefix = band == 3 ? juce::String ("master_fx_") : bandPrefixes[band] + unitPrefixes[unit];
-    for (auto* suffix : slotSuffixes)
-        ids.add (prefix + suffix);
+    for (int i = 0; i < dsp::ParameterIds::numModAssignments; ++i)
+        ids.add (dsp::ParameterIds::modAssignment (band, unit, i));
 }
 
 float ModAssignments::shapeDepth (float plainValue)
@@ -46,7 +39,7 @@ bool ModAssignments::parameterChanged (const juce::String& parameterID, float va
     if (i < numSlots)
         depth[i].exchange (shapeDepth (value));
     else
-        source[i - numSlots].exchange (std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0);
+        source[i - numSlots].exchange (dsp::choiceIndex (value));
 
     // Depth and source of a slot may change at the same moment on two threads. Each writer
     // sets the switch again until the pair it read still stands afterwards, so the last switch

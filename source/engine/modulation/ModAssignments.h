@@ -28,8 +28,6 @@ struct ModAssignments
     std::atomic<int> source[numSlots];
     std::atomic<bool> enabled[numSlots];
     juce::StringArray ids;
-    juce::String bandPrefixes[3] { "low_", "mid_", "high_" };
-    juce::String unitPrefixes[8] { "unit1_", "unit2_", "unit3_", "unit4_", "unit5_", "unit6_", "unit7_", "unit8_" };
 };
 
 } // namespace mbfx::engine::mod

@@ -7,18 +7,6 @@
 
 namespace mbfx::nodes::delay
 {
-    int rampSteps (double sampleRate, float seconds) noexcept
-    {
-        const double steps = std::floor (sampleRate * (double) seconds);
-        return steps > 0.0 ? (int) steps : 0;
-    }
-
-    void prepareSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, float seconds) noexcept
-    {
-        // reset gives the ramp length and makes the value jump to its target.
-        smoother.reset (rampSteps (sampleRate, seconds));
-    }
-
     float timeFromKnob (float knob, bool synced, float bpm) noexcept
     {
         if (synced)
@@ -58,62 +46,8 @@ namespace mbfx::nodes::delay
     }
 
     //==============================================================================
-    void ToneFilter::setPosition (float v, bool highpassMode) noexcept
-    {
-        if (highpassMode)
-        {
-            setTarget (lowpassPosition, 1.0f);
-            setTarget (highpassPosition, v);
-        }
-        else
-        {
-            setTarget (highpassPosition, 0.0f);
-            setTarget (lowpassPosition, v);
-        }
-    }
-
-    void ToneFilter::updateCoefficients (EffectNode& node, bool force) noexcept
-    {
-        if (node.highpass == nullptr || node.lowpass == nullptr)
-            return;
-
-        // OnePoleTpt holds a cutoff at or just under Nyquist a little below it, so the tops of
-        // the ranges (fs/2 at low sample rates) stay stable.
-        if (highpassPosition.isSmoothing() || force)
-            node.setHighpassPosition (highpassPosition.getNextValue());
-
-        if (lowpassPosition.isSmoothing() || force)
-            node.setLowpassPosition (lowpassPosition.getNextValue());
-    }
-
-    void ToneFilter::resetToTargets (EffectNode& node) noexcept
-    {
-        highpassPosition.setCurrentAndTargetValue (highpassPosition.getTargetValue());
-        lowpassPosition.setCurrentAndTargetValue (lowpassPosition.getTargetValue());
-
-        if (node.highpass == nullptr || node.lowpass == nullptr)
-            return;
-
-        node.highpass->setCutoff (EffectNode::mapFilterPosition (highpassPosition.getTargetValue(),
-                                                                       node.highpassMin, node.highpassMax));
-        node.lowpass->setCutoff (EffectNode::mapFilterPosition (lowpassPosition.getTargetValue(),
-                                                                      node.lowpassMin, node.lowpassMax));
-        node.resetTptFilterStates();
-    }
-
-    void ToneFilter::settle (EffectNode& node) noexcept
-    {
-        if (node.highpass == nullptr || node.lowpass == nullptr)
-            return;
-
-        highpassPosition.setCurrentAndTargetValue (highpassPosition.getTargetValue());
-        lowpassPosition.setCurrentAndTargetValue (lowpassPosition.getTargetValue());
-        updateCoefficients (node, true);
-    }
-
-    //==============================================================================
-    LoopFilter::LoopFilter (EffectNode& node) noexcept
-        : highpass (*node.highpass), lowpass (*node.lowpass),
+    LoopFilter::LoopFilter (dsp::FilterPair& pair) noexcept
+        : highpass (pair.highpass), lowpass (pair.lowpass),
           hpG (highpass.G), lpG (lowpass.G),
           hpState { highpass.state[0], highpass.state[1] },
           lpState { lowpass.state[0], lowpass.state[1] }
@@ -132,22 +66,35 @@ namespace mbfx::nodes::delay
     }
 
     //==============================================================================
-    void TimeGlide::startAt (dsp::SlewFollower& follower, float time0, float time1) noexcept
+    void TimeGlide::prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        times.setSize (2, (int) spec.maximumBlockSize);
+        times.clear();
+
+        const auto fs = (float) spec.sampleRate;
+        follower = {};
+        follower.sampleRate = fs;
+        follower.riseCoefficient = dsp::SlewFollower::coefficientFor (kGlideSeconds, fs);
+        follower.fallCoefficient = dsp::SlewFollower::coefficientFor (kGlideSeconds, fs);
+
+        reference[0] = reference[1] = 0.0f;
+    }
+
+    void TimeGlide::startAt (float time0, float time1) noexcept
     {
         reference[0] = std::isfinite (time0) ? time0 : 0.0f;
         reference[1] = std::isfinite (time1) ? time1 : 0.0f;
-        follower.state[0] = 0.0f;
-        follower.state[1] = 0.0f;
+        follower.resetStates();
     }
 
-    void TimeGlide::glide (dsp::SlewFollower& follower, const juce::dsp::AudioBlock<float>& times, int numSamples) noexcept
+    void TimeGlide::glide (int numSamples) noexcept
     {
         if (numSamples <= 0)
             return;
 
         for (int c = 0; c < 2; ++c)
         {
-            float* data = times.getChannelPointer ((size_t) c);
+            float* data = times.getWritePointer (c);
             const float last = data[numSamples - 1];
             const float target = std::isfinite (last) ? last : 0.0f;
 
@@ -161,10 +108,10 @@ namespace mbfx::nodes::delay
             juce::FloatVectorOperations::add (data, -target, numSamples);
         }
 
-        follower.process (times, numSamples);
+        follower.process (juce::dsp::AudioBlock<float> (times), numSamples);
 
         for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::add (times.getChannelPointer ((size_t) c), reference[c], numSamples);
+            juce::FloatVectorOperations::add (times.getWritePointer (c), reference[c], numSamples);
     }
 
     //==============================================================================
@@ -182,5 +129,16 @@ namespace mbfx::nodes::delay
         whole = juce::jmax (1, (int) below);
         fraction = juce::jmin (y - below, 1.0f);
         lastTime = time;
+    }
+
+    //==============================================================================
+    void DelayRings::prepare (int newRingLength, float newSampleRate)
+    {
+        ringLength = newRingLength;
+        sampleRate = newSampleRate;
+        line.setSize (2, ringLength);
+        line.clear();
+        writePos[0] = writePos[1] = 0;
+        reader[0].lastTime = reader[1].lastTime = -1.0f;
     }
 } // namespace mbfx::nodes::delay

@@ -1,9 +1,14 @@
 #include "fxnodes/delay/FeedbackDelayBase.h"
 
-#include "dsp/TanhApprox.h"
-
 namespace mbfx::nodes::delay
 {
+
+FeedbackDelayBase::FeedbackDelayBase (const LoopSettings& settingsToUse) noexcept
+    : settings (settingsToUse)
+{
+    frame.inputScale = kInputScale;
+    frame.outputScale = settings.outputScale;
+}
 
 FeedbackDelayBase::~FeedbackDelayBase() = default;
 
@@ -13,40 +18,33 @@ int FeedbackDelayBase::ringSamplesFor (double sampleRate) noexcept
     const auto nominal = (int) (sampleRate * (double) 1.3f);
 
     // The longest read needs D + 1 <= ring length with D up to floor(1.3 fs) (+1 for rounding of
-    // the time times the ratio); the ring is one sample shorter than the line.
-    constexpr int extra = 4;
+    // the time times the ratio), and one place to spare.
+    constexpr int extra = 3;
     return juce::jmax (nominal, 1) + extra;
 }
 
-void FeedbackDelayBase::prepareLoop (const juce::dsp::ProcessSpec& newSpec, float hpMin, float hpMax,
-                                       float lpMin, float lpTop)
+void FeedbackDelayBase::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    sampleRateF = (float) spec.sampleRate;
+    rings.prepare (ringSamplesFor (spec.sampleRate), (float) spec.sampleRate);
 
-    prepareDelayLine (ringSamplesFor (spec.sampleRate));
-    writePos[0] = writePos[1] = 0;
+    glide.prepare (spec);
+    maxBlock = glide.times.getNumSamples();
 
-    prepareSlewFollower (spec, delay::kGlideSeconds, delay::kGlideSeconds);
-    glide.restart();
+    const auto& r = settings.toneRanges;
+    tone.prepare (spec, dsp::FilterPair::Ranges::lowpassHeldToNyquist (spec.sampleRate, r.highpassMin, r.highpassMax,
+                                                                       r.lowpassMin, r.lowpassMax));
 
-    prepareTptFilters (spec);
-
-    delay::prepareSmoother (writeGain.gain, spec.sampleRate, kWriteGainSeconds);
-    delay::prepareSmoother (feedback, spec.sampleRate, kControlSeconds);
-    delay::prepareSmoother (crossFeedback, spec.sampleRate, kControlSeconds);
-    delay::prepareSmoother (tone.highpassPosition, spec.sampleRate, kControlSeconds);
-    delay::prepareSmoother (tone.lowpassPosition, spec.sampleRate, kControlSeconds);
-
-    setFilterRanges (hpMin, hpMax, lpMin, lpTop);
-
-    reader[0].lastTime = reader[1].lastTime = -1.0f;
+    writeGain.gain.reset (spec.sampleRate, kWriteGainSeconds);
+    feedback.reset (spec.sampleRate, kControlSeconds);
+    crossFeedback.reset (spec.sampleRate, kControlSeconds);
 }
 
-void FeedbackDelayBase::resetLoop() noexcept
+void FeedbackDelayBase::reset()
 {
-    delayLinePrepared();
-    tone.resetToTargets (*this);
+    rings.clear();
+    tone.restAtTargets();
+    tone.resetStates();
     writeGain.restAtOne();
 }
 
@@ -59,77 +57,59 @@ void FeedbackDelayBase::storeTimes (float time0, float time1) noexcept
         writeGain.duck();
     }
 
-    if (coefficientsPending && follower != nullptr)
-        glide.startAt (*follower, times[0], times[1]);
+    if (coefficientsPending)
+        glide.startAt (times[0], times[1]);
+}
+
+void FeedbackDelayBase::setFeedbackTarget (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                           const bool laneActive[5], int numSamples, float laneLow, float laneHigh,
+                                           float knobLow, float knobHigh) noexcept
+{
+    const float knob = params.knob3.load (std::memory_order_relaxed);
+    const float f = laneActive[2] ? readKnobWithLane (knob, lanes, laneActive, 2, numSamples, laneLow, laneHigh)
+                                  : juce::jlimit (knobLow, knobHigh, knob);
+    dsp::setTargetIfChanged (feedback, f);
 }
 
 void FeedbackDelayBase::finishParameterUpdate() noexcept
 {
-    tone.updateCoefficients (*this, coefficientsPending);
+    tone.update (coefficientsPending);
     coefficientsPending = false;
 }
 
-void FeedbackDelayBase::glideTimes (int numSamples) noexcept
+float FeedbackDelayBase::nextFeedbackGain() noexcept
 {
-    if (follower != nullptr)
-        glide.glide (*follower, followerBlock, numSamples);
+    return settings.feedbackTop * std::pow (feedback.getNextValue(), 0.8f);
 }
 
-void FeedbackDelayBase::runDelayLoop (const juce::dsp::AudioBlock<float>& block, int numSamples,
-                                        float g, float w, float xf, bool alwaysCrossed) noexcept
+void FeedbackDelayBase::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                                        const bool laneActive[5], int numSamples)
 {
-    const int channels = juce::jmin (2, (int) block.getNumChannels());
-    const float* time0 = followerBlock.getChannelPointer (0);
-    const float* time1 = followerBlock.getChannelPointer (1);
+    const float w = writeGain.nextForBlock();
+    const float g = nextFeedbackGain();
+
+    renderDelayTimes (lanes, laneActive, numSamples);
+
+    const float xf = crossFeedback.getNextValue();
+    const float* time0 = glide.times.getReadPointer (0);
+    const float* time1 = glide.times.getReadPointer (1);
     float* io0 = block.getChannelPointer (0);
-    float* io1 = channels > 1 ? block.getChannelPointer (1) : nullptr;
+    LoopFilter filter (tone);
 
-    delay::LoopFilter filter (*this);
-    const float keep = 1.0f - xf;
-
-    for (int j = 0; j < numSamples; ++j)
+    if (block.getNumChannels() > 1)
     {
-        const float d0 = readDelayed (0, time0[j]);
+        float* io1 = block.getChannelPointer (1);
 
-        if (io1 != nullptr)
-        {
-            const float d1 = readDelayed (1, time1[j]);
-            const float fb0 = alwaysCrossed ? dsp::tanhApprox (g * d1) : dsp::tanhApprox (g * (keep * d0 + xf * d1));
-            const float fb1 = alwaysCrossed ? dsp::tanhApprox (g * d0) : dsp::tanhApprox (g * (keep * d1 + xf * d0));
-
-            writeFiltered (0, (io0[j] + fb0) * w, filter);
-            writeFiltered (1, (io1[j] + fb1) * w, filter);
-            io0[j] = d0;
-            io1[j] = d1;
-        }
-        else
-        {
-            writeFiltered (0, (io0[j] + dsp::tanhApprox (g * d0)) * w, filter);
-            io0[j] = d0;
-        }
+        for (int j = 0; j < numSamples; ++j)
+            stereoLoopStep (io0[j], io1[j], time0[j], time1[j], g, w, xf, settings.alwaysCrossed, filter, io0[j], io1[j]);
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+            io0[j] = monoLoopStep (io0[j], time0[j], g, w, filter);
     }
 
     filter.finish();
-}
-
-void FeedbackDelayBase::process (juce::dsp::ProcessContextReplacing<float>& context,
-                                   const juce::dsp::AudioBlock<float>& lanes,
-                                   const FxNodeParams& params,
-                                   const bool laneActive[5],
-                                   int numSamples)
-{
-    auto& io = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) io.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (n <= 0 || follower == nullptr)
-        return;
-
-    auto block = io.getSubBlock (0, (size_t) n);
-
-    updateParameters (lanes, params, laneActive, n);
-    block.multiplyBy (kInputScale);
-    const float w = nextWriteGain();
-    processSamples (block, lanes, laneActive, n, w);
-    block.multiplyBy (outputScale);
 }
 
 void FeedbackDelayBase::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
@@ -147,10 +127,8 @@ void FeedbackDelayBase::settleControls() noexcept
     feedback.setCurrentAndTargetValue (feedback.getTargetValue());
     crossFeedback.setCurrentAndTargetValue (crossFeedback.getTargetValue());
     writeGain.restAtOne();
-    tone.settle (*this);
-
-    if (follower != nullptr)
-        glide.startAt (*follower, times[0], times[1]);
+    tone.settle();
+    glide.startAt (times[0], times[1]);
 }
 
 } // namespace mbfx::nodes::delay

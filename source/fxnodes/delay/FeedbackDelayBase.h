@@ -1,110 +1,124 @@
 #pragma once
 
 #include "fxnodes/delay/DelayNodeParts.h"
+#include "dsp/TanhApprox.h"
 
 namespace mbfx::nodes::delay
 {
 
 // The data layout and the delay loop shared by the simple, ping-pong and reverse delays: two
-// delay times that glide, one ring per channel in the base's delay line, feedback through the
-// saturator, the tone filter and the write-level duck on everything that enters the line.
+// delay times that glide, one ring per channel, feedback through the saturator, the tone filter
+// and the write-level duck on everything that enters the line. The block frame scales the input
+// down by kInputScale for headroom in the loop and back up by the node's make-up factor.
 class FeedbackDelayBase : public EffectNode
 {
 public:
     ~FeedbackDelayBase() override;
 
-    // The block: parameter update, the input scaled down for headroom in the loop, the node's
-    // samples with this block's write level, the output scaled back up.
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
+    // Stores the process spec, creates the rings, the time glide and the tone filter (its
+    // low-pass top held to half the sample rate and at least its bottom), sets the ramp lengths
+    // (smoothers at rest) and the read state.
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
+
+    // Zeroes the rings, settles the tone filter (positions at their targets, cutoffs from the
+    // unheld targets, states 0) and the write gain.
+    void reset() override;
 
     // The parameter update from these values without lanes, then every control at rest.
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     static constexpr float kInputScale = 0.25f;
 
+    // What differs between the loops of the three delays.
+    struct LoopSettings
+    {
+        float outputScale;                    // make-up for kInputScale
+        float feedbackTop;                    // feedback gain at full feedback: feedbackTop x f^0.8
+        dsp::FilterPair::Ranges toneRanges;   // the low-pass top before it is held to fs / 2
+        bool alwaysCrossed;                   // the feedback always comes from the other channel
+    };
+
+    // For inspection.
+    const TimeGlide& getTimeGlide() const noexcept        { return glide; }
+    const dsp::FilterPair& getToneFilter() const noexcept { return tone; }
+
 protected:
-    // outputScale: the node's make-up for kInputScale.
-    explicit FeedbackDelayBase (float outputScaleToUse) noexcept : outputScale (outputScaleToUse) {}
+    explicit FeedbackDelayBase (const LoopSettings& settings) noexcept;
 
-    // Once per block: knobs, buttons and lanes into the times and the controls.
-    virtual void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                   const bool laneActive[5], int numSamples) noexcept = 0;
+    // The delay times of this block, one per sample, into the glide's block, and the glide.
+    virtual void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
+                                   int numSamples) noexcept = 0;
 
-    // The node's delay over the (scaled) block with write level w.
-    virtual void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
-                                 const bool laneActive[5], int numSamples, float w) noexcept = 0;
-
-    // The common part of prepare: stores the process spec, creates the delay line, the glide follower
-    // with its work block and the two filters, sets the ramp lengths (smoothers at rest), the
-    // cutoff ranges (setFilterRanges: lpTop held to half the sample rate and at least lpMin)
-    // and the read state.
-    void prepareLoop (const juce::dsp::ProcessSpec& newSpec, float hpMin, float hpMax,
-                      float lpMin, float lpTop);
-
-    // The common part of reset: zeroes the line, settles the tone filter and the write gain.
-    void resetLoop() noexcept;
+    // The write level and the feedback gain of this block, the times, then the loop of the
+    // simple and ping-pong delays.
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
 
     // Stores the two delay times; a changed time ducks the write level, and on the first update
     // the glide starts at the times.
     void storeTimes (float time0, float time1) noexcept;
 
+    // The FBK knob with its lane: clamped to laneLow..laneHigh while its lane is active, else to
+    // knobLow..knobHigh; the target of the feedback smoother.
+    void setFeedbackTarget (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                            const bool laneActive[5], int numSamples, float laneLow, float laneHigh,
+                            float knobLow, float knobHigh) noexcept;
+
     // Tone filter coefficients while their positions ramp (or on the first update), then clears
     // the coefficients-pending flag.
     void finishParameterUpdate() noexcept;
 
-    // Glides the delay times in the work block (two channels, numSamples samples).
-    void glideTimes (int numSamples) noexcept;
+    // Feedback gain of one step of the feedback smoother.
+    float nextFeedbackGain() noexcept;
 
-    // Signal of the write level for this block (one step of the duck ramp).
-    float nextWriteGain() noexcept                      { return writeGain.nextForBlock(); }
-
-    // The loop of the simple and ping-pong delays over the block (numChannels 1 or 2): reads,
-    // feedback (blend of the channels by xf, or always crossed), filter, write, output.
-    void runDelayLoop (const juce::dsp::AudioBlock<float>& block, int numSamples, float g, float w,
-                       float xf, bool alwaysCrossed) noexcept;
-
-    // Delayed value of channel c for the time t (read before the write of this sample).
-    float readDelayed (int c, float t) noexcept
+    // One sample of the loop for a stereo block: reads both channels at their times, writes each
+    // input plus its saturated feedback through the tone filter and the write level w, and returns
+    // the delayed values in out0, out1. The feedback of a channel is the blend
+    // (1 - xf) x own + xf x other, or always the other channel's when alwaysCrossed.
+    void stereoLoopStep (float in0, float in1, float time0, float time1, float g, float w, float xf,
+                         bool alwaysCrossed, LoopFilter& filter, float& out0, float& out1) noexcept
     {
-        return reader[c].read (delayBlock.getChannelPointer ((size_t) c), delayRingLength,
-                               writePos[c], t, sampleRateF);
+        const float d0 = rings.read (0, time0);
+        const float d1 = rings.read (1, time1);
+        const float keep = 1.0f - xf;
+        const float fb0 = alwaysCrossed ? dsp::tanhApprox (g * d1) : dsp::tanhApprox (g * (keep * d0 + xf * d1));
+        const float fb1 = alwaysCrossed ? dsp::tanhApprox (g * d0) : dsp::tanhApprox (g * (keep * d1 + xf * d0));
+
+        rings.write (0, filter.process (0, (in0 + fb0) * w));
+        rings.write (1, filter.process (1, (in1 + fb1) * w));
+        out0 = d0;
+        out1 = d1;
     }
 
-    // Writes v into channel c through the block's tone filter.
-    void writeFiltered (int c, float v, delay::LoopFilter& filter) noexcept
+    // The same for a one-channel block: its own feedback only.
+    float monoLoopStep (float in, float time, float g, float w, LoopFilter& filter) noexcept
     {
-        delay::ringWrite (delayBlock.getChannelPointer ((size_t) c), delayRingLength, writePos[c],
-                              filter.process (c, v));
+        const float d0 = rings.read (0, time);
+        rings.write (0, filter.process (0, (in + dsp::tanhApprox (g * d0)) * w));
+        return d0;
     }
-
-    // Brings every control smoother to rest at its target (setParametersNow).
-    void settleControls() noexcept;
 
     // Ring of trunc(fs x 1.3) samples plus room for the interpolation neighbour of the longest
     // time (1.3 s: 1 s times the largest left-right ratio) and its rounding.
     static int ringSamplesFor (double sampleRate) noexcept;
 
     float times[2] = { 0.0f, 0.0f };
-    float sampleRateF = 44100.0f;
+    DelayRings rings;
 
-    delay::RingReader reader[2];
-    int writePos[2] = { 0, 0 };
-
-    delay::WriteGain writeGain;
+    WriteGain writeGain;
     juce::SmoothedValue<float> feedback { 0.5f };
     juce::SmoothedValue<float> crossFeedback { 0.0f };
-    delay::ToneFilter tone;
-    delay::TimeGlide glide;
+    dsp::FilterPair tone;
+    TimeGlide glide;
 
     static constexpr float kWriteGainSeconds = 0.001f;
     static constexpr float kControlSeconds = 0.0005f;
 
 private:
-    const float outputScale;
+    // Brings every control smoother to rest at its target (setParametersNow).
+    void settleControls() noexcept;
+
+    const LoopSettings settings;
 };
 
 } // namespace mbfx::nodes::delay

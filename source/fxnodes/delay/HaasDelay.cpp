@@ -12,6 +12,13 @@ namespace
     constexpr int kLineSamples = 8192;
 }
 
+HaasDelay::HaasDelay()
+{
+    frame.inputScale = kInputScale;
+    frame.outputScale = kOutputScale;
+    frame.outputGain = &gain;
+}
+
 HaasDelay::~HaasDelay() = default;
 
 int HaasDelay::lineSamplesFor (double sampleRate) noexcept
@@ -29,21 +36,17 @@ float HaasDelay::delayOfKnob (float knob) noexcept
 void HaasDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    sampleRateF = (float) spec.sampleRate;
+    rings.prepare (lineSamplesFor (spec.sampleRate) - 1, (float) spec.sampleRate);
 
-    prepareDelayLine (lineSamplesFor (spec.sampleRate));
-    writePos[0] = writePos[1] = 0;
+    glide.prepare (spec);
+    maxBlock = glide.times.getNumSamples();
 
-    prepareSlewFollower (spec, delay::kGlideSeconds, delay::kGlideSeconds);
-    glide.restart();
-
-    delay::prepareSmoother (gain, spec.sampleRate, kGainSeconds);
-    reader[0].lastTime = reader[1].lastTime = -1.0f;
+    gain.reset (spec.sampleRate, kGainSeconds);
 }
 
 void HaasDelay::reset()
 {
-    delayLinePrepared();
+    rings.clear();
 }
 
 void HaasDelay::updateDelayTimes (const FxNodeParams& params) noexcept
@@ -51,33 +54,33 @@ void HaasDelay::updateDelayTimes (const FxNodeParams& params) noexcept
     times[0] = delayOfKnob (params.knob1.load (std::memory_order_relaxed));
     times[1] = delayOfKnob (params.knob2.load (std::memory_order_relaxed));
 
-    if (coefficientsPending && follower != nullptr)
-        glide.startAt (*follower, times[0], times[1]);
+    if (coefficientsPending)
+        glide.startAt (times[0], times[1]);
 }
 
 void HaasDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                      const bool laneActive[5], int numSamples) noexcept
+                                  const bool laneActive[5], int numSamples)
 {
     updateDelayTimes (params);
 
     const float v = readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.999999f);
-    delay::setTarget (gain, gainKnobToLinear (v));
+    dsp::setTargetIfChanged (gain, gainKnobToLinear (v));
 
     coefficientsPending = false;
 }
 
 void HaasDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
-                                      int numSamples) noexcept
+                                  int numSamples) noexcept
 {
     for (int c = 0; c < 2; ++c)
     {
-        float* t = followerBlock.getChannelPointer ((size_t) c);
+        float* t = glide.channel (c);
 
         // Lane 1 moves the left delay and lane 2 the right one: the lane value times the room
         // left up to 40 ms, held to 0..40 ms.
         if (laneActive[c])
         {
-            const float* m = delay::laneData (lanes, c);
+            const float* m = laneData (lanes, c);
             const float room = kMaxDelaySeconds - times[c];
             for (int j = 0; j < numSamples; ++j)
                 t[j] = juce::jlimit (0.0f, kMaxDelaySeconds, times[c] + m[j] * room);
@@ -88,48 +91,28 @@ void HaasDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, con
         }
     }
 
-    if (follower != nullptr)
-        glide.glide (*follower, followerBlock, numSamples);
+    glide.glide (numSamples);
 }
 
-void HaasDelay::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void HaasDelay::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                                const bool laneActive[5], int numSamples)
 {
+    renderDelayTimes (lanes, laneActive, numSamples);
+
     const int channels = juce::jmin (2, (int) block.getNumChannels());
 
     for (int c = 0; c < channels; ++c)
     {
         float* io = block.getChannelPointer ((size_t) c);
-        const float* t = followerBlock.getChannelPointer ((size_t) c);
-        float* ring = delayBlock.getChannelPointer ((size_t) c);
+        const float* t = glide.times.getReadPointer (c);
 
         for (int j = 0; j < numSamples; ++j)
         {
-            const float delayed = reader[c].read (ring, delayRingLength, writePos[c], t[j], sampleRateF);
-            delay::ringWrite (ring, delayRingLength, writePos[c], io[j]);
+            const float delayed = rings.read (c, t[j]);
+            rings.write (c, io[j]);
             io[j] = delayed;
         }
     }
-}
-
-void HaasDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
-                             const juce::dsp::AudioBlock<float>& lanes,
-                             const FxNodeParams& params,
-                             const bool laneActive[5],
-                             int numSamples)
-{
-    auto& io = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) io.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (n <= 0 || follower == nullptr)
-        return;
-
-    auto block = io.getSubBlock (0, (size_t) n);
-
-    updateParameters (lanes, params, laneActive, n);
-    block.multiplyBy (kInputScale);
-    renderDelayTimes (lanes, laneActive, n);
-    processSamples (block, n);
-    block.multiplyBy (kOutputScale);
-    block.multiplyBy (gain);
 }
 
 void HaasDelay::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
@@ -140,8 +123,7 @@ void HaasDelay::setParametersNow (std::array<float, 5> knobValues, std::array<fl
     const bool noLanes[5] = { false, false, false, false, false };
     updateParameters ({}, params, noLanes, 0);
     gain.setCurrentAndTargetValue (gain.getTargetValue());
-    if (follower != nullptr)
-        glide.startAt (*follower, times[0], times[1]);
+    glide.startAt (times[0], times[1]);
 }
 
 } // namespace mbfx::nodes::delay

@@ -10,16 +10,11 @@ namespace mbfx::nodes::delay
 class HaasDelay : public EffectNode
 {
 public:
-    HaasDelay() = default;
+    HaasDelay();
     ~HaasDelay() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     static constexpr float kMaxDelaySeconds = 0.04f;
@@ -32,19 +27,21 @@ public:
     // Delay of a knob: 0 at 0, else 1 to 40 ms.
     static float delayOfKnob (float knob) noexcept;
 
+    // For inspection.
+    const TimeGlide& getTimeGlide() const noexcept   { return glide; }
+
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples) noexcept;
+                           const bool laneActive[5], int numSamples) override;
     void updateDelayTimes (const FxNodeParams& params) noexcept;
     void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept;
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
 
     float times[2] = { 0.0f, 0.0f };
-    float sampleRateF = 44100.0f;
-    delay::RingReader reader[2];
-    int writePos[2] = { 0, 0 };
+    DelayRings rings;
     juce::SmoothedValue<float> gain { 1.0f };
-    delay::TimeGlide glide;
+    TimeGlide glide;
 
     static constexpr float kGainSeconds = 0.0003f;
 };

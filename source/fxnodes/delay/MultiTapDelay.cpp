@@ -17,6 +17,12 @@ namespace
     constexpr float kCrossFeedback = 0.78f, kSelfFeedback = 0.33f;
 }
 
+MultiTapDelay::MultiTapDelay()
+{
+    frame.inputScale = kInputScale;
+    frame.outputScale = kOutputScale;
+}
+
 MultiTapDelay::~MultiTapDelay() = default;
 
 int MultiTapDelay::ringSamplesFor (float lineSampleRate) noexcept
@@ -36,17 +42,13 @@ void MultiTapDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    prepareSlewFollower (spec, delay::kGlideSeconds, delay::kGlideSeconds);
-    glide.restart();
-    prepareTptFilters (spec);
+    glide.prepare (spec);
+    maxBlock = glide.times.getNumSamples();
+    tone.prepare (spec, dsp::FilterPair::Ranges::lowpassHeldToNyquist (fs, kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop));
 
-    delay::prepareSmoother (writeGain.gain, fs, kWriteGainSeconds);
-    delay::prepareSmoother (spread, fs, kSpreadSeconds);
-    delay::prepareSmoother (feedback, fs, kControlSeconds);
-    delay::prepareSmoother (tone.highpassPosition, fs, kControlSeconds);
-    delay::prepareSmoother (tone.lowpassPosition, fs, kControlSeconds);
-
-    setFilterRanges (kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
+    writeGain.gain.reset (fs, kWriteGainSeconds);
+    spread.reset (fs, kSpreadSeconds);
+    feedback.reset (fs, kControlSeconds);
 
     const float lineRate = juce::jmax ((float) fs, 1000.0f);
     for (auto& l : lines)
@@ -58,7 +60,8 @@ void MultiTapDelay::reset()
     for (auto& l : lines)
         l.clear();
 
-    tone.resetToTargets (*this);
+    tone.restAtTargets();
+    tone.resetStates();
     writeGain.restAtOne();
 }
 
@@ -67,7 +70,7 @@ void MultiTapDelay::updateDelayTimes (const FxNodeParams& params) noexcept
     const bool synced = params.button1.load (std::memory_order_relaxed) > 0.5f;
     width = params.button2.load (std::memory_order_relaxed) > 0.5f;
 
-    const float t = delay::timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
+    const float t = timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
     const float t2 = width ? t * kWidthRatio : t;
 
     if (t != time || t2 != rightTime)
@@ -77,61 +80,61 @@ void MultiTapDelay::updateDelayTimes (const FxNodeParams& params) noexcept
         writeGain.duck();
     }
 
-    if (coefficientsPending && follower != nullptr)
-        glide.startAt (*follower, time, rightTime);
+    if (coefficientsPending)
+        glide.startAt (time, rightTime);
 }
 
 void MultiTapDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                           const bool laneActive[5], int numSamples) noexcept
+                                      const bool laneActive[5], int numSamples)
 {
     updateDelayTimes (params);
 
     const float k = readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0001f, 0.999999f);
-    delay::setTarget (spread, spreadRatio (k));
+    dsp::setTargetIfChanged (spread, spreadRatio (k));
 
     const float fb = juce::jlimit (0.0001f, 0.999999f,
                                    readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.999999f));
-    delay::setTarget (feedback, fb);
+    dsp::setTargetIfChanged (feedback, fb);
 
     const float v = readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0001f, 0.9999f);
-    tone.setPosition (v, params.button4.load (std::memory_order_relaxed) > 0.5f);
+    tone.setTonePosition (v, params.button4.load (std::memory_order_relaxed) > 0.5f);
 
-    tone.updateCoefficients (*this, coefficientsPending);
+    tone.update (coefficientsPending);
     coefficientsPending = false;
 }
 
 void MultiTapDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
                                            int numSamples) noexcept
 {
-    float* t0 = followerBlock.getChannelPointer (0);
-    float* t1 = followerBlock.getChannelPointer (1);
+    float* t0 = glide.channel (0);
+    float* t1 = glide.channel (1);
 
     // Lane 1 moves both times by its signed square.
     juce::FloatVectorOperations::fill (t1, rightTime, numSamples);
 
     if (laneActive[0])
-        delay::addFirstLaneToTimes (lanes, numSamples, time, t0, t1, kLaneTimeMax);
+        addFirstLaneToTimes (lanes, numSamples, time, t0, t1, kLaneTimeMax);
     else
         juce::FloatVectorOperations::fill (t0, time, numSamples);
 
-    if (follower != nullptr)
-        glide.glide (*follower, followerBlock, numSamples);
+    glide.glide (numSamples);
 }
 
 void MultiTapDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
                                          const juce::dsp::AudioBlock<float>& lanes,
-                                         const bool laneActive[5], int numSamples, float w) noexcept
+                                    const bool laneActive[5], int numSamples)
 {
+    const float w = writeGain.nextForBlock();
     const float f = feedback.getNextValue();
     const float g = 0.08f + 0.97f * std::pow (f, 0.9f);
 
     renderDelayTimes (lanes, laneActive, numSamples);
 
     const int channels = juce::jmin (2, (int) block.getNumChannels());
-    const float* times[2] = { followerBlock.getChannelPointer (0), followerBlock.getChannelPointer (1) };
+    const float* times[2] = { glide.times.getReadPointer (0), glide.times.getReadPointer (1) };
     float* io[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
 
-    delay::LoopFilter filter (*this);
+    LoopFilter filter (tone);
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -179,26 +182,6 @@ void MultiTapDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
     dsp::flushStateToZero (chainInput[1]);
 }
 
-void MultiTapDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
-                                  const juce::dsp::AudioBlock<float>& lanes,
-                                  const FxNodeParams& params,
-                                  const bool laneActive[5],
-                                  int numSamples)
-{
-    auto& io = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) io.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (n <= 0 || follower == nullptr || highpass == nullptr)
-        return;
-
-    auto block = io.getSubBlock (0, (size_t) n);
-
-    updateParameters (lanes, params, laneActive, n);
-    block.multiplyBy (kInputScale);
-    const float w = writeGain.nextForBlock();
-    processSamples (block, lanes, laneActive, n, w);
-    block.multiplyBy (kOutputScale);
-}
-
 void MultiTapDelay::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     FxNodeParams params;
@@ -210,10 +193,8 @@ void MultiTapDelay::setParametersNow (std::array<float, 5> knobValues, std::arra
     feedback.setCurrentAndTargetValue (feedback.getTargetValue());
     spread.setCurrentAndTargetValue (spread.getTargetValue());
     writeGain.restAtOne();
-    tone.settle (*this);
-
-    if (follower != nullptr)
-        glide.startAt (*follower, time, rightTime);
+    tone.settle();
+    glide.startAt (time, rightTime);
 }
 
 } // namespace mbfx::nodes::delay

@@ -13,16 +13,11 @@ namespace mbfx::nodes::delay
 class MultiTapDelay : public EffectNode
 {
 public:
-    MultiTapDelay() = default;
+    MultiTapDelay();
     ~MultiTapDelay() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     static constexpr int kNumLines = 4;
@@ -34,13 +29,17 @@ public:
     // Spread ratio s of the Spread knob: 0.9 at 0, 0.5 at 0.5, 0.25 at 1.
     static float spreadRatio (float knob) noexcept;
 
+    // For inspection.
+    const TimeGlide& getTimeGlide() const noexcept        { return glide; }
+    const dsp::FilterPair& getToneFilter() const noexcept { return tone; }
+
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples) noexcept;
+                           const bool laneActive[5], int numSamples) override;
     void updateDelayTimes (const FxNodeParams& params) noexcept;
     void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept;
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
-                         const bool laneActive[5], int numSamples, float w) noexcept;
+                         const bool laneActive[5], int numSamples) override;
 
     dsp::FractionalDelayLine lines[kNumLines];
     float time = 0.0f;
@@ -48,11 +47,11 @@ private:
     bool width = false;
     float chainInput[2] = { 0.0f, 0.0f };
 
-    delay::WriteGain writeGain;
+    WriteGain writeGain;
     juce::SmoothedValue<float> feedback { 0.5f };
     juce::SmoothedValue<float> spread { 0.5f };
-    delay::ToneFilter tone;
-    delay::TimeGlide glide;
+    dsp::FilterPair tone;
+    TimeGlide glide;
 
     static constexpr float kWriteGainSeconds = 0.001f;
     static constexpr float kSpreadSeconds = 0.05f;

@@ -11,22 +11,14 @@ namespace mbfx::nodes::delay
 class PingPongDelay : public FeedbackDelayBase
 {
 public:
-    PingPongDelay() : FeedbackDelayBase (4.0f) {}
+    PingPongDelay();
     ~PingPongDelay() override;
-
-    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
-    void reset() override;
 
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples) noexcept override;
+                           const bool laneActive[5], int numSamples) override;
     void updateDelayTimes (const FxNodeParams& params) noexcept;
-    void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept;
-    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
-                         const bool laneActive[5], int numSamples, float w) noexcept override;
-
-    static constexpr float kLowpassMin = 200.0f, kLowpassTop = 18000.0f;
-    static constexpr float kHighpassMin = 25.0f, kHighpassMax = 1500.0f;
+    void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept override;
 };
 
 } // namespace mbfx::nodes::delay

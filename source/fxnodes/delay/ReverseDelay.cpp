@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "dsp/TanhApprox.h"
-
 namespace mbfx::nodes::delay
 {
 
@@ -12,10 +10,13 @@ namespace
     constexpr float kFeedbackLaneMin = 0.0001f, kFeedbackLaneMax = 0.999999f;
     constexpr float kWindowSpan = 2046.0f; // table entries covered by one segment
     constexpr int kExtraReverseSamples = 5000;
+
+    // Make-up 4.1, feedback gain up to 1.05.
+    const FeedbackDelayBase::LoopSettings kLoop { 4.1f, 1.05f, { 25.0f, 1500.0f, 200.0f, 18000.0f }, false };
 }
 
 ReverseDelay::ReverseDelay()
-    : FeedbackDelayBase (4.1f)
+    : FeedbackDelayBase (kLoop)
 {
     auto* t = windowTable.getWritePointer (0);
     for (int i = 0; i < kWindowTableSize; ++i)
@@ -36,7 +37,7 @@ int ReverseDelay::reverseBufferSamplesFor (double sampleRate) noexcept
 
 void ReverseDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
-    prepareLoop (newSpec, kHighpassMin, kHighpassMax, kLowpassMin, kLowpassTop);
+    FeedbackDelayBase::prepare (newSpec);
 
     reverseSamples = reverseBufferSamplesFor (newSpec.sampleRate);
     reverseBuffer.setSize (2, reverseSamples);
@@ -46,8 +47,8 @@ void ReverseDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void ReverseDelay::reset()
 {
-    resetLoop();
-    reader[0].lastTime = reader[1].lastTime = 0.0f;
+    FeedbackDelayBase::reset();
+    rings.reader[0].lastTime = rings.reader[1].lastTime = 0.0f;
     segmentPos[0] = segmentPos[1] = 0;
 }
 
@@ -55,45 +56,38 @@ void ReverseDelay::updateDelayTimes (const FxNodeParams& params) noexcept
 {
     const bool synced = params.button1.load (std::memory_order_relaxed) > 0.0f;
     const float offsetKnob = params.knob2.load (std::memory_order_relaxed);
-    const float left = delay::timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
-    storeTimes (left, left * delay::offsetRatio (offsetKnob));
+    const float left = timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
+    storeTimes (left, left * offsetRatio (offsetKnob));
     offsetActive = offsetKnob != 0.5f;
 }
 
 void ReverseDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                          const bool laneActive[5], int numSamples) noexcept
+                                     const bool laneActive[5], int numSamples)
 {
     updateDelayTimes (params);
 
-    delay::setTarget (crossFeedback, params.button3.load (std::memory_order_relaxed));
-
-    const float fbKnob = params.knob3.load (std::memory_order_relaxed);
-    const float fb = laneActive[2] ? readKnobWithLane (fbKnob, lanes, laneActive, 2, numSamples, kFeedbackLaneMin, kFeedbackLaneMax)
-                                   : juce::jlimit (0.01f, 1.0f, fbKnob);
-    delay::setTarget (feedback, fb);
+    dsp::setTargetIfChanged (crossFeedback, params.button3.load (std::memory_order_relaxed));
+    setFeedbackTarget (lanes, params, laneActive, numSamples, kFeedbackLaneMin, kFeedbackLaneMax, 0.01f, 1.0f);
 
     float v = params.knob4.load (std::memory_order_relaxed);
     if (laneActive[3])
         v = 0.0001f + 0.99979997f * (v + laneMaximum (lanes, 3, numSamples));
-    tone.setPosition (v, params.button4.load (std::memory_order_relaxed) > 0.0f);
+    tone.setTonePosition (v, params.button4.load (std::memory_order_relaxed) > 0.0f);
 
     finishParameterUpdate();
 }
 
 void ReverseDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
-                                          int numSamples) noexcept
+                                     int numSamples) noexcept
 {
-    using delay::kMinTimeSeconds;
-    using delay::kMaxTimeSeconds;
-
-    float* t0 = followerBlock.getChannelPointer (0);
-    float* t1 = followerBlock.getChannelPointer (1);
+    float* t0 = glide.channel (0);
+    float* t1 = glide.channel (1);
     const float left = times[0], right = times[1];
 
     // Right time with lane 2 taken linearly (0.3 x the lane), before lane 1 acts on both.
     if (laneActive[1])
     {
-        const float* m = delay::laneData (lanes, 1);
+        const float* m = laneData (lanes, 1);
         for (int j = 0; j < numSamples; ++j)
             t1[j] = juce::jlimit (kMinTimeSeconds, kMaxTimeSeconds, right + 0.3f * m[j]);
     }
@@ -103,18 +97,16 @@ void ReverseDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, 
     }
 
     if (laneActive[0])
-        delay::addFirstLaneToTimes (lanes, numSamples, left, t0, t1, kMaxTimeSeconds);
+        addFirstLaneToTimes (lanes, numSamples, left, t0, t1, kMaxTimeSeconds);
     else
-    {
         juce::FloatVectorOperations::fill (t0, left, numSamples);
-    }
 
-    glideTimes (numSamples);
+    glide.glide (numSamples);
 }
 
 int ReverseDelay::segmentLength (float time) const noexcept
 {
-    const auto y = (float) ((double) time * (double) sampleRateF);
+    const auto y = (float) ((double) time * (double) rings.sampleRate);
     const float below = std::floor (y);
 
     if (! (below >= 1.0f))
@@ -123,17 +115,15 @@ int ReverseDelay::segmentLength (float time) const noexcept
     return below >= (float) (reverseSamples - 1) ? reverseSamples - 1 : (int) below;
 }
 
-void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
-                                        const juce::dsp::AudioBlock<float>& lanes,
-                                        const bool laneActive[5], int numSamples, float w) noexcept
+void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                                   const bool laneActive[5], int numSamples)
 {
-    const float f = feedback.getNextValue();
-    const float g = 1.05f * std::pow (f, 0.8f);
+    const float w = writeGain.nextForBlock();
+    const float g = nextFeedbackGain();
 
     renderDelayTimes (lanes, laneActive, numSamples);
 
     const float xf = crossFeedback.getNextValue();
-    const float keep = 1.0f - xf;
 
     bool timeChanged = times[0] != previousLeftTime;
     previousLeftTime = times[0];
@@ -143,11 +133,11 @@ void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
 
     const int channels = juce::jmin (2, (int) block.getNumChannels());
     const float* table = windowTable.getReadPointer (0);
-    const float* time[2] = { followerBlock.getChannelPointer (0), followerBlock.getChannelPointer (1) };
+    const float* time[2] = { glide.times.getReadPointer (0), glide.times.getReadPointer (1) };
     float* io[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
     float* recorded[2] = { reverseBuffer.getWritePointer (0), reverseBuffer.getWritePointer (1) };
 
-    delay::LoopFilter filter (*this);
+    LoopFilter filter (tone);
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -180,38 +170,13 @@ void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
         for (auto& position : segmentPos)
             position = juce::jmin (position + 1, reverseSamples);
 
-        const float d0 = readDelayed (0, time[0][j]);
-
         if (channels > 1)
-        {
-            const float d1 = readDelayed (1, time[1][j]);
-            const float fb0 = dsp::tanhApprox (g * (keep * d0 + xf * d1));
-            const float fb1 = dsp::tanhApprox (g * (keep * d1 + xf * d0));
-
-            writeFiltered (0, (reversed[0] + fb0) * w, filter);
-            writeFiltered (1, (reversed[1] + fb1) * w, filter);
-            io[0][j] = d0;
-            io[1][j] = d1;
-        }
+            stereoLoopStep (reversed[0], reversed[1], time[0][j], time[1][j], g, w, xf, false, filter, io[0][j], io[1][j]);
         else
-        {
-            writeFiltered (0, (reversed[0] + dsp::tanhApprox (g * d0)) * w, filter);
-            io[0][j] = d0;
-        }
+            io[0][j] = monoLoopStep (reversed[0], time[0][j], g, w, filter);
     }
 
     filter.finish();
-}
-
-void ReverseDelay::process (juce::dsp::ProcessContextReplacing<float>& context,
-                                 const juce::dsp::AudioBlock<float>& lanes,
-                                 const FxNodeParams& params,
-                                 const bool laneActive[5],
-                                 int numSamples)
-{
-    // Nothing before the reverse buffer exists.
-    if (reverseSamples > 0)
-        FeedbackDelayBase::process (context, lanes, params, laneActive, numSamples);
 }
 
 } // namespace mbfx::nodes::delay

@@ -16,11 +16,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
 
     // Samples per channel of the reverse buffer at a sample rate: trunc(fs) + 5000, or more where
     // the longest segment (a right time of 1.3 s) needs it.
@@ -36,11 +31,11 @@ public:
 
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples) noexcept override;
+                           const bool laneActive[5], int numSamples) override;
     void updateDelayTimes (const FxNodeParams& params) noexcept;
-    void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept;
+    void renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5], int numSamples) noexcept override;
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
-                         const bool laneActive[5], int numSamples, float w) noexcept override;
+                         const bool laneActive[5], int numSamples) override;
 
     // floor(time x fs) as the segment length, held to 1..reverse buffer - 1.
     int segmentLength (float time) const noexcept;
@@ -52,8 +47,6 @@ private:
     bool offsetActive = false;
     float previousLeftTime = 0.0f;
 
-    static constexpr float kLowpassMin = 200.0f, kLowpassTop = 18000.0f;
-    static constexpr float kHighpassMin = 25.0f, kHighpassMax = 1500.0f;
 };
 
 } // namespace mbfx::nodes::delay

@@ -1,5 +1,6 @@
 #include "fxnodes/dynamics/Compressor.h"
 
+#include "dsp/Decibels.h"
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 
@@ -24,10 +25,10 @@ namespace
     }
 }
 
-// The fade-in is restarted by prepare like the gate's, but never applied: a compressor that
-// starts below its threshold passes its input unchanged from the first block on.
+// No input fade-in, unlike the gate: a compressor that starts below its threshold passes its
+// input unchanged from the first block on.
 Compressor::Compressor()
-    : DynamicsNodeBase (1.0f, false)
+    : DynamicsNodeBase (1.0f, { 0.00001f, 0.999999f, 0.0001f, 0.99999f })
 {
     setThresholdFromPosition (thresholdSmoother.getTargetValue());
     setRatio (false);
@@ -45,7 +46,7 @@ void Compressor::reset()
 void Compressor::setThresholdFromPosition (float v) noexcept
 {
     // -60 dB at 0, -19.37 dB at 0.5, +6 dB at 1.
-    threshold = decibelsToGainWithFloor (66.0f * std::pow (v, 0.7f) - 60.0f);
+    threshold = dsp::gainFromDecibels (66.0f * std::pow (v, 0.7f) - 60.0f);
     thresholdFactor = std::pow (threshold, 1.0f - 1.0f / ratio);
 }
 
@@ -71,27 +72,10 @@ void Compressor::setReleaseFromPosition (float v) noexcept
 }
 
 void Compressor::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                      const bool laneActive[5], int numSamples)
+                                   const bool laneActive[5], int numSamples)
 {
-    const bool recomputeAll = coefficientsPending;
-
-    thresholdSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
-    if (recomputeAll || thresholdSmoother.isSmoothing())
-        setThresholdFromPosition (thresholdSmoother.getNextValue());
-
     setRatio (params.button1.load (std::memory_order_relaxed) > 0.0f);
-
-    attackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.00001f, 0.999999f));
-    if (recomputeAll || attackSmoother.isSmoothing())
-        setAttackFromPosition (attackSmoother.getNextValue());
-
-    releaseSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.99999f));
-    if (recomputeAll || releaseSmoother.isSmoothing())
-        setReleaseFromPosition (releaseSmoother.getNextValue());
-
-    makeupSmoother.setTargetValue (gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f)));
-
-    coefficientsPending = false;
+    DynamicsNodeBase::updateParameters (lanes, params, laneActive, numSamples);
 }
 
 void Compressor::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
@@ -124,12 +108,8 @@ void Compressor::applyGain (const float* detector, float* left, float* right, in
 
 void Compressor::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    setControlsNow (knobValues);
-
     setRatio (toggleValues[0] > 0.0f);
-    setThresholdFromPosition (knobValues[0]);
-    setAttackFromPosition (knobValues[1]);
-    setReleaseFromPosition (knobValues[2]);
+    DynamicsNodeBase::setParametersNow (knobValues, toggleValues);
 }
 
 } // namespace mbfx::nodes::dynamics

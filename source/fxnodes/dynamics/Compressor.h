@@ -15,12 +15,9 @@ public:
     ~Compressor() override;
 
     void reset() override;
-    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
-    // Once per block: knobs (with their lanes) into the smoothers, and the derived threshold,
-    // ratio and time coefficients.
-    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples) override;
+    // The ratio from toggle 1, then the shared set-up of the knobs.
+    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // Derived values, for inspection.
     float getThreshold() const noexcept         { return threshold; }
@@ -32,13 +29,17 @@ public:
     float getGain() const noexcept              { return gain; }
 
 private:
+    // The ratio from button 1, then the shared update of the knobs.
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples) override;
+
     // Detector envelope and gain computer.
     void applyGain (const float* detector, float* left, float* right, int numSamples) noexcept override;
 
-    void setThresholdFromPosition (float v) noexcept;
+    void setThresholdFromPosition (float v) noexcept override;
     void setRatio (bool high) noexcept;
-    void setAttackFromPosition (float v) noexcept;
-    void setReleaseFromPosition (float v) noexcept;
+    void setAttackFromPosition (float v) noexcept override;
+    void setReleaseFromPosition (float v) noexcept override;
 
     float threshold = 1.0f;          // T, linear amplitude on |L + R|
     float ratio = 4.0f;              // R

@@ -5,17 +5,11 @@
 namespace mbfx::nodes::dynamics
 {
 
-namespace
-{
-    // The detector block comes from the base's follower set-up; the follower itself never runs.
-    constexpr float kFollowerRiseSeconds = 0.1f;
-    constexpr float kFollowerFallSeconds = 0.35f;
-}
-
-DynamicsNodeBase::DynamicsNodeBase (float initialThresholdPosition, bool fadeInputBeforeDetection)
+DynamicsNodeBase::DynamicsNodeBase (float initialThresholdPosition, TimeKnobBounds timeKnobBoundsToUse) noexcept
     : thresholdSmoother (initialThresholdPosition),
-      fadesInput (fadeInputBeforeDetection)
+      timeKnobBounds (timeKnobBoundsToUse)
 {
+    frame.outputGain = &makeupSmoother;
 }
 
 DynamicsNodeBase::~DynamicsNodeBase() = default;
@@ -23,7 +17,10 @@ DynamicsNodeBase::~DynamicsNodeBase() = default;
 void DynamicsNodeBase::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    prepareSlewFollower (spec, kFollowerRiseSeconds, kFollowerFallSeconds);
+
+    detector.setSize (1, (int) spec.maximumBlockSize);
+    detector.clear();
+    maxBlock = detector.getNumSamples();
 
     const double fs = spec.sampleRate;
     thresholdSmoother.reset (fs, thresholdRampSeconds);
@@ -31,52 +28,54 @@ void DynamicsNodeBase::prepare (const juce::dsp::ProcessSpec& newSpec)
     attackSmoother.reset (fs, timeRampSeconds);
     releaseSmoother.reset (fs, timeRampSeconds);
 
-    restartFadeIn (fadeIn, fs);
-
     reset();
 }
 
-void DynamicsNodeBase::process (juce::dsp::ProcessContextReplacing<float>& context,
-                                  const juce::dsp::AudioBlock<float>& lanes,
-                                  const FxNodeParams& params,
-                                  const bool laneActive[5],
-                                  int numSamples)
+void DynamicsNodeBase::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                         const bool laneActive[5], int numSamples)
 {
-    updateParameters (lanes, params, laneActive, numSamples);
+    const bool recomputeAll = coefficientsPending;
+    const auto& b = timeKnobBounds;
 
-    auto& output = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) output.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (n <= 0 || output.getNumChannels() == 0)
-        return;
+    thresholdSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
+    if (recomputeAll || thresholdSmoother.isSmoothing())
+        setThresholdFromPosition (thresholdSmoother.getNextValue());
 
-    auto block = output.getSubBlock (0, (size_t) n);
+    attackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, b.attackLow, b.attackHigh));
+    if (recomputeAll || attackSmoother.isSmoothing())
+        setAttackFromPosition (attackSmoother.getNextValue());
 
-    // Before detection, so that the fade-in also lowers the detected level.
-    if (fadesInput && fadeIn.isSmoothing())
-        block.multiplyBy (fadeIn);
+    releaseSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, b.releaseLow, b.releaseHigh));
+    if (recomputeAll || releaseSmoother.isSmoothing())
+        setReleaseFromPosition (releaseSmoother.getNextValue());
 
-    fillSumDetector (block, followerBlock.getChannelPointer (0), n);
-    processSamples (block, n);
+    makeupSmoother.setTargetValue (gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f)));
 
-    block.multiplyBy (makeupSmoother);
+    coefficientsPending = false;
 }
 
-void DynamicsNodeBase::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void DynamicsNodeBase::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                                       const bool[5], int numSamples)
 {
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (numSamples <= 0 || block.getNumChannels() == 0)
-        return;
+    float* detected = detector.getWritePointer (0);
+    fillSumDetector (block, detected, numSamples);
 
-    applyGain (followerBlock.getChannelPointer (0), block.getChannelPointer (0),
+    applyGain (detected, block.getChannelPointer (0),
                block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr, numSamples);
 }
 
-void DynamicsNodeBase::setControlsNow (const std::array<float, 5>& knobValues) noexcept
+void DynamicsNodeBase::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
+    juce::ignoreUnused (toggleValues);
+
     thresholdSmoother.setCurrentAndTargetValue (knobValues[0]);
     attackSmoother.setCurrentAndTargetValue (knobValues[1]);
     releaseSmoother.setCurrentAndTargetValue (knobValues[2]);
     makeupSmoother.setCurrentAndTargetValue (gainKnobToLinear (knobValues[3]));
+
+    setThresholdFromPosition (knobValues[0]);
+    setAttackFromPosition (knobValues[1]);
+    setReleaseFromPosition (knobValues[2]);
 }
 
 } // namespace mbfx::nodes::dynamics

@@ -17,6 +17,9 @@ EnvelopeShaper::EnvelopeShaper()
     updateAttackCoefficients();
     updateSustainCoefficients();
     initDetectorCoefficients();
+
+    frame.fadeIn = &fadeIn;
+    frame.outputGain = &gainSmoother;
 }
 
 EnvelopeShaper::~EnvelopeShaper() = default;
@@ -24,6 +27,7 @@ EnvelopeShaper::~EnvelopeShaper() = default;
 void EnvelopeShaper::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
+    maxBlock = anyBlockLength;
 
     const double fs = spec.sampleRate;
     gainSmoother.reset (fs, kGainRampSeconds);
@@ -103,12 +107,9 @@ void EnvelopeShaper::updateParameters (const juce::dsp::AudioBlock<float>& lanes
     gainSmoother.setTargetValue (gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.00001f, 0.999999f)));
 }
 
-void EnvelopeShaper::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void EnvelopeShaper::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                                     const bool[5], int numSamples)
 {
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
-    if (numSamples <= 0 || block.getNumChannels() == 0)
-        return;
-
     float* left = block.getChannelPointer (0);
     float* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
 
@@ -151,29 +152,6 @@ void EnvelopeShaper::processSamples (const juce::dsp::AudioBlock<float>& block, 
 
     followers[0] = e1; followers[1] = e2; followers[2] = e3; followers[3] = e4;
     preFilter[0] = p0; preFilter[1] = p1;
-}
-
-void EnvelopeShaper::process (juce::dsp::ProcessContextReplacing<float>& context,
-                                 const juce::dsp::AudioBlock<float>& lanes,
-                                 const FxNodeParams& params,
-                                 const bool laneActive[5],
-                                 int numSamples)
-{
-    updateParameters (lanes, params, laneActive, numSamples);
-
-    auto& output = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) output.getNumSamples());
-    if (n <= 0 || output.getNumChannels() == 0)
-        return;
-
-    auto block = output.getSubBlock (0, (size_t) n);
-
-    if (fadeIn.isSmoothing())
-        block.multiplyBy (fadeIn);
-
-    processSamples (block, n);
-
-    block.multiplyBy (gainSmoother);
 }
 
 void EnvelopeShaper::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

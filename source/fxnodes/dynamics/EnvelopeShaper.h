@@ -18,20 +18,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
-
-    // Once per block: knobs (with their lanes) into the smoothers; follower coefficients while
-    // the Attack or Sustain smoother ramps.
-    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
-
-    // Followers and the shaped output over the block.
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 
     // A1, A2 from one step of the Attack smoother.
     void updateAttackCoefficients() noexcept;
@@ -51,6 +38,15 @@ public:
     float getPreFilter (int channel) const noexcept { return preFilter[juce::jlimit (0, 1, channel)]; }
 
 private:
+    // Once per block: knobs (with their lanes) into the smoothers; follower coefficients while
+    // the Attack or Sustain smoother ramps.
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples) override;
+
+    // Followers and the shaped output over the block.
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
+
     juce::SmoothedValue<float> attackSmoother { 0.5f };
     juce::SmoothedValue<float> sustainSmoother { 0.5f };
     juce::SmoothedValue<float> gainSmoother { 0.0f };

@@ -1,5 +1,6 @@
 #include "fxnodes/dynamics/Gate.h"
 
+#include "dsp/Decibels.h"
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 
@@ -16,14 +17,22 @@ namespace
 }
 
 Gate::Gate()
-    : DynamicsNodeBase (0.0f, true)
+    : DynamicsNodeBase (0.0f, { 0.0f, 1.0f, 0.0f, 1.0f })
 {
+    frame.fadeIn = &fadeIn;
+
     setThresholdFromPosition (thresholdSmoother.getTargetValue());
     setAttackFromPosition (attackSmoother.getTargetValue());
     setReleaseFromPosition (releaseSmoother.getTargetValue());
 }
 
 Gate::~Gate() = default;
+
+void Gate::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    DynamicsNodeBase::prepare (newSpec);
+    restartFadeIn (fadeIn, spec.sampleRate);
+}
 
 void Gate::reset()
 {
@@ -35,7 +44,7 @@ void Gate::reset()
 void Gate::setThresholdFromPosition (float v) noexcept
 {
     // -60 dB at 0, -23.07 dB at 0.5, 0 dB at 1.
-    threshold = decibelsToGainWithFloor (60.0f * std::pow (v, 0.7f) - 60.0f);
+    threshold = dsp::gainFromDecibels (60.0f * std::pow (v, 0.7f) - 60.0f);
 }
 
 void Gate::setAttackFromPosition (float v) noexcept
@@ -50,28 +59,6 @@ void Gate::setReleaseFromPosition (float v) noexcept
     const double releaseSamples = (double) (releaseMs * 0.001f) * spec.sampleRate;
     releaseStep = (float) (1.0 / releaseSamples);
     holdLength = juce::roundToInt (releaseSamples);
-}
-
-void Gate::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                      const bool laneActive[5], int numSamples)
-{
-    const bool recomputeAll = coefficientsPending;
-
-    thresholdSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
-    if (recomputeAll || thresholdSmoother.isSmoothing())
-        setThresholdFromPosition (thresholdSmoother.getNextValue());
-
-    attackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
-    if (recomputeAll || attackSmoother.isSmoothing())
-        setAttackFromPosition (attackSmoother.getNextValue());
-
-    releaseSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f));
-    if (recomputeAll || releaseSmoother.isSmoothing())
-        setReleaseFromPosition (releaseSmoother.getNextValue());
-
-    makeupSmoother.setTargetValue (gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f)));
-
-    coefficientsPending = false;
 }
 
 void Gate::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
@@ -145,17 +132,6 @@ void Gate::applyGain (const float* detector, float* left, float* right, int numS
     level = l;
     holdCounter = counter;
     state = s;
-}
-
-void Gate::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
-{
-    juce::ignoreUnused (toggleValues);
-
-    setControlsNow (knobValues);
-
-    setThresholdFromPosition (knobValues[0]);
-    setAttackFromPosition (knobValues[1]);
-    setReleaseFromPosition (knobValues[2]);
 }
 
 } // namespace mbfx::nodes::dynamics

@@ -17,13 +17,9 @@ public:
     Gate();
     ~Gate() override;
 
+    // The shared prepare, and the input fade-in restarted.
+    void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
-
-    // Once per block: knobs (with their lanes) into the smoothers, and the derived threshold,
-    // attack and release steps and hold length.
-    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples) override;
 
     // Derived values and state, for inspection.
     float getThreshold() const noexcept     { return threshold; }
@@ -37,9 +33,12 @@ private:
     // The gate's state machine.
     void applyGain (const float* detector, float* left, float* right, int numSamples) noexcept override;
 
-    void setThresholdFromPosition (float v) noexcept;
-    void setAttackFromPosition (float v) noexcept;
-    void setReleaseFromPosition (float v) noexcept;
+    void setThresholdFromPosition (float v) noexcept override;
+    void setAttackFromPosition (float v) noexcept override;
+    void setReleaseFromPosition (float v) noexcept override;
+
+    // Scales the input before detection, so that it also lowers the detected level.
+    juce::SmoothedValue<float> fadeIn { 0.0f };
 
     float threshold = 0.001f;    // T, linear amplitude on |L + R|
     float attackStep = 0.0f;     // sa, gate level per sample while opening

@@ -1,4 +1,5 @@
 #include "fxnodes/filter/CombFilter.h"
+#include "dsp/Ramps.h"
 #include "dsp/StateFlush.h"
 
 namespace mbfx::nodes::filter
@@ -8,6 +9,9 @@ CombFilter::CombFilter()
 {
     fb.setCurrentAndTargetValue (0.5f);
     tone.setCurrentAndTargetValue (0.5f);
+
+    frame.inputScale = 0.5f;
+    frame.outputScale = 2.0f;
 }
 
 CombFilter::~CombFilter() = default;
@@ -15,10 +19,21 @@ CombFilter::~CombFilter() = default;
 void CombFilter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    invSampleRate = 1.0f / juce::jmax ((float) spec.sampleRate, 1.0f);
 
-    prepareSlewFollower (spec, followerSeconds, followerSeconds);
-    prepareTptFilters (spec);
+    delayControls.setSize (2, (int) spec.maximumBlockSize);
+    delayControls.clear();
+    maxBlock = delayControls.getNumSamples();
+
+    const auto fs = (float) spec.sampleRate;
+    delayFollower = {};
+    delayFollower.sampleRate = fs;
+    delayFollower.riseCoefficient = dsp::SlewFollower::coefficientFor (followerSeconds, fs);
+    delayFollower.fallCoefficient = dsp::SlewFollower::coefficientFor (followerSeconds, fs);
+
+    loopHighpass = {};
+    loopLowpass = {};
+    loopHighpass.setup (spec);
+    loopLowpass.setup (spec);
 
     const float sr = juce::jmax ((float) spec.sampleRate, 1000.0f);
     const int ringSize = (int) (lineSeconds * sr);
@@ -46,7 +61,7 @@ void CombFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, co
 
     for (int c = 0; c < 2; ++c)
     {
-        float* control = followerBlock.getChannelPointer ((size_t) c);
+        float* control = delayControls.getWritePointer (c);
         juce::FloatVectorOperations::fill (control, knobs[c], numSamples);
 
         if (laneActive != nullptr && laneActive[c] && c < (int) lanes.getNumChannels())
@@ -57,37 +72,31 @@ void CombFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, co
             control[i] = control[i] > delayControlLow ? juce::jmin (control[i], delayControlHigh) : delayControlLow;
     }
 
-    follower->process (followerBlock, numSamples);
+    delayFollower.process (juce::dsp::AudioBlock<float> (delayControls), numSamples);
 
-    const float newFb = readKnobWithLane (params, lanes, laneActive, 2, numSamples, fbLaneLow, fbLaneHigh);
-    if (newFb != fb.getTargetValue())
-        fb.setTargetValue (newFb);
+    dsp::setTargetIfChanged (fb, readKnobWithLane (params, lanes, laneActive, 2, numSamples, fbLaneLow, fbLaneHigh));
 
     const float w = toneLow + 0.79999995f * params.knob4.load (std::memory_order_relaxed);
-    const float newTone = readKnobWithLane (w, lanes, laneActive, 3, numSamples, toneLow, toneHigh);
-    if (newTone != tone.getTargetValue())
-        tone.setTargetValue (newTone);
+    dsp::setTargetIfChanged (tone, readKnobWithLane (w, lanes, laneActive, 3, numSamples, toneLow, toneHigh));
 }
 
-void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                                 const bool[5], int numSamples)
 {
     // Every block; OnePoleTpt keeps both cutoffs below Nyquist (the 12 kHz low-pass would sit
     // at or above it at 24 kHz and below, where the loop runs away).
-    highpass->setCutoff (loopHighpassHz);
-    lowpass->setCutoff (loopLowpassHz);
+    loopHighpass.setCutoff (loopHighpassHz);
+    loopLowpass.setCutoff (loopLowpassHz);
 
     const float g = feedbackGainFor (fb.getNextValue());
     const float a = tone.getNextValue();
 
     const int channels = juce::jmin (2, (int) block.getNumChannels());
     float* data[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
-    const float* delay1 = followerBlock.getChannelPointer (0);
-    const float* delay2 = followerBlock.getChannelPointer (1);
+    const float* delay1 = delayControls.getReadPointer (0);
+    const float* delay2 = delayControls.getReadPointer (1);
 
-    auto& hp = *highpass;
-    auto& lp = *lowpass;
-
-    counter = 0;
+    int counter = 0;
     float loopSum = 0.0f;   // stays finite unless something that is not a number entered the loop
 
     for (int j = 0; j < numSamples; ++j)
@@ -121,7 +130,7 @@ void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, int 
             const float x = data[c][j];
 
             const float delayed = g * line1.readWrite (c, tau1, write1);
-            const float y1 = lp.processLowpassSample (c, hp.processHighpassSample (c, delayed));
+            const float y1 = loopLowpass.processLowpassSample (c, loopHighpass.processHighpassSample (c, delayed));
 
             const float y2 = line2.readWrite (c, tau2, write2);
             const float u = y1 - a * y2;
@@ -141,44 +150,26 @@ void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, int 
     {
         line1.clear();
         line2.clear();
-        resetTptFilterStates();
+        loopHighpass.resetStates();
+        loopLowpass.resetStates();
         nextLine1[0] = nextLine1[1] = nextLine2[0] = nextLine2[1] = 0.0f;
     }
 
     for (int c = 0; c < 2; ++c)
     {
-        dsp::flushStateToZero (highpass->state[c]);
-        dsp::flushStateToZero (lowpass->state[c]);
+        dsp::flushStateToZero (loopHighpass.state[c]);
+        dsp::flushStateToZero (loopLowpass.state[c]);
         dsp::flushStateToZero (nextLine1[c]);
         dsp::flushStateToZero (nextLine2[c]);
     }
-}
-
-void CombFilter::process (juce::dsp::ProcessContextReplacing<float>& context,
-                             const juce::dsp::AudioBlock<float>& lanes,
-                             const FxNodeParams& params,
-                             const bool laneActive[5],
-                             int numSamples)
-{
-    if (follower == nullptr || highpass == nullptr || lowpass == nullptr
-        || numSamples <= 0 || numSamples > (int) followerBlock.getNumSamples())
-        return;
-
-    updateParameters (lanes, params, laneActive, numSamples);
-
-    auto block = context.getOutputBlock().getSubBlock (0, (size_t) numSamples);
-    block.multiplyBy (0.5f);
-    processSamples (block, numSamples);
-    block.multiplyBy (2.0f);
 }
 
 void CombFilter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     crossFeedback = toggleValues[2] > 0.5f;
 
-    if (follower != nullptr)
-        for (int c = 0; c < 2; ++c)
-            follower->state[c] = juce::jlimit (delayControlLow, delayControlHigh, knobValues[(size_t) c]);
+    for (int c = 0; c < 2; ++c)
+        delayFollower.state[c] = juce::jlimit (delayControlLow, delayControlHigh, knobValues[(size_t) c]);
 
     fb.setCurrentAndTargetValue (knobValues[2]);
     tone.setCurrentAndTargetValue (toneLow + 0.79999995f * knobValues[3]);

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "dsp/FractionalDelayLine.h"
 #include "fxnodes/EffectNode.h"
+#include "dsp/FractionalDelayLine.h"
+#include "dsp/OnePoleTpt.h"
+#include "dsp/SlewFollower.h"
 
 namespace mbfx::nodes::filter
 {
@@ -20,19 +22,15 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec&) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
 
     // Delay1, Delay2, FB and Tone from knobs 1..4 and XFB from toggle 3, all at once: the delay
     // followers and the FB and Tone smoothers jump to their values.
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples);
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
 
     // Delay time in seconds of a follower value 0..1: 10 to 25 ms.
     static float delaySecondsFor (float control) noexcept    { return 0.01f + 0.015f * control; }
@@ -63,7 +61,13 @@ public:
     bool crossFeedback = false;
     juce::SmoothedValue<float> fb;
     juce::SmoothedValue<float> tone;
-    int counter = 0;
+
+    // The two delay controls per sample (knob plus lane, clipped) and their glide.
+    juce::AudioBuffer<float> delayControls;
+    dsp::SlewFollower delayFollower;
+
+    // Band limits of the loop (fixed cutoffs, set every block).
+    dsp::OnePoleTpt loopHighpass, loopLowpass;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (CombFilter)

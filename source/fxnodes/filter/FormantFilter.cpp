@@ -1,4 +1,6 @@
 #include "fxnodes/filter/FormantFilter.h"
+#include "dsp/Decibels.h"
+#include "dsp/Ramps.h"
 #include "dsp/StateFlush.h"
 
 namespace mbfx::nodes::filter
@@ -170,6 +172,10 @@ FormantFilter::FormantFilter()
 
     smooth.setCurrentAndTargetValue (0.0f);
     outputGain.setCurrentAndTargetValue (0.0f);
+
+    frame.inputScale = 0.25f;
+    frame.outputScale = 4.0f;
+    frame.outputGain = &outputGain;
 }
 
 FormantFilter::~FormantFilter() = default;
@@ -208,6 +214,7 @@ void FormantFilter::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     work.setSize (4, (int) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize));
     work.clear();
+    maxBlock = work.getNumSamples();
 
     for (auto& band : bands)
         band.prepare (spec.sampleRate);
@@ -234,22 +241,14 @@ void FormantFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
         targetHz[(size_t) i] = formantFrequency (vowel, speaker, i + 1);
 
     for (int i = 0; i < 3; ++i)
-    {
-        const float level = decibelsToGainWithFloor (formantLevelDb (vowel, i + 1));
-        if (level != levels[(size_t) i].getTargetValue())
-            levels[(size_t) i].setTargetValue (level);
-    }
+        dsp::setTargetIfChanged (levels[(size_t) i], dsp::gainFromDecibels (formantLevelDb (vowel, i + 1)));
 
-    const float s = readKnobWithLane (params, lanes, laneActive, 1, numSamples, laneLow, laneHigh);
-    if (s != smooth.getTargetValue())
-        smooth.setTargetValue (s);
-
-    const float gain = gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, laneLow, laneHigh));
-    if (gain != outputGain.getTargetValue())
-        outputGain.setTargetValue (gain);
+    dsp::setTargetIfChanged (smooth, readKnobWithLane (params, lanes, laneActive, 1, numSamples, laneLow, laneHigh));
+    dsp::setTargetIfChanged (outputGain, gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, laneLow, laneHigh)));
 }
 
-void FormantFilter::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void FormantFilter::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                                    const bool[5], int numSamples)
 {
     juce::dsp::AudioBlock<float> bandWork (work);
     const auto input = bandWork.getSubsetChannelBlock (0, 2).getSubBlock (0, (size_t) numSamples);
@@ -277,24 +276,6 @@ void FormantFilter::processSamples (const juce::dsp::AudioBlock<float>& block, i
     }
 }
 
-void FormantFilter::process (juce::dsp::ProcessContextReplacing<float>& context,
-                                 const juce::dsp::AudioBlock<float>& lanes,
-                                 const FxNodeParams& params,
-                                 const bool laneActive[5],
-                                 int numSamples)
-{
-    if (numSamples <= 0 || numSamples > work.getNumSamples())
-        return;
-
-    updateParameters (lanes, params, laneActive, numSamples);
-
-    auto block = context.getOutputBlock().getSubBlock (0, (size_t) numSamples);
-    block.multiplyBy (0.25f);
-    processSamples (block, numSamples);
-    block.multiplyBy (4.0f);
-    block.multiplyBy (outputGain);
-}
-
 void FormantFilter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
@@ -305,7 +286,7 @@ void FormantFilter::setParametersNow (std::array<float, 5> knobValues, std::arra
     for (int i = 0; i < 3; ++i)
     {
         targetHz[(size_t) i] = formantFrequency (vowel, speaker, i + 1);
-        levels[(size_t) i].setCurrentAndTargetValue (decibelsToGainWithFloor (formantLevelDb (vowel, i + 1)));
+        levels[(size_t) i].setCurrentAndTargetValue (dsp::gainFromDecibels (formantLevelDb (vowel, i + 1)));
     }
 
     smooth.setCurrentAndTargetValue (knobValues[1]);

@@ -15,7 +15,7 @@ class FormantBand
 public:
     FormantBand();
 
-    // sr := max(fs, 1000); glide frequency and states 0; glide time of Smooth 0.5.
+    // Rate max(fs, 1000); glide frequency and states 0; the glide time of Smooth 0.5.
     void prepare (double sampleRate);
 
     // Glide frequency and states 0: the centre frequency glides up from 0 Hz.
@@ -70,18 +70,14 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec&) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
 
     // Vowel, Smooth, Char and Gain from knobs 1..4; targets and smoothers jump.
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples);
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
 
     // Vowel knob 0..1 -> vowel index 0..9; Char knob 0..1 -> speaker 0 (man), 1 (woman), 2 (child).
     static int vowelIndexFor (float vowel) noexcept;

@@ -1,11 +1,14 @@
 #include "fxnodes/filter/HighLowPass.h"
 
+#include "dsp/Ramps.h"
+
 namespace mbfx::nodes::filter
 {
 
 HighLowPass::HighLowPass()
 {
     gain.setCurrentAndTargetValue (1.0f);
+    frame.outputGain = &gain;
 }
 
 HighLowPass::~HighLowPass() = default;
@@ -13,50 +16,40 @@ HighLowPass::~HighLowPass() = default;
 void HighLowPass::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    invSampleRate = 1.0f / juce::jmax ((float) spec.sampleRate, 1.0f);
+    maxBlock = anyBlockLength;
     gain.reset (spec.sampleRate, gainRampSeconds);
-    filters.prepareFilters (*this, highpassBottomHz, topHz, lowpassBottomHz, topHz);
+    filters.prepare (spec, dsp::FilterPair::Ranges::heldToNyquist (spec.sampleRate, highpassBottomHz, topHz, lowpassBottomHz, topHz));
+    filters.restAtTargets();
 }
 
 void HighLowPass::reset()
 {
-    resetTptFilterStates();
+    filters.resetStates();
 }
 
 void HighLowPass::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                      const bool laneActive[5], int numSamples)
+                                    const bool laneActive[5], int numSamples)
 {
     const float hp = readKnobWithLane (params, lanes, laneActive, 0, numSamples, positionLaneLow, positionLaneHigh);
     const float lp = readKnobWithLane (params, lanes, laneActive, 1, numSamples, positionLaneLow, positionLaneHigh);
 
     const float v = readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f);
-    const float newGain = gainKnobToLinear (v);
-    if (newGain != gain.getTargetValue())
-        gain.setTargetValue (newGain);
+    dsp::setTargetIfChanged (gain, gainKnobToLinear (v));
 
-    filters.update (*this, hp, lp);
+    filters.update (hp, lp, coefficientsPending);
+    coefficientsPending = false;
 }
 
-void HighLowPass::process (juce::dsp::ProcessContextReplacing<float>& context,
-                             const juce::dsp::AudioBlock<float>& lanes,
-                             const FxNodeParams& params,
-                             const bool laneActive[5],
-                             int numSamples)
+void HighLowPass::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                                  const bool[5], int numSamples)
 {
-    if (highpass == nullptr || lowpass == nullptr || numSamples <= 0)
-        return;
-
-    updateParameters (lanes, params, laneActive, numSamples);
-
-    auto block = context.getOutputBlock().getSubBlock (0, (size_t) numSamples);
-    processTptFilters (block, numSamples);
-    block.multiplyBy (gain);
+    filters.process (block, numSamples);
 }
 
 void HighLowPass::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
-    filters.setPositionsNow (*this, knobValues[0], knobValues[1]);
+    filters.setPositionsNow (knobValues[0], knobValues[1]);
     gain.setCurrentAndTargetValue (gainKnobToLinear (juce::jlimit (0.0f, 1.0f, knobValues[2])));
 }
 

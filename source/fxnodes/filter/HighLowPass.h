@@ -1,13 +1,13 @@
 #pragma once
 
-#include "fxnodes/HpLpFilterUpdate.h"
 #include "fxnodes/EffectNode.h"
+#include "dsp/FilterPair.h"
 
 namespace mbfx::nodes::filter
 {
 
-// Effect type 7 ("HP/LP"): a first-order high-pass followed by a first-order low-pass (the node
-// base's two OnePoleTpt filters) and an output gain of 0 to +12 dB.
+// Effect type 7 ("HP/LP"): a first-order high-pass followed by a first-order low-pass and an
+// output gain of 0 to +12 dB.
 // Knobs: HP (knob1), LP (knob2), Gain (knob3); no toggles.
 class HighLowPass : public EffectNode
 {
@@ -17,17 +17,14 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec&) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
 
     // HP, LP and Gain from knobs 1..3, jumping to their values (no ramps).
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
 
     static constexpr float positionLaneLow = 0.00001f;
     static constexpr float positionLaneHigh = 0.999999f;
@@ -36,7 +33,7 @@ public:
     static constexpr float topHz = 18000.0f;
     static constexpr float gainRampSeconds = 0.001f;
 
-    HpLpFilterUpdate filters;
+    dsp::FilterPair filters;
     juce::SmoothedValue<float> gain;   // linear output gain
 
 private:

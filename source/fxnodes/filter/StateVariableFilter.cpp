@@ -1,4 +1,6 @@
 #include "fxnodes/filter/StateVariableFilter.h"
+#include "dsp/Mappings.h"
+#include "dsp/Ramps.h"
 #include "dsp/StateFlush.h"
 
 namespace mbfx::nodes::filter
@@ -9,6 +11,9 @@ StateVariableFilter::StateVariableFilter()
 {
     type.setCurrentAndTargetValue (0.0f);
     reso.setCurrentAndTargetValue (0.0f);
+
+    frame.inputScale = 0.25f;
+    frame.outputScale = 4.0f;
 }
 
 StateVariableFilter::~StateVariableFilter() = default;
@@ -16,7 +21,7 @@ StateVariableFilter::~StateVariableFilter() = default;
 void StateVariableFilter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    invSampleRate = 1.0f / juce::jmax ((float) spec.sampleRate, 1.0f);
+    maxBlock = anyBlockLength;
     type.reset (spec.sampleRate, smootherSeconds);
     reso.reset (spec.sampleRate, smootherSeconds);
 }
@@ -31,7 +36,7 @@ void StateVariableFilter::reset()
 float StateVariableFilter::cutoffForPosition (float position, float sampleRate) noexcept
 {
     const float top = juce::jmin (topHz, sampleRate * 0.5f);
-    return juce::jmin (mapFilterPosition (position, bottomHz, top), maxCutoffRatio * sampleRate);
+    return juce::jmin (dsp::mapLogRangePrecise (position, bottomHz, top), maxCutoffRatio * sampleRate);
 }
 
 void StateVariableFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
@@ -50,13 +55,8 @@ void StateVariableFilter::updateParameters (const juce::dsp::AudioBlock<float>& 
 
     cutoffControl = params.knob2.load (std::memory_order_relaxed);
 
-    const float newReso = readKnobWithLane (params, lanes, laneActive, 2, numSamples, laneLow, laneHigh);
-    if (newReso != reso.getTargetValue())
-        reso.setTargetValue (newReso);
-
-    const float newType = readKnobWithLane (params, lanes, laneActive, 0, numSamples, laneLow, laneHigh);
-    if (newType != type.getTargetValue())
-        type.setTargetValue (newType);
+    dsp::setTargetIfChanged (reso, readKnobWithLane (params, lanes, laneActive, 2, numSamples, laneLow, laneHigh));
+    dsp::setTargetIfChanged (type, readKnobWithLane (params, lanes, laneActive, 0, numSamples, laneLow, laneHigh));
 }
 
 void StateVariableFilter::updateTypeWeights (float t) noexcept
@@ -74,7 +74,8 @@ void StateVariableFilter::updateTypeWeights (float t) noexcept
     else                 { wLP = 0.0f; wBP = 0.0f; wHP = 1.0f; }
 }
 
-void StateVariableFilter::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void StateVariableFilter::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                                          const bool[5], int numSamples)
 {
     const float fs = (float) spec.sampleRate;
     const float a = 0.693147f / juce::jmax (glideSeconds * fs, 1.0f);
@@ -124,23 +125,6 @@ void StateVariableFilter::processSamples (const juce::dsp::AudioBlock<float>& bl
     // A cutoff control that is not a number must not stick in the glide.
     if (! std::isfinite (cutoffPosition))
         cutoffPosition = 0.0f;
-}
-
-void StateVariableFilter::process (juce::dsp::ProcessContextReplacing<float>& context,
-                            const juce::dsp::AudioBlock<float>& lanes,
-                            const FxNodeParams& params,
-                            const bool laneActive[5],
-                            int numSamples)
-{
-    if (numSamples <= 0)
-        return;
-
-    updateParameters (lanes, params, laneActive, numSamples);
-
-    auto block = context.getOutputBlock().getSubBlock (0, (size_t) numSamples);
-    block.multiplyBy (0.25f);
-    processSamples (block, numSamples);
-    block.multiplyBy (4.0f);
 }
 
 void StateVariableFilter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

@@ -1,6 +1,7 @@
 #include "fxnodes/modulation/Chorus.h"
 
 #include "dsp/Mappings.h"
+#include "dsp/RingRead.h"
 #include "dsp/StateFlush.h"
 
 namespace mbfx::nodes::modulation
@@ -17,7 +18,6 @@ namespace
     constexpr float kRateRampSeconds = 0.0005f;
     constexpr float kDepthRampSeconds = 0.09f;
     constexpr float kWidthRampSeconds = 0.001f;
-    constexpr float kFilterRampSeconds = 0.0005f;
 
     constexpr float kRateMinHz = 0.1f, kRateMaxHz = 2.05f;
     constexpr float kHpMinHz = 50.0f, kHpMaxHz = 1000.0f;
@@ -39,35 +39,32 @@ void Chorus::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    prepareDelayLine (lineLength);
-    prepareTptFilters (spec);
-    prepareLfoClock (spec);
+    line.setSize (2, ringLength);
+    line.clear();
+    filters.prepare (spec, dsp::FilterPair::Ranges::lowpassHeldToNyquist (fs, kHpMinHz, kHpMaxHz, kLpMinHz, kLpTopHz));
+    prepareClock();
 
     crossFeedbackHighpass.cutoff = kCrossFeedbackHz;
     crossFeedbackHighpass.setup (spec);
     crossFeedbackHighpass.resetStates();
 
-    scratchA = kSweepSeconds * (float) fs;
-    scratchB = kOffsetSeconds * (float) fs;
+    sweepSamples = kSweepSeconds * (float) fs;
+    offsetSamples = kOffsetSeconds * (float) fs;
 
     rateSmoother.reset (fs, kRateRampSeconds);
     depthSmoother.reset (fs, kDepthRampSeconds);
     widthSmoother.reset (fs, kWidthRampSeconds);
-    hpSmoother.reset (fs, kFilterRampSeconds);
-    lpSmoother.reset (fs, kFilterRampSeconds);
 
-    setFilterRanges (kHpMinHz, kHpMaxHz, kLpMinHz, kLpTopHz);
-
-    // The filters and the clock are new objects: a repeated prepare must derive their
-    // coefficients and rate again, as the first block after construction does.
+    // The filters are new: the first block after a prepare derives their coefficients and the
+    // clock's rate, as after construction.
     coefficientsPending = true;
     rateApplyPending = true;
 }
 
 void Chorus::reset()
 {
-    delayLinePrepared();
-    resetTptFilterStates();
+    line.clear();
+    filters.resetStates();
 }
 
 void Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
@@ -80,24 +77,19 @@ void Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const 
     const float depth = readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0001f, 0.9999f);
     depthSmoother.setTargetValue (0.15f + 0.6f * dsp::expCurve01 (depth));
 
-    hpSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f));
-    lpSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f));
-
-    if (hpSmoother.isSmoothing() || coefficientsPending)
-        setHighpassPosition (hpSmoother.getNextValue());
-
-    if (lpSmoother.isSmoothing() || coefficientsPending)
-        setLowpassPosition (lpSmoother.getNextValue());
-
+    filters.update (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f),
+                    coefficientsPending);
     coefficientsPending = false;
 }
 
-void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                             const bool[5], int numSamples)
 {
     const int n = numSamples;
 
     const float w = widthSmoother.getNextValue();
-    clock->stereoOffset.store (0.5f * w);
+    clock.stereoOffset.store (0.5f * w);
 
     if (rateApplyPending || rateSmoother.isSmoothing())
     {
@@ -107,25 +99,22 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, int numS
 
     renderModulation (curveTable, n);
     scaleModulation (depthSmoother, n);
-    const float* mod0 = workBlock.getChannelPointer (0);
-    const float* mod1 = workBlock.getChannelPointer (1);
+    filters.process (block, n);
 
-    processTptFilters (block, n);
-
-    const float sweep = scratchA;
-    const float offset = scratchB;
-    float* ring[2] = { delayBlock.getChannelPointer (0), delayBlock.getChannelPointer (1) };
+    const float sweep = sweepSamples;
+    const float offset = offsetSamples;
+    float* ring[2] = { line.getWritePointer (0), line.getWritePointer (1) };
     float* io[2] = { block.getChannelPointer (0), block.getChannelPointer (1) };
-    const float* mod[2] = { mod0, mod1 };
+    const float* mod[2] = { modulationChannel (0), modulationChannel (1) };
 
     // The longest read (the sample before the tap) must stay inside the ring at any rate.
     constexpr int maxWhole = ringLength - 2;
 
     for (int i = 0; i < n; ++i)
     {
-        if (--scratchCount <= 0)
+        if (--tapCountdown <= 0)
         {
-            scratchCount = tapInterval;
+            tapCountdown = tapInterval;
 
             for (int c = 0; c < 2; ++c)
             {
@@ -139,19 +128,7 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, int numS
         float tap[2];
 
         for (int c = 0; c < 2; ++c)
-        {
-            // The most recent write sits one position behind the write position.
-            int ia = writePosition - tapWhole[c];
-            if (ia < 0)
-                ia += ringLength;
-            int ib = ia - 1;
-            if (ib < 0)
-                ib += ringLength;
-
-            const float a = ring[c][ia];
-            const float b = ring[c][ib];
-            tap[c] = a + (b - a) * tapFraction[c];
-        }
+            tap[c] = dsp::readRingBehind (ring[c], ringLength, writePosition, tapWhole[c], tapFraction[c]);
 
         const float f0 = crossFeedbackHighpass.processHighpassSample (0, kCrossFeedbackGain * tap[1]);
         const float f1 = crossFeedbackHighpass.processHighpassSample (1, kCrossFeedbackGain * tap[0]);
@@ -177,7 +154,7 @@ void Chorus::clearLoopAfterBadSample() noexcept
 {
     // A sample that is not finite has reached the cross-feedback: left in the ring it would
     // circulate between the channels for good.
-    delayLinePrepared();
+    line.clear();
     crossFeedbackHighpass.resetStates();
 }
 
@@ -186,12 +163,9 @@ void Chorus::setParametersNow (std::array<float, 5> knobValues, std::array<float
     widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.9f : 0.1f);
     rateSmoother.setCurrentAndTargetValue (knobValues[0]);
     depthSmoother.setCurrentAndTargetValue (0.15f + 0.6f * dsp::expCurve01 (knobValues[1]));
-    hpSmoother.setCurrentAndTargetValue (knobValues[2]);
-    lpSmoother.setCurrentAndTargetValue (knobValues[3]);
 
     setClockRateFromPosition (knobValues[0], kRateMinHz, kRateMaxHz);
-    setHighpassPosition (knobValues[2]);
-    setLowpassPosition (knobValues[3]);
+    filters.setPositionsNow (knobValues[2], knobValues[3]);
 }
 
 } // namespace mbfx::nodes::modulation

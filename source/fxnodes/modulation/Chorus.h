@@ -1,6 +1,8 @@
 #pragma once
 
 #include "fxnodes/modulation/LfoNodeBase.h"
+#include "dsp/FilterPair.h"
+#include "dsp/OnePoleTpt.h"
 
 namespace mbfx::nodes::modulation
 {
@@ -21,9 +23,8 @@ public:
     void reset() override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
-    // Delay line: 8192 samples per channel, of which the first 8191 form the ring.
-    static constexpr int lineLength = 8192;
-    static constexpr int ringLength = lineLength - 1;
+    // Delay line: a ring of 8191 samples per channel.
+    static constexpr int ringLength = 8191;
 
     // Taps move every 32 samples.
     static constexpr int tapInterval = 32;
@@ -31,15 +32,17 @@ public:
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
 
     void clearLoopAfterBadSample() noexcept;
 
     juce::SmoothedValue<float> rateSmoother { 0.5f };    // knob1 position, per block
     juce::SmoothedValue<float> depthSmoother { 0.5f };   // mapped depth 0.15..0.75, per sample
     juce::SmoothedValue<float> widthSmoother { 0.0f };   // per block
-    juce::SmoothedValue<float> hpSmoother { 0.0f };      // knob3 position, per block
-    juce::SmoothedValue<float> lpSmoother { 1.0f };      // knob4 position, per block
+
+    // The input band limits: HP (knob3) and LP (knob4) positions, per block.
+    dsp::FilterPair filters;
 
     juce::dsp::LookupTableTransform<float> curveTable;
 
@@ -47,9 +50,17 @@ private:
     // has already cleared the coefficients-pending flag.
     bool rateApplyPending = true;
 
+    juce::AudioBuffer<float> line;   // one ring per channel
+    int writePosition = 0;
+
+    // Delay in samples at full modulation and the shortest delay.
+    float sweepSamples = 0.0f;
+    float offsetSamples = 0.0f;
+
+    // The taps, refreshed every tapInterval samples.
+    int tapCountdown = 0;
     int tapWhole[2] = { 1, 1 };
     float tapFraction[2] = { 0.0f, 0.0f };
-    int writePosition = 0;
 
     // The 23 Hz high-pass of the cross-feedback path.
     dsp::OnePoleTpt crossFeedbackHighpass;

@@ -40,9 +40,9 @@ void Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    prepareDelayLine (lineLength);
-    prepareTptFilters (spec);
-    prepareLfoClock (spec);
+    line.setSize (2, ringLength);
+    line.clear();
+    prepareClock();
 
     rateSmoother.reset (fs, kRateRampSeconds);
     depthSmoother.reset (fs, kDepthRampSeconds);
@@ -51,24 +51,28 @@ void Flanger::prepare (const juce::dsp::ProcessSpec& newSpec)
     signSmoother.reset (fs, kSignRampSeconds);
     delaySmoother.reset (fs, kDelayRampSeconds);
 
-    highpass->setCutoff (kLoopHighpassHz);
-    lowpass->setCutoff (juce::jmin (kLoopLowpassHz, kLoopLowpassRatio * (float) fs));
+    loopHighpass = {};
+    loopLowpass = {};
+    loopHighpass.setup (spec);
+    loopLowpass.setup (spec);
+    loopHighpass.setCutoff (kLoopHighpassHz);
+    loopLowpass.setCutoff (juce::jmin (kLoopLowpassHz, kLoopLowpassRatio * (float) fs));
 
-    // The clock is a new object: a repeated prepare must give it the rate again, as the first
-    // block after construction does.
+    // The first block after a prepare sets the clock's rate, as after construction.
     coefficientsPending = true;
 }
 
 void Flanger::reset()
 {
-    resetTptFilterStates();
+    loopHighpass.resetStates();
+    loopLowpass.resetStates();
 }
 
 void Flanger::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                          const bool laneActive[5], int numSamples)
 {
     widthSmoother.setTargetValue (params.button2.load (std::memory_order_relaxed) > 0.0f ? 0.7f : 0.0f);
-    clock->stereoOffset.store (0.5f * widthSmoother.getNextValue());
+    clock.stereoOffset.store (0.5f * widthSmoother.getNextValue());
 
     signSmoother.setTargetValue (params.button3.load (std::memory_order_relaxed) > 0.0f ? -1.0f : 1.0f);
 
@@ -92,7 +96,8 @@ void Flanger::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const
     coefficientsPending = false;
 }
 
-void Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                              const bool[5], int numSamples)
 {
     const int n = numSamples;
 
@@ -101,8 +106,6 @@ void Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, int num
     const float g = (0.3f + 0.685f * std::pow (f, 0.9f)) * s;
 
     renderModulation (curveTable, n);
-    const float* mod0 = workBlock.getChannelPointer (0);
-    const float* mod1 = workBlock.getChannelPointer (1);
 
     const float v = depthSmoother.getNextValue();
     const float d = 0.3f + 0.69f * v * v;
@@ -112,12 +115,12 @@ void Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, int num
     const float base = juce::jmax (1.0f, range - range * u);
     const float sweep = range - base;
 
-    float* ring[2] = { delayBlock.getChannelPointer (0), delayBlock.getChannelPointer (1) };
+    float* ring[2] = { line.getWritePointer (0), line.getWritePointer (1) };
     float* io[2] = { block.getChannelPointer (0), block.getChannelPointer (1) };
-    const float* mod[2] = { mod0, mod1 };
+    const float* mod[2] = { modulationChannel (0), modulationChannel (1) };
 
-    auto& hp = *highpass;
-    auto& lp = *lowpass;
+    auto& hp = loopHighpass;
+    auto& lp = loopLowpass;
     constexpr int mask = ringLength - 1;
 
     for (int i = 0; i < n; ++i)
@@ -160,8 +163,9 @@ void Flanger::clearLoopAfterBadSample() noexcept
 {
     // A sample that is not finite has entered the feedback loop: left in the ring it would be
     // read back and fed around for good.
-    delayLinePrepared();
-    resetTptFilterStates();
+    line.clear();
+    loopHighpass.resetStates();
+    loopLowpass.resetStates();
     lastOutput[0] = lastOutput[1] = 0.0f;
 }
 
@@ -176,8 +180,7 @@ void Flanger::setParametersNow (std::array<float, 5> knobValues, std::array<floa
 
     setClockRateFromPosition (rateSmoother.getTargetValue(), kRateMinHz, kRateMaxHz);
 
-    if (clock != nullptr)
-        clock->stereoOffset.store (0.5f * widthSmoother.getTargetValue());
+    clock.stereoOffset.store (0.5f * widthSmoother.getTargetValue());
 }
 
 } // namespace mbfx::nodes::modulation

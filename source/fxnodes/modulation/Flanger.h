@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fxnodes/modulation/LfoNodeBase.h"
+#include "dsp/OnePoleTpt.h"
 
 namespace mbfx::nodes::modulation
 {
@@ -20,8 +21,7 @@ public:
     void reset() override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
-    // Delay line: 2050 samples per channel, of which the first 2048 form the ring.
-    static constexpr int lineLength = 2050;
+    // Delay line: a ring of 2048 samples per channel (a power of two, so that a mask wraps it).
     static constexpr int ringLength = 2048;
 
     // Longest delay read: the interpolation's second sample (one further back) is then the
@@ -31,7 +31,8 @@ public:
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
 
     void clearLoopAfterBadSample() noexcept;
 
@@ -44,9 +45,13 @@ private:
 
     juce::dsp::LookupTableTransform<float> curveTable;
 
+    juce::AudioBuffer<float> line;      // one ring per channel
     float sweepAmount = 0.0f;           // M, in samples, glides toward the block's sweep
     float lastOutput[2] = { 0.0f, 0.0f };   // y0, y1: the feedback sources
     int writeIndex = 0;                 // k, 0..2047
+
+    // The loop's band limits (fixed cutoffs, set by prepare).
+    dsp::OnePoleTpt loopHighpass, loopLowpass;
 };
 
 } // namespace mbfx::nodes::modulation

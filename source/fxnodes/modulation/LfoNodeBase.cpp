@@ -1,30 +1,52 @@
 #include "fxnodes/modulation/LfoNodeBase.h"
 
+#include "dsp/Mappings.h"
+
 namespace mbfx::nodes::modulation
 {
 
-LfoNodeBase::LfoNodeBase (float inputFactorToUse, float outputFactorToUse) noexcept
-    : inputFactor (inputFactorToUse), outputFactor (outputFactorToUse)
+LfoNodeBase::LfoNodeBase (float inputScale, float outputScale) noexcept
 {
+    frame.inputScale = inputScale;
+    frame.outputScale = outputScale;
+    frame.minChannels = 2;
 }
 
 LfoNodeBase::~LfoNodeBase() = default;
 
+void LfoNodeBase::setLfoTempo (float newBpm) noexcept
+{
+    EffectNode::setLfoTempo (newBpm);
+    clock.setTempo (newBpm);
+}
+
+void LfoNodeBase::prepareClock()
+{
+    clock.prepare (spec);
+    modulation.setSize (2, (int) spec.maximumBlockSize);
+    maxBlock = modulation.getNumSamples();
+}
+
+void LfoNodeBase::setClockRateFromPosition (float v, float minHz, float maxHz) noexcept
+{
+    clock.setRateNow (std::abs (dsp::mapLogRangePrecise (v, minHz, maxHz)));
+}
+
 void LfoNodeBase::renderModulation (const juce::dsp::LookupTableTransform<float>& curve, int numSamples) noexcept
 {
-    clock->render (workBlock, numSamples);
+    clock.render (juce::dsp::AudioBlock<float> (modulation), numSamples);
 
-    for (size_t c = 0; c < 2; ++c)
+    for (int c = 0; c < 2; ++c)
     {
-        float* mod = workBlock.getChannelPointer (c);
+        float* mod = modulation.getWritePointer (c);
         curve.process (mod, mod, (size_t) numSamples);
     }
 }
 
 void LfoNodeBase::scaleModulation (juce::SmoothedValue<float>& depth, int numSamples) noexcept
 {
-    float* mod0 = workBlock.getChannelPointer (0);
-    float* mod1 = workBlock.getChannelPointer (1);
+    float* mod0 = modulation.getWritePointer (0);
+    float* mod1 = modulation.getWritePointer (1);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -32,26 +54,6 @@ void LfoNodeBase::scaleModulation (juce::SmoothedValue<float>& depth, int numSam
         mod0[i] *= d;
         mod1[i] *= d;
     }
-}
-
-void LfoNodeBase::process (juce::dsp::ProcessContextReplacing<float>& context,
-                             const juce::dsp::AudioBlock<float>& lanes,
-                             const FxNodeParams& params,
-                             const bool laneActive[5],
-                             int numSamples)
-{
-    auto& block = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) block.getNumSamples(), (int) workBlock.getNumSamples());
-
-    if (n <= 0 || block.getNumChannels() < 2 || clock == nullptr)
-        return;
-
-    auto audio = block.getSubBlock (0, (size_t) n);
-
-    updateParameters (lanes, params, laneActive, n);
-    audio.multiplyBy (inputFactor);
-    processSamples (audio, n);
-    audio.multiplyBy (outputFactor);
 }
 
 } // namespace mbfx::nodes::modulation

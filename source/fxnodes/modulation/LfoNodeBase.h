@@ -1,43 +1,49 @@
 #pragma once
 
 #include "fxnodes/EffectNode.h"
+#include "dsp/PhaseClock.h"
 
 namespace mbfx::nodes::modulation
 {
 
-// The block frame of the nodes driven by the phase clock (chorus, flanger, phaser,
-// tremolo/pan): on at most the work block's length, and only with a clock and two channels,
-// the parameter update, the input scaled down, the node's samples, the output scaled back up.
+// What the nodes driven by a phase clock share (chorus, flanger, phaser, tremolo/pan): the
+// clock, which follows the host tempo, and the two-channel modulation block rendered from it
+// each block. The block frame takes only blocks of two channels.
 class LfoNodeBase : public EffectNode
 {
 public:
     ~LfoNodeBase() override;
 
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
+    // The node's tempo, and the clock's (held to at least 10 bpm).
+    void setLfoTempo (float newBpm) noexcept override;
+
+    // For inspection.
+    const dsp::PhaseClock& getClock() const noexcept   { return clock; }
 
 protected:
-    LfoNodeBase (float inputFactor, float outputFactor) noexcept;
+    LfoNodeBase (float inputScale, float outputScale) noexcept;
 
-    // Once per block: knobs, buttons and lanes into the node's controls.
-    virtual void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                   const bool laneActive[5], int numSamples) = 0;
+    // From the node's prepare, once its spec is stored: the clock prepared with it (phase 0,
+    // rate at rest) and the modulation block sized for its blocks.
+    void prepareClock();
 
-    // The node's effect on the (scaled) block of two channels.
-    virtual void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) = 0;
+    // The clock's rate from a position on a logarithmic scale over minHz..maxHz
+    // (mapLogRangePrecise, magnitude taken), set at once.
+    void setClockRateFromPosition (float v, float minHz, float maxHz) noexcept;
 
-    // The modulation signal: the clock's next numSamples phases in the work block's two
+    // The modulation signal: the clock's next numSamples phases in the modulation block's two
     // channels, each mapped through the curve table.
     void renderModulation (const juce::dsp::LookupTableTransform<float>& curve, int numSamples) noexcept;
 
     // Both modulation channels scaled per sample by one step of the depth smoother.
     void scaleModulation (juce::SmoothedValue<float>& depth, int numSamples) noexcept;
 
+    const float* modulationChannel (int c) const noexcept   { return modulation.getReadPointer (c); }
+
+    dsp::PhaseClock clock;
+
 private:
-    const float inputFactor, outputFactor;
+    juce::AudioBuffer<float> modulation;
 };
 
 } // namespace mbfx::nodes::modulation

@@ -16,7 +16,6 @@ namespace
     constexpr float kDepthRampSeconds = 0.01f;
     constexpr float kWidthRampSeconds = 0.0005f;
     constexpr float kFeedbackRampSeconds = 0.0005f;
-    constexpr float kFilterRampSeconds = 0.0005f;
 
     constexpr float kRateMinHz = 0.05f, kRateMaxHz = 10.0f;
     constexpr float kHpMinHz = 250.0f, kHpMaxHz = 1000.0f;
@@ -36,33 +35,29 @@ void Phaser::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    prepareTptFilters (spec);
-    prepareLfoClock (spec);
+    filters.prepare (spec, dsp::FilterPair::Ranges::lowpassHeldToNyquist (fs, kHpMinHz, kHpMaxHz, kLpMinHz, kLpTopHz));
+    prepareClock();
 
     rateSmoother.reset (fs, kRateRampSeconds);
     depthSmoother.reset (fs, kDepthRampSeconds);
     widthSmoother.reset (fs, kWidthRampSeconds);
     feedbackSmoother.reset (fs, kFeedbackRampSeconds);
-    lpPositionSmoother.reset (fs, kFilterRampSeconds);
-    hpPositionSmoother.reset (fs, kFilterRampSeconds);
 
     const float nyquist = (float) fs * 0.5f;
     wMin = sweepLowHz / nyquist;
     wMax = juce::jmax (sweepHighHz / nyquist, wMin);
 
-    setFilterRanges (kHpMinHz, kHpMaxHz, kLpMinHz, kLpTopHz);
-
     clearStageStates();
 
-    // The filters and the clock are new objects: a repeated prepare must derive their
-    // coefficients and rate again, as the first block after construction does.
+    // The filters are new: the first block after a prepare derives their coefficients and the
+    // clock's rate, as after construction.
     coefficientsPending = true;
 }
 
 void Phaser::reset()
 {
     clearStageStates();
-    resetTptFilterStates();
+    filters.resetStates();
 }
 
 void Phaser::clearStageStates() noexcept
@@ -90,45 +85,29 @@ void Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const 
     if (laneActive[3])
         cutoff += laneMaximum (lanes, 3, numSamples);
 
-    if (params.button4.load (std::memory_order_relaxed) > 0.0f)
-    {
-        lpPositionSmoother.setTargetValue (1.0f);
-        hpPositionSmoother.setTargetValue (cutoff);
-    }
-    else
-    {
-        hpPositionSmoother.setTargetValue (0.0f);
-        lpPositionSmoother.setTargetValue (cutoff);
-    }
-
-    if (hpPositionSmoother.isSmoothing() || coefficientsPending)
-        setHighpassPosition (hpPositionSmoother.getNextValue());
-
-    if (lpPositionSmoother.isSmoothing() || coefficientsPending)
-        setLowpassPosition (lpPositionSmoother.getNextValue());
-
+    filters.setTonePosition (cutoff, params.button4.load (std::memory_order_relaxed) > 0.0f);
+    filters.update (coefficientsPending);
     coefficientsPending = false;
 }
 
-void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                             const bool[5], int numSamples)
 {
     const int n = numSamples;
 
     const float g = 0.3f + 0.697f * std::sqrt (juce::jmax (feedbackSmoother.getNextValue(), 0.0f));
 
-    clock->stereoOffset.store (0.5f * widthSmoother.getNextValue());
+    clock.stereoOffset.store (0.5f * widthSmoother.getNextValue());
     renderModulation (curveTable, n);
     scaleModulation (depthSmoother, n);
-    const float* mod0 = workBlock.getChannelPointer (0);
-    const float* mod1 = workBlock.getChannelPointer (1);
 
     for (auto& channel : stages)
         for (auto& stage : channel)
             dsp::flushStateToZero (stage.s);
 
-    auto& hp = *highpass;
-    auto& lp = *lowpass;
-    const float* mod[2] = { mod0, mod1 };
+    auto& hp = filters.highpass;
+    auto& lp = filters.lowpass;
+    const float* mod[2] = { modulationChannel (0), modulationChannel (1) };
     const float wSpan = wMax - wMin;
 
     // Channel by channel: the coefficient countdown is shared, so it runs through channel 0's
@@ -143,17 +122,14 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, int numS
         {
             float x = io[i] + fb;
 
-            if (--scratchCount <= 0)
+            if (--coefficientCountdown <= 0)
             {
-                scratchCount = coefficientInterval;
+                coefficientCountdown = coefficientInterval;
                 const float w = wMin + wSpan * mod[c][i];
                 const float a = (1.0f - w) / (1.0f + w);
 
                 for (auto& stage : chain)
-                {
-                    stage.w = w;
                     stage.a = a;
-                }
             }
 
             for (auto& stage : chain)
@@ -187,12 +163,8 @@ void Phaser::setParametersNow (std::array<float, 5> knobValues, std::array<float
     feedbackSmoother.setCurrentAndTargetValue (knobValues[2]);
 
     const bool highpassMode = toggleValues[3] > 0.0f;
-    lpPositionSmoother.setCurrentAndTargetValue (highpassMode ? 1.0f : knobValues[3]);
-    hpPositionSmoother.setCurrentAndTargetValue (highpassMode ? knobValues[3] : 0.0f);
-
     setClockRateFromPosition (knobValues[0], kRateMinHz, kRateMaxHz);
-    setHighpassPosition (hpPositionSmoother.getTargetValue());
-    setLowpassPosition (lpPositionSmoother.getTargetValue());
+    filters.setPositionsNow (highpassMode ? knobValues[3] : 0.0f, highpassMode ? 1.0f : knobValues[3]);
 }
 
 } // namespace mbfx::nodes::modulation

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fxnodes/modulation/LfoNodeBase.h"
+#include "dsp/FilterPair.h"
 
 namespace mbfx::nodes::modulation
 {
@@ -26,11 +27,10 @@ public:
     static constexpr float sweepLowHz = 400.0f;
     static constexpr float sweepHighHz = 8000.0f;
 
-    // One first-order allpass: y = s - a x; s := x + a y. The corner w is a normalised
-    // frequency used directly in a = (1 - w) / (1 + w).
+    // One first-order allpass, y = s - a x, after which the state becomes x + a y. Its
+    // coefficient comes from a corner w (a normalised frequency) as a = (1 - w) / (1 + w).
     struct AllpassStage
     {
-        float w = sweepLowHz / 22050.0f;
         float a = (1.0f - sweepLowHz / 22050.0f) / (1.0f + sweepLowHz / 22050.0f);
         float s = 0.0f;
     };
@@ -38,7 +38,8 @@ public:
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
 
     void clearStageStates() noexcept;
 
@@ -46,8 +47,9 @@ private:
     juce::SmoothedValue<float> depthSmoother { 0.5f };      // knob2 position, per sample
     juce::SmoothedValue<float> widthSmoother { 0.0f };      // per block
     juce::SmoothedValue<float> feedbackSmoother { 0.0f };   // knob3 position, per block
-    juce::SmoothedValue<float> lpPositionSmoother { 1.0f }; // per block
-    juce::SmoothedValue<float> hpPositionSmoother { 0.0f }; // per block
+
+    // The feedback path's band limits; Cutoff (knob4) moves the one LP/HP chooses, per block.
+    dsp::FilterPair filters;
 
     AllpassStage stages[2][numStages];
 
@@ -57,6 +59,9 @@ private:
     juce::dsp::LookupTableTransform<float> curveTable;
 
     float feedback[2] = { 0.0f, 0.0f };   // fb0, fb1
+
+    // Samples to the next coefficient update, counted through channel 0 and then channel 1.
+    int coefficientCountdown = 0;
 };
 
 } // namespace mbfx::nodes::modulation

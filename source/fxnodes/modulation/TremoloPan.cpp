@@ -14,7 +14,6 @@ namespace
 
     constexpr float kRateRampSeconds = 0.001f;
     constexpr float kWidthRampSeconds = 0.0006f;
-    constexpr float kFilterRampSeconds = 0.0005f;
 
     constexpr float kRateMinHz = 0.01f, kRateMaxHz = 20.0f;
     constexpr float kHpMinHz = 25.0f, kHpMaxHz = 1000.0f;
@@ -49,25 +48,20 @@ void TremoloPan::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    prepareTptFilters (spec);
-    prepareLfoClock (spec);
+    filters.prepare (spec, dsp::FilterPair::Ranges::lowpassHeldToNyquist (fs, kHpMinHz, kHpMaxHz, kLpMinHz, kLpTopHz));
+    prepareClock();
 
     rateSmoother.reset (fs, kRateRampSeconds);
     widthSmoother.reset (fs, kWidthRampSeconds);
-    hpPositionSmoother.reset (fs, kFilterRampSeconds);
-    lpPositionSmoother.reset (fs, kFilterRampSeconds);
 
-    setFilterRanges (kHpMinHz, kHpMaxHz, kLpMinHz, kLpTopHz);
-
-    // The filters and the clock are new objects: a repeated prepare must derive their
-    // coefficients and rate again, as the first block after construction does.
+    // The filters are new: the first block after a prepare derives their coefficients and the
+    // clock's rate, as after construction.
     coefficientsPending = true;
 }
 
 void TremoloPan::reset()
 {
-    if (clock != nullptr)
-        clock->phase = 0.0f;
+    clock.phase = 0.0f;
 }
 
 float TremoloPan::rateFromPosition (float x) const noexcept
@@ -75,7 +69,7 @@ float TremoloPan::rateFromPosition (float x) const noexcept
     if (syncToTempo)
         return dsp::tempoSyncRateHz (x, bpm);
 
-    return mapFilterPosition (x, kRateMinHz, kRateMaxHz);
+    return dsp::mapLogRangePrecise (x, kRateMinHz, kRateMaxHz);
 }
 
 void TremoloPan::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
@@ -85,31 +79,25 @@ void TremoloPan::updateParameters (const juce::dsp::AudioBlock<float>& lanes, co
     rateLaneActive = laneActive[0];
     syncToTempo = params.button1.load (std::memory_order_relaxed) > 0.0f;
 
-    if (clock->syncToHost != syncToTempo)
-        clock->syncToHost = syncToTempo;
+    if (clock.syncToHost != syncToTempo)
+        clock.syncToHost = syncToTempo;
 
     const float x = readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.000001f, 0.999999f);
     rateSmoother.setTargetValue (rateFromPosition (x));
 
     if (rateSmoother.isSmoothing() || coefficientsPending)
-        clock->setRateNow (std::abs (rateSmoother.getNextValue()));
+        clock.setRateNow (std::abs (rateSmoother.getNextValue()));
 
     widthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
-    hpPositionSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f));
-    lpPositionSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f));
-
-    if (hpPositionSmoother.isSmoothing() || coefficientsPending)
-        setHighpassPosition (hpPositionSmoother.getNextValue());
-
-    if (lpPositionSmoother.isSmoothing() || coefficientsPending)
-        setLowpassPosition (lpPositionSmoother.getNextValue());
-
+    filters.update (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f),
+                    coefficientsPending);
     coefficientsPending = false;
 }
 
 void TremoloPan::alignWithHost() noexcept
 {
-    if (! syncToTempo || ! clock->syncToHost || transport == nullptr)
+    if (! syncToTempo || ! clock.syncToHost || transport == nullptr)
         return;
 
     const float beats = transport->playPosition.load (std::memory_order_relaxed);
@@ -119,13 +107,13 @@ void TremoloPan::alignWithHost() noexcept
 
     // Expected phase: cycles at rate R since the host's position 0. In double, since the cycle
     // count grows with the song position and only its fraction matters.
-    const double cycles = (double) clock->invSampleRate * (double) clock->rate.getCurrentValue()
-                         * (double) clock->samplesPerBeat * (double) beats;
+    const double cycles = (double) clock.invSampleRate * (double) clock.rate.getCurrentValue()
+                         * (double) clock.samplesPerBeat * (double) beats;
     const double expected = cycles - std::floor (cycles);
 
     // Phase error taken the short way round the cycle, so that a clock just before the wrap
     // and a host just after it are close, not a whole cycle apart.
-    const double phase = (double) clock->phase;
+    const double phase = (double) clock.phase;
     double error = expected - phase;
     error -= std::floor (error + 0.5);
     const double distance = std::abs (error);
@@ -136,34 +124,35 @@ void TremoloPan::alignWithHost() noexcept
     if (rateLaneActive)
     {
         if (distance < kSnapDistanceWithRateLane)
-            clock->phase = wrapPhase (expected);
+            clock.phase = wrapPhase (expected);
     }
     else if (distance < kSnapDistance)
     {
-        clock->phase = wrapPhase (expected);
+        clock.phase = wrapPhase (expected);
     }
     else
     {
-        clock->phase = wrapPhase (phase + kGlideFraction * error);
+        clock.phase = wrapPhase (phase + kGlideFraction * error);
     }
 }
 
-void TremoloPan::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples)
+void TremoloPan::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                                 const bool[5], int numSamples)
 {
     const int n = numSamples;
 
     alignWithHost();
 
-    clock->stereoOffset.store (0.5f * widthSmoother.getNextValue());
+    clock.stereoOffset.store (0.5f * widthSmoother.getNextValue());
     renderModulation (curveTables[shapeIndex == triShape ? triShape : sinShape], n);
 
-    for (size_t c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::multiply (block.getChannelPointer (c), workBlock.getChannelPointer (c), n);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) c), modulationChannel (c), n);
 
     if (shapeIndex == triShape)
         block.multiplyBy (kTriGain);
 
-    processTptFilters (block, n);
+    filters.process (block, n);
 }
 
 void TremoloPan::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
@@ -173,17 +162,11 @@ void TremoloPan::setParametersNow (std::array<float, 5> knobValues, std::array<f
 
     rateSmoother.setCurrentAndTargetValue (rateFromPosition (knobValues[0]));
     widthSmoother.setCurrentAndTargetValue (knobValues[1]);
-    hpPositionSmoother.setCurrentAndTargetValue (knobValues[2]);
-    lpPositionSmoother.setCurrentAndTargetValue (knobValues[3]);
 
-    if (clock != nullptr)
-    {
-        clock->syncToHost = syncToTempo;
-        clock->setRateNow (std::abs (rateSmoother.getTargetValue()));
-    }
+    clock.syncToHost = syncToTempo;
+    clock.setRateNow (std::abs (rateSmoother.getTargetValue()));
 
-    setHighpassPosition (knobValues[2]);
-    setLowpassPosition (knobValues[3]);
+    filters.setPositionsNow (knobValues[2], knobValues[3]);
 }
 
 } // namespace mbfx::nodes::modulation

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fxnodes/modulation/LfoNodeBase.h"
+#include "dsp/FilterPair.h"
 
 namespace mbfx::nodes::modulation
 {
@@ -25,15 +26,17 @@ public:
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
 
     float rateFromPosition (float x) const noexcept;
     void alignWithHost() noexcept;
 
     juce::SmoothedValue<float> rateSmoother { 0.5f };        // rate in Hz, per block
     juce::SmoothedValue<float> widthSmoother { 0.0f };       // knob2 position, per block
-    juce::SmoothedValue<float> hpPositionSmoother { 0.0f };  // per block
-    juce::SmoothedValue<float> lpPositionSmoother { 1.0f };  // per block
+
+    // The output's band limits: HP (knob3) and LP (knob4) positions, per block.
+    dsp::FilterPair filters;
 
     bool syncToTempo = false;
     int shapeIndex = sinShape;

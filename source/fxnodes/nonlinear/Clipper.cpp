@@ -1,5 +1,7 @@
 #include "fxnodes/nonlinear/Clipper.h"
 
+#include "dsp/Mappings.h"
+
 namespace mbfx::nodes::nonlinear
 {
 
@@ -23,7 +25,7 @@ namespace
 
     float logGain (float minimum, float v) noexcept
     {
-        return EffectNode::mapFilterPosition (v, minimum, kGainMax);
+        return dsp::mapLogRangePrecise (v, minimum, kGainMax);
     }
 }
 
@@ -55,7 +57,11 @@ void clipperCurve (const juce::dsp::AudioBlock<float>& block, float gain, int nu
     }
 }
 
-Clipper::Clipper() = default;
+Clipper::Clipper()
+{
+    frame.fadeIn = &fadeIn;
+    frame.outputGain = &level;
+}
 
 Clipper::~Clipper() = default;
 
@@ -64,7 +70,9 @@ void Clipper::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    filters.prepareFilters (*this, kHighpassBottomHz, kHighpassTopHz, kLowpassBottomHz, kLowpassTopHz);
+    maxBlock = anyBlockLength;
+    filters.prepare (spec, dsp::FilterPair::Ranges::heldToNyquist (fs, kHighpassBottomHz, kHighpassTopHz, kLowpassBottomHz, kLowpassTopHz));
+    filters.restAtTargets();
     gain.reset (fs, kGainRampSeconds);
     level.reset (fs, kLevelRampSeconds);
 
@@ -85,36 +93,19 @@ void Clipper::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const
     else
         gain.setTargetValue (logGain (kGainMin, gainKnob));
 
-    filters.update (*this,
-                    readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f),
-                    readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f));
+    filters.update (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
+                    coefficientsPending);
+    coefficientsPending = false;
 
     level.setTargetValue (levelKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0001f, 0.999999f)));
 }
 
-void Clipper::process (juce::dsp::ProcessContextReplacing<float>& context,
-                                const juce::dsp::AudioBlock<float>& lanes,
-                                const FxNodeParams& params,
-                                const bool laneActive[5],
-                                int numSamples)
+void Clipper::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                              const bool[5], int numSamples)
 {
-    auto& output = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) output.getNumSamples());
-    if (n <= 0 || output.getNumChannels() == 0 || highpass == nullptr || lowpass == nullptr)
-        return;
-
-    updateParameters (lanes, params, laneActive, n);
-
-    auto block = output.getSubBlock (0, (size_t) n);
-
-    if (fadeIn.isSmoothing())
-        block.multiplyBy (fadeIn);
-
-    clipperCurve (block, gain.getNextValue(), n);
-
-    processTptFilters (block, n);
-
-    block.multiplyBy (level);
+    clipperCurve (block, gain.getNextValue(), numSamples);
+    filters.process (block, numSamples);
 }
 
 void Clipper::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
@@ -122,7 +113,7 @@ void Clipper::setParametersNow (std::array<float, 5> knobValues, std::array<floa
     juce::ignoreUnused (toggleValues);
 
     gain.setCurrentAndTargetValue (logGain (kGainMin, knobValues[0]));
-    filters.setPositionsNow (*this, knobValues[1], knobValues[2]);
+    filters.setPositionsNow (knobValues[1], knobValues[2]);
     level.setCurrentAndTargetValue (levelKnobToLinear (knobValues[3]));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fxnodes/HpLpFilterUpdate.h"
 #include "fxnodes/EffectNode.h"
+#include "dsp/FilterPair.h"
 
 namespace mbfx::nodes::nonlinear
 {
@@ -22,23 +22,22 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // Once per block: input gain, HP and LP positions, output level.
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
+                           const bool laneActive[5], int numSamples) override;
 
     // For inspection.
     float getGainTarget() const noexcept    { return gain.getTargetValue(); }
     float getLevelTarget() const noexcept   { return level.getTargetValue(); }
+    const dsp::FilterPair& getFilters() const noexcept { return filters; }
 
 private:
-    HpLpFilterUpdate filters;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
+
+    dsp::FilterPair filters;
 
     juce::SmoothedValue<float> gain { 0.0f };    // linear input gain
     juce::SmoothedValue<float> level { 1.0f };   // linear output gain

@@ -1,5 +1,6 @@
 #include "fxnodes/nonlinear/LoFi.h"
 
+#include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 
 namespace mbfx::nodes::nonlinear
@@ -22,10 +23,6 @@ namespace
     // Plain mode turns anything quieter than this into silence.
     constexpr float kPlainSilenceBelow = 0.01f;
 
-    // The noise buffer comes from the base's follower set-up; the follower itself never runs.
-    constexpr float kFollowerRiseSeconds = 0.1f;
-    constexpr float kFollowerFallSeconds = 0.35f;
-
     inline float signOf (float x) noexcept   { return (float) ((x > 0.0f) - (x < 0.0f)); }
 
     // Quantizer steps per unit: 2^(b - 1), at least 2.
@@ -35,7 +32,12 @@ namespace
     }
 }
 
-LoFi::LoFi() = default;
+LoFi::LoFi()
+{
+    frame.inputScale = kInputScale;
+    frame.outputScale = kOutputScale;
+    frame.fadeIn = &fadeIn;
+}
 
 LoFi::~LoFi() = default;
 
@@ -44,7 +46,8 @@ void LoFi::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    filters.prepareFilters (*this, kHighpassBottomHz, kHighpassTopHz, kLowpassBottomHz, kLowpassTopHz);
+    filters.prepare (spec, dsp::FilterPair::Ranges::heldToNyquist (fs, kHighpassBottomHz, kHighpassTopHz, kLowpassBottomHz, kLowpassTopHz));
+    filters.restAtTargets();
     bits.reset (fs, kBitsRampSeconds);
     hold.reset (fs, kHoldRampSeconds);
 
@@ -53,7 +56,9 @@ void LoFi::prepare (const juce::dsp::ProcessSpec& newSpec)
     rateMax = (float) fs;
     rateMin = juce::jmin ((float) (kMinRateFraction * fs), rateMax);
 
-    prepareSlewFollower (spec, kFollowerRiseSeconds, kFollowerFallSeconds);
+    noise.setSize (1, (int) spec.maximumBlockSize);
+    noise.clear();
+    maxBlock = noise.getNumSamples();
 }
 
 void LoFi::reset()
@@ -75,7 +80,7 @@ void LoFi::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const Fx
     {
         // With modulation the rate moves on a logarithmic scale and the hold stays on.
         const float v = readKnobWithLane (rateKnob, lanes, laneActive, 1, numSamples, 0.0f, 1.0f);
-        rate = EffectNode::mapFilterPosition (v, rateMin, rateMax);
+        rate = dsp::mapLogRangePrecise (v, rateMin, rateMax);
         rateReduction = true;
     }
     else
@@ -86,9 +91,12 @@ void LoFi::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const Fx
 
     hold.setTargetValue ((float) spec.sampleRate / rate);
 
-    filters.update (*this,
-                    readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
-                    readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f));
+    filters.update (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f),
+                    coefficientsPending);
+    coefficientsPending = false;
+
+    noiseShaped = params.button1.load (std::memory_order_relaxed) > 0.0f;
 }
 
 float LoFi::holdStep (float y, float& heldSample, int reload) noexcept
@@ -107,22 +115,22 @@ float LoFi::holdStep (float y, float& heldSample, int reload) noexcept
 
 void LoFi::fillNoise (int numSamples) noexcept
 {
-    numSamples = juce::jmin (numSamples, (int) followerBlock.getNumSamples());
+    numSamples = juce::jmin (numSamples, noise.getNumSamples());
     if (numSamples <= 0)
         return;
 
-    float* noise = followerBlock.getChannelPointer (0);
+    float* data = noise.getWritePointer (0);
 
     for (int i = 0; i < numSamples; ++i)
-        noise[i] = 2.0f * random.nextFloat() - 1.0f;
+        data[i] = 2.0f * random.nextFloat() - 1.0f;
 
-    juce::FloatVectorOperations::multiply (noise, noiseAmplitude, numSamples);
+    juce::FloatVectorOperations::multiply (data, noiseAmplitude, numSamples);
 }
 
 void LoFi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     // The noise buffer holds one prepared maximum block.
-    numSamples = juce::jmin (numSamples, (int) block.getNumSamples(), (int) followerBlock.getNumSamples());
+    numSamples = juce::jmin (numSamples, (int) block.getNumSamples(), noise.getNumSamples());
     if (numSamples <= 0)
         return;
 
@@ -131,7 +139,7 @@ void LoFi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSam
     const float invQ = 1.0f / q;
 
     fillNoise (numSamples);
-    const float* noise = followerBlock.getChannelPointer (0);
+    const float* shapingNoise = noise.getReadPointer (0);
     const int channels = juce::jmin (2, (int) block.getNumChannels());
 
     for (int ch = 0; ch < channels; ++ch)
@@ -144,7 +152,7 @@ void LoFi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSam
             // First-order error feedback: the accumulator carries the quantization error on.
             const float o = data[i] - e + a;
             a = o;
-            const float r = std::round (std::abs (o) * q + noise[i]);
+            const float r = std::round (std::abs (o) * q + shapingNoise[i]);
             const float y = r * invQ * signOf (o);
             e = y;
             data[i] = holdStep (y, held[ch], reload);
@@ -182,39 +190,20 @@ void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamp
     }
 }
 
-void LoFi::process (juce::dsp::ProcessContextReplacing<float>& context,
-                             const juce::dsp::AudioBlock<float>& lanes,
-                             const FxNodeParams& params,
-                             const bool laneActive[5],
-                             int numSamples)
+void LoFi::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                           const bool[5], int numSamples)
 {
-    auto& output = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) output.getNumSamples(), (int) followerBlock.getNumSamples());
-    if (n <= 0 || output.getNumChannels() == 0 || highpass == nullptr || lowpass == nullptr)
-        return;
-
-    updateParameters (lanes, params, laneActive, n);
-
-    auto block = output.getSubBlock (0, (size_t) n);
-
-    if (fadeIn.isSmoothing())
-        block.multiplyBy (fadeIn);
-
-    block.multiplyBy (kInputScale);
-
-    if (params.button1.load (std::memory_order_relaxed) > 0.0f)
-        quantizeShaped (block, n);
+    if (noiseShaped)
+        quantizeShaped (block, numSamples);
     else
-        quantizePlain (block, n);
+        quantizePlain (block, numSamples);
 
-    processTptFilters (block, n);
-
-    block.multiplyBy (kOutputScale);
+    filters.process (block, numSamples);
 }
 
 void LoFi::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    juce::ignoreUnused (toggleValues);   // the quantizer mode is read from the block's params
+    juce::ignoreUnused (toggleValues);   // the quantizer mode follows the block's params
 
     const float bitKnob = knobValues[0];
     bits.setCurrentAndTargetValue (2.0f + 14.0f * bitKnob * bitKnob);
@@ -227,7 +216,7 @@ void LoFi::setParametersNow (std::array<float, 5> knobValues, std::array<float, 
     }
     rateReduction = rateKnob < 1.0f;
 
-    filters.setPositionsNow (*this, knobValues[2], knobValues[3]);
+    filters.setPositionsNow (knobValues[2], knobValues[3]);
 }
 
 } // namespace mbfx::nodes::nonlinear

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fxnodes/HpLpFilterUpdate.h"
 #include "fxnodes/EffectNode.h"
+#include "dsp/FilterPair.h"
 
 namespace mbfx::nodes::nonlinear
 {
@@ -18,16 +18,11 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // Once per block: bit depth, hold length and rate-reduction flag, HP and LP positions.
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
+                           const bool laneActive[5], int numSamples) override;
 
     // Quantizers with the sample-and-hold step; each takes one step of the bit-depth and hold
     // smoothers. Channel 0 runs first, then channel 1, so the shared hold counter runs on from
@@ -43,6 +38,7 @@ public:
     float getBitsTarget() const noexcept         { return bits.getTargetValue(); }
     float getHoldTarget() const noexcept         { return hold.getTargetValue(); }
     int getHoldCounter() const noexcept          { return holdCounter; }
+    const dsp::FilterPair& getFilters() const noexcept { return filters; }
 
     static constexpr float noiseAmplitude = 0.001f;
 
@@ -50,13 +46,17 @@ private:
     // Writes y, or the held sample while the rate reduction is on.
     float holdStep (float y, float& heldSample, int reload) noexcept;
 
-    HpLpFilterUpdate filters;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
+
+    dsp::FilterPair filters;
 
     juce::SmoothedValue<float> bits { 1.0f };   // bit depth 2..16
     juce::SmoothedValue<float> hold { 1.0f };   // hold length in samples, fs / rate
     juce::SmoothedValue<float> fadeIn { 0.0f };
 
     bool rateReduction = false;
+    bool noiseShaped = false;        // button1: the quantizer with error feedback and noise
     int holdCounter = 0;             // shared by both channels
 
     float accumulator[2] = { 0.0f, 0.0f };   // a, noise-shaped mode
@@ -65,6 +65,7 @@ private:
 
     float rateMin = 0.0f, rateMax = 0.0f;    // Hz
 
+    juce::AudioBuffer<float> noise;   // one block of the shaped quantizer's noise
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE (LoFi)

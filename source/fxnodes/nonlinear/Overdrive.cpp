@@ -1,5 +1,7 @@
 #include "fxnodes/nonlinear/Overdrive.h"
 
+#include "dsp/Decibels.h"
+
 namespace mbfx::nodes::nonlinear
 {
 
@@ -18,7 +20,11 @@ namespace
     constexpr float kMinShaperArgument = 0.01f;
 }
 
-Overdrive::Overdrive() = default;
+Overdrive::Overdrive()
+{
+    frame.fadeIn = &fadeIn;
+    frame.outputGain = &level;
+}
 
 Overdrive::~Overdrive() = default;
 
@@ -35,7 +41,9 @@ void Overdrive::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const double fs = spec.sampleRate;
 
-    filters.prepareFilters (*this, kHighpassBottomHz, kHighpassTopHz, kLowpassBottomHz, kLowpassTopHz);
+    maxBlock = anyBlockLength;
+    filters.prepare (spec, dsp::FilterPair::Ranges::heldToNyquist (fs, kHighpassBottomHz, kHighpassTopHz, kLowpassBottomHz, kLowpassTopHz));
+    filters.restAtTargets();
     drive.reset (fs, kDriveRampSeconds);
     level.reset (fs, kLevelRampSeconds);
 
@@ -61,46 +69,31 @@ void Overdrive::updateParameters (const juce::dsp::AudioBlock<float>& lanes, con
         drive.setTargetValue (std::pow (10.0f, kMaxDriveDb * driveKnob / 20.0f));
     }
 
-    filters.update (*this,
-                    readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f),
-                    readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f));
+    filters.update (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
+                    coefficientsPending);
+    coefficientsPending = false;
 
     const float v = readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f);
-    level.setTargetValue (decibelsToGainWithFloor (24.0f * v - 24.0f));
+    level.setTargetValue (dsp::gainFromDecibels (24.0f * v - 24.0f));
 }
 
-void Overdrive::process (juce::dsp::ProcessContextReplacing<float>& context,
-                              const juce::dsp::AudioBlock<float>& lanes,
-                              const FxNodeParams& params,
-                              const bool laneActive[5],
-                              int numSamples)
+void Overdrive::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                                const bool[5], int numSamples)
 {
-    auto& output = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) output.getNumSamples());
-    if (n <= 0 || output.getNumChannels() == 0 || highpass == nullptr || lowpass == nullptr)
-        return;
-
-    updateParameters (lanes, params, laneActive, n);
-
-    auto block = output.getSubBlock (0, (size_t) n);
-
-    if (fadeIn.isSmoothing())
-        block.multiplyBy (fadeIn);
-
     const float k = drive.getNextValue() * driveScale;
     const float f = FastMath::sin (juce::jlimit (kMinShaperArgument, limit * 0.5f, k));
 
     block.multiplyBy (0.5f).multiplyBy (k);
 
-    juce::dsp::ProcessContextReplacing<float> shaperContext (block);
+    auto audio = block;
+    juce::dsp::ProcessContextReplacing<float> shaperContext (audio);
     shaper.process (shaperContext);
 
     // Level compensation: small signals come out at k / sin (clamp (k, 0.01, pi / 2)).
     block.multiplyBy ((float) (2.0 / (double) f));
 
-    processTptFilters (block, n);
-
-    block.multiplyBy (level);
+    filters.process (block, numSamples);
 }
 
 void Overdrive::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
@@ -108,8 +101,8 @@ void Overdrive::setParametersNow (std::array<float, 5> knobValues, std::array<fl
     juce::ignoreUnused (toggleValues);
 
     drive.setCurrentAndTargetValue (std::pow (10.0f, kMaxDriveDb * knobValues[0] / 20.0f));
-    filters.setPositionsNow (*this, knobValues[1], knobValues[2]);
-    level.setCurrentAndTargetValue (decibelsToGainWithFloor (24.0f * knobValues[3] - 24.0f));
+    filters.setPositionsNow (knobValues[1], knobValues[2]);
+    level.setCurrentAndTargetValue (dsp::gainFromDecibels (24.0f * knobValues[3] - 24.0f));
 }
 
 } // namespace mbfx::nodes::nonlinear

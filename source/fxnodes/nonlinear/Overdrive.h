@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fxnodes/HpLpFilterUpdate.h"
 #include "fxnodes/EffectNode.h"
+#include "dsp/FilterPair.h"
 
 namespace mbfx::nodes::nonlinear
 {
@@ -17,16 +17,11 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // Once per block: drive factor, HP and LP positions, output level.
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
+                           const bool laneActive[5], int numSamples) override;
 
     // The waveshaper's function: the rational sine of juce::dsp::FastMathApproximations, with
     // its argument first wrapped into -pi..pi, the only range where that approximation holds
@@ -36,12 +31,16 @@ public:
     // For inspection.
     float getDriveTarget() const noexcept   { return drive.getTargetValue(); }
     float getLevelTarget() const noexcept   { return level.getTargetValue(); }
+    const dsp::FilterPair& getFilters() const noexcept { return filters; }
 
     static constexpr float driveScale = 0.31415927f;   // pi / 10
     static constexpr float limit = juce::MathConstants<float>::pi;
 
 private:
-    HpLpFilterUpdate filters;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
+
+    dsp::FilterPair filters;
 
     juce::SmoothedValue<float> drive { 0.0f };   // linear drive factor
     juce::SmoothedValue<float> level { 1.0f };   // linear output gain

@@ -1,6 +1,7 @@
 #include "fxnodes/reverb/PlateDiffuser.h"
 
 #include "dsp/Mappings.h"
+#include "dsp/RingRead.h"
 
 namespace mbfx::nodes::reverb
 {
@@ -91,12 +92,7 @@ void PlateDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& co
             preDelayLine[(size_t) preDelayWritePos] = mono[i];
 
             if (preDelayLength > 0)
-            {
-                int idx = preDelayWritePos - preDelayLength;
-                if (idx < 0)
-                    idx += lineSize;
-                mono[i] = preDelayLine[(size_t) idx];
-            }
+                mono[i] = preDelayLine[(size_t) dsp::ringIndexBehind (preDelayWritePos, preDelayLength, lineSize)];
 
             if (++preDelayWritePos >= lineSize)
                 preDelayWritePos = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dsp/Mappings.h"
+#include "dsp/RingRead.h"
 
 namespace mbfx::nodes::reverb
 {
@@ -25,7 +26,7 @@ struct PlateAllpass
 
     PlateAllpass() { setup(); }
 
-    // n := trunc (delay time x sample rate); the buffer restarts zeroed.
+    // The length trunc (delay time x sample rate), at least 1; the buffer restarts zeroed.
     void setup()
     {
         length = juce::jmax (1, (int) (delaySeconds * sampleRate));
@@ -105,14 +106,6 @@ struct PlateModAllpass
         countdown = 0;
     }
 
-    inline float sampleEarlier (int k) const noexcept
-    {
-        int idx = writePos - k;
-        if (idx < 0)
-            idx += ringLength;
-        return buffer[(size_t) idx];
-    }
-
     inline float process (float x) noexcept
     {
         phase = std::fmod (phase + increment, 1.0f);
@@ -127,9 +120,7 @@ struct PlateModAllpass
             countdown = controlInterval;
         }
 
-        const float a = sampleEarlier (whole);
-        const float b = sampleEarlier (whole + 1);
-        const float v = a + (b - a) * fraction;
+        const float v = dsp::readRingBehind (buffer.data(), ringLength, writePos, whole, fraction);
         const float u = x + g * v;
         buffer[(size_t) writePos] = u;
 
@@ -159,10 +150,7 @@ struct PlateTapLine
 
     inline float tap (int k) const noexcept
     {
-        int idx = writePos - k;
-        if (idx < 0)
-            idx += length;
-        return buffer[(size_t) idx];
+        return buffer[(size_t) dsp::ringIndexBehind (writePos, k, length)];
     }
 
     inline void write (float x) noexcept

@@ -3,13 +3,19 @@
 namespace mbfx::nodes::reverb
 {
 
-PlateReverb::PlateReverb() = default;
+PlateReverb::PlateReverb()
+{
+    frame.inputScale = inputFactor;
+    frame.outputScale = outputFactor;
+    frame.outputGain = &outputGain;
+}
 
 PlateReverb::~PlateReverb() = default;
 
 void PlateReverb::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
+    maxBlock = anyBlockLength;
     diffuser.prepare (spec);
     tank.prepare (spec);
 
@@ -33,31 +39,22 @@ void PlateReverb::setControls (float pre, float decayKnob, float hiDamp, float g
     outputGain.setTargetValue (gainKnobToLinear (gainKnob));
 }
 
-void PlateReverb::process (juce::dsp::ProcessContextReplacing<float>& context,
-                               const juce::dsp::AudioBlock<float>& lanes,
-                               const FxNodeParams& params,
-                               const bool laneActive[5],
-                               int numSamples)
+void PlateReverb::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                    const bool laneActive[5], int numSamples)
 {
-    auto block = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) block.getNumSamples());
+    setControls (readKnobWithLane (params, lanes, laneActive, 0, numSamples, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, 1, numSamples, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, 2, numSamples, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, 3, numSamples, knobLow, knobHigh));
+}
 
-    if (n <= 0)
-        return;
-
-    setControls (readKnobWithLane (params, lanes, laneActive, 0, n, knobLow, knobHigh),
-                 readKnobWithLane (params, lanes, laneActive, 1, n, knobLow, knobHigh),
-                 readKnobWithLane (params, lanes, laneActive, 2, n, knobLow, knobHigh),
-                 readKnobWithLane (params, lanes, laneActive, 3, n, knobLow, knobHigh));
-
-    auto sub = block.getSubBlock (0, (size_t) n);
-    juce::dsp::ProcessContextReplacing<float> kernel (sub);
-
-    sub.multiplyBy (inputFactor);
+void PlateReverb::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                                  const bool[5], int)
+{
+    auto audio = block;
+    juce::dsp::ProcessContextReplacing<float> kernel (audio);
     diffuser.process (kernel);
     tank.process (kernel);
-    sub.multiplyBy (outputFactor);
-    sub.multiplyBy (outputGain);
 }
 
 void PlateReverb::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4>)

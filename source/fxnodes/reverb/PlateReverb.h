@@ -17,11 +17,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     static constexpr float knobLow = 0.0001f, knobHigh = 0.9999f;
@@ -39,6 +34,10 @@ private:
     juce::SmoothedValue<float> outputGain { 0.0f };
 
     void setControls (float pre, float decayKnob, float hiDamp, float gainKnob);
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
 };
 
 } // namespace mbfx::nodes::reverb

@@ -40,6 +40,10 @@ FrequencyShifter::FrequencyShifter()
 
     cosineTable.initialise ([] (float x) { return dsp::curveCosine (x); }, 0.0f, 2.0f, 256);
     sineTable.initialise ([] (float x) { return dsp::curveSine (x); }, 0.0f, 2.0f, 256);
+
+    frame.inputScale = inputFactor;
+    frame.outputScale = outputFactor;
+    frame.outputGain = &outputGain;
 }
 
 FrequencyShifter::~FrequencyShifter() = default;
@@ -47,7 +51,7 @@ FrequencyShifter::~FrequencyShifter() = default;
 void FrequencyShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    prepareLfoClock (spec);
+    oscillator.setSize (2, (int) spec.maximumBlockSize);
 
     sampleRate = (float) spec.sampleRate;
     invRate = 1.0f / sampleRate;
@@ -65,6 +69,7 @@ void FrequencyShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
     both.clear();
     blockA = both.getSubsetChannelBlock (0, (size_t) channels);
     blockB = both.getSubsetChannelBlock ((size_t) channels, (size_t) channels);
+    maxBlock = juce::jmin (oscillator.getNumSamples(), (int) blockA.getNumSamples());
 
     shift.reset (spec.sampleRate, (double) shiftRampSeconds);
     oppositeSideband.reset (spec.sampleRate, (double) sidebandRampSeconds);
@@ -90,7 +95,16 @@ void FrequencyShifter::setParametersNow (std::array<float, 5> knobValues, std::a
     setControls (knobValues[0], knobValues[1], knobValues[2]);
 }
 
-void FrequencyShifter::processSamples (const juce::dsp::AudioBlock<float>& block, int n) noexcept
+void FrequencyShifter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                                         const bool laneActive[5], int numSamples)
+{
+    setControls (readKnobWithLane (params, lanes, laneActive, 0, numSamples, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, 1, numSamples, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, 2, numSamples, knobLow, knobHigh));
+}
+
+void FrequencyShifter::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                                       const bool[5], int n)
 {
     if (shift.isSmoothing())
     {
@@ -100,8 +114,8 @@ void FrequencyShifter::processSamples (const juce::dsp::AudioBlock<float>& block
         phaseIncrement = shiftHz / sampleRate;
     }
 
-    float* cosine = workBlock.getChannelPointer (0);
-    float* sine = workBlock.getChannelPointer (1);
+    float* cosine = oscillator.getWritePointer (0);
+    float* sine = oscillator.getWritePointer (1);
 
     for (int i = 0; i < n; ++i)
     {
@@ -190,30 +204,6 @@ void FrequencyShifter::processSamples (const juce::dsp::AudioBlock<float>& block
             }
         }
     }
-}
-
-void FrequencyShifter::process (juce::dsp::ProcessContextReplacing<float>& context,
-                                    const juce::dsp::AudioBlock<float>& lanes,
-                                    const FxNodeParams& params,
-                                    const bool laneActive[5],
-                                    int numSamples)
-{
-    auto block = context.getOutputBlock();
-    const int n = juce::jmin (juce::jmin (numSamples, (int) block.getNumSamples()),
-                              (int) workBlock.getNumSamples(), (int) blockA.getNumSamples());
-
-    if (n <= 0)
-        return;
-
-    setControls (readKnobWithLane (params, lanes, laneActive, 0, n, knobLow, knobHigh),
-                 readKnobWithLane (params, lanes, laneActive, 1, n, knobLow, knobHigh),
-                 readKnobWithLane (params, lanes, laneActive, 2, n, knobLow, knobHigh));
-
-    auto sub = block.getSubBlock (0, (size_t) n);
-    sub.multiplyBy (inputFactor);
-    processSamples (sub, n);
-    sub.multiplyBy (outputFactor);
-    sub.multiplyBy (outputGain);
 }
 
 } // namespace mbfx::nodes::shifter

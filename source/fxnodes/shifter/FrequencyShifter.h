@@ -17,11 +17,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // Second-order allpass (a2 + a1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2), transposed direct
@@ -65,11 +60,17 @@ private:
     AllpassSection chainA[2], chainB[2];
     juce::dsp::LookupTableTransform<float> cosineTable, sineTable;
 
+    // The oscillator's phases, then its cosine (channel 0) and sine (channel 1), per sample.
+    juce::AudioBuffer<float> oscillator;
+
     juce::HeapBlock<char> productStorage;
     juce::dsp::AudioBlock<float> blockA, blockB;
 
     void setControls (float shiftKnob, float sidebandKnob, float gainKnob);
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+    void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
 };
 
 } // namespace mbfx::nodes::shifter

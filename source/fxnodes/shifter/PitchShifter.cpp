@@ -1,14 +1,13 @@
 #include "fxnodes/shifter/PitchShifter.h"
 
+#include "dsp/RingRead.h"
+
 namespace mbfx::nodes::shifter
 {
 
 float PitchShifter::TapLine::sampleBeforeLatest (int k) const noexcept
 {
-    int idx = writePos - 1 - k;
-    while (idx < 0)
-        idx += ringPositions;
-    return buffer.getSample (0, idx);
+    return buffer.getSample (0, dsp::ringIndexBehind (writePos, k + 1, ringPositions));
 }
 
 float PitchShifter::readFractionalDelay (TapLine& line, float x, float position) noexcept
@@ -21,12 +20,8 @@ float PitchShifter::readFractionalDelay (TapLine& line, float x, float position)
     const float frac = position - std::floor (position);
     const float a = 1.0f - frac;
 
-    int ip = w - d;
-    if (ip < 0)
-        ip += TapLine::ringPositions;
-    int iq = ip - 1;
-    if (iq < 0)
-        iq += TapLine::ringPositions;
+    const int ip = dsp::ringIndexBehind (w, d, TapLine::ringPositions);
+    const int iq = dsp::ringIndexBehind (ip, 1, TapLine::ringPositions);
 
     line.y = a * data[ip] + data[iq] - a * line.y;
 
@@ -36,7 +31,12 @@ float PitchShifter::readFractionalDelay (TapLine& line, float x, float position)
     return line.y;
 }
 
-PitchShifter::PitchShifter() = default;
+PitchShifter::PitchShifter()
+{
+    frame.inputScale = inputFactor;
+    frame.outputScale = outputFactor;
+    frame.outputGain = &outputGain;
+}
 
 PitchShifter::~PitchShifter() = default;
 
@@ -52,17 +52,15 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
                 line.buffer.setSize (1, TapLine::bufferSamples);
 
             line.buffer.clear();
-            line.begin = 0;
-            line.end = TapLine::ringPositions;
             line.writePos = TapLine::initialWritePos;
             line.y = 0.0f;
-            line.sampleRate = (float) spec.sampleRate;
         }
     }
 
     for (auto& s : speed)
         s.reset (spec.sampleRate, (double) speedRampSeconds);
 
+    maxBlock = anyBlockLength;
     outputGain.reset (spec.sampleRate, (double) gainRampSeconds);
 }
 
@@ -126,7 +124,8 @@ void PitchShifter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, 
     outputGain.setTargetValue (gainKnobToLinear (gain));
 }
 
-void PitchShifter::processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void PitchShifter::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                                   const bool[5], int numSamples)
 {
     const int channels = juce::jmin (2, (int) block.getNumChannels());
     float* data[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
@@ -157,30 +156,6 @@ void PitchShifter::processSamples (const juce::dsp::AudioBlock<float>& block, in
                        + readFractionalDelay (lines[c][1], x, p2) * h;
         }
     }
-}
-
-void PitchShifter::process (juce::dsp::ProcessContextReplacing<float>& context,
-                                     const juce::dsp::AudioBlock<float>& lanes,
-                                     const FxNodeParams& params,
-                                     const bool laneActive[5],
-                                     int numSamples)
-{
-    auto block = context.getOutputBlock();
-    const int n = juce::jmin (numSamples, (int) block.getNumSamples());
-
-    if (n <= 0)
-        return;
-
-    updateParameters (lanes, params, laneActive, n);
-
-    auto sub = block.getSubBlock (0, (size_t) n);
-    sub.multiplyBy (inputFactor);
-
-    if (lines[0][0].buffer.getNumSamples() == TapLine::bufferSamples)
-        processSamples (sub, n);
-
-    sub.multiplyBy (outputFactor);
-    sub.multiplyBy (outputGain);
 }
 
 } // namespace mbfx::nodes::shifter

@@ -17,11 +17,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void reset() override;
-    void process (juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::AudioBlock<float>& lanes,
-                  const FxNodeParams& params,
-                  const bool laneActive[5],
-                  int numSamples) override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // One read tap: a ring of 5024 positions with first-order allpass interpolation.
@@ -31,9 +26,8 @@ public:
         static constexpr int ringPositions = 5024;
         static constexpr int initialWritePos = 5023;
 
-        float sampleRate = 44100.0f;
         juce::AudioBuffer<float> buffer;
-        int begin = 0, end = ringPositions, writePos = initialWritePos;
+        int writePos = initialWritePos;
         float y = 0.0f;
 
         // The sample written k samples before the latest one (k = 0 is the latest).
@@ -67,8 +61,9 @@ private:
     juce::SmoothedValue<float> outputGain { 1.0f };
 
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                           const bool laneActive[5], int numSamples);
-    void processSamples (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+                           const bool laneActive[5], int numSamples) override;
+    void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
+                         const bool laneActive[5], int numSamples) override;
     void setChannelSpeed (int channel, float v, bool detune, bool laneActive);
     void reseedInterpolators (int channel) noexcept;
 };

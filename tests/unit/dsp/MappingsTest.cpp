@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/Mappings.h"
@@ -90,4 +91,28 @@ TEST (DspMappings, RoundHalfUp)
 
     for (const auto& c : cases)
         EXPECT_EQ (roundHalfUp (c.x), c.expected) << c.x;
+}
+
+TEST (DspMappings, PreciseLogRangeUsesTheTrueExponential)
+{
+    EXPECT_NEAR (mapLogRangePrecise (0.0f, 20.0f, 1500.0f), 20.0, 1e-3);
+    EXPECT_NEAR (mapLogRangePrecise (1.0f, 20.0f, 1500.0f), 1500.0, 1e-1);
+    EXPECT_NEAR (mapLogRangePrecise (0.5f, 20.0f, 1500.0f), std::sqrt (20.0 * 1500.0), 2e-3);
+    // Also where the fast approximation used for times drifts off.
+    EXPECT_NEAR (mapLogRangePrecise (0.25f, 200.0f, 16000.0f), 200.0 * std::pow (80.0, 0.25), 1e-2);
+    EXPECT_NEAR (mapLogRangePrecise (0.0f, 0.03f, 1.0f), 0.03, 1e-7);
+}
+
+TEST (DspMappings, ChoiceIndexTruncatesHoldsAndRejectsNonFiniteValues)
+{
+    struct Case { float value; int expected; };
+    const Case cases[] = {
+        { 0.0f, 0 }, { 3.0f, 3 }, { 3.9f, 3 }, { -0.5f, 0 }, { -2.7f, -2 }, { 22.0f, 22 },
+        { 5.0e9f, 1000000 }, { -5.0e9f, -1000000 },
+        { std::numeric_limits<float>::infinity(), 0 }, { -std::numeric_limits<float>::infinity(), 0 },
+        { std::numeric_limits<float>::quiet_NaN(), 0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (choiceIndex (c.value), c.expected) << c.value;
 }

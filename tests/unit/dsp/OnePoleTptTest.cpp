@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "FilterTestMeasure.h"
+#include "NodeTestHarness.h"
 #include "dsp/OnePoleTpt.h"
 
 using namespace mbfx::dsp;
@@ -16,14 +16,6 @@ namespace
         return t / (1.0 + t);
     }
 
-    // Peak of the second half of a filtered sine, i.e. its steady-state amplitude.
-    float steadyAmplitude (const juce::AudioBuffer<float>& b, int channel)
-    {
-        float peak = 0.0f;
-        for (int i = b.getNumSamples() / 2; i < b.getNumSamples(); ++i)
-            peak = juce::jmax (peak, std::abs (b.getSample (channel, i)));
-        return peak;
-    }
 }
 
 TEST (OnePoleTpt, SetupDerivesGFromThePrewarpedCutoff)
@@ -73,8 +65,8 @@ TEST (OnePoleTpt, OutputsAreHalfPowerAtTheCutoffAndSumToTheInput)
     lp.processLowpass (juce::dsp::ProcessContextReplacing<float> (lowBlock), n);
     hp.processHighpass (juce::dsp::ProcessContextReplacing<float> (highBlock), n);
 
-    EXPECT_NEAR (steadyAmplitude (low, 0), std::sqrt (0.5), 2e-3);
-    EXPECT_NEAR (steadyAmplitude (high, 1), std::sqrt (0.5), 2e-3);
+    EXPECT_NEAR (measure::channelPeak (low, 0, low.getNumSamples() / 2), std::sqrt (0.5), 2e-3);
+    EXPECT_NEAR (measure::channelPeak (high, 1, high.getNumSamples() / 2), std::sqrt (0.5), 2e-3);
 
     for (int i = 0; i < n; ++i)
         ASSERT_NEAR (low.getSample (0, i) + high.getSample (0, i), input.getSample (0, i), 1e-5);
@@ -156,9 +148,9 @@ TEST (OnePoleTpt, CutoffAtOrAboveNyquistIsHeldJustUnderIt)
     // bilinear one-pole low-pass never lets more than twice its input's peak through.
     const double fs = 22050.0;
     const struct { float cutoff; double used; } cases[] = {
-        { 16000.0f, filtertest::heldCutoffRatio * fs },
-        { 11025.0f, filtertest::heldCutoffRatio * fs },
-        { 11024.9f, filtertest::heldCutoffRatio * fs },
+        { 16000.0f, measure::heldCutoffRatio * fs },
+        { 11025.0f, measure::heldCutoffRatio * fs },
+        { 11024.9f, measure::heldCutoffRatio * fs },
         { (float) (0.48 * fs), 0.48 * fs },
     };
 
@@ -172,7 +164,7 @@ TEST (OnePoleTpt, CutoffAtOrAboveNyquistIsHeldJustUnderIt)
 
         auto b = nodetest::whiteNoise (2205);
         f.processLowpass (juce::dsp::AudioBlock<float> (b), 2205);
-        EXPECT_LE (nodetest::peakOf (b), 2.0f) << c.cutoff;   // unstable (G about 5.3 at 16 kHz) without the hold
+        EXPECT_LE (measure::peak (b), 2.0f) << c.cutoff;   // unstable (G about 5.3 at 16 kHz) without the hold
     }
 
     // 20 kHz at 44.1 kHz (0.4535 fs) lies under the hold and is used as given.
@@ -193,7 +185,7 @@ TEST (OnePoleTpt, CutoffThatIsNotAPositiveNumberFreezesTheFilter)
     EXPECT_EQ (f.G, 0.0f);
 
     f.setCutoff (std::numeric_limits<float>::infinity());
-    EXPECT_NEAR (f.G, expectedG (filtertest::heldCutoffRatio * 48000.0, 48000.0), 1e-6);
+    EXPECT_NEAR (f.G, expectedG (measure::heldCutoffRatio * 48000.0, 48000.0), 1e-6);
 }
 
 TEST (OnePoleTpt, SetCutoffRecomputesWithTheStoredRate)

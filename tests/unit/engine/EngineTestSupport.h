@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
-#include <complex>
 #include <functional>
 
 #include "engine/EffectUnit.h"
 #include "fxnodes/EffectNode.h"
+#include "Measure.h"
 #include "TestHelpers.h"
 
 namespace engine_test
@@ -58,31 +58,8 @@ namespace engine_test
         unit.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
 
-    // Complex response at frequency f of an impulse response.
-    inline std::complex<double> responseAt (const std::vector<float>& ir, double f, double sampleRate)
-    {
-        std::complex<double> sum = 0.0;
-        const double w = 2.0 * juce::MathConstants<double>::pi * f / sampleRate;
-        for (size_t i = 0; i < ir.size(); ++i)
-            sum += (double) ir[i] * std::polar (1.0, -w * (double) i);
-        return sum;
-    }
-
-    inline double toDb (double magnitude) { return 20.0 * std::log10 (magnitude); }
-
-    // Squared magnitude of a bilinear one-pole lowpass / highpass at f for cutoff fc (the
-    // magnitude of two of them in cascade).
-    inline double lowpassSquared (double f, double fc, double rate)
-    {
-        const double r = std::tan (juce::MathConstants<double>::pi * f / rate) / std::tan (juce::MathConstants<double>::pi * fc / rate);
-        return 1.0 / (1.0 + r * r);
-    }
-
-    inline double highpassSquared (double f, double fc, double rate)
-    {
-        const double r = std::tan (juce::MathConstants<double>::pi * f / rate) / std::tan (juce::MathConstants<double>::pi * fc / rate);
-        return r * r / (1.0 + r * r);
-    }
+    // Knob position that selects row `index` of the 27-row synced-rate table.
+    inline float syncRow (int index) { return ((float) index + 0.5f) / 26.9999f; }
 
     using testing_support::pumpUntil;
 }

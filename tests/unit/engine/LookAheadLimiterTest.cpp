@@ -61,7 +61,7 @@ TEST (Limiter, BelowThresholdIsAPureDelay)
     {
         LookAheadLimiter limiter;
         configure (limiter, sampleRate, 256);
-        const auto input = testing_support::sine (2, 4096, 997.0, sampleRate, 0.98f);
+        const auto input = signals::sine (4096, 997.0, sampleRate, 0.98f, 2);
         auto buffer = input;
         run (limiter, buffer, 256);
 
@@ -112,7 +112,7 @@ TEST (Limiter, LoudSineComesOutNearTheCeiling)
     {
         LookAheadLimiter limiter;
         configure (limiter, 44100.0, 512);
-        auto buffer = testing_support::sine (2, 44100, 220.0, 44100.0, amplitude);
+        auto buffer = signals::sine (44100, 220.0, 44100.0, amplitude, 2);
         run (limiter, buffer, 512);
         const float peak = buffer.getMagnitude (22050, 22050);
         EXPECT_LE (peak, thresholdGain * 1.05f) << amplitude;
@@ -143,11 +143,11 @@ TEST (Limiter, ResetClearsTheDelayRing)
 {
     LookAheadLimiter limiter;
     configure (limiter, 44100.0, 512);
-    auto buffer = testing_support::sine (2, 512, 440.0, 44100.0, 0.5f);
+    auto buffer = signals::sine (512, 440.0, 44100.0, 0.5f, 2);
     run (limiter, buffer, 512);
     limiter.reset();
 
-    auto next = testing_support::sine (2, 512, 440.0, 44100.0, 0.5f);
+    auto next = signals::sine (512, 440.0, 44100.0, 0.5f, 2);
     next.applyGain (0.0f);
     next.setSample (0, 100, 0.25f);
     run (limiter, next, 512);
@@ -170,7 +170,7 @@ TEST (Limiter, BlocksLongerThanTheWorkBuffersRunInPieces)
 {
     LookAheadLimiter limiter;
     configure (limiter, 44100.0, 256);
-    const auto input = testing_support::sine (2, 3000, 300.0, 44100.0, 0.9f);
+    const auto input = signals::sine (3000, 300.0, 44100.0, 0.9f, 2);
     auto buffer = input;
     run (limiter, buffer, 3000);
     for (int i = 44; i < 3000; ++i)
@@ -193,12 +193,12 @@ TEST (Limiter, AnInfiniteSampleDoesNotSilenceTheLimiter)
 {
     LookAheadLimiter limiter;
     configure (limiter, 48000.0, 512);
-    auto buffer = testing_support::sine (2, 512, 440.0, 48000.0, 0.5f);
+    auto buffer = signals::sine (512, 440.0, 48000.0, 0.5f, 2);
     buffer.setSample (0, 7, std::numeric_limits<float>::infinity());
     buffer.setSample (1, 9, std::numeric_limits<float>::quiet_NaN());
     run (limiter, buffer, 512);
 
-    const auto input = testing_support::sine (2, 4800, 440.0, 48000.0, 0.5f);
+    const auto input = signals::sine (4800, 440.0, 48000.0, 0.5f, 2);
     auto later = input;
     run (limiter, later, 512);
     for (int ch = 0; ch < 2; ++ch)

@@ -67,8 +67,8 @@ TEST (ModulationAllocation, ProcessingAllocatesNothing)
         eqParams.midGain = (block % 7) / 6.0f;
         eqParams.on = (block / 16) % 2 == 0;
 
-        auto main = testing_support::sine (2, 512, 300.0, 48000.0, 1.5f);
-        auto side = testing_support::sine (1, 512, 90.0, 48000.0, 0.5f);
+        auto main = signals::sine (512, 300.0, 48000.0, 1.5f, 2);
+        auto side = signals::sine (512, 90.0, 48000.0, 0.5f, 1);
         juce::dsp::AudioBlock<float> mainBlock (main), sideBlock (side);
 
         EXPECT_EQ (countAllocations ([&]

@@ -90,7 +90,7 @@ TEST (ThreeBandCrossover, BandSumIsAnAllpassWithFlatMagnitude)
         Rig rig (c.rate, c.f1, c.f2);
         const auto sum = rig.impulseResponse (16384).sum();
         for (double f = 10.0; f < 0.5 * c.rate; f *= 1.07)
-            EXPECT_NEAR (toDb (std::abs (responseAt (sum, f, c.rate))), 0.0, 0.001)
+            EXPECT_NEAR (measure::decibels (std::abs (measure::responseAt (sum, f, c.rate))), 0.0, 0.001)
                 << c.rate << " Hz, cutoffs " << c.f1 << "/" << c.f2 << ", at " << f << " Hz";
     }
 }
@@ -106,18 +106,18 @@ TEST (ThreeBandCrossover, EachBandFollowsItsSquaredOnePoleResponse)
 
         for (double f : { f1, f2, 1000.0, 100.0, 10000.0 })
         {
-            const double low = lowpassSquared (f, f1, rate);
-            const double mid = lowpassSquared (f, f2, rate) * highpassSquared (f, f1, rate);
-            const double high = highpassSquared (f, f2, rate) * highpassSquared (f, f1, rate);
+            const double low = measure::onePoleLowpassSquared (f, f1, rate);
+            const double mid = measure::onePoleLowpassSquared (f, f2, rate) * measure::onePoleHighpassSquared (f, f1, rate);
+            const double high = measure::onePoleHighpassSquared (f, f2, rate) * measure::onePoleHighpassSquared (f, f1, rate);
             // Single-precision filters leave about 0.1 dB of noise in the far stop band.
-            auto tolerance = [] (double m) { return toDb (m) > -60.0 ? 0.01 : 0.1; };
-            EXPECT_NEAR (toDb (std::abs (responseAt (ir.low, f, rate))), toDb (low), tolerance (low)) << rate << " low at " << f;
-            EXPECT_NEAR (toDb (std::abs (responseAt (ir.mid, f, rate))), toDb (mid), tolerance (mid)) << rate << " mid at " << f;
-            EXPECT_NEAR (toDb (std::abs (responseAt (ir.high, f, rate))), toDb (high), tolerance (high)) << rate << " high at " << f;
+            auto tolerance = [] (double m) { return measure::decibels (m) > -60.0 ? 0.01 : 0.1; };
+            EXPECT_NEAR (measure::decibels (std::abs (measure::responseAt (ir.low, f, rate))), measure::decibels (low), tolerance (low)) << rate << " low at " << f;
+            EXPECT_NEAR (measure::decibels (std::abs (measure::responseAt (ir.mid, f, rate))), measure::decibels (mid), tolerance (mid)) << rate << " mid at " << f;
+            EXPECT_NEAR (measure::decibels (std::abs (measure::responseAt (ir.high, f, rate))), measure::decibels (high), tolerance (high)) << rate << " high at " << f;
         }
 
         // At its own cutoff a band is 6.02 dB down.
-        EXPECT_NEAR (toDb (std::abs (responseAt (ir.low, f1, rate))), -6.0206, 0.01);
+        EXPECT_NEAR (measure::decibels (std::abs (measure::responseAt (ir.low, f1, rate))), -6.0206, 0.01);
     }
 }
 
@@ -135,8 +135,8 @@ TEST (ThreeBandCrossover, CutoffsAreClampedBelowNyquistAtLowSampleRates)
     }
 
     const auto ir = rig.impulseResponse (8192);
-    const double high = std::abs (responseAt (ir.high, 0.45 * 22050.0, 22050.0));
-    EXPECT_NEAR (toDb (high), toDb (0.5 * highpassSquared (0.45 * 22050.0, 255.0, 22050.0)), 0.05);
+    const double high = std::abs (measure::responseAt (ir.high, 0.45 * 22050.0, 22050.0));
+    EXPECT_NEAR (measure::decibels (high), measure::decibels (0.5 * measure::onePoleHighpassSquared (0.45 * 22050.0, 255.0, 22050.0)), 0.05);
 
     juce::Random random (7);
     juce::AudioBuffer<float> noise (2, 256);
@@ -159,9 +159,9 @@ TEST (ThreeBandCrossover, RePrepareAtANewRateRecomputesTheCoefficients)
 
     // Unchanged cutoffs: no glide runs, yet the bands already split at 255 Hz and 4427 Hz.
     const auto ir = rig.impulseResponse (32768);
-    EXPECT_NEAR (toDb (std::abs (responseAt (ir.low, 255.0, 96000.0))), -6.0206, 0.01);
-    EXPECT_NEAR (toDb (std::abs (responseAt (ir.high, 4427.0, 96000.0))),
-                 toDb (0.5 * highpassSquared (4427.0, 255.0, 96000.0)), 0.01);
+    EXPECT_NEAR (measure::decibels (std::abs (measure::responseAt (ir.low, 255.0, 96000.0))), -6.0206, 0.01);
+    EXPECT_NEAR (measure::decibels (std::abs (measure::responseAt (ir.high, 4427.0, 96000.0))),
+                 measure::decibels (0.5 * measure::onePoleHighpassSquared (4427.0, 255.0, 96000.0)), 0.01);
     EXPECT_EQ (rig.xover.getSection (0).getGlideSteps(), 76);
 }
 

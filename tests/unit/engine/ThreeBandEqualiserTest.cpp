@@ -52,7 +52,7 @@ TEST (ThreeBandEQ, OnAtZeroDecibelsPassesTheSignalAfterTheFadeIn)
     rig.run (glide);
     EXPECT_FALSE (rig.eq.isBandBypassed());
 
-    const auto input = testing_support::sine (2, 4096, 1234.0, 44100.0, 0.5f);
+    const auto input = signals::sine (4096, 1234.0, 44100.0, 0.5f, 2);
     auto buffer = input;
     rig.run (buffer);
     for (int ch = 0; ch < 2; ++ch)
@@ -107,7 +107,7 @@ TEST (ThreeBandEQ, LowShelfOfSixteenDecibelsAtTwentyHertz)
     // Single-precision coefficients of a 20 Hz shelf at 44.1 kHz carry about 1 % of error at DC.
     EXPECT_NEAR (dc.getSample (0, 44099) / 0.01f, std::pow (10.0f, 0.8f), std::pow (10.0f, 0.8f) * 0.015f);
 
-    auto sine = testing_support::sine (2, 44100, 1000.0, 44100.0, 0.1f);
+    auto sine = signals::sine (44100, 1000.0, 44100.0, 0.1f, 2);
     rig.run (sine);
     EXPECT_NEAR (sine.getMagnitude (0, 22050, 22050), 0.1f, 0.002f);
 }
@@ -125,7 +125,7 @@ TEST (ThreeBandEQ, MidPeakBoostsItsCentre)
     settle.clear();
     rig.run (settle);
 
-    auto centre = testing_support::sine (2, 44100, std::sqrt (160.0 * 10000.0), 44100.0, 0.05f);
+    auto centre = signals::sine (44100, std::sqrt (160.0 * 10000.0), 44100.0, 0.05f, 2);
     rig.run (centre);
     EXPECT_NEAR (centre.getMagnitude (0, 22050, 22050), 0.05f * std::pow (10.0f, 0.8f), 0.005f);
 }
@@ -148,7 +148,7 @@ TEST (ThreeBandEQ, FreshAndOffFadesOutThenPassesUnchanged)
     // then passes the signal at full level.
     EqRig rig;
     rig.prepare();
-    const auto input = testing_support::sine (2, 8192, 700.0, 44100.0, 0.5f);
+    const auto input = signals::sine (8192, 700.0, 44100.0, 0.5f, 2);
     auto buffer = input;
     rig.run (buffer);
 

@@ -7,6 +7,7 @@
 #include "fxnodes/PassThroughNode.h"
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/EffectNode.h"
+#include "fxnodes/modulation/LfoNodeBase.h"
 
 using namespace mbfx::nodes;
 
@@ -30,6 +31,79 @@ namespace
     };
 
     const juce::dsp::ProcessSpec spec48k { 48000.0, 512, 2 };
+
+    // A node whose frame is set from outside and whose two steps record what they saw; its
+    // samples step multiplies the block by 10. With `fades` its fade-in runs over 4 samples, with
+    // `gained` its output gain is 0.5.
+    struct FrameProbe : EffectNode
+    {
+        using Frame = EffectNode::Frame;
+
+        FrameProbe (Frame f, int capacity, bool fades = false, bool gained = false)
+            : preparedCapacity (capacity)
+        {
+            frame = f;
+            frame.fadeIn = fades ? &fade : nullptr;
+            frame.outputGain = gained ? &gain : nullptr;
+        }
+
+        void prepare (const juce::dsp::ProcessSpec& s) override
+        {
+            spec = s;
+            maxBlock = preparedCapacity;
+            fade.reset (4);
+            fade.setCurrentAndTargetValue (0.0f);
+            fade.setTargetValue (1.0f);
+            gain.reset (0);
+            gain.setCurrentAndTargetValue (0.5f);
+        }
+
+        void updateParameters (const juce::dsp::AudioBlock<float>&, const FxNodeParams&, const bool[5], int n) override
+        {
+            ++updates;
+            updatedSamples = n;
+        }
+
+        void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
+                             const bool[5], int n) override
+        {
+            processedSamples = n;
+            seenFirstSample = block.getSample (0, 0);
+            block.multiplyBy (10.0f);
+        }
+
+        const int preparedCapacity;
+        int updates = 0, updatedSamples = -1, processedSamples = -1;
+        float seenFirstSample = 0.0f;
+        juce::SmoothedValue<float> fade, gain;
+    };
+
+    // A node with the phase clock of the modulation family and nothing else.
+    struct ClockNode : modulation::LfoNodeBase
+    {
+        ClockNode() : LfoNodeBase (1.0f, 1.0f) {}
+        void prepare (const juce::dsp::ProcessSpec& s) override { spec = s; prepareClock(); }
+        int blockCapacity() const { return maxBlock; }
+        using LfoNodeBase::setClockRateFromPosition;
+    };
+
+    void runBlock (EffectNode& node, juce::AudioBuffer<float>& buffer, int numSamples)
+    {
+        Lanes lanes (buffer.getNumSamples());
+        FxNodeParams params;
+        const bool active[5] = {};
+        juce::dsp::AudioBlock<float> block (buffer);
+        juce::dsp::ProcessContextReplacing<float> context (block);
+        node.process (context, lanes.block(), params, active, numSamples);
+    }
+
+    juce::AudioBuffer<float> ones (int channels, int n)
+    {
+        juce::AudioBuffer<float> b (channels, n);
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::fill (b.getWritePointer (ch), 1.0f, n);
+        return b;
+    }
 }
 
 TEST (FxNodeBase, ConstructorDefaults)
@@ -39,24 +113,15 @@ TEST (FxNodeBase, ConstructorDefaults)
     EXPECT_EQ (node.spec.sampleRate, 10000.0);
     EXPECT_EQ (node.spec.maximumBlockSize, 10u);
     EXPECT_EQ (node.spec.numChannels, 2u);
-    EXPECT_FLOAT_EQ (node.invSampleRate, 2.268e-5f);
     EXPECT_EQ (node.bpm, 120.0f);
     EXPECT_TRUE (node.coefficientsPending);
-    EXPECT_EQ (node.scratchCount, 0);
-    EXPECT_EQ (node.scratchA, 0.0f);
-    EXPECT_EQ (node.scratchB, 0.0f);
-    EXPECT_EQ (node.lowpassMin, 200.0f);
-    EXPECT_EQ (node.lowpassMax, 16000.0f);
-    EXPECT_EQ (node.highpassMin, 20.0f);
-    EXPECT_EQ (node.highpassMax, 1500.0f);
-    EXPECT_EQ (node.lowpass, nullptr);
-    EXPECT_EQ (node.highpass, nullptr);
-    EXPECT_EQ (node.clock, nullptr);
-    EXPECT_EQ (node.follower, nullptr);
     EXPECT_EQ (node.transport, nullptr);
-    EXPECT_EQ (node.delayBlock.getNumSamples(), 0u);
-    EXPECT_EQ (node.workBlock.getNumSamples(), 0u);
-    EXPECT_EQ (node.followerBlock.getNumSamples(), 0u);
+
+    // Unprepared, the node leaves every block alone.
+    auto buffer = ones (2, 16);
+    runBlock (node, buffer, 16);
+    EXPECT_EQ (buffer.getSample (0, 0), 1.0f);
+    EXPECT_EQ (buffer.getSample (1, 15), 1.0f);
 }
 
 TEST (FxNodeBase, PassThroughNodeDoesNothingEvenBeforePrepare)
@@ -86,7 +151,11 @@ TEST (FxNodeBase, PassThroughNodeDoesNothingEvenBeforePrepare)
     node.prepare (spec48k);
     EXPECT_EQ (node.spec.sampleRate, 10000.0);
     EXPECT_EQ (node.bpm, 90.0f);
-    EXPECT_EQ (node.clock, nullptr);
+    node.process (context, lanes.block(), params, active, 64);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
 }
 
 TEST (FxNodeBase, FactoryBuildsEveryTypeAndPassThroughForUnknownTypes)
@@ -172,111 +241,125 @@ TEST (FxNodeBase, GainAndLevelLawsWithSilenceFloor)
     EXPECT_NEAR (EffectNode::levelKnobToLinear (0.5f), std::pow (10.0, -6.0 / 20.0), 1e-6);
     EXPECT_FLOAT_EQ (EffectNode::levelKnobToLinear (1.0f), 1.0f);
 
-    EXPECT_EQ (EffectNode::decibelsToGainWithFloor (-100.0f), 0.0f);
-    EXPECT_EQ (EffectNode::decibelsToGainWithFloor (-140.0f), 0.0f);
-    EXPECT_GT (EffectNode::decibelsToGainWithFloor (-99.9f), 0.0f);
+    // Silent at -100 dB and below.
+    EXPECT_EQ (EffectNode::gainKnobToLinear (-100.0f / 12.0f), 0.0f);
+    EXPECT_EQ (EffectNode::levelKnobToLinear (-8.0f), 0.0f);
+    EXPECT_GT (EffectNode::levelKnobToLinear (-7.0f), 0.0f);
 }
 
-TEST (FxNodeBase, FilterPositionMapsLogarithmicallyOntoTheRange)
+//==============================================================================
+TEST (FxNodeBase, FrameTakesTheBlockOnlyAfterPrepareAndAtMostItsCapacity)
 {
-    EXPECT_NEAR (EffectNode::mapFilterPosition (0.0f, 20.0f, 1500.0f), 20.0, 1e-3);
-    EXPECT_NEAR (EffectNode::mapFilterPosition (1.0f, 20.0f, 1500.0f), 1500.0, 1e-1);
-    EXPECT_NEAR (EffectNode::mapFilterPosition (0.5f, 20.0f, 1500.0f), std::sqrt (20.0 * 1500.0), 2e-3);
-    // The true exponential, also where the fast approximation used for times drifts off.
-    EXPECT_NEAR (EffectNode::mapFilterPosition (0.25f, 200.0f, 16000.0f),
-                 200.0 * std::pow (80.0, 0.25), 1e-2);
-}
-
-TEST (FxNodeBase, FilterPositionsSetTheCutoffsOverTheRangesWithClampedPositions)
-{
-    EffectNode node;
-
-    // Without filters nothing happens.
-    node.setHighpassPosition (0.5f);
-    node.setLowpassPosition (0.5f);
-
-    node.spec = spec48k;
-    ASSERT_TRUE (node.prepareTptFilters (spec48k));
-    node.highpassMin = 25.0f;
-    node.highpassMax = 1000.0f;
-    node.lowpassMin = 100.0f;
-    node.lowpassMax = 18000.0f;
-
-    node.setHighpassPosition (0.5f);
-    node.setLowpassPosition (0.5f);
-    EXPECT_NEAR (node.highpass->cutoff, std::sqrt (25.0 * 1000.0), 1e-2);
-    EXPECT_NEAR (node.lowpass->cutoff, std::sqrt (100.0 * 18000.0), 1e-1);
-
-    // Positions beyond the ends stop at 0.00001 and 0.999999.
-    node.setHighpassPosition (-3.0f);
-    EXPECT_NEAR (node.highpass->cutoff, 25.0 * std::pow (40.0, 0.00001), 1e-4);
-    EXPECT_GT (node.highpass->cutoff, 25.0f);
-    node.setLowpassPosition (7.0f);
-    EXPECT_NEAR (node.lowpass->cutoff, 100.0 * std::pow (180.0, 0.999999), 1e-1);
-    EXPECT_LT (node.lowpass->cutoff, 18000.0f);
-}
-
-TEST (FxNodeBase, FilterRangesHoldTheLowpassTopToHalfTheSampleRateAndAtLeastItsBottom)
-{
-    struct Case { double fs; float lpMin, lpTop, expectedTop; };
+    struct Case { const char* what; bool prepare; int capacity; int ioSamples, numSamples; int expected; };
     const Case cases[] = {
-        { 48000.0, 300.0f, 17000.0f, 17000.0f },
-        { 22050.0, 300.0f, 17000.0f, 11025.0f },
-        { 1000.0, 600.0f, 17000.0f, 600.0f },
+        { "unprepared",                      false, 64, 32, 32, 0 },
+        { "within the capacity",             true,  64, 32, 32, 32 },
+        { "block longer than the capacity",  true,  16, 32, 32, 16 },
+        { "count beyond the context's block", true, 64, 20, 32, 20 },
+        { "no samples",                      true,  64, 32, 0, 0 },
+        { "negative count",                  true,  64, 32, -5, 0 },
     };
 
     for (const auto& c : cases)
     {
-        EffectNode node;
-        node.spec = { c.fs, 512, 2 };
-        node.setFilterRanges (50.0f, 1000.0f, c.lpMin, c.lpTop);
+        FrameProbe node ({}, c.capacity);
+        if (c.prepare)
+            node.prepare (spec48k);
 
-        EXPECT_EQ (node.highpassMin, 50.0f);
-        EXPECT_EQ (node.highpassMax, 1000.0f);   // the high-pass top is taken as given
-        EXPECT_EQ (node.lowpassMin, c.lpMin);
-        EXPECT_EQ (node.lowpassMax, c.expectedTop) << c.fs;
+        auto buffer = ones (2, c.ioSamples);
+        runBlock (node, buffer, c.numSamples);
+
+        EXPECT_EQ (node.updates, c.expected > 0 ? 1 : 0) << c.what;
+        if (c.expected > 0)
+        {
+            EXPECT_EQ (node.updatedSamples, c.expected) << c.what;
+            EXPECT_EQ (node.processedSamples, c.expected) << c.what;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.ioSamples; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), i < c.expected ? 10.0f : 1.0f) << c.what << ", sample " << i;
     }
+}
+
+TEST (FxNodeBase, FrameScalesFadesAndAppliesTheOutputGainAroundTheNodesSamples)
+{
+    FrameProbe::Frame frame;
+    frame.inputScale = 0.25f;
+    frame.outputScale = 4.0f;
+    FrameProbe node (frame, 64);
+    node.prepare (spec48k);
+
+    auto buffer = ones (2, 8);
+    runBlock (node, buffer, 8);
+    EXPECT_EQ (node.seenFirstSample, 0.25f);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), 10.0f) << i;   // 1 x 0.25 x 10 x 4
+
+    // Fade-in over 4 steps, one per sample, then the output gain of 0.5.
+    FrameProbe faded (frame, 64, true, true);
+    faded.prepare (spec48k);
+
+    buffer = ones (2, 8);
+    runBlock (faded, buffer, 8);
+    const float expected[8] = { 0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    for (int i = 0; i < 8; ++i)
+        ASSERT_FLOAT_EQ (buffer.getSample (0, i), expected[i] * 0.25f * 10.0f * 4.0f * 0.5f) << i;
+}
+
+TEST (FxNodeBase, FrameLeavesBlocksWithTooFewChannelsAlone)
+{
+    FrameProbe::Frame frame;
+    frame.minChannels = 2;
+    FrameProbe node (frame, 64);
+    node.prepare (spec48k);
+
+    auto mono = ones (1, 16);
+    runBlock (node, mono, 16);
+    EXPECT_EQ (node.updates, 0);
+    EXPECT_EQ (mono.getSample (0, 3), 1.0f);
+
+    auto stereo = ones (2, 16);
+    runBlock (node, stereo, 16);
+    EXPECT_EQ (node.updates, 1);
+    EXPECT_EQ (stereo.getSample (0, 3), 10.0f);
 }
 
 TEST (FxNodeBase, ClockRateFromAPositionIsLogarithmicAndSetAtOnce)
 {
-    EffectNode node;
-    node.setClockRateFromPosition (0.5f, 0.1f, 10.0f);   // no clock: nothing happens
-
-    node.spec = spec48k;
-    ASSERT_TRUE (node.prepareLfoClock (spec48k));
+    ClockNode node;
+    node.prepare (spec48k);
 
     node.setClockRateFromPosition (0.5f, 0.1f, 10.0f);
-    EXPECT_NEAR (node.clock->rate.getCurrentValue(), 1.0, 1e-5);
-    EXPECT_FALSE (node.clock->rate.isSmoothing());
+    EXPECT_NEAR (node.getClock().rate.getCurrentValue(), 1.0, 1e-5);
+    EXPECT_FALSE (node.getClock().rate.isSmoothing());
 
     node.setClockRateFromPosition (0.0f, 0.05f, 10.0f);
-    EXPECT_NEAR (node.clock->rate.getCurrentValue(), 0.05, 1e-6);
+    EXPECT_NEAR (node.getClock().rate.getCurrentValue(), 0.05, 1e-6);
     node.setClockRateFromPosition (1.0f, 0.05f, 10.0f);
-    EXPECT_NEAR (node.clock->rate.getTargetValue(), 10.0, 1e-4);
+    EXPECT_NEAR (node.getClock().rate.getTargetValue(), 10.0, 1e-4);
 }
 
 //==============================================================================
 TEST (FxNodeBase, TempoHandOverLimitsOnlyTheClockTo10Bpm)
 {
-    EffectNode node;
-    node.spec = spec48k;
-    ASSERT_TRUE (node.prepareLfoClock (spec48k));
-    EXPECT_EQ (node.clock->bpm, 120.0f);
-    EXPECT_EQ (node.clock->samplesPerBeat, 24000.0f);
+    ClockNode node;
+    node.prepare (spec48k);
+    EXPECT_EQ (node.getClock().bpm, 120.0f);
+    EXPECT_EQ (node.getClock().samplesPerBeat, 24000.0f);
 
     node.setLfoTempo (5.0f);
     EXPECT_EQ (node.bpm, 5.0f);
-    EXPECT_EQ (node.clock->bpm, 10.0f);
-    EXPECT_FLOAT_EQ (node.clock->samplesPerBeat, 48000.0f * 60.0f / 10.0f);
+    EXPECT_EQ (node.getClock().bpm, 10.0f);
+    EXPECT_FLOAT_EQ (node.getClock().samplesPerBeat, 48000.0f * 60.0f / 10.0f);
 
     node.setLfoTempo (140.0f);
     EXPECT_EQ (node.bpm, 140.0f);
-    EXPECT_EQ (node.clock->bpm, 140.0f);
-    EXPECT_FLOAT_EQ (node.clock->samplesPerBeat, 48000.0f * 60.0f / 140.0f);
+    EXPECT_EQ (node.getClock().bpm, 140.0f);
+    EXPECT_FLOAT_EQ (node.getClock().samplesPerBeat, 48000.0f * 60.0f / 140.0f);
 
     node.setLfoTempo (std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ (node.clock->bpm, 10.0f);
+    EXPECT_EQ (node.getClock().bpm, 10.0f);
 }
 
 TEST (FxNodeBase, TempoHandOverWithoutClockOnlyStoresTheTempo)
@@ -284,120 +367,81 @@ TEST (FxNodeBase, TempoHandOverWithoutClockOnlyStoresTheTempo)
     EffectNode node;
     node.setLfoTempo (5.0f);
     EXPECT_EQ (node.bpm, 5.0f);
-    EXPECT_EQ (node.clock, nullptr);
 }
 
-TEST (FxNodeBase, TptFiltersTakeTheBaseSpecAndTheLowpassSpec)
+TEST (FxNodeBase, LfoClockIsPreparedWithTheNodesSpecAndSizesTheModulationBlock)
 {
-    EffectNode node;
-    node.spec = spec48k;
-    ASSERT_TRUE (node.prepareTptFilters ({ 24000.0, 256, 2 }));
+    ClockNode node;
+    node.prepare ({ 96000.0, 300, 2 });
 
-    EXPECT_EQ (node.highpass->sampleRate, 48000.0f);
-    EXPECT_EQ (node.lowpass->sampleRate, 24000.0f);
-    EXPECT_EQ (node.highpass->cutoff, 10.0f);
-    const double t = std::tan (juce::MathConstants<double>::pi * 10.0 / 48000.0);
-    EXPECT_NEAR (node.highpass->G, t / (1.0 + t), 1e-7);
+    EXPECT_TRUE (node.getClock().prepared);
+    EXPECT_EQ (node.getClock().sampleRate, 96000.0f);
+    EXPECT_FLOAT_EQ (node.getClock().rate.getCurrentValue(), 0.1f);
+    EXPECT_EQ (node.blockCapacity(), 300);
 
-    // A second call replaces both filters with fresh ones.
-    node.lowpass->state[0] = 0.5f;
-    node.highpass->cutoff = 300.0f;
-    ASSERT_TRUE (node.prepareTptFilters (spec48k));
-    EXPECT_EQ (node.lowpass->state[0], 0.0f);
-    EXPECT_EQ (node.highpass->cutoff, 10.0f);
+    node.prepare ({ 96000.0, 0, 2 });
+    EXPECT_EQ (node.blockCapacity(), 0);
 }
 
-TEST (FxNodeBase, LfoClockIsPreparedWithTheBaseSpecAndSizesTheWorkBlock)
+namespace testing_support
 {
-    EffectNode node;
-    node.spec = { 96000.0, 1024, 2 };
-    ASSERT_TRUE (node.prepareLfoClock ({ 96000.0, 300, 2 }));
-
-    EXPECT_TRUE (node.clock->prepared);
-    EXPECT_EQ (node.clock->sampleRate, 96000.0f);
-    EXPECT_FLOAT_EQ (node.clock->rate.getCurrentValue(), 0.1f);
-    EXPECT_EQ (node.workBlock.getNumChannels(), 2u);
-    EXPECT_EQ (node.workBlock.getNumSamples(), 300u);
-
-    EXPECT_FALSE (node.prepareLfoClock ({ 96000.0, 0, 2 }));
+    // Counts the heap allocations made on this thread inside f (tests/unit/shell).
+    long countAllocations (const std::function<void()>& f);
 }
 
-TEST (FxNodeBase, SlewFollowerGetsCoefficientsFromTimesAndAZeroedBlock)
+// Through the shared frame every type leaves an unprepared block alone, and copes with a block
+// longer than its prepared length (a node with block-sized buffers takes what fits, one without
+// them the whole block) without allocating.
+TEST (FxNodeBase, EveryTypeCopesWithBlocksLongerThanPreparedWithoutAllocating)
 {
-    EffectNode node;
-    node.spec = spec48k;
-    ASSERT_TRUE (node.prepareSlewFollower ({ 48000.0, 128, 2 }, 0.01f, 0.0001f));
+    constexpr int prepared = 64, longer = 100;
 
-    EXPECT_EQ (node.follower->sampleRate, 48000.0f);
-    EXPECT_FLOAT_EQ (node.follower->riseCoefficient, 1.0f / 480.0f);
-    EXPECT_FLOAT_EQ (node.follower->fallCoefficient, 0.1f);   // 4.8 samples, below the 10-sample floor
-    EXPECT_EQ (node.followerBlock.getNumChannels(), 2u);
-    EXPECT_EQ (node.followerBlock.getNumSamples(), 128u);
-
-    for (size_t ch = 0; ch < 2; ++ch)
-        for (size_t i = 0; i < 128; ++i)
-            ASSERT_EQ (node.followerBlock.getSample ((int) ch, (int) i), 0.0f);
-}
-
-TEST (FxNodeBase, DelayLinePreparedTwiceIsZeroedEachTime)
-{
-    EffectNode node;
-
-    for (int round = 0; round < 2; ++round)
+    for (int type = 0; type < numEffectTypes; ++type)
     {
-        ASSERT_TRUE (node.prepareDelayLine (100));
-        EXPECT_EQ (node.delayRingLength, 99);
-        EXPECT_EQ (node.delayBlock.getNumChannels(), 2u);
-        EXPECT_EQ (node.delayBlock.getNumSamples(), 100u);
+        SCOPED_TRACE (testing::Message() << "type " << type);
+        auto node = createEffectNode (effectTypeOf (type));
+        Lanes lanes (longer);
+        lanes.set (0, { 0.5f, -0.5f });
+        FxNodeParams params;
+        params.knob1 = 0.7f;
+        params.knob2 = 0.3f;
+        params.knob3 = 0.6f;
+        params.knob4 = 0.4f;
+        const bool active[5] = { true, false, true, false, false };
 
-        for (size_t ch = 0; ch < 2; ++ch)
+        auto run = [&] (juce::AudioBuffer<float>& buffer, int numSamples)
         {
-            EXPECT_EQ (node.delayFirst[ch], node.delayBlock.getChannelPointer (ch));
-            EXPECT_EQ (node.delayLast[ch] - node.delayFirst[ch], 99);
-            EXPECT_EQ (node.delaySecondLast[ch] - node.delayFirst[ch], 98);
+            juce::dsp::AudioBlock<float> block (buffer);
+            juce::dsp::ProcessContextReplacing<float> context (block);
+            return testing_support::countAllocations ([&] { node->process (context, lanes.block(), params, active, numSamples); });
+        };
 
-            for (int i = 0; i < 100; ++i)
-                ASSERT_EQ (node.delayFirst[ch][i], 0.0f) << "round " << round;
+        const auto input = nodetest::whiteNoise (longer, 0.5f, type + 1);
 
-            // Leave something behind for the next round to clear.
-            for (int i = 0; i < 100; ++i)
-                node.delayFirst[ch][i] = 0.25f;
+        auto unprepared = input;
+        EXPECT_EQ (run (unprepared, prepared), 0);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < longer; ++i)
+                ASSERT_EQ (unprepared.getSample (ch, i), input.getSample (ch, i)) << "unprepared, sample " << i;
+
+        node->prepare ({ 48000.0, (juce::uint32) prepared, 2 });
+        node->reset();
+
+        for (int round = 0; round < 3; ++round)
+        {
+            auto buffer = input;
+            const int n = round == 1 ? longer : prepared;
+            EXPECT_EQ (run (buffer, n), 0) << "round " << round;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < longer; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "round " << round << ", sample " << i;
+
+            // A block of the prepared length is the node's alone: nothing beyond it is touched.
+            if (n == prepared)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = prepared; i < longer; ++i)
+                        ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "round " << round << ", sample " << i;
         }
     }
-}
-
-TEST (FxNodeBase, DelayLineShorterThanTwoSamplesKeepsPointersInside)
-{
-    EffectNode node;
-
-    EXPECT_TRUE (node.prepareDelayLine (1));
-    EXPECT_EQ (node.delayRingLength, 0);
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        EXPECT_EQ (node.delayLast[ch], node.delayFirst[ch]);
-        EXPECT_EQ (node.delaySecondLast[ch], node.delayFirst[ch]);
-        EXPECT_EQ (*node.delaySecondLast[ch], 0.0f);
-    }
-
-    EXPECT_FALSE (node.prepareDelayLine (0));
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        ASSERT_NE (node.delayFirst[ch], nullptr);
-        EXPECT_EQ (node.delaySecondLast[ch], node.delayFirst[ch]);
-        EXPECT_EQ (*node.delayLast[ch], 0.0f);
-    }
-}
-
-TEST (FxNodeBase, DelayLinePreparedIsCalledThroughTheVirtual)
-{
-    struct CountingNode : EffectNode
-    {
-        void delayLinePrepared() override { ++calls; EffectNode::delayLinePrepared(); }
-        int calls = 0;
-    };
-
-    CountingNode node;
-    node.prepareDelayLine (16);
-    node.prepareDelayLine (16);
-    EXPECT_EQ (node.calls, 2);
 }

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "FilterTestMeasure.h"
+#include "NodeTestHarness.h"
 #include "dsp/OnePoleTpt.h"
 #include "fxnodes/reverb/PlateReverb.h"
 
@@ -15,17 +15,11 @@ using namespace mbfx::dsp;
 // 22.05 kHz) is held just under it, at 0.49 fs. Each case puts a node's filter at the top of its
 // range and compares the response at one frequency with the filter's own formula.
 
-using namespace filtertest;
+using nodetest::gainAt;
 
 namespace
 {
     constexpr auto svfType = EffectType::stateVariableFilter, lofiType = EffectType::loFi, reverbType = EffectType::plateReverb;
-
-    // Cutoff at position p of a lo..hi range, as the nodes map their controls.
-    double cutoffAt (double p, double lo, double hi)
-    {
-        return std::exp (std::log (lo) + (std::log (hi) - std::log (lo)) * p);
-    }
 
     // Lo-fi at 16 bits without sample-and-hold, HP knob 0 and LP knob 1.
     double lofiGain (double fs, double f)
@@ -40,11 +34,11 @@ namespace
     // cutoffs the filters run at.
     double lofiExpected (double fs, double f, double lowpassHz)
     {
-        const double highpassHz = cutoffAt (0.00001, 20.0, std::min (fs / 2, 5000.0));
-        return 0.9 * 1.11 * onePoleHighpass (f, highpassHz, fs) * onePoleLowpass (f, lowpassHz, fs);
+        const double highpassHz = nodetest::logRange (0.00001, 20.0, std::min (fs / 2, 5000.0));
+        return 0.9 * 1.11 * measure::onePoleHighpass (f, highpassHz, fs) * measure::onePoleLowpass (f, lowpassHz, fs);
     }
 
-    double lofiTopHz (double fs)  { return cutoffAt (0.999999, 100.0, std::min (fs / 2, 20000.0)); }
+    double lofiTopHz (double fs)  { return nodetest::logRange (0.999999, 100.0, std::min (fs / 2, 20000.0)); }
 
     // SVF low-pass (Type 0) with Cutoff 1 and Reso 0 (R = 0.97), once the cutoff glide has settled.
     double svfGain (double fs, double f)
@@ -58,7 +52,7 @@ namespace
 
     double svfExpected (double fs, double f, double cutoffHz)
     {
-        return std::abs (svfLowpass (f, cutoffHz, fs, 0.97));
+        return std::abs (measure::svfLowpass (f, cutoffHz, fs, 0.97));
     }
 
     // The reverb tank's damping low-pass at HiDamp 0: a sine through a one-pole with the tank's
@@ -75,7 +69,7 @@ namespace
         const int n = (int) (0.2 * fs);
         auto tone = nodetest::sine (n, f, fs);
         damping.processLowpass (juce::dsp::AudioBlock<float> (tone), n);
-        return sineAmplitude (tone, 0, f, fs, n / 2, n);
+        return measure::sineAmplitude (tone, 0, n / 2, n, f, fs);
     }
 
     // Damping cutoff at HiDamp 0: 200 + (min (fs/2, 15 kHz) - 200) x (FastExp (ln 8) - 1) / 7.
@@ -95,7 +89,7 @@ TEST (FxNodeTopCutoff, TopOfEachRangeGivesTheFiltersResponseAtItsCutoff)
         std::function<double (double fs, double f)> measure;
     };
 
-    const double held22k = heldCutoffRatio * 22050.0;   // 10804.5 Hz
+    const double held22k = measure::heldCutoffRatio * 22050.0;   // 10804.5 Hz
 
     const Case cases[] = {
         // The tops themselves: -3.02 dB at 20 kHz for the lo-fi (with its 0.999 overall gain),
@@ -105,7 +99,7 @@ TEST (FxNodeTopCutoff, TopOfEachRangeGivesTheFiltersResponseAtItsCutoff)
         { "SVF low-pass, 20 kHz top at 44.1 kHz", 44100.0, 20000.0,
           svfExpected (44100.0, 20000.0, 20000.0), svfGain },
         { "reverb damping, 15 kHz top at 32 kHz", 32000.0, 15000.0,
-          onePoleLowpass (15000.0, reverbTopHz (32000.0), 32000.0), reverbDampingGain },
+          measure::onePoleLowpass (15000.0, reverbTopHz (32000.0), 32000.0), reverbDampingGain },
 
         // At 22.05 kHz every one of these tops is Nyquist: the filters run at 0.49 fs instead.
         { "lo-fi low-pass, Nyquist top at 22.05 kHz", 22050.0, held22k,
@@ -113,13 +107,13 @@ TEST (FxNodeTopCutoff, TopOfEachRangeGivesTheFiltersResponseAtItsCutoff)
         { "SVF low-pass, Nyquist top at 22.05 kHz", 22050.0, held22k,
           svfExpected (22050.0, held22k, held22k), svfGain },
         { "reverb damping, Nyquist top at 22.05 kHz", 22050.0, held22k,
-          onePoleLowpass (held22k, held22k, 22050.0), reverbDampingGain },
+          measure::onePoleLowpass (held22k, held22k, 22050.0), reverbDampingGain },
     };
 
     for (const auto& c : cases)
     {
         const double measured = c.measure (c.fs, c.probeHz);
-        EXPECT_NEAR (decibels (measured), decibels (c.expected), 0.02)
-            << c.what << ": expected " << decibels (c.expected) << " dB at " << c.probeHz << " Hz";
+        EXPECT_NEAR (measure::decibels (measured), measure::decibels (c.expected), 0.02)
+            << c.what << ": expected " << measure::decibels (c.expected) << " dB at " << c.probeHz << " Hz";
     }
 }

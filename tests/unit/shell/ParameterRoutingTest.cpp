@@ -100,8 +100,10 @@ TEST_F (ParameterRouting, ModulationIdsReachExactlyTheirRecord)
     EXPECT_FLOAT_EQ (proc->getModAssignBlock (10).depth[0].load(), -1.0f);
     for (int r = 0; r < 16; ++r)
         if (r != 0 && r != 10)
+        {
             for (int s = 0; s < 10; ++s)
                 EXPECT_EQ (proc->getModAssignBlock (r).depth[s].load(), 0.0f) << "record " << r;
+        }
 
     proc->parameterChanged ("master_fx_modsrc11", 3.0f);
     EXPECT_EQ (proc->getModAssignBlock (15).source[0].load(), 3);

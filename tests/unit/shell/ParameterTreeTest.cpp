@@ -11,9 +11,9 @@ namespace
     };
 }
 
-using ParameterTree = ProcessorTest;
+using ParameterTreeContents = ProcessorTest;
 
-TEST_F (ParameterTree, StateTreeHoldsTheUiStateDefaultsAsFirstChild)
+TEST_F (ParameterTreeContents, StateTreeHoldsTheUiStateDefaultsAsFirstChild)
 {
     auto& state = proc->getValueTreeState()->state;
     EXPECT_EQ (state.getType().toString(), "ZUZUROZE2");
@@ -30,7 +30,7 @@ TEST_F (ParameterTree, StateTreeHoldsTheUiStateDefaultsAsFirstChild)
         EXPECT_EQ (ui.getProperty (name).toString(), value) << name;
 }
 
-TEST_F (ParameterTree, EveryParameterStartsAtItsDefaultAndIsNotAutomatable)
+TEST_F (ParameterTreeContents, EveryParameterStartsAtItsDefaultAndIsNotAutomatable)
 {
     const auto& params = proc->getParameters();
     ASSERT_EQ (params.size(), 155);
@@ -46,7 +46,7 @@ TEST_F (ParameterTree, EveryParameterStartsAtItsDefaultAndIsNotAutomatable)
     }
 }
 
-TEST_F (ParameterTree, FlagSettersRewriteOneToken)
+TEST_F (ParameterTreeContents, FlagSettersRewriteOneToken)
 {
     struct Case { const char* property; const char* before; int band; int index; bool on; const char* after; };
     const Case cases[] = {
@@ -71,7 +71,7 @@ TEST_F (ParameterTree, FlagSettersRewriteOneToken)
     }
 }
 
-TEST_F (ParameterTree, BandViewPositionKeepsSixSignificantDigits)
+TEST_F (ParameterTreeContents, BandViewPositionKeepsSixSignificantDigits)
 {
     proc->setBandViewPos (0, 123.4567);
     EXPECT_EQ (proc->getUiState().getProperty ("bandViewPos1").toString(), "123.457");
@@ -79,7 +79,7 @@ TEST_F (ParameterTree, BandViewPositionKeepsSixSignificantDigits)
     EXPECT_EQ (proc->getBandViewPos (1), 0.0); // "0.f"
 }
 
-TEST_F (ParameterTree, NonFiniteBandViewPositionIsNotStored)
+TEST_F (ParameterTreeContents, NonFiniteBandViewPositionIsNotStored)
 {
     proc->setBandViewPos (1, 2.5);
     for (double position : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
@@ -90,7 +90,7 @@ TEST_F (ParameterTree, NonFiniteBandViewPositionIsNotStored)
     }
 }
 
-TEST_F (ParameterTree, GuiStateChangesStayOutOfTheUndoHistory)
+TEST_F (ParameterTreeContents, GuiStateChangesStayOutOfTheUndoHistory)
 {
     proc->undoManager.clearUndoHistory();
     proc->setLockStates (1, true);
@@ -98,7 +98,7 @@ TEST_F (ParameterTree, GuiStateChangesStayOutOfTheUndoHistory)
     EXPECT_FALSE (proc->undoManager.canUndo());
 }
 
-TEST_F (ParameterTree, SetParameterValueTakesPlainValuesAndClamps)
+TEST_F (ParameterTreeContents, SetParameterValueTakesPlainValuesAndClamps)
 {
     RecordingListener listener;
     proc->getValueTreeState()->addParameterListener ("low_unit1_fxtype", &listener);
@@ -117,7 +117,7 @@ TEST_F (ParameterTree, SetParameterValueTakesPlainValuesAndClamps)
     proc->getValueTreeState()->removeParameterListener ("low_unit1_fxtype", &listener);
 }
 
-TEST_F (ParameterTree, ResetAllParametersRestoresDefaultsInRowOrderAndKeepsGuiState)
+TEST_F (ParameterTreeContents, ResetAllParametersRestoresDefaultsInRowOrderAndKeepsGuiState)
 {
     setParam (*proc, "low_unit1_knob1", 0.9f);
     setParam (*proc, "xover_midhigh", 0.1f);

@@ -1,5 +1,6 @@
 // Counts heap allocations made on the calling thread while a block is processed.
 #include "ProcessorFixture.h"
+#include "dsp/ParameterIds.h"
 #include <new>
 
 namespace
@@ -49,7 +50,7 @@ TEST (ProcessBlockAllocation, ProcessingAllocatesNothing)
         setParam (*proc, "master_bandctrl_byp", (float) bypass);
         for (int block = 0; block < 50; ++block)
         {
-            auto in = sine (3, 512, 220.0 * (block + 1), 48000.0, 0.7f);
+            auto in = signals::sine (512, 220.0 * (block + 1), 48000.0, 0.7f, 3);
             buffer.makeCopyOf (in, true);
             EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
         }
@@ -65,13 +66,14 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
 
     auto processCounted = [&] (int block)
     {
-        auto in = sine (3, 256, 330.0, 48000.0, 0.5f);
+        auto in = signals::sine (256, 330.0, 48000.0, 0.5f, 3);
         buffer.makeCopyOf (in, true);
         EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
     };
 
-    for (const char* band : { "low", "mid", "high" })
-        setParam (*proc, juce::String (band) + "_unit1_fxtype", 22.0f);
+    using Ids = mbfx::dsp::ParameterIds;
+    for (int band = 0; band < Ids::numBands; ++band)
+        setParam (*proc, Ids::unitControl (band, 0, Ids::UnitControl::effectType), 22.0f);
 
     // Fade-out until the node is handed to the message thread (the audio thread starts the
     // rebuild timer), the rebuild itself, then the fade-in.

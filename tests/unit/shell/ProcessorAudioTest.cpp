@@ -47,7 +47,7 @@ TEST_F (ProcessorAudio, WithoutBypassTheOutputIsTheEngineOutputTimes098)
 {
     // A second instance in the same state gives the engine's own output for the same input.
     auto reference = makePrepared();
-    auto in = sine (2, 512, 1000.0, 44100.0, 0.5f);
+    auto in = signals::sine (512, 1000.0, 44100.0, 0.5f, 2);
 
     for (int block = 0; block < 4; ++block)
     {
@@ -194,7 +194,7 @@ TEST (ProcessorBlocks, BlocksLongerThanPreparedAreProcessedInPieces)
 {
     auto proc = makePrepared (44100.0, 64);
     setParam (*proc, "master_bandctrl_byp", 1);
-    auto io = sine (2, 1000, 440.0, 44100.0, 0.5f);
+    auto io = signals::sine (1000, 440.0, 44100.0, 0.5f, 2);
     const auto in = io;
     processStereo (*proc, io);
     for (int i = 0; i < 1000; ++i)

@@ -18,7 +18,7 @@ TEST (ProcessorSideChain, MissingOrDisabledSideChainActsAsSilence)
     juce::MidiBuffer midi;
     for (int block = 0; block < 8; ++block)
     {
-        auto in = sine (2, 256, 300.0 * (block + 1), 44100.0, 0.5f);
+        auto in = signals::sine (256, 300.0 * (block + 1), 44100.0, 0.5f, 2);
 
         auto withSilentSideChain = in;
         processStereo (*reference, withSilentSideChain);

@@ -4,37 +4,34 @@
 
 using namespace mbfx::shell;
 
-namespace
+// Each test gets an empty home folder, so the settings file starts absent.
+struct SettingsFile : ::testing::Test
 {
-    // Each test gets an empty home folder, so the settings file starts absent.
-    struct SettingsFile : ::testing::Test
+    juce::File home = juce::File::createTempFile ("vo-settings-home");
+    juce::String previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+
+    void SetUp() override
     {
-        juce::File home = juce::File::createTempFile ("vo-settings-home");
-        juce::String previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
 
-        void SetUp() override
-        {
-            home.createDirectory();
-            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        }
+    void TearDown() override
+    {
+        setenv ("HOME", previousHome.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
 
-        void TearDown() override
-        {
-            setenv ("HOME", previousHome.toRawUTF8(), 1);
-            home.deleteRecursively();
-        }
+    juce::File settingsFile() const { return UserSettings::settingsOptions().getDefaultFile(); }
 
-        juce::File settingsFile() const { return UserSettings::settingsOptions().getDefaultFile(); }
-
-        void writeSettings (std::initializer_list<std::pair<const char*, juce::var>> values)
-        {
-            juce::PropertiesFile file (UserSettings::settingsOptions());
-            for (auto& [k, v] : values)
-                file.setValue (k, v);
-            ASSERT_TRUE (file.save());
-        }
-    };
-}
+    void writeSettings (std::initializer_list<std::pair<const char*, juce::var>> values)
+    {
+        juce::PropertiesFile file (UserSettings::settingsOptions());
+        for (auto& [k, v] : values)
+            file.setValue (k, v);
+        ASSERT_TRUE (file.save());
+    }
+};
 
 TEST_F (SettingsFile, LivesInTheUsersVendorFolder)
 {

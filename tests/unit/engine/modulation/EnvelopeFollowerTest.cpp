@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/modulation/EnvelopeFollower.h"
+#include "Measure.h"
 #include "TestHelpers.h"
 #include <cmath>
 #include <limits>
@@ -10,7 +11,7 @@ using namespace mbfx::engine::mod;
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
+    using measure::pi;
 
     // One envelope follower with its parameter block, set through the IDs of follower 1 and
     // starting at the parameter defaults.
@@ -63,7 +64,7 @@ namespace
     {
         juce::AudioBuffer<float> b (channels, total);
         b.clear();
-        const auto s = testing_support::sine (channels, sineSamples, 1000.0, sr, amplitude);
+        const auto s = signals::sine (sineSamples, 1000.0, sr, amplitude, channels);
         for (int ch = 0; ch < channels; ++ch)
             b.copyFrom (ch, startAt, s, ch, 0, sineSamples);
         return b;
@@ -75,19 +76,6 @@ namespace
         for (size_t i = from; i < to; ++i)
             s += v[i];
         return s / (double) (to - from);
-    }
-
-    // Magnitudes of the one-pole TPT filters at f (bilinear: tan-warped frequency ratio).
-    double lowpassGain (double f, double fc, double sr)
-    {
-        const double r = std::tan (pi * f / sr) / std::tan (pi * fc / sr);
-        return 1.0 / std::sqrt (1.0 + r * r);
-    }
-
-    double highpassGain (double f, double fc, double sr)
-    {
-        const double r = std::tan (pi * f / sr) / std::tan (pi * fc / sr);
-        return r / std::sqrt (1.0 + r * r);
     }
 
     // First sample index from which v stays at or beyond `level` (upwards or downwards).
@@ -119,7 +107,7 @@ TEST (EnvEngine, SettlesAtTwoPointTwoFiveTimesTheSmoothedLevel)
     // A 1 kHz sine of amplitude 0.2: the mono signal is 0.9 times the input (times 2 x 0.707
     // for two equal channels), its rectified mean 2/pi of the amplitude, through the default
     // pre-filters (20 Hz high-pass, 15 kHz low-pass).
-    const double filters = lowpassGain (1000.0, 15000.0, 48000.0) * highpassGain (1000.0, 20.0, 48000.0);
+    const double filters = measure::onePoleLowpass (1000.0, 15000.0, 48000.0) * measure::onePoleHighpass (1000.0, 20.0, 48000.0);
     struct Case { int channels; double monoFactor; };
     for (const auto c : { Case { 1, 0.9 }, Case { 2, 0.9 * 2.0 * 0.707 } })
     {
@@ -162,8 +150,8 @@ TEST (EnvEngine, AttackAndReleaseTimes)
 TEST (EnvEngine, ListensToTheSideChainWhenSwitchedOn)
 {
     const int total = 24000;
-    const auto sine = testing_support::sine (2, total, 1000.0, 48000.0, 0.3f);
-    const auto scSine = testing_support::sine (1, total, 1000.0, 48000.0, 0.3f);
+    const auto sine = signals::sine (total, 1000.0, 48000.0, 0.3f, 2);
+    const auto scSine = signals::sine (total, 1000.0, 48000.0, 0.3f, 1);
 
     // Switch off: the main block is scaled by 0.9 in place, the side-chain is untouched.
     {
@@ -218,7 +206,7 @@ TEST (EnvEngine, MissingSideChainIsSilence)
     EnvRig rig;
     rig.set ("sc", 1.0f);
     rig.prepare();
-    auto main = testing_support::sine (2, 480, 1000.0, 48000.0, 0.5f);
+    auto main = signals::sine (480, 1000.0, 48000.0, 0.5f, 2);
     juce::dsp::AudioBlock<float> mainBlock (main);
     juce::dsp::AudioBlock<float> none;    // no side-chain bus: no channels, no samples
     juce::dsp::AudioBlock<float> o (rig.out);

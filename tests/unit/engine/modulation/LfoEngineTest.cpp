@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "unit/engine/EngineTestSupport.h"
 #include "engine/modulation/LfoEngine.h"
 #include <cmath>
 #include <functional>
@@ -9,10 +10,11 @@ using namespace mbfx::engine::mod;
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
+    using measure::pi;
+
+    using measure::frac;
 
     // The waveforms by their definitions (phase x in 0..1).
-    double raisedCosine (double x) { return 0.46 - 0.5 * std::cos (2 * pi * x) + 0.04 * std::cos (4 * pi * x); }
 
     double waveDefinition (int wave, double x)
     {
@@ -20,7 +22,7 @@ namespace
         const double b = 1.0 - 2.0 * std::abs (x - 0.5);
         switch (wave)
         {
-            case 0: return juce::jlimit (0.0, 1.0, raisedCosine (x));
+            case 0: return juce::jlimit (0.0, 1.0, measure::raisedCosine (x));
             case 1: return 2 * x <= 1 ? 2 * x : 2 - 2 * x;
             case 2: return x <= 0.5 ? std::pow (b, 2.8) : std::pow (b, 0.3);
             case 3: return x;
@@ -34,13 +36,8 @@ namespace
     // What a 128-point table of the wave gives at phase x (linear interpolation).
     double tabulated (int wave, double x)
     {
-        const double pos = juce::jlimit (0.0, 1.0, x) * 127.0;
-        const int i = juce::jmin (126, (int) pos);
-        const double f = pos - i;
-        return waveDefinition (wave, i / 127.0) * (1 - f) + waveDefinition (wave, (i + 1) / 127.0) * f;
+        return measure::tabulated ([wave] (double p) { return waveDefinition (wave, p); }, 128, x);
     }
-
-    double frac (double x) { return x - std::floor (x); }
 
     // One LFO with its parameter block, set through the parameter IDs of LFO 1. The settings
     // start at the parameter defaults the processor pushes.
@@ -84,8 +81,7 @@ namespace
         }
     };
 
-    // Knob position of row `index` of the synced-rate table.
-    float syncRow (int index) { return ((float) index + 0.5f) / 26.9999f; }
+    using engine_test::syncRow;
 
     // Phase advance per second measured on the "Up" wave (the phase itself) over one block.
     double measuredRate (const std::vector<float>& up, int from, int to, double sampleRate)

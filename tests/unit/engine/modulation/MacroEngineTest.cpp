@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "unit/engine/EngineTestSupport.h"
 #include "engine/modulation/MacroEngine.h"
 
 using namespace mbfx::engine::mod;
@@ -11,8 +12,7 @@ namespace
         return { sampleRate, (juce::uint32) blockSize, 2 };
     }
 
-    // Knob position that selects row `index` of the 27-row synced-rate table.
-    float syncRow (int index) { return ((float) index + 0.5f) / 26.9999f; }
+    using engine_test::syncRow;
 }
 
 TEST (ModEngineTempoSyncRate, NoteRowsAt120Bpm)

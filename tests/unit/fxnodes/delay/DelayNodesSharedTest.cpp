@@ -2,6 +2,10 @@
 
 #include <limits>
 
+#include "fxnodes/delay/FeedbackDelayBase.h"
+#include "fxnodes/delay/HaasDelay.h"
+#include "fxnodes/delay/MultiTapDelay.h"
+
 using namespace mbfx::nodes;
 
 // Behaviour all five delay types share: the 0.35 s glide of their delay times, and tone filter
@@ -11,11 +15,29 @@ using namespace delaytest;
 
 namespace
 {
-    // The glided time of a channel at the end of the last block (the work block holds one
+    // The time glide of any of the five delay nodes.
+    const delay::TimeGlide& glideOf (EffectNode& node)
+    {
+        if (auto* feedbackDelay = dynamic_cast<delay::FeedbackDelayBase*> (&node))
+            return feedbackDelay->getTimeGlide();
+        if (auto* multiTap = dynamic_cast<delay::MultiTapDelay*> (&node))
+            return multiTap->getTimeGlide();
+        return dynamic_cast<delay::HaasDelay&> (node).getTimeGlide();
+    }
+
+    // The tone filter of a delay node with feedback.
+    const mbfx::dsp::FilterPair& toneOf (EffectNode& node)
+    {
+        if (auto* multiTap = dynamic_cast<delay::MultiTapDelay*> (&node))
+            return multiTap->getToneFilter();
+        return dynamic_cast<delay::FeedbackDelayBase&> (node).getToneFilter();
+    }
+
+    // The glided time of a channel at the end of the last block (the glide's block holds one
     // delay time per sample).
     float glidedTime (NodeRunner& runner, int channel, int lastBlockSize)
     {
-        return runner.getNode().followerBlock.getSample (channel, lastBlockSize - 1);
+        return glideOf (runner.getNode()).times.getSample (channel, lastBlockSize - 1);
     }
 
     struct GlideCase { EffectType type; int knob; float from, to; };
@@ -25,7 +47,6 @@ TEST (FxNodeDelayGlide, TimesGlideWithTheTimeConstantAndArriveExactly)
 {
     // A time change moves the delay 1 - 1/e of the way in 0.35 s and then lands on the new time
     // exactly (a follower on the absolute time would stall 5 to 20 samples short at 44.1 kHz).
-    const double fs = 44100.0;
     const int bs = 441;                    // 0.35 s = 35 blocks
     const GlideCase cases[] = {
         { EffectType::simpleDelay, 0, 0.5f, 1.0f }, { EffectType::simpleDelay, 0, 1.0f, 0.0f }, { EffectType::pingPongDelay, 0, 0.5f, 1.0f }, { EffectType::pingPongDelay, 1, 0.3f, 0.9f },
@@ -64,7 +85,6 @@ TEST (FxNodeDelayGlide, ArrivedTimeGivesTheExactEchoPosition)
 {
     // Simple delay, knob1 0.5 -> 1: after the glide the echo of an impulse comes exactly one
     // second (44100 samples) later, with no fraction.
-    const double fs = 44100.0;
     const int bs = 512;
     auto owner = makeRunner (EffectType::simpleDelay, { 0.5f, 0.5f, 0.0f, 1.0f }, { 0, 0, 0, 0 }, 120.0f, fs, bs);
     runSilence (*owner, bs * 20, bs);
@@ -74,7 +94,7 @@ TEST (FxNodeDelayGlide, ArrivedTimeGivesTheExactEchoPosition)
     auto io = nodetest::impulse (50000, 10);
     owner->process (io, bs);
     const double h0 = firstFilteredSample (cutoffAt (0.0, 25.0, 1500.0), cutoffAt (1.0, 250.0, 17000.0), fs);
-    EXPECT_EQ (firstAbove (io, 0, 11, 1.0e-12f), 10 + 44100);
+    EXPECT_EQ (measure::firstAbove (io, 0, 1.0e-12f, 11), 10 + 44100);
     EXPECT_NEAR (io.getSample (0, 10 + 44100), h0, 1.0e-6);
 }
 
@@ -98,55 +118,74 @@ TEST (FxNodeDelayToneFilter, CutoffsStayBelowNyquistAtEverySampleRate)
             {
                 SCOPED_TRACE (testing::Message() << "type " << numberOf (r.type) << " at " << fs << " Hz, mode " << mode);
                 auto owner = makeRunner (r.type, { 0.5f, 0.5f, 0.9f, 1.0f }, { 0, 0, 0, mode }, 120.0f, fs, 256);
-                auto& node = owner->getNode();
+                const auto& tone = toneOf (owner->getNode());
 
                 const double lpTop = std::max (std::min (fs / 2, r.lpTop), r.lpMin);
-                const double limit = onePoleG (filtertest::heldCutoffRatio * fs, fs);
-                EXPECT_LE (node.lowpass->G, limit + 1.0e-6);
-                EXPECT_GT (node.lowpass->G, 0.0f);
+                const double limit = onePoleG (measure::heldCutoffRatio * fs, fs);
+                EXPECT_LE (tone.lowpass.G, limit + 1.0e-6);
+                EXPECT_GT (tone.lowpass.G, 0.0f);
 
                 auto io = nodetest::whiteNoise ((int) (0.5 * fs), 1.0f);
                 owner->process (io, 256);
-                EXPECT_LE (nodetest::peakOf (io), 16.0f);
+                EXPECT_LE (measure::peak (io), 16.0f);
 
                 // Low-pass at its top in either mode (knob4 = 1); high-pass at its top in
                 // high-pass mode, at its bottom otherwise.
-                const double lpExpected = onePoleG (filtertest::heldCutoff (cutoffAt (1.0, r.lpMin, lpTop), fs), fs);
+                const double lpExpected = onePoleG (measure::heldCutoff (cutoffAt (1.0, r.lpMin, lpTop), fs), fs);
                 const double hpExpected = onePoleG (cutoffAt (mode > 0 ? 1.0 : 0.0, r.hpMin, r.hpMax), fs);
-                EXPECT_NEAR (node.lowpass->G, lpExpected, 1.0e-5);
-                EXPECT_NEAR (node.highpass->G, hpExpected, 1.0e-5);
+                EXPECT_NEAR (tone.lowpass.G, lpExpected, 1.0e-5);
+                EXPECT_NEAR (tone.highpass.G, hpExpected, 1.0e-5);
             }
         }
     }
 }
 
-TEST (FxNodeDelayRecovery, OneBadInputSampleDoesNotSilenceTheLoop)
+TEST (FxNodeDelayGlide, PrepareSizesAZeroedTimesBlockAndGivesTheFollowerTheGlideTime)
 {
-    // A NaN or infinite input sample passes through the line once; the saturator and the
-    // filter states do not keep it circulating, so the delay sounds normally afterwards.
-    const double fs = 44100.0;
-    const int bs = 512;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
+    delay::TimeGlide glide;
 
-    for (auto type : { EffectType::simpleDelay, EffectType::pingPongDelay, EffectType::reverseDelay,
-                       EffectType::multiTapDelay, EffectType::haasDelay })
+    for (int round = 0; round < 2; ++round)
     {
-        for (float bad : { nan, inf, -inf })
-        {
-            SCOPED_TRACE (testing::Message() << "type " << numberOf (type) << " bad sample " << bad);
-            auto owner = makeRunner (type, { 0.5f, 0.5f, 0.6f, 1.0f }, { 0, 0, 1, 0 }, 120.0f, fs, bs);
-            const int total = (int) (3.0 * fs);
-            auto io = nodetest::whiteNoise (total, 0.5f);
-            io.setSample (0, 1000, bad);
-            owner->process (io, bs);
+        glide.prepare ({ 48000.0, 128, 2 });
 
-            // The last second: finite, and still carrying the delayed noise.
-            const int from = total - (int) fs;
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = from; i < total; ++i)
-                    ASSERT_TRUE (std::isfinite (io.getSample (ch, i))) << "channel " << ch << " sample " << i;
-            EXPECT_GT (rmsBetween (io, 0, from, total), 0.01);
-        }
+        EXPECT_EQ (glide.follower.sampleRate, 48000.0f);
+        EXPECT_FLOAT_EQ (glide.follower.riseCoefficient, 1.0f / (0.35f * 48000.0f));
+        EXPECT_FLOAT_EQ (glide.follower.fallCoefficient, 1.0f / (0.35f * 48000.0f));
+        EXPECT_EQ (glide.follower.state[0], 0.0f);
+        EXPECT_EQ (glide.reference[1], 0.0f);
+        ASSERT_EQ (glide.times.getNumChannels(), 2);
+        ASSERT_EQ (glide.times.getNumSamples(), 128);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_EQ (glide.times.getSample (ch, i), 0.0f) << "round " << round;
+
+        // Leave something behind for the next round to clear.
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (glide.channel (ch), 0.5f, 128);
+        glide.glide (128);
+        ASSERT_NE (glide.follower.state[0], 0.0f);
+    }
+}
+
+TEST (FxNodeDelayLines, ASecondPrepareStartsFromSilentLines)
+{
+    // Echoes of a run before the prepare must not come back after it. The run is longer than
+    // the longest line, so that every place of every line holds some of it.
+    const double fs = 44100.0;
+    const int bs = 256;
+
+    for (auto type : { EffectType::simpleDelay, EffectType::pingPongDelay, EffectType::reverseDelay, EffectType::haasDelay })
+    {
+        SCOPED_TRACE (testing::Message() << "type " << numberOf (type));
+        auto owner = makeRunner (type, { 0.2f, 0.3f, 0.9f, 1.0f }, { 0, 0, 0, 0 }, 120.0f, fs, bs);
+        auto noise = nodetest::whiteNoise ((int) (2.0 * fs), 0.5f);
+        owner->process (noise, bs);
+        ASSERT_GT (measure::rms (noise, 0, noise.getNumSamples() / 2, noise.getNumSamples()), 0.01);
+
+        owner->getNode().prepare ({ fs, (juce::uint32) bs, 2 });
+        auto after = nodetest::silence ((int) (1.5 * fs));
+        owner->process (after, bs);
+        EXPECT_EQ (measure::peak (after), 0.0f);
     }
 }

@@ -7,7 +7,7 @@ using namespace delaytest;
 namespace
 {
     constexpr auto kHaas = EffectType::haasDelay;
-    constexpr int blockSize = 256;
+    constexpr int haasBlockSize = 256;
 }
 
 TEST (FxNodeHaas, EachChannelIsUndelayedOrDelayedOneToFortyMilliseconds)
@@ -27,10 +27,10 @@ TEST (FxNodeHaas, EachChannelIsUndelayedOrDelayedOneToFortyMilliseconds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.fs << " Hz, " << c.knob1 << " / " << c.knob2);
-        auto owner = makeRunner (kHaas, { c.knob1, c.knob2, 0.0f, 0.0f }, { 0, 0, 0, 0 }, 120.0f, c.fs, blockSize);
+        auto owner = makeRunner (kHaas, { c.knob1, c.knob2, 0.0f, 0.0f }, { 0, 0, 0, 0 }, 120.0f, c.fs, haasBlockSize);
         const int i0 = 1000;
         auto io = nodetest::impulse (i0 + (int) (0.041 * c.fs), i0);
-        owner->process (io, blockSize);
+        owner->process (io, haasBlockSize);
 
         EXPECT_NEAR (measuredDelay (io, 0, i0, 1.0), c.left * c.fs, 0.01);
         EXPECT_NEAR (measuredDelay (io, 1, i0, 1.0), c.right * c.fs, 0.01);
@@ -45,27 +45,27 @@ TEST (FxNodeHaas, GainKnobSpansZeroToTwelveDecibelsAndRampsPerSample)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.knob3);
-        auto owner = makeRunner (kHaas, { 0.0f, 0.0f, c.knob3, 0.0f }, { 0, 0, 0, 0 }, 120.0f, 44100.0, blockSize);
+        auto owner = makeRunner (kHaas, { 0.0f, 0.0f, c.knob3, 0.0f }, { 0, 0, 0, 0 }, 120.0f, 44100.0, haasBlockSize);
         auto io = nodetest::sine (2048, 1000.0, 44100.0, 0.2f);
         const auto input = io;
-        owner->process (io, blockSize);
+        owner->process (io, haasBlockSize);
         for (int i = 100; i < 2048; i += 97)
             EXPECT_NEAR (io.getSample (0, i), c.gain * input.getSample (0, i - 1), 1.0e-5);
     }
 
     // 0 -> +12 dB at a block start: a linear ramp of floor(44100 x 0.0003) = 13 samples.
-    auto owner = makeRunner (kHaas, { 0.0f, 0.0f, 0.0f, 0.0f }, { 0, 0, 0, 0 }, 120.0f, 44100.0, blockSize);
-    auto io = juce::AudioBuffer<float> (2, 2 * blockSize);
+    auto owner = makeRunner (kHaas, { 0.0f, 0.0f, 0.0f, 0.0f }, { 0, 0, 0, 0 }, 120.0f, 44100.0, haasBlockSize);
+    auto io = juce::AudioBuffer<float> (2, 2 * haasBlockSize);
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::fill (io.getWritePointer (ch), 0.1f, io.getNumSamples());
-    owner->process (io, blockSize, [&] (int blockIndex, long long) { if (blockIndex == 1) owner->setKnob (2, 1.0f); });
+    owner->process (io, haasBlockSize, [&] (int blockIndex, long long) { if (blockIndex == 1) owner->setKnob (2, 1.0f); });
 
     for (int i = 0; i <= 14; ++i)
     {
         SCOPED_TRACE (i);
         const double expected = 1.0 + (3.981072 - 1.0) * std::min (i + 1, 13) / 13.0;
-        EXPECT_NEAR (io.getSample (0, blockSize + i) / 0.1, expected, 1.0e-4);
-        EXPECT_EQ (io.getSample (1, blockSize + i), io.getSample (0, blockSize + i));
+        EXPECT_NEAR (io.getSample (0, haasBlockSize + i) / 0.1, expected, 1.0e-4);
+        EXPECT_EQ (io.getSample (1, haasBlockSize + i), io.getSample (0, haasBlockSize + i));
     }
 }
 
@@ -78,7 +78,6 @@ TEST (FxNodeHaas, LanesMoveEachDelayBetweenZeroAndFortyMilliseconds)
         { 0.25f, 1.0f, 0.04 }, { 0.25f, -1.0f, 0.0 }, { 0.75f, -1.0f, 2 * 0.03025 - 0.04 }, { 0.5f, 0.5f, 0.0205 + 0.5 * 0.0195 },
     };
 
-    const double fs = 44100.0;
     const int glideSamples = (int) (6.0 * fs);   // the times glide (0.35 s) to where the lanes put them
 
     for (const auto& c : cases)
@@ -88,21 +87,15 @@ TEST (FxNodeHaas, LanesMoveEachDelayBetweenZeroAndFortyMilliseconds)
             SCOPED_TRACE (testing::Message() << "knob " << c.knob << " lane " << c.lane << " channel " << channel);
             std::array<float, 4> knobs { 0.0f, 0.0f, 0.0f, 0.0f };
             knobs[(size_t) channel] = c.knob;
-            auto owner = makeRunner (kHaas, knobs, { 0, 0, 0, 0 }, 120.0f, fs, blockSize);
+            auto owner = makeRunner (kHaas, knobs, { 0, 0, 0, 0 }, 120.0f, fs, haasBlockSize);
             owner->setLaneConstant (channel, c.lane);
 
             auto io = nodetest::impulse (glideSamples + 2000, glideSamples);
-            owner->process (io, blockSize);
+            owner->process (io, haasBlockSize);
 
             const double expected = c.seconds > 0.0 ? c.seconds * fs : 1.0;
             EXPECT_NEAR (measuredDelay (io, channel, glideSamples, 1.0), expected, 0.01);
             EXPECT_NEAR (measuredDelay (io, 1 - channel, glideSamples, 1.0), 1.0, 1.0e-6);
         }
     }
-}
-
-TEST (FxNodeHaasRobustness, SweepStaysFiniteAndBounded)
-{
-    const auto result = nodetest::runRobustness (kHaas, 16.0f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

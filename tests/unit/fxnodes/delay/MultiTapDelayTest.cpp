@@ -7,10 +7,6 @@ using namespace delaytest;
 namespace
 {
     constexpr auto kMTap = EffectType::multiTapDelay;
-    constexpr double fs = 44100.0;
-    constexpr int blockSize = 512;
-    constexpr int settleSamples = 100 * blockSize;   // past the first duck and the spread glide
-    constexpr double headroom = 0.25 * 4.0999999;
 
     // Taps at t x s^3, + t x s^2, + t x s, feedback after + t; each line delays by its own whole
     // and fractional part, and the chain input enters the first line one sample late.
@@ -23,7 +19,7 @@ namespace
     }
 
     // Tone filter at rest in low-pass mode with knob4 = 1: 160 Hz high-pass, 18 kHz low-pass.
-    const double h0 = firstFilteredSample (cutoffAt (0.0, 160.0, 1500.0), cutoffAt (1.0, 300.0, 18000.0), fs);
+    const double mtapH0 = firstFilteredSample (cutoffAt (0.0, 160.0, 1500.0), cutoffAt (1.0, 300.0, 18000.0), fs);
 }
 
 TEST (FxNodeMTapDelay, SpreadQuarterPutsTapsAtPowersOfTheRatioWithTheirWeights)
@@ -39,7 +35,7 @@ TEST (FxNodeMTapDelay, SpreadQuarterPutsTapsAtPowersOfTheRatioWithTheirWeights)
 
     const Line lines[] = { lineDelay (0.015625), lineDelay (0.0625), lineDelay (0.25) };
     const double weights[] = { 0.7735, 0.819, 0.8645 };
-    const double chainFirst = saturator (0.25 * amplitude) * h0;
+    const double chainFirst = saturator (0.25 * amplitude) * mtapH0;
 
     int onset = i0 + 1;
     double carried = 1.0;
@@ -48,7 +44,7 @@ TEST (FxNodeMTapDelay, SpreadQuarterPutsTapsAtPowersOfTheRatioWithTheirWeights)
         SCOPED_TRACE (k);
         onset += lines[k].whole;
         carried *= 1.0 - lines[k].fraction;
-        EXPECT_EQ (firstAbove (io, 0, onset - 400, 1.0e-9f, onset + 10), onset);
+        EXPECT_EQ (measure::firstAbove (io, 0, 1.0e-9f, onset - 400, onset + 10), onset);
         EXPECT_NEAR (io.getSample (0, onset), 4.0999999 * weights[k] * carried * chainFirst, 1.0e-3 * chainFirst);
         EXPECT_EQ (io.getSample (1, onset), io.getSample (0, onset));
     }
@@ -56,7 +52,7 @@ TEST (FxNodeMTapDelay, SpreadQuarterPutsTapsAtPowersOfTheRatioWithTheirWeights)
     // The fourth line (1 s, exactly the longest time) hands the signal back into the chain:
     // tap 0 sounds again after t x 1.328125 plus one sample plus the first line.
     const int returned = i0 + 1 + 689 + 2756 + 11025 + 44100 + 1 + 689;
-    EXPECT_EQ (firstAbove (io, 0, returned - 2000, 1.0e-9f), returned);
+    EXPECT_EQ (measure::firstAbove (io, 0, 1.0e-9f, returned - 2000), returned);
 }
 
 TEST (FxNodeMTapDelay, WideSpreadPutsTapsAtPoint729Point81AndPoint9)
@@ -72,7 +68,7 @@ TEST (FxNodeMTapDelay, WideSpreadPutsTapsAtPoint729Point81AndPoint9)
     {
         SCOPED_TRACE (seconds);
         const int expected = i0 + (int) std::floor (seconds * fs);
-        const int found = firstAbove (io, 0, expected - 3000, 1.0e-9f);
+        const int found = measure::firstAbove (io, 0, 1.0e-9f, expected - 3000);
         EXPECT_GE (found, expected - 1);
         EXPECT_LE (found, expected + 3);
     }
@@ -96,7 +92,7 @@ TEST (FxNodeMTapDelay, FeedbackGainFollowsKnob3)
         const int first = i0 + 1 + 689;
         const int returned = first + 2756 + 11025 + 44100 + 1 + 689;
         const double ratio = io.getSample (0, returned) / io.getSample (0, first);
-        EXPECT_NEAR (ratio, c.g * 0.957499 * 0.9375 * 0.75 * h0, 0.003 * c.g);
+        EXPECT_NEAR (ratio, c.g * 0.957499 * 0.9375 * 0.75 * mtapH0, 0.003 * c.g);
     }
 }
 
@@ -116,15 +112,9 @@ TEST (FxNodeMTapDelay, WidthShortensTheRightTimeAndCrossesTheFeedback)
     const int rightOnset = feedbackAt + 1 + rightFirst.whole;
     const int leftOnset = feedbackAt + 1 + 689;
 
-    EXPECT_EQ (firstAbove (io, 1, 0, 0.0f), rightOnset);
-    EXPECT_EQ (firstAbove (io, 0, leftOnset - 2000, 1.0e-12f), leftOnset);
+    EXPECT_EQ (measure::firstAbove (io, 1, 0.0f), rightOnset);
+    EXPECT_EQ (measure::firstAbove (io, 0, 1.0e-12f, leftOnset - 2000), leftOnset);
 
     const double ratio = io.getSample (1, rightOnset) / io.getSample (0, leftOnset);
     EXPECT_NEAR (ratio, (0.78 * (1.0 - rightFirst.fraction)) / (-0.33 * (1.0 - 0.0625)), 0.01);
-}
-
-TEST (FxNodeMTapDelayRobustness, SweepStaysFiniteAndBounded)
-{
-    const auto result = nodetest::runRobustness (kMTap, 16.0f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

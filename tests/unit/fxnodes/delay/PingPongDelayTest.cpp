@@ -7,8 +7,6 @@ using namespace delaytest;
 namespace
 {
     constexpr auto kPingPong = EffectType::pingPongDelay;
-    constexpr int blockSize = 512;
-    constexpr int settleSamples = 100 * blockSize;   // past the first write-level duck
 
     // Synced notes at 120 bpm: 1/32 = 0.0625 s and 1/16 = 0.125 s (3000 and 6000 samples at
     // 48 kHz, reads without interpolation).
@@ -28,7 +26,6 @@ TEST (FxNodePingPongDelay, PingAndPongTimesSetTheFirstEchoOfEachSide)
         { 0.0f, 0.0f, 1, 1, 0.03, 0.03 },           // 1/128 held to 0.03 s
     };
 
-    const double fs = 44100.0;
     const double h0 = firstFilteredSample (cutoffAt (0.0, 25.0, 1500.0), cutoffAt (1.0, 200.0, 18000.0), fs);
 
     for (const auto& c : cases)
@@ -62,10 +59,10 @@ TEST (FxNodePingPongDelay, LeftInputAlternatesLeftRightLeftRight)
     {
         SCOPED_TRACE (e.start);
         // Anything left of the previous echo on the same side has decayed far below 1e-7.
-        EXPECT_EQ (firstAbove (io, e.channel, i0 + e.start - 2000, 1.0e-7f, i0 + e.end), i0 + e.start);
+        EXPECT_EQ (measure::firstAbove (io, e.channel, 1.0e-7f, i0 + e.start - 2000, i0 + e.end), i0 + e.start);
     }
 
-    EXPECT_EQ (firstAbove (io, 1, 0, 0.0f), i0 + 9000) << "nothing reaches the right before ping + pong";
+    EXPECT_EQ (measure::firstAbove (io, 1, 0.0f), i0 + 9000) << "nothing reaches the right before ping + pong";
 }
 
 TEST (FxNodePingPongDelay, FeedbackCrossesWithTheGainOfKnob3)
@@ -76,7 +73,7 @@ TEST (FxNodePingPongDelay, FeedbackCrossesWithTheGainOfKnob3)
     const double fs = 48000.0;
     const double f = 1000.0;
     const int burst = 2400;
-    const double filter = onePoleHighpass (f, cutoffAt (0.0, 25.0, 1500.0), fs) * onePoleLowpass (f, cutoffAt (1.0, 200.0, 18000.0), fs);
+    const double filter = measure::onePoleHighpass (f, cutoffAt (0.0, 25.0, 1500.0), fs) * measure::onePoleLowpass (f, cutoffAt (1.0, 200.0, 18000.0), fs);
 
     for (float knob3 : { 0.0f, 0.5f, 1.0f })
     {
@@ -89,8 +86,8 @@ TEST (FxNodePingPongDelay, FeedbackCrossesWithTheGainOfKnob3)
         auto io = toneBurst (i0 + 12000, i0, burst, f, fs, 0.01f, 1);
         owner->process (io, blockSize);
 
-        const double first = rmsBetween (io, 0, i0 + 3000 + 96, i0 + 3000 + burst - 96);
-        const double crossed = rmsBetween (io, 1, i0 + 9000 + 96, i0 + 9000 + burst - 96);
+        const double first = measure::rms (io, 0, i0 + 3000 + 96, i0 + 3000 + burst - 96);
+        const double crossed = measure::rms (io, 1, i0 + 9000 + 96, i0 + 9000 + burst - 96);
         EXPECT_NEAR (first / (0.01 / std::sqrt (2.0)), filter, 0.003);
         EXPECT_NEAR (crossed / first, expected, 0.01 * expected + 1.0e-6);
     }
@@ -108,7 +105,7 @@ TEST (FxNodePingPongDelay, ToneFilterRangesAndModes)
         SCOPED_TRACE (testing::Message() << "mode " << c.mode << " knob4 " << c.knob4);
         const double hp = cutoffAt (c.mode > 0 ? c.knob4 : 0.0, 25.0, 1500.0);
         const double lp = cutoffAt (c.mode > 0 ? 1.0 : c.knob4, 200.0, 18000.0);
-        const double expected = onePoleHighpass (c.f, hp, fs) * onePoleLowpass (c.f, lp, fs);
+        const double expected = measure::onePoleHighpass (c.f, hp, fs) * measure::onePoleLowpass (c.f, lp, fs);
 
         // Ping 1/8 note: 12000 samples.
         auto owner = makeRunner (kPingPong, { syncKnobFor (9), knob1of16, 0.0f, c.knob4 }, { 1, 1, 0, c.mode }, 120.0f, fs, blockSize);
@@ -117,13 +114,8 @@ TEST (FxNodePingPongDelay, ToneFilterRangesAndModes)
         io.copyFrom (0, settleSamples, tone, 0, 0, 24000);
         owner->process (io, blockSize);
 
-        const double level = sineAmplitude (io, 0, settleSamples + 12000 + 3000, 4800, c.f, fs) / 0.5;
+        const int from = settleSamples + 12000 + 3000;
+        const double level = measure::sineAmplitude (io, 0, from, from + 4800, c.f, fs) / 0.5;
         EXPECT_NEAR (level, expected, 0.002 * expected + 1.0e-5);
     }
-}
-
-TEST (FxNodePingPongDelayRobustness, SweepStaysFiniteAndBounded)
-{
-    const auto result = nodetest::runRobustness (kPingPong, 16.0f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

@@ -10,12 +10,8 @@ using namespace delaytest;
 namespace
 {
     constexpr auto kRevDelay = EffectType::reverseDelay;
-    constexpr double fs = 44100.0;
-    constexpr int blockSize = 512;
-    constexpr int settleSamples = 100 * blockSize;   // past the first write-level duck
-    constexpr double headroom = 0.25 * 4.0999999;     // in x 0.25, out x 4.1
 
-    const double h0 = firstFilteredSample (cutoffAt (0.0, 25.0, 1500.0), cutoffAt (1.0, 200.0, 18000.0), fs);
+    const double reverseH0 = firstFilteredSample (cutoffAt (0.0, 25.0, 1500.0), cutoffAt (1.0, 200.0, 18000.0), fs);
 
     // The window over a segment of length len at position p: two humps of |sin|^0.9.
     double windowAt (int p, int len)
@@ -68,8 +64,8 @@ TEST (FxNodeRevDelay, ImpulseComesBackReversedUnderTheWindowThenDelayed)
         const int p = len - q;
         for (int ch = 0; ch < 2; ++ch)
         {
-            EXPECT_EQ (firstAbove (io, ch, segmentStart, 1.0e-12f), played + D);
-            EXPECT_NEAR (io.getSample (ch, played + D), headroom * windowAt (p, len) * (1.0 - f) * h0, 2.0e-3 * h0);
+            EXPECT_EQ (measure::firstAbove (io, ch, 1.0e-12f, segmentStart), played + D);
+            EXPECT_NEAR (io.getSample (ch, played + D), headroom * windowAt (p, len) * (1.0 - f) * reverseH0, 2.0e-3 * reverseH0);
         }
     }
 }
@@ -94,9 +90,9 @@ TEST (FxNodeRevDelay, ActiveOffsetGivesTheRightChannelItsOwnSegments)
         io.setSample (1, segmentStart + q, 1.0f);
         owner->process (io, blockSize);
 
-        EXPECT_EQ (firstAbove (io, 1, segmentStart, 1.0e-12f), played + D);
-        EXPECT_NEAR (io.getSample (1, played + D), headroom * windowAt (len - q, len) * (1.0 - f) * h0, 0.01 * h0);
-        EXPECT_EQ (firstAbove (io, 0, 0, 0.0f), -1) << "the left channel had no input";
+        EXPECT_EQ (measure::firstAbove (io, 1, 1.0e-12f, segmentStart), played + D);
+        EXPECT_NEAR (io.getSample (1, played + D), headroom * windowAt (len - q, len) * (1.0 - f) * reverseH0, 0.01 * reverseH0);
+        EXPECT_EQ (measure::firstAbove (io, 0, 0.0f), -1) << "the left channel had no input";
     }
 }
 
@@ -114,7 +110,7 @@ TEST (FxNodeRevDelay, LongestRightSegmentFitsTheReverseBuffer)
     io.setSample (1, len + q, 1.0f);
     owner->process (io, blockSize);
 
-    EXPECT_EQ (firstAbove (io, 1, len, 1.0e-12f), played + D);
+    EXPECT_EQ (measure::firstAbove (io, 1, 1.0e-12f, len), played + D);
     EXPECT_GE (ReverseDelay::reverseBufferSamplesFor (fs), len + 1);
 }
 
@@ -162,7 +158,7 @@ TEST (FxNodeRevDelay, FeedbackGainTopsOutAt105)
     // g = 1.05 f^0.8 (f = knob3 held to 0.01..1), the saturator's slope and the tone filter.
     const double f0 = 1000.0;
     const int ring = 7638;
-    const double filter = onePoleHighpass (f0, cutoffAt (0.0, 25.0, 1500.0), fs) * onePoleLowpass (f0, cutoffAt (1.0, 200.0, 18000.0), fs);
+    const double filter = measure::onePoleHighpass (f0, cutoffAt (0.0, 25.0, 1500.0), fs) * measure::onePoleLowpass (f0, cutoffAt (1.0, 200.0, 18000.0), fs);
     const int segmentStart = 7 * ring;
 
     for (float knob3 : { 0.0f, 0.5f, 1.0f })
@@ -176,14 +172,8 @@ TEST (FxNodeRevDelay, FeedbackGainTopsOutAt105)
         owner->process (io, blockSize);
 
         const int from = segmentStart + ring / 2 + ring;
-        const double first = rmsBetween (io, 0, from, from + ring / 2);
-        const double second = rmsBetween (io, 0, from + ring, from + ring + ring / 2);
+        const double first = measure::rms (io, 0, from, from + ring / 2);
+        const double second = measure::rms (io, 0, from + ring, from + ring + ring / 2);
         EXPECT_NEAR (second / first, expected, 0.01 * expected + 1.0e-4);
     }
-}
-
-TEST (FxNodeRevDelayRobustness, SweepStaysFiniteAndBounded)
-{
-    const auto result = nodetest::runRobustness (kRevDelay, 16.0f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

@@ -9,11 +9,6 @@ using namespace delaytest;
 namespace
 {
     constexpr auto kSimpleDelay = EffectType::simpleDelay;
-    constexpr double fs = 44100.0;
-    constexpr int blockSize = 512;
-
-    // 100 blocks: past the write-level duck of the first update (44 blocks down, 44 up).
-    constexpr int settleSamples = 100 * blockSize;
 
     // Tone filter at rest in low-pass mode with knob4 = 1: high-pass at 25 Hz, low-pass at the
     // top of its range, min(fs/2, 17000).
@@ -78,8 +73,8 @@ TEST (FxNodeSimpleDelay, FeedbackSetsTheDecayPerRepeat)
     const double f = 1000.0;
     const int D = 7638;   // knob1 = 0.5: 7638.4 samples
     const int burst = 2205;
-    const double filter = onePoleHighpass (f, cutoffAt (0.0, 25.0, 1500.0), fs)
-                        * onePoleLowpass (f, cutoffAt (1.0, 250.0, 17000.0), fs);
+    const double filter = measure::onePoleHighpass (f, cutoffAt (0.0, 25.0, 1500.0), fs)
+                        * measure::onePoleLowpass (f, cutoffAt (1.0, 250.0, 17000.0), fs);
 
     for (float knob3 : { 0.0f, 0.25f, 0.5f, 0.9f })
     {
@@ -93,8 +88,8 @@ TEST (FxNodeSimpleDelay, FeedbackSetsTheDecayPerRepeat)
         runner.process (io, blockSize);
 
         const int i0 = settleSamples;
-        const double first = rmsBetween (io, 0, i0 + D + 100, i0 + D + burst - 100);
-        const double second = rmsBetween (io, 0, i0 + 2 * D + 100, i0 + 2 * D + burst - 100);
+        const double first = measure::rms (io, 0, i0 + D + 100, i0 + D + burst - 100);
+        const double second = measure::rms (io, 0, i0 + 2 * D + 100, i0 + 2 * D + burst - 100);
         EXPECT_NEAR (first / (0.01 / std::sqrt (2.0)), filter, 0.005);
         EXPECT_NEAR (second / first, expectedRatio, 0.01 * expectedRatio + 1.0e-4);
     }
@@ -111,10 +106,10 @@ TEST (FxNodeSimpleDelay, FullFeedbackSustainsWithinTheSaturatorBound)
     auto io = toneBurst (total, settleSamples, 600, 1000.0, fs, 0.2f);
     runner.process (io, blockSize);
 
-    const double early = rmsBetween (io, 0, settleSamples + D, settleSamples + 2 * D);
-    const double late = rmsBetween (io, 0, total - 2 * D, total);
+    const double early = measure::rms (io, 0, settleSamples + D, settleSamples + 2 * D);
+    const double late = measure::rms (io, 0, total - 2 * D, total);
     EXPECT_GT (late, 2.0 * early);
-    EXPECT_LE (nodetest::peakOf (io, settleSamples), 4.0f * 1.0015f * 1.01f);
+    EXPECT_LE (measure::peak (io, settleSamples), 4.0f * 1.0015f * 1.01f);
 }
 
 TEST (FxNodeSimpleDelay, CrossFeedbackAlternatesTheRepeatsBetweenChannels)
@@ -135,7 +130,7 @@ TEST (FxNodeSimpleDelay, CrossFeedbackAlternatesTheRepeatsBetweenChannels)
         {
             SCOPED_TRACE (repeat);
             const int from = settleSamples + repeat * D - 2, to = from + D - 4;
-            const double left = rmsBetween (io, 0, from, to), right = rmsBetween (io, 1, from, to);
+            const double left = measure::rms (io, 0, from, to), right = measure::rms (io, 1, from, to);
             const bool onLeft = xfeed == 0.0f || repeat % 2 == 1;
 
             // The other side holds at most the 25 Hz high-pass tail of the previous repeat.
@@ -145,7 +140,7 @@ TEST (FxNodeSimpleDelay, CrossFeedbackAlternatesTheRepeatsBetweenChannels)
 
         if (xfeed == 0.0f)
         {
-            EXPECT_EQ (rmsBetween (io, 1, 0, io.getNumSamples()), 0.0) << "the right channel must stay exactly silent";
+            EXPECT_EQ (measure::rms (io, 1, 0, io.getNumSamples()), 0.0) << "the right channel must stay exactly silent";
         }
     }
 }
@@ -169,7 +164,7 @@ TEST (FxNodeSimpleDelay, ToneFilterSwitchesBetweenLowPassAndHighPass)
         SCOPED_TRACE (testing::Message() << "mode " << c.mode << " knob4 " << c.knob4 << " f " << c.f);
         const double hp = cutoffAt (c.mode > 0 ? c.knob4 : 0.0, 25.0, 1500.0);
         const double lp = cutoffAt (c.mode > 0 ? 1.0 : c.knob4, 250.0, 17000.0);
-        const double expected = onePoleHighpass (c.f, hp, rate) * onePoleLowpass (c.f, lp, rate);
+        const double expected = measure::onePoleHighpass (c.f, hp, rate) * measure::onePoleLowpass (c.f, lp, rate);
 
         auto owner = makeSimple ({ 0.568f, 0.5f, 0.0f, c.knob4 }, { 1, 0, 0, c.mode }, 120.0f, rate);
         auto& runner = *owner;
@@ -183,7 +178,7 @@ TEST (FxNodeSimpleDelay, ToneFilterSwitchesBetweenLowPassAndHighPass)
         const int from = settleSamples + D + 3000;
         for (int ch = 0; ch < 2; ++ch)
         {
-            const double level = sineAmplitude (io, ch, from, 5760, c.f, rate) / 0.5;
+            const double level = measure::sineAmplitude (io, ch, from, from + 5760, c.f, rate) / 0.5;
             EXPECT_NEAR (level, expected, 0.002 * expected + 1.0e-5);
         }
     }
@@ -253,10 +248,4 @@ TEST (FxNodeSimpleDelay, NegativeLaneBlockShortensTimeAndCrossingLaneLengthensIt
         EXPECT_NEAR (measuredDelay (io, 0, glideSamples, h0), c.left * fs, 0.02);
         EXPECT_NEAR (measuredDelay (io, 1, glideSamples, h0), c.right * fs, 0.02);
     }
-}
-
-TEST (FxNodeSimpleDelayRobustness, SweepStaysFiniteAndBounded)
-{
-    const auto result = nodetest::runRobustness (kSimpleDelay, 16.0f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

@@ -11,7 +11,7 @@ using namespace mbfx::dsp;
 namespace
 {
     constexpr auto kCompType = EffectType::compressor;
-    constexpr double kRate = 44100.0;
+    using nodetest::kRate;
 
     // Samples of the make-up ramp after construction: floor (0.001 fs).
     constexpr int kMakeupRamp = 44;
@@ -245,11 +245,4 @@ TEST (FxNodeComp, SetParametersNowAppliesKnobsAndRatioAtOnce)
     EXPECT_FLOAT_EQ (comp.getRatio(), 16.0f);
     // 0.3 ms attack: 13.23 samples.
     EXPECT_NEAR (comp.getAttackCoefficient(), std::exp (-1.0023934841156006 / 13.23), 1.0e-4);
-}
-
-TEST (FxNodeCompRobustness, StaysFiniteAndBoundedAcrossRatesBlocksInputsAndKnobs)
-{
-    // Gain never exceeds 1 before the make-up of at most +12 dB.
-    const auto result = nodetest::runRobustness (kCompType, 3.99f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

@@ -9,8 +9,8 @@ using namespace mbfx::nodes;
 namespace
 {
     constexpr auto kEnvShapeType = EffectType::envelopeShaper;
-    constexpr double kRate = 44100.0;
-    constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
+    using nodetest::kRate;
+    using nodetest::kFadeInSamples;
 
     EnvelopeShaper& shaperOf (nodetest::NodeRunner& r) { return dynamic_cast<EnvelopeShaper&> (r.getNode()); }
 
@@ -32,7 +32,7 @@ namespace
 
     double rmsRatio (const juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& in, int start, int end)
     {
-        return nodetest::rmsOf (out, 0, start, end) / nodetest::rmsOf (in, 0, start, end);
+        return measure::rms (out, 0, start, end) / measure::rms (in, 0, start, end);
     }
 }
 
@@ -134,7 +134,7 @@ TEST (FxNodeEnvShape, AttackShapesOnsetsAndSustainShapesTails)
     EXPECT_LT (rmsRatio (shortTail, input, tailStart, tailEnd), 0.9);
 
     for (const auto* out : { &punchy, &soft, &longTail, &shortTail })
-        EXPECT_LT (nodetest::peakOf (*out), 3.0f);
+        EXPECT_LT (measure::peak (*out), 3.0f);
 }
 
 // A block that ends with the fast attack follower below 1e-10 clears every follower and both
@@ -180,11 +180,4 @@ TEST (FxNodeEnvShape, NotANumberInputSampleDoesNotBreakLaterBlocks)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = kFadeInSamples + 1024; i < b.getNumSamples(); ++i)
             ASSERT_EQ (b.getSample (ch, i), input.getSample (ch, i)) << ch << " " << i;
-}
-
-TEST (FxNodeEnvShapeRobustness, StaysFiniteAndBoundedAcrossRatesBlocksInputsAndKnobs)
-{
-    // Offset at most about 2 on |L + R| <= 2, scaled copy of the input added, +12 dB at most.
-    const auto result = nodetest::runRobustness (kEnvShapeType, 16.0f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

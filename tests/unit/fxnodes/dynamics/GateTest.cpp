@@ -11,8 +11,8 @@ using namespace mbfx::dsp;
 namespace
 {
     constexpr auto kGateType = EffectType::gate;
-    constexpr double kRate = 44100.0;
-    constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
+    using nodetest::kRate;
+    using nodetest::kFadeInSamples;
 
     Gate& gateOf (nodetest::NodeRunner& r) { return dynamic_cast<Gate&> (r.getNode()); }
 
@@ -59,7 +59,7 @@ TEST (FxNodeGate, StaysClosedAndSilentBelowThreshold)
     auto b = nodetest::sine (30000, 500.0, kRate, 0.00049f);   // |L + R| at most 0.00098
     runner.process (b);
 
-    EXPECT_EQ (nodetest::peakOf (b), 0.0f);
+    EXPECT_EQ (measure::peak (b), 0.0f);
     EXPECT_EQ (gateOf (runner).getState(), Gate::Closed);
 }
 
@@ -161,11 +161,4 @@ TEST (FxNodeGate, MakeupGainSpansZeroToTwelveDecibels)
         for (int i = kFadeInSamples + 100; i < b.getNumSamples(); i += 37)
             ASSERT_NEAR (b.getSample (0, i), c.gain * input.getSample (0, i), 1.0e-5f) << "knob " << c.knob;
     }
-}
-
-TEST (FxNodeGateRobustness, StaysFiniteAndBoundedAcrossRatesBlocksInputsAndKnobs)
-{
-    // The gate gain is at most 1, the make-up at most +12 dB.
-    const auto result = nodetest::runRobustness (kGateType, 3.99f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

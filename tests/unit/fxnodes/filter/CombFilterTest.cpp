@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "FilterTestMeasure.h"
+#include "NodeTestHarness.h"
 #include "fxnodes/filter/CombFilter.h"
 
 using namespace mbfx::nodes;
 using namespace mbfx::nodes::filter;
 
-using namespace filtertest;
+using nodetest::gainAt;
+using measure::pi;
 
 namespace
 {
@@ -42,7 +43,7 @@ namespace
     // would reach Nyquist.
     double onePoleG (double fc, double fs)
     {
-        const double t = std::tan (pi * heldCutoff (fc, fs) / fs);
+        const double t = std::tan (pi * measure::heldCutoff (fc, fs) / fs);
         return t / (1.0 + t);
     }
 }
@@ -127,7 +128,7 @@ TEST (FxNodeComb, CrossFeedbackDecidesWhetherALeftOnlyInputReachesTheRight)
         b.clear (1, 0, b.getNumSamples());
         runner->process (b);
 
-        const double left = nodetest::rmsOf (b, 0), right = nodetest::rmsOf (b, 1);
+        const double left = measure::rms (b, 0), right = measure::rms (b, 1);
         if (xfb)
         {
             EXPECT_GT (right, 0.1 * left);
@@ -154,12 +155,12 @@ TEST (FxNodeComb, LoopLowpassStaysBelowNyquistAtLowSampleRates)
             b.clear (1, burst, n - burst);
             runner->process (b);
 
-            const auto& node = runner->getNode();
-            EXPECT_GT (node.lowpass->G, 0.0f);
-            EXPECT_LT (node.lowpass->G, 1.0f);
-            ASSERT_TRUE (std::isfinite (nodetest::peakOf (b))) << fs;
-            EXPECT_LT (nodetest::peakOf (b), 30.0f) << fs;
-            EXPECT_LT (nodetest::peakOf (b, n - burst), nodetest::peakOf (b)) << fs;
+            const auto& node = combOf (*runner);
+            EXPECT_GT (node.loopLowpass.G, 0.0f);
+            EXPECT_LT (node.loopLowpass.G, 1.0f);
+            ASSERT_TRUE (std::isfinite (measure::peak (b))) << fs;
+            EXPECT_LT (measure::peak (b), 30.0f) << fs;
+            EXPECT_LT (measure::peak (b, n - burst), measure::peak (b)) << fs;
         }
 }
 
@@ -227,7 +228,7 @@ TEST (FxNodeComb, ResetEmptiesTheDelayLines)
             runner->getNode().reset();
         auto after = nodetest::silence ((int) (0.3 * fs));
         runner->process (after);
-        return nodetest::rmsOf (after, 0, (int) (0.05 * fs));
+        return measure::rms (after, 0, (int) (0.05 * fs));
     };
 
     const double withReset = ringing (true), without = ringing (false);

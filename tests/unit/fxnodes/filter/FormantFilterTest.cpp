@@ -2,13 +2,13 @@
 
 #include <limits>
 
-#include "FilterTestMeasure.h"
+#include "NodeTestHarness.h"
 #include "fxnodes/filter/FormantFilter.h"
 
 using namespace mbfx::nodes;
 using namespace mbfx::nodes::filter;
 
-using namespace filtertest;
+using nodetest::gainAt;
 
 namespace
 {
@@ -45,7 +45,7 @@ namespace
     {
         std::complex<double> sum = 0.0;
         for (int i = 0; i < 3; ++i)
-            sum += std::pow (10.0, v.level[i] / 20.0) * svfBandpass (f, v.f[speaker][i], fs, 0.17 / 2.0);
+            sum += std::pow (10.0, v.level[i] / 20.0) * measure::svfBandpass (f, v.f[speaker][i], fs, 0.17 / 2.0);
         return std::abs (sum);
     }
 }
@@ -163,7 +163,7 @@ TEST (FxNodeFormant2, ResponsePeaksAtTheVowelsFormants)
 
             std::vector<double> m;
             for (double f : grid)
-                m.push_back (dftMagnitude (ir, f, fs));
+                m.push_back (measure::magnitudeAt (ir, 0, f, fs));
 
             std::vector<double> peaks;
             for (size_t i = 1; i + 1 < m.size(); ++i)
@@ -182,7 +182,7 @@ TEST (FxNodeFormant2, ResponsePeaksAtTheVowelsFormants)
                 EXPECT_NEAR (nearest / fi, 1.0, tolerance[i]) << vowel.word << " speaker " << s << " F" << (i + 1);
 
                 const double expected = modelMagnitude (vowel, s, fi, fs);
-                EXPECT_NEAR (decibels (dftMagnitude (ir, fi, fs)), decibels (expected), 0.1)
+                EXPECT_NEAR (measure::decibels (measure::magnitudeAt (ir, 0, fi, fs)), measure::decibels (expected), 0.1)
                     << vowel.word << " speaker " << s << " at F" << (i + 1);
             }
             EXPECT_EQ (peaks.size(), 3u) << vowel.word << " speaker " << s;
@@ -209,9 +209,9 @@ TEST (FxNodeFormant2, BandPassesItsCentreAtFivePointEightEight)
                 band.process (inBlock.getSubBlock ((size_t) start, (size_t) len),
                               outBlock.getSubBlock ((size_t) start, (size_t) len), centre, 0.17f, len);
             }
-            EXPECT_NEAR (sineAmplitude (out, 0, centre, fs, n / 2, n) / 0.1, 1.0 / 0.17, 0.02)
+            EXPECT_NEAR (measure::sineAmplitude (out, 0, n / 2, n, centre, fs) / 0.1, 1.0 / 0.17, 0.02)
                 << centre << " Hz at " << fs;
-            EXPECT_NEAR (sineAmplitude (out, 1, centre, fs, n / 2, n) / 0.1, 1.0 / 0.17, 0.02);
+            EXPECT_NEAR (measure::sineAmplitude (out, 1, n / 2, n, centre, fs) / 0.1, 1.0 / 0.17, 0.02);
         }
 }
 
@@ -287,7 +287,7 @@ TEST (FxNodeFormant2, OutputGainAndFadeInOfANewNode)
     loud->process (x);
     unity->process (y);
     const int n = x.getNumSamples();
-    EXPECT_NEAR (sineAmplitude (x, 0, 700.0, fs, n / 2, n) / sineAmplitude (y, 0, 700.0, fs, n / 2, n), 3.98107, 1.0e-3);
+    EXPECT_NEAR (measure::sineAmplitude (x, 0, n / 2, n, 700.0, fs) / measure::sineAmplitude (y, 0, n / 2, n, 700.0, fs), 3.98107, 1.0e-3);
 }
 
 // A vowel change moves each centre frequency with the glide time of the current Smooth value

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "FilterTestMeasure.h"
+#include "NodeTestHarness.h"
 #include "fxnodes/filter/HighLowPass.h"
 
 using namespace mbfx::nodes;
 using namespace mbfx::nodes::filter;
 
-using namespace filtertest;
+using nodetest::gainAt;
 
 namespace
 {
@@ -18,16 +18,16 @@ namespace
     double hpCutoff (double knob, double fs)
     {
         const double p = juce::jlimit (0.00001, 0.999999, knob);
-        return heldCutoff (std::exp (std::log (20.0) + (std::log (std::min (18000.0, fs / 2)) - std::log (20.0)) * p), fs);
+        return measure::heldCutoff (std::exp (std::log (20.0) + (std::log (std::min (18000.0, fs / 2)) - std::log (20.0)) * p), fs);
     }
 
     double lpCutoff (double knob, double fs)
     {
         const double p = juce::jlimit (0.00001, 0.999999, knob);
-        return heldCutoff (std::exp (std::log (60.0) + (std::log (std::min (18000.0, fs / 2)) - std::log (60.0)) * p), fs);
+        return measure::heldCutoff (std::exp (std::log (60.0) + (std::log (std::min (18000.0, fs / 2)) - std::log (60.0)) * p), fs);
     }
 
-    void settle (nodetest::NodeRunner& runner, double fs)
+    void settleCutoffs (nodetest::NodeRunner& runner, double fs)
     {
         auto s = nodetest::silence ((int) (0.3 * fs));
         runner.process (s, 64);
@@ -57,10 +57,10 @@ TEST (FxNodeHpLp, MagnitudeIsTheProductOfBothOnePolesAndTheGain)
     {
         nodetest::NodeRunner runner (createEffectNode (hpLpType), c.fs, 64);
         runner.setKnobs ({ c.hp, c.lp, c.gain, 0.0f });
-        settle (runner, c.fs);
+        settleCutoffs (runner, c.fs);
 
-        const double expected = onePoleHighpass (c.f, hpCutoff (c.hp, c.fs), c.fs)
-                              * onePoleLowpass (c.f, lpCutoff (c.lp, c.fs), c.fs)
+        const double expected = measure::onePoleHighpass (c.f, hpCutoff (c.hp, c.fs), c.fs)
+                              * measure::onePoleLowpass (c.f, lpCutoff (c.lp, c.fs), c.fs)
                               * std::pow (10.0, 12.0 * c.gain / 20.0);
         EXPECT_NEAR (gainAt (runner, c.f, c.fs, 0.4, 64), expected, expected * 2.0e-3)
             << c.fs << " Hz, HP " << c.hp << ", LP " << c.lp << ", Gain " << c.gain << ", at " << c.f;
@@ -74,16 +74,16 @@ TEST (FxNodeHpLp, EachCutoffIsThreeDecibelsDown)
         {
             nodetest::NodeRunner hpRunner (createEffectNode (hpLpType), fs, 64);
             hpRunner.setKnobs ({ knob, 1.0f, 0.0f, 0.0f });
-            settle (hpRunner, fs);
+            settleCutoffs (hpRunner, fs);
             const double fh = hpCutoff (knob, fs);
-            const double hpDb = decibels (gainAt (hpRunner, fh, fs) / onePoleLowpass (fh, lpCutoff (1.0, fs), fs));
+            const double hpDb = measure::decibels (gainAt (hpRunner, fh, fs) / measure::onePoleLowpass (fh, lpCutoff (1.0, fs), fs));
             EXPECT_NEAR (hpDb, -3.0103, 0.02) << "HP " << knob << " at " << fs;
 
             nodetest::NodeRunner lpRunner (createEffectNode (hpLpType), fs, 64);
             lpRunner.setKnobs ({ 0.0f, knob, 0.0f, 0.0f });
-            settle (lpRunner, fs);
+            settleCutoffs (lpRunner, fs);
             const double fl = lpCutoff (knob, fs);
-            const double lpDb = decibels (gainAt (lpRunner, fl, fs) / onePoleHighpass (fl, hpCutoff (0.0, fs), fs));
+            const double lpDb = measure::decibels (gainAt (lpRunner, fl, fs) / measure::onePoleHighpass (fl, hpCutoff (0.0, fs), fs));
             EXPECT_NEAR (lpDb, -3.0103, 0.02) << "LP " << knob << " at " << fs;
         }
 }
@@ -100,7 +100,7 @@ TEST (FxNodeHpLp, GainRampsPerSampleOverOneMillisecond)
     {
         auto r = std::make_unique<nodetest::NodeRunner> (createEffectNode (hpLpType), fs, 256);
         r->setKnobs ({ 0.0f, 1.0f, 0.0f, 0.0f });
-        settle (*r, fs);
+        settleCutoffs (*r, fs);
         return r;
     };
 
@@ -135,12 +135,12 @@ TEST (FxNodeHpLp, StaysStableWhereTheTopOfTheRangeIsNyquist)
         auto noise = nodetest::whiteNoise ((int) (0.25 * fs));
         runner.process (noise, 128);
 
-        EXPECT_TRUE (std::isfinite (nodetest::peakOf (noise))) << fs;
-        EXPECT_LT (nodetest::peakOf (noise), 2.0f * 3.98107f) << fs;
+        EXPECT_TRUE (std::isfinite (measure::peak (noise))) << fs;
+        EXPECT_LT (measure::peak (noise), 2.0f * 3.98107f) << fs;
 
-        auto& node = runner.getNode();
-        EXPECT_LT (node.lowpass->G, 1.0f) << fs;
-        EXPECT_LT (node.highpass->G, 1.0f) << fs;
+        auto& node = dynamic_cast<HighLowPass&> (runner.getNode());
+        EXPECT_LT (node.filters.lowpass.G, 1.0f) << fs;
+        EXPECT_LT (node.filters.highpass.G, 1.0f) << fs;
     }
 }
 
@@ -152,14 +152,14 @@ TEST (FxNodeHpLp, LaneActivePositionsAreClampedInsideTheirRanges)
     runner.setLaneConstant (0, 1.0f);
     runner.setLaneConstant (1, -1.0f);
     runner.setLaneConstant (2, 1.0f);
-    settle (runner, fs);
+    settleCutoffs (runner, fs);
 
     auto& node = dynamic_cast<HighLowPass&> (runner.getNode());
     EXPECT_EQ (node.filters.highpassPosition.getTargetValue(), 0.999999f);
     EXPECT_EQ (node.filters.lowpassPosition.getTargetValue(), 0.00001f);
     EXPECT_NEAR (node.gain.getTargetValue(), 3.98107f, 1.0e-4f);   // Gain lane clamped at 1
-    EXPECT_NEAR (node.highpass->cutoff, hpCutoff (0.999999, fs), 0.5);
-    EXPECT_NEAR (node.lowpass->cutoff, lpCutoff (0.00001, fs), 0.01);
+    EXPECT_NEAR (node.filters.highpass.cutoff, hpCutoff (0.999999, fs), 0.5);
+    EXPECT_NEAR (node.filters.lowpass.cutoff, lpCutoff (0.00001, fs), 0.01);
 }
 
 TEST (FxNodeHpLp, ResetClearsBothFilterStates)
@@ -169,11 +169,11 @@ TEST (FxNodeHpLp, ResetClearsBothFilterStates)
     auto dc = nodetest::sine (64, 100.0, 48000.0, 1.0f);
     runner.process (dc);
 
-    auto& node = runner.getNode();
-    EXPECT_NE (node.lowpass->state[0], 0.0f);
+    auto& node = dynamic_cast<HighLowPass&> (runner.getNode());
+    EXPECT_NE (node.filters.lowpass.state[0], 0.0f);
     node.reset();
-    EXPECT_EQ (node.lowpass->state[0], 0.0f);
-    EXPECT_EQ (node.lowpass->state[1], 0.0f);
-    EXPECT_EQ (node.highpass->state[0], 0.0f);
-    EXPECT_EQ (node.highpass->state[1], 0.0f);
+    EXPECT_EQ (node.filters.lowpass.state[0], 0.0f);
+    EXPECT_EQ (node.filters.lowpass.state[1], 0.0f);
+    EXPECT_EQ (node.filters.highpass.state[0], 0.0f);
+    EXPECT_EQ (node.filters.highpass.state[1], 0.0f);
 }

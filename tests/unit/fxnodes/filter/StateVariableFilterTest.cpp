@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "FilterTestMeasure.h"
+#include "NodeTestHarness.h"
 #include "fxnodes/filter/StateVariableFilter.h"
 
 using namespace mbfx::nodes;
 using namespace mbfx::nodes::filter;
 
-using namespace filtertest;
+using nodetest::gainAt;
+using measure::pi;
 
 namespace
 {
@@ -110,9 +111,9 @@ TEST (FxNodeSVF, MagnitudeAroundTheCutoffMatchesEachModeAndResonance)
             for (double ratio : ratios)
             {
                 const double f = fc * ratio;
-                const double expected = mode.type == 0.0f ? std::abs (svfLowpass (f, fc, fs, R))
-                                      : mode.type == 0.5f ? std::abs (svfBandpass (f, fc, fs, R))
-                                                          : std::abs (svfHighpass (f, fc, fs, R));
+                const double expected = mode.type == 0.0f ? std::abs (measure::svfLowpass (f, fc, fs, R))
+                                      : mode.type == 0.5f ? std::abs (measure::svfBandpass (f, fc, fs, R))
+                                                          : std::abs (measure::svfHighpass (f, fc, fs, R));
                 const double measured = gainAt (runner, f, fs);
                 EXPECT_NEAR (measured, expected, expected * 5.0e-3)
                     << mode.name << ", Reso " << reso << ", " << ratio << " x cutoff";
@@ -171,9 +172,9 @@ TEST (FxNodeSVF, EveryModeIsStableAcrossTheCutoffRange)
 
                     const int tail = b.getNumSamples() - (int) (0.1 * fs);
                     const auto& svf = svfOf (runner);
-                    ASSERT_TRUE (std::isfinite (nodetest::peakOf (b)));
-                    EXPECT_LE (nodetest::peakOf (b), 8.0f);
-                    EXPECT_LT (nodetest::peakOf (b, tail), 1.0e-5f)
+                    ASSERT_TRUE (std::isfinite (measure::peak (b)));
+                    EXPECT_LE (measure::peak (b), 8.0f);
+                    EXPECT_LT (measure::peak (b, tail), 1.0e-5f)
                         << fs << " Hz, Type " << type << ", Cutoff " << cutoff << ", Reso " << reso;
                     EXPECT_TRUE (std::isfinite (svf.g) && svf.g > 0.0f);
                 }

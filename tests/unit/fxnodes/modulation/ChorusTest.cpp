@@ -39,10 +39,10 @@ namespace
         double delayAt (double phase0, int t, int channel) const
         {
             const int tapTime = (t / 32) * 32;
-            double phase = delayprobe::frac (phase0 + rateHz * tapTime / fs);
+            double phase = measure::frac (phase0 + rateHz * tapTime / fs);
             if (channel == 1)
-                phase = delayprobe::frac (phase + stereoOffset);
-            return offsetSamples() + sweepSamples() * depth * delayprobe::tabulated (delayprobe::squaredTriangle, 128, phase);
+                phase = measure::frac (phase + stereoOffset);
+            return offsetSamples() + sweepSamples() * depth * measure::tabulated (measure::squaredTriangle, 128, phase);
         }
     };
 
@@ -72,7 +72,7 @@ TEST (FxNodeChorus, SilentUntilTheShortestDelayAfterAnImpulse)
 
             // Nothing lies beyond the longest delay, 18.25 ms, but the echo of the echo.
             const int longest = (int) std::ceil (0.01825 * fs) + 2;
-            EXPECT_GT (nodetest::rmsOf (buffer, 0, shortest, longest), 0.01);
+            EXPECT_GT (measure::rms (buffer, 0, shortest, longest), 0.01);
         }
     }
 }
@@ -260,7 +260,7 @@ TEST (FxNodeChorus, HighPassAndLowPassShapeTheInput)
                               * ratioHp / std::sqrt (1.0 + ratioHp * ratioHp)
                               / std::sqrt (1.0 + ratioLp * ratioLp);
 
-        const double measured = nodetest::rmsOf (buffer, 0, (int) (0.2 * fs)) * std::sqrt (2.0);
+        const double measured = measure::rms (buffer, 0, (int) (0.2 * fs)) * std::sqrt (2.0);
         EXPECT_NEAR (measured / expected, 1.0, 0.04) << "expected gain " << expected;
     }
 }

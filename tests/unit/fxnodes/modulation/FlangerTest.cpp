@@ -47,7 +47,6 @@ namespace
 
     double flangerRateHz (float knob) { return 0.07 * std::pow (10.0 / 0.07, (double) knob); }
 
-    double clampedSquaredTriangle (double x) { return std::clamp (delayprobe::squaredTriangle (x), 0.000001, 0.999999); }
 
     // Silence long enough for every smoother to settle and the sweep amount to reach its
     // target, in blocks of blockSize.
@@ -137,10 +136,10 @@ TEST (FxNodeFlanger, SweepFollowsRateAndWidth)
         const double stereo = c.width ? 0.35 : 0.0;
         auto delayAt = [&] (double phase0, int t, int channel)
         {
-            double phase = delayprobe::frac (phase0 + rateHz * t / fs);
+            double phase = measure::frac (phase0 + rateHz * t / fs);
             if (channel == 1)
-                phase = delayprobe::frac (phase + stereo);
-            return (double) r.base + (double) r.sweep() * delayprobe::tabulated (clampedSquaredTriangle, 256, phase);
+                phase = measure::frac (phase + stereo);
+            return (double) r.base + (double) r.sweep() * measure::tabulated (measure::clampedSquaredTriangle, 256, phase);
         };
 
         const int hi = (int) std::ceil (r.range) + 3;
@@ -232,7 +231,7 @@ TEST (FxNodeFlanger, FeedbackGainAndSign)
         const double tap0 = (c0 * r11 - c1 * r01) / det;
         const double tap1 = (c1 * r00 - c0 * r01) / det;
 
-        EXPECT_GT (nodetest::rmsOf (buffer, 0, 150, 200), 0.05);
+        EXPECT_GT (measure::rms (buffer, 0, 150, 200), 0.05);
         EXPECT_NEAR (tap0 + tap1, g, 0.01 * std::abs (g)) << "taps " << tap0 << ", " << tap1;
     }
 }
@@ -261,5 +260,5 @@ TEST (FxNodeFlanger, FastDelayDropKeepsTheReadInsideTheRing)
         for (int i = 0; i < 1862; ++i)
             ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << "channel " << ch << " sample " << i;
 
-    EXPECT_GT (nodetest::rmsOf (buffer, 0, 1862, 2600), 0.005);
+    EXPECT_GT (measure::rms (buffer, 0, 1862, 2600), 0.005);
 }

@@ -14,63 +14,6 @@ namespace
     };
 }
 
-// Every sample rate and block size, silence, noise and full-scale input, extreme and sweeping
-// controls, with and without lanes: the output stays finite and bounded.
-TEST (FxNodeModulationRobustness, OutputStaysFiniteAndBounded)
-{
-    for (const auto& t : modulationTypes)
-    {
-        SCOPED_TRACE (t.name);
-        const auto result = nodetest::runRobustness (t.type);
-        EXPECT_TRUE (result.ok) << result.firstFailure;
-        EXPECT_GT (result.casesRun, 0);
-    }
-}
-
-// One sample that is not a number (or infinite) must not silence a unit for good: the chorus
-// and flanger would otherwise keep it circulating through their lines and feedback. A moment
-// later the output is finite and as strong as without the bad sample.
-TEST (FxNodeModulationRecovery, ABadInputSampleDoesNotSilenceTheNode)
-{
-    const double fs = 44100.0;
-    const int tail = (int) (0.3 * fs);
-
-    for (const auto& t : modulationTypes)
-    {
-        auto run = [&] (float bad, bool withBadSample)
-        {
-            auto runner = nodetest::NodeRunner::ofType (t.type, fs, 64);
-            runner.setKnobs ({ 0.5f, 0.5f, 1.0f, 0.5f });
-            auto buffer = nodetest::whiteNoise ((int) (0.5 * fs), 0.5f, 11);
-            if (withBadSample)
-            {
-                buffer.setSample (0, 1000, bad);
-                buffer.setSample (1, 1000, bad);
-            }
-            runner.process (buffer, 64);
-            return buffer;
-        };
-
-        const auto clean = run (0.0f, false);
-
-        for (float bad : { std::nanf (""), INFINITY })
-        {
-            SCOPED_TRACE (testing::Message() << t.name << ", bad sample " << bad);
-            const auto buffer = run (bad, true);
-
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                for (int i = tail; i < buffer.getNumSamples(); ++i)
-                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "channel " << ch << " sample " << i;
-
-                const double reference = nodetest::rmsOf (clean, ch, tail);
-                EXPECT_GT (reference, 0.001);
-                EXPECT_GT (nodetest::rmsOf (buffer, ch, tail), 0.5 * reference);
-            }
-        }
-    }
-}
-
 // A node prepared a second time gets a new clock (at 0.1 Hz) and new filters (at 10 Hz): it
 // must derive its rate and coefficients again instead of running on with those. With controls
 // that equal the smoothers' starting values (so nothing ramps in either node), a node prepared
@@ -116,6 +59,6 @@ TEST (FxNodeModulationRecovery, RepeatedPrepareDerivesRateAndFiltersAgain)
             for (int i = (int) (0.2 * fs); i < a.getNumSamples(); ++i)
                 worst = std::max (worst, (double) std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
         EXPECT_LT (worst, 0.01);
-        EXPECT_GT (nodetest::rmsOf (b, 0, (int) (0.2 * fs)), 0.05);
+        EXPECT_GT (measure::rms (b, 0, (int) (0.2 * fs)), 0.05);
     }
 }

@@ -5,7 +5,6 @@
 #include <complex>
 #include <vector>
 
-#include "FilterTestMeasure.h"
 
 using namespace mbfx::nodes;
 
@@ -13,7 +12,7 @@ namespace
 {
     constexpr auto phaserType = EffectType::phaser;
     using Complex = std::complex<double>;
-    constexpr double pi = juce::MathConstants<double>::pi;
+    using measure::pi;
 
     struct PhaserSettings
     {
@@ -56,7 +55,7 @@ namespace
 
             auto lowpass = [&] (double fc)
             {
-                const double t = std::tan (pi * filtertest::heldCutoff (fc, fs) / fs);
+                const double t = std::tan (pi * measure::heldCutoff (fc, fs) / fs);
                 const double G = t / (1.0 + t);
                 return G * (1.0 + zi) / (1.0 - (1.0 - 2.0 * G) * zi);
             };

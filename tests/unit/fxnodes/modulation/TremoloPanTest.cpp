@@ -13,7 +13,7 @@ using namespace mbfx::dsp;
 namespace
 {
     constexpr auto trePanType = EffectType::tremoloPan;
-    constexpr double pi = juce::MathConstants<double>::pi;
+    using measure::pi;
 
     struct TrePanSettings
     {
@@ -50,20 +50,8 @@ namespace
         return gain;
     }
 
-    // The gain curves: S(x) = 0.46 - 0.5 cos (2 pi x) + 0.04 cos (4 pi x), read from a table of
-    // 128 points like the node's; Tri: the squared triangle limited to 0.000001..0.999999, and
-    // 10 % louder.
-    double curveSin (double x) { return 0.46 - 0.5 * std::cos (2.0 * pi * x) + 0.04 * std::cos (4.0 * pi * x); }
-    double curveTri (double x) { const double t = 1.0 - 2.0 * std::abs (x - 0.5); return std::clamp (t * t, 0.000001, 0.999999); }
-
-    double tabulated (double (*curve) (double), double x)
-    {
-        const double position = std::clamp (x, 0.0, 1.0) * 127.0;
-        const int i = std::min ((int) position, 126);
-        const double f = position - i;
-        return curve (i / 127.0) + (curve ((i + 1) / 127.0) - curve (i / 127.0)) * f;
-    }
-
+    // The gain curves, read from a table of 128 points like the node's: the raised cosine, and
+    // the squared triangle limited to 0.000001..0.999999 and 10 % louder.
     // Overall gain at the carrier: 0.25 in, 4.18 out, and the output filters (HP at 25 Hz and
     // LP just below min(18 kHz, fs / 2) at their end positions) as one-pole responses.
     double carrierGain (double fs)
@@ -85,7 +73,7 @@ namespace
             if (channel == 1)
                 phase += stereoOffset;
             phase -= std::floor (phase);
-            return carrierGain (fs) * (tri ? 1.1 * tabulated (curveTri, phase) : tabulated (curveSin, phase));
+            return carrierGain (fs) * (tri ? 1.1 * measure::tabulated (measure::clampedSquaredTriangle, 128, phase) : measure::tabulated (measure::raisedCosine, 128, phase));
         }
     };
 

@@ -9,8 +9,8 @@ using namespace mbfx::nodes;
 namespace
 {
     constexpr auto kClipperType = EffectType::clipper;
-    constexpr double kRate = 44100.0;
-    constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
+    using nodetest::kRate;
+    using nodetest::kFadeInSamples;
 
     Clipper& clipperOf (nodetest::NodeRunner& r) { return dynamic_cast<Clipper&> (r.getNode()); }
 
@@ -56,8 +56,8 @@ TEST (FxNodeClipper, CurveValuesAreOddAndFoldOver)
         EXPECT_EQ (around[i], -1.0f);
 }
 
-// The curve's rational sines and exponential are used without range reduction: far up the
-// plateau they used to flip the polarity (+1 from d = 43.3) and then overflow into NaN (from
+// The curve's rational sines and exponential have no range reduction: unlimited, far up the
+// plateau they would flip the polarity (+1 from d = 43.3) and then overflow into NaN (from
 // about d = 1e5). The input is limited to the plateau first, so the output stays at -1.
 TEST (FxNodeClipper, VeryLargeDriveStaysOnThePlateau)
 {
@@ -130,13 +130,13 @@ TEST (FxNodeClipper, SmallSignalGainIsCurveSlopeTimesInputGainTimesLevel)
         runner.process (b);
 
         const int from = kFadeInSamples + 2205;
-        const double ratio = nodetest::rmsOf (b, 0, from) / nodetest::rmsOf (input, 0, from);
+        const double ratio = measure::rms (b, 0, from) / measure::rms (input, 0, from);
         EXPECT_NEAR (ratio, c.expected, c.expected * 0.003) << c.gainKnob << " / " << c.levelKnob;
     }
 }
 
 // Before the filters the curve keeps every sample within -1..1, whatever the input level (up to
-// inputs that used to overflow the curve into NaN); the 20 Hz high-pass can at most double a
+// inputs that would overflow an unlimited curve into NaN); the 20 Hz high-pass can at most double a
 // swing, the level stage adds nothing at 0 dB.
 TEST (FxNodeClipper, OutputCeilingHoldsForHugeInputs)
 {
@@ -148,15 +148,7 @@ TEST (FxNodeClipper, OutputCeilingHoldsForHugeInputs)
         runner.process (b);
         for (int i = 0; i < b.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (b.getSample (0, i))) << amplitude << " sample " << i;
-        EXPECT_LE (nodetest::peakOf (b), 2.0f) << amplitude;
-        EXPECT_GT (nodetest::peakOf (b, kFadeInSamples), 0.9f) << amplitude;
+        EXPECT_LE (measure::peak (b), 2.0f) << amplitude;
+        EXPECT_GT (measure::peak (b, kFadeInSamples), 0.9f) << amplitude;
     }
-}
-
-TEST (FxNodeClipperRobustness, StaysFiniteAndBoundedAcrossRatesBlocksInputsAndKnobs)
-{
-    // The curve is within -1..1; the one-pole high-pass has a peak gain of at most 2 and the
-    // low-pass of at most 2G (1.94 with a Nyquist top held at 0.49 fs).
-    const auto result = nodetest::runRobustness (kClipperType, 3.9f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

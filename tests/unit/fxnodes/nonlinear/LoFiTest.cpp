@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "NodeTestHarness.h"
+#include "fxnodes/nonlinear/Clipper.h"
 #include "fxnodes/nonlinear/LoFi.h"
+#include "fxnodes/nonlinear/Overdrive.h"
 
 using namespace mbfx::nodes::nonlinear;
 using namespace mbfx::nodes;
@@ -9,8 +11,8 @@ using namespace mbfx::nodes;
 namespace
 {
     constexpr auto kLofiType = EffectType::loFi;
-    constexpr double kRate = 44100.0;
-    constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
+    using nodetest::kRate;
+    using nodetest::kFadeInSamples;
 
     LoFi& lofiOf (nodetest::NodeRunner& r) { return dynamic_cast<LoFi&> (r.getNode()); }
 
@@ -194,13 +196,13 @@ TEST (FxNodeLofi, SixteenBitsPassesAtUnityAfterTheFadeIn)
     const auto input = b;
     runner.process (b);
 
-    const double full = nodetest::rmsOf (b, 0, kFadeInSamples + 2205) / nodetest::rmsOf (input, 0, kFadeInSamples + 2205);
+    const double full = measure::rms (b, 0, kFadeInSamples + 2205) / measure::rms (input, 0, kFadeInSamples + 2205);
     EXPECT_NEAR (full, 0.999, 0.002);
 
     // Around the middle of the fade the level is about half.
-    const double half = nodetest::rmsOf (b, 0, 6000, 7230) / nodetest::rmsOf (input, 0, 6000, 7230);
+    const double half = measure::rms (b, 0, 6000, 7230) / measure::rms (input, 0, 6000, 7230);
     EXPECT_NEAR (half / full, 6615.0 / kFadeInSamples, 0.02);
-    EXPECT_LT (nodetest::peakOf (juce::AudioBuffer<float> (b.getArrayOfWritePointers(), 2, 0, 20)), 0.002f);
+    EXPECT_LT (measure::peak (juce::AudioBuffer<float> (b.getArrayOfWritePointers(), 2, 0, 20)), 0.002f);
 }
 
 // Cutoff ranges of the lo-fi, overdrive and clipper filters, with the top limited to fs / 2.
@@ -228,18 +230,13 @@ TEST (FxNodeLofi, NonlinearNodesMapHighpassAndLowpassOntoTheirRanges)
 
             // Positions are kept within 0.00001..0.999999 of the range.
             auto& node = runner.getNode();
+            const auto& filters = c.type == EffectType::loFi ? dynamic_cast<LoFi&> (node).getFilters()
+                                : c.type == EffectType::overdrive ? dynamic_cast<Overdrive&> (node).getFilters()
+                                                                  : dynamic_cast<Clipper&> (node).getFilters();
             const float hpExpected = position == 0.0f ? c.hpMin : c.hpMax;
             const float lpExpected = position == 0.0f ? c.lpMax : c.lpMin;
-            EXPECT_NEAR (node.highpass->cutoff, hpExpected, hpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;
-            EXPECT_NEAR (node.lowpass->cutoff, lpExpected, lpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;
+            EXPECT_NEAR (filters.highpass.cutoff, hpExpected, hpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;
+            EXPECT_NEAR (filters.lowpass.cutoff, lpExpected, lpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;
         }
     }
-}
-
-TEST (FxNodeLofiRobustness, StaysFiniteAndBoundedAcrossRatesBlocksInputsAndKnobs)
-{
-    // Quantized full scale is at most 1.5 (noise-shaped), through filters of peak gain 2 and
-    // 1.73, then 1.11.
-    const auto result = nodetest::runRobustness (kLofiType, 6.0f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

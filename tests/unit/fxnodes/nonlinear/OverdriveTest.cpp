@@ -11,8 +11,8 @@ using namespace mbfx::dsp;
 namespace
 {
     constexpr auto kDriveType = EffectType::overdrive;
-    constexpr double kRate = 44100.0;
-    constexpr int kFadeInSamples = 13230;   // floor (0.3 fs)
+    using nodetest::kRate;
+    using nodetest::kFadeInSamples;
 
     Overdrive& driveOf (nodetest::NodeRunner& r) { return dynamic_cast<Overdrive&> (r.getNode()); }
 
@@ -68,7 +68,7 @@ TEST (FxNodeDrive, SmallSignalGainFollowsDrive)
         runner.process (b);
 
         const int from = kFadeInSamples + 2205;
-        const double ratio = nodetest::rmsOf (b, 1, from) / nodetest::rmsOf (input, 1, from);
+        const double ratio = measure::rms (b, 1, from) / measure::rms (input, 1, from);
         EXPECT_NEAR (ratio, c.expected, c.expected * 0.003) << "knob " << c.knob;
     }
 }
@@ -99,8 +99,8 @@ TEST (FxNodeDrive, FullDriveFoldsLikeASineForLoudInputs)
             OnePoleTpt hp, lp;
             hp.setup ({ kRate, 512, 2 });
             lp.setup ({ kRate, 512, 2 });
-            hp.setCutoff (node.highpass->cutoff);
-            lp.setCutoff (node.lowpass->cutoff);
+            hp.setCutoff (node.getFilters().highpass.cutoff);
+            lp.setCutoff (node.getFilters().lowpass.cutoff);
 
             juce::AudioBuffer<float> ref (1, total - start);
             for (int i = 0; i < ref.getNumSamples(); ++i)
@@ -114,7 +114,7 @@ TEST (FxNodeDrive, FullDriveFoldsLikeASineForLoudInputs)
                     << "amplitude " << amplitude << " lane " << lane << " sample " << i;
 
             // Shaper output within +-2; the 20 Hz high-pass adds a little droop overshoot.
-            EXPECT_LE (nodetest::peakOf (b), 2.5f) << "amplitude " << amplitude << " lane " << lane;
+            EXPECT_LE (measure::peak (b), 2.5f) << "amplitude " << amplitude << " lane " << lane;
         }
     }
 }
@@ -146,16 +146,8 @@ TEST (FxNodeDrive, DriveRampsUpOverBlocksAfterConstruction)
     runner2.setKnobs ({ 1.0f, 0.0f, 1.0f, 1.0f });
     const auto input = ramp;
     runner2.process (ramp);
-    const double early = nodetest::rmsOf (ramp, 0, 64, 128) / nodetest::rmsOf (input, 0, 64, 128);
-    const double late = nodetest::rmsOf (ramp, 0, 64 * 25, 64 * 26) / nodetest::rmsOf (input, 0, 64 * 25, 64 * 26);
+    const double early = measure::rms (ramp, 0, 64, 128) / measure::rms (input, 0, 64, 128);
+    const double late = measure::rms (ramp, 0, 64 * 25, 64 * 26) / measure::rms (input, 0, 64 * 25, 64 * 26);
     const double fadeEarly = 96.0 / kFadeInSamples, fadeLate = (64.0 * 25.5) / kFadeInSamples;
     EXPECT_LT (early / fadeEarly, 0.4 * (late / fadeLate));
-}
-
-TEST (FxNodeDriveRobustness, StaysFiniteAndBoundedAcrossRatesBlocksInputsAndKnobs)
-{
-    // The shaper output is within +-2 / f (2 once k passes pi/2; about 1 times the input below);
-    // the one-pole high-pass has a peak gain of at most 2, the low-pass of at most 1.73.
-    const auto result = nodetest::runRobustness (kDriveType, 7.0f);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

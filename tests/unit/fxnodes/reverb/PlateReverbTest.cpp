@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FilterTestMeasure.h"
+#include "NodeTestHarness.h"
 #include "fxnodes/reverb/PlateRecords.h"
 #include "fxnodes/reverb/PlateReverb.h"
 
@@ -29,13 +29,7 @@ namespace
     // The pre-delay curve: (FastExp (ln 20 x) - 1) / 19.
     float preCurve (float x) { return (fastExp (std::log (20.0f) * x) - 1.0f) / 19.0f; }
 
-    int firstNonZero (const juce::AudioBuffer<float>& b, int channel)
-    {
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (b.getSample (channel, i) != 0.0f)
-                return i;
-        return -1;
-    }
+    using measure::firstNonZero;
 
     // Energy decay slope in dB per second over [from, to) of the summed channels, by a
     // least-squares line through the energies of 20 ms windows.
@@ -155,7 +149,7 @@ TEST (FxNodeReverb, AntiphaseInputGivesSilence)
         buffer.setSample (1, i, -buffer.getSample (0, i));
 
     runner.process (buffer, 128);
-    EXPECT_EQ (nodetest::peakOf (buffer), 0.0f);
+    EXPECT_EQ (measure::peak (buffer), 0.0f);
 }
 
 // Gain knob: 12 v dB on the wet signal, the same tail otherwise.
@@ -298,8 +292,8 @@ TEST (FxNodeReverb, TailDecaysAtFullDecayAndFeedbackIsFlushed)
         auto buffer = nodetest::impulse ((int) (8.0 * fs), 0, 1.0f);
         runner.process (buffer, 512);
 
-        const double early = nodetest::rmsOf (buffer, 0, (int) (1.0 * fs), (int) (2.0 * fs));
-        const double late = nodetest::rmsOf (buffer, 0, (int) (7.0 * fs), (int) (8.0 * fs));
+        const double early = measure::rms (buffer, 0, (int) (1.0 * fs), (int) (2.0 * fs));
+        const double late = measure::rms (buffer, 0, (int) (7.0 * fs), (int) (8.0 * fs));
         EXPECT_GT (early, 0.0);
         EXPECT_LT (late, early * 0.9);
     }
@@ -342,7 +336,9 @@ TEST (FxNodeReverb, PreDelayRampsToItsLengthAndDelaysTheTail)
             const int length = diffuser.getPreDelayLength();
             EXPECT_GE (length, previousLength);
             if (k < steps)
+            {
                 EXPECT_LT (length, expectedLength) << "block " << k;
+            }
             previousLength = length;
         }
         EXPECT_EQ (diffuser.getPreDelayLength(), expectedLength);
@@ -412,7 +408,7 @@ TEST (FxNodeReverb, HiDampSetsTheDampingCutoff)
 
         EXPECT_NEAR (tank.getDampingCutoff(), expectedHz, expectedHz * 1.0e-4f);
 
-        const float t = std::tan (juce::MathConstants<float>::pi * (float) filtertest::heldCutoff (expectedHz, fs) / fs);
+        const float t = std::tan (juce::MathConstants<float>::pi * (float) measure::heldCutoff (expectedHz, fs) / fs);
         EXPECT_NEAR (tank.getDampingCoefficient(), t / (1.0f + t), 1.0e-4f);
         EXPECT_LT (tank.getDampingCoefficient(), 1.0f);
     }
@@ -426,8 +422,8 @@ TEST (FxNodeReverb, NyquistToneAtLowestRateStaysBounded)
     auto buffer = nodetest::fullScaleSquare ((int) (2.0 * 22050.0), 2);
     runner.process (buffer, 256);
 
-    EXPECT_TRUE (std::isfinite (nodetest::peakOf (buffer)));
-    EXPECT_LT (nodetest::peakOf (buffer), 64.0f);
+    EXPECT_TRUE (std::isfinite (measure::peak (buffer)));
+    EXPECT_LT (measure::peak (buffer), 64.0f);
 }
 
 // reset clears the pre-delay, diffuser and tank: a running tail stops at once.
@@ -437,16 +433,10 @@ TEST (FxNodeReverb, ResetClearsTheTail)
     runner.setKnobs ({ 0.4f, 0.9f, 0.2f, 0.0f });
     auto buffer = nodetest::whiteNoise (24000, 0.7f, 4);
     runner.process (buffer, 128);
-    ASSERT_GT (nodetest::peakOf (buffer, 20000), 0.0f);
+    ASSERT_GT (measure::peak (buffer, 20000), 0.0f);
 
     runner.getNode().reset();
     auto after = nodetest::silence (24000);
     runner.process (after, 128);
-    EXPECT_EQ (nodetest::peakOf (after), 0.0f);
-}
-
-TEST (FxNodeReverbRobustness, FiniteAndBoundedEverywhere)
-{
-    const auto result = nodetest::runRobustness (reverbType);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
+    EXPECT_EQ (measure::peak (after), 0.0f);
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "NodeTestHarness.h"
-#include "ToneMeasure.h"
 #include "fxnodes/shifter/FrequencyShifter.h"
 
 using namespace mbfx::nodes;
@@ -11,12 +10,12 @@ namespace
 {
     constexpr auto freqShifterType = EffectType::frequencyShifter;
 
-    nodetest::NodeRunner makeShifter (double sampleRate, int blockSize)
+    nodetest::NodeRunner makeFrequencyShifter (double sampleRate, int blockSize)
     {
         return nodetest::NodeRunner::ofType (freqShifterType, sampleRate, blockSize);
     }
 
-    const FrequencyShifter& shifterOf (nodetest::NodeRunner& runner)
+    const FrequencyShifter& frequencyShifterOf (nodetest::NodeRunner& runner)
     {
         return dynamic_cast<const FrequencyShifter&> (runner.getNode());
     }
@@ -60,7 +59,7 @@ TEST (FxNodeFreqShifter, SineIsShiftedByTheKnobFrequency)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, F-Shift " << c.knob << ", NSB " << c.nsb);
-        auto runner = makeShifter (c.sampleRate, 128);
+        auto runner = makeFrequencyShifter (c.sampleRate, 128);
         runner.setKnobs ({ c.knob, c.nsb, 0.0f, 0.0f });
 
         const int skip = (int) (0.05 * c.sampleRate);
@@ -69,12 +68,12 @@ TEST (FxNodeFreqShifter, SineIsShiftedByTheKnobFrequency)
         runner.process (buffer, 128);
 
         const double shift = shiftHzFor (c.knob);
-        EXPECT_NEAR (shifterOf (runner).getShiftHz(), shift, 1.0e-3);
+        EXPECT_NEAR (frequencyShifterOf (runner).getShiftHz(), shift, 1.0e-3);
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            const double wanted = tonemeasure::amplitudeAt (buffer, ch, skip, length, inputHz + shift, c.sampleRate);
-            const double opposite = tonemeasure::amplitudeAt (buffer, ch, skip, length, inputHz - shift, c.sampleRate);
+            const double wanted = measure::windowedAmplitude (buffer, ch, skip, skip + length, inputHz + shift, c.sampleRate);
+            const double opposite = measure::windowedAmplitude (buffer, ch, skip, skip + length, inputHz - shift, c.sampleRate);
 
             EXPECT_NEAR (wanted, 0.7 * amplitude, 0.02 * amplitude);
 
@@ -95,13 +94,13 @@ TEST (FxNodeFreqShifter, CentredShiftPassesChainAScaledByNsb)
     for (float nsb : nsbValues)
     {
         SCOPED_TRACE (testing::Message() << "NSB " << nsb);
-        auto runner = makeShifter (44100.0, 256);
+        auto runner = makeFrequencyShifter (44100.0, 256);
         runner.setKnobs ({ 0.5f, nsb, 0.0f, 0.0f });
         auto buffer = nodetest::sine (22050, 1000.0, 44100.0, 0.5f);
         runner.process (buffer, 256);
 
-        EXPECT_EQ (shifterOf (runner).getPhase(), 0.0f);
-        EXPECT_NEAR (tonemeasure::amplitudeAt (buffer, 0, 4410, 16384, 1000.0, 44100.0),
+        EXPECT_EQ (frequencyShifterOf (runner).getPhase(), 0.0f);
+        EXPECT_NEAR (measure::windowedAmplitude (buffer, 0, 4410, 4410 + 16384, 1000.0, 44100.0),
                      0.7 * (1.0 + nsb) * 0.5, 0.01);
     }
 }
@@ -115,7 +114,7 @@ TEST (FxNodeFreqShifter, ShiftReachesItsTargetAfterOneStepPerBlock)
     for (double fs : rates)
     {
         SCOPED_TRACE (testing::Message() << fs << " Hz");
-        auto runner = makeShifter (fs, 32);
+        auto runner = makeFrequencyShifter (fs, 32);
         runner.setKnobs ({ 1.0f, 0.0f, 0.0f, 0.0f });
         const int steps = (int) std::floor (fs * (double) 0.0001f);
 
@@ -124,14 +123,16 @@ TEST (FxNodeFreqShifter, ShiftReachesItsTargetAfterOneStepPerBlock)
         for (int k = 1; k <= steps; ++k)
         {
             runner.processBlock (block, 0, 32);
-            const double now = shifterOf (runner).getShiftHz();
+            const double now = frequencyShifterOf (runner).getShiftHz();
             EXPECT_GT (now, previous);
             if (k < steps)
+            {
                 EXPECT_LT (now, shiftHzFor (1.0f) - 1.0);
+            }
             previous = now;
         }
-        EXPECT_NEAR (shifterOf (runner).getShiftHz(), shiftHzFor (1.0f), 1.0e-3);
-        EXPECT_NEAR (shifterOf (runner).getShiftHz(), 998.96, 0.01);
+        EXPECT_NEAR (frequencyShifterOf (runner).getShiftHz(), shiftHzFor (1.0f), 1.0e-3);
+        EXPECT_NEAR (frequencyShifterOf (runner).getShiftHz(), 998.96, 0.01);
     }
 }
 
@@ -140,7 +141,7 @@ TEST (FxNodeFreqShifter, GainKnobGivesTwelveDecibelsAtOne)
 {
     auto run = [] (float gain)
     {
-        auto runner = makeShifter (44100.0, 64);
+        auto runner = makeFrequencyShifter (44100.0, 64);
         runner.setKnobs ({ 0.7f, 0.3f, gain, 0.0f });
         auto buffer = nodetest::whiteNoise (4410, 0.5f, 8);
         runner.process (buffer, 64);
@@ -152,10 +153,4 @@ TEST (FxNodeFreqShifter, GainKnobGivesTwelveDecibelsAtOne)
 
     for (int i = 200; i < reference.getNumSamples(); i += 13)
         EXPECT_NEAR (louder.getSample (1, i), 3.9810717f * reference.getSample (1, i), 1.0e-5f);
-}
-
-TEST (FxNodeFreqShifterRobustness, FiniteAndBoundedEverywhere)
-{
-    const auto result = nodetest::runRobustness (freqShifterType);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

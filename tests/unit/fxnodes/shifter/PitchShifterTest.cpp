@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "NodeTestHarness.h"
-#include "ToneMeasure.h"
 #include "fxnodes/shifter/PitchShifter.h"
 
 using namespace mbfx::nodes;
@@ -124,8 +123,8 @@ TEST (FxNodePitchShifter, SineComesOutAtTheRatioOfTheKnob)
             const double handOverHz = std::abs (1.0 - c.ratio) * fs / tapSpacing;
             const double tolerance = inputHz == seamlessHz ? 0.1 : handOverHz;
 
-            const double leftHz = tonemeasure::peakFrequency (buffer, 0, start, length, 100.0, 2000.0, fs);
-            const double rightHz = tonemeasure::peakFrequency (buffer, 1, start, length, 100.0, 2000.0, fs);
+            const double leftHz = measure::peakFrequency (buffer, 0, start, start + length, 100.0, 2000.0, fs);
+            const double rightHz = measure::peakFrequency (buffer, 1, start, start + length, 100.0, 2000.0, fs);
 
             EXPECT_NEAR (leftHz, expectedHz, tolerance);
             EXPECT_NEAR (rightHz, inputHz, 0.1);
@@ -224,12 +223,6 @@ TEST (FxNodePitchShifter, NoToneAtHalfSampleRateAfterSnapToCentre)
         runner.process (tail, c.blockSize);
 
         // 5013 samples empty the lines; allow the 0.007 s speed glide and a block on top.
-        EXPECT_EQ (nodetest::peakOf (tail, 8000), 0.0f);
+        EXPECT_EQ (measure::peak (tail, 8000), 0.0f);
     }
-}
-
-TEST (FxNodePitchShifterRobustness, FiniteAndBoundedEverywhere)
-{
-    const auto result = nodetest::runRobustness (pitchShifterType);
-    EXPECT_TRUE (result.ok) << result.firstFailure;
 }

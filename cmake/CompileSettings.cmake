@@ -1,0 +1,45 @@
+# Language level, compiler cache, and the framework configuration and warning flags that the
+# plug-in, the tests and the benchmarks all compile with.
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# ccache only reuses precompiled headers when told to tolerate their time stamps and defines.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(vo_ccache_launcher "${CMAKE_COMMAND}" -E env
+      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "${CCACHE_PROGRAM}")
+  set(CMAKE_C_COMPILER_LAUNCHER ${vo_ccache_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${vo_ccache_launcher})
+endif()
+
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+add_library(vo_compile_settings INTERFACE)
+target_compile_definitions(vo_compile_settings INTERFACE
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_VST3_CAN_REPLACE_VST2=0
+  JUCE_USE_FLAC=0
+  JUCE_USE_OGGVORBIS=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0
+  FST_DONT_DEPRECATE_UNKNOWN=1
+  $<$<BOOL:${VO_ASSERTIONS}>:JUCE_LOG_ASSERTIONS=1>)
+target_compile_options(vo_compile_settings INTERFACE -Wno-dangling-pointer)
+target_link_libraries(vo_compile_settings INTERFACE
+  juce::juce_recommended_config_flags
+  juce::juce_recommended_warning_flags)
+
+# The framework's module sources define configuration macros before they include their own
+# headers, so they must see no precompiled header in front of them, nor be merged with other
+# files.
+file(GLOB vo_juce_module_sources "${JUCE_MODULES_DIR}/*/juce_*.c" "${JUCE_MODULES_DIR}/*/juce_*.cpp")
+
+function(vo_compile_framework_sources_alone target)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set_source_files_properties(${vo_juce_module_sources} DIRECTORY "${dir}"
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -1,0 +1,57 @@
+# The plug-in: one shared-code library (VUZODOVA2, also linked by the tests and the
+# benchmarks) and its VST3 and VST2 wrappers, copied under their shipping names into
+# <build>/plugins, where build.sh and the host tests pick them up.
+
+include(cmake/VstSdkFromFst.cmake)
+vo_make_vst2_sdk_from_fst("${CMAKE_BINARY_DIR}/vst2sdk")
+juce_set_vst2_sdk_path("${CMAKE_BINARY_DIR}/vst2sdk")
+
+juce_add_plugin(VUZODOVA2
+  PRODUCT_NAME "VU-ZODOVA2_deza"
+  COMPANY_NAME "VI-Razarov"
+  VERSION ${PROJECT_VERSION}
+  PLUGIN_MANUFACTURER_CODE ZUva
+  PLUGIN_CODE Re38
+  FORMATS VST3 VST
+  IS_SYNTH FALSE
+  NEEDS_MIDI_INPUT FALSE
+  NEEDS_MIDI_OUTPUT FALSE
+  IS_MIDI_EFFECT FALSE
+  EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+  COPY_PLUGIN_AFTER_BUILD FALSE
+  VST3_CATEGORIES Fx
+  VST2_CATEGORY kPlugCategEffect)
+
+file(GLOB_RECURSE VO_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/source/*.cpp")
+target_sources(VUZODOVA2 PRIVATE ${VO_SOURCES})
+target_include_directories(VUZODOVA2 PUBLIC "${CMAKE_SOURCE_DIR}/source")
+
+target_link_libraries(VUZODOVA2
+  PRIVATE
+    juce::juce_audio_utils
+    juce::juce_audio_processors
+    juce::juce_dsp
+    juce::juce_gui_extra
+  PUBLIC
+    vo_compile_settings)
+
+# Most of our sources start from the framework's DSP module: parsed once for all of them. (The
+# larger GUI and plug-in modules in the same header would cost more per file than they save.)
+target_precompile_headers(VUZODOVA2 PRIVATE <juce_dsp/juce_dsp.h>)
+vo_compile_framework_sources_alone(VUZODOVA2)
+
+set(VO_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
+add_custom_command(TARGET VUZODOVA2_VST POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${VO_PLUGIN_DIR}"
+  COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:VUZODOVA2_VST>" "${VO_PLUGIN_DIR}/VU-ZODOVA2_deza.so")
+add_custom_command(TARGET VUZODOVA2_VST3 POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E rm -rf "${VO_PLUGIN_DIR}/VU-ZODOVA2_deza.vst3"
+  COMMAND ${CMAKE_COMMAND} -E copy_directory "$<TARGET_FILE_DIR:VUZODOVA2_VST3>/../.."
+          "${VO_PLUGIN_DIR}/VU-ZODOVA2_deza.vst3")
+
+# Compiles a target of ours against the shared code, with its definitions and include paths.
+function(vo_use_shared_code target)
+  target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:VUZODOVA2,INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:VUZODOVA2,COMPILE_DEFINITIONS>)
+  target_link_libraries(${target} PRIVATE VUZODOVA2)
+endfunction()
