@@ -157,7 +157,7 @@ namespace
     void BM_PluginTypeOnLowUnit (benchmark::State& state)
     {
         const auto type = (float) state.range (0);
-        runPlugin (state, [type] (PluginProcessor& p) { setParam (p, "low_unit1_fxtype", type); });
+        runPlugin (state, [type] (PluginProcessor& p) { setParam (p, Ids::unitControl (0, 0, Ids::UnitControl::effectType), type); });
     }
 
     // Reverb on the low band, pitch shifter on the mid band, chorus on the high band, the limiter
@@ -165,14 +165,14 @@ namespace
     // is the block size.
     void heavyPatch (PluginProcessor& p)
     {
-        setParam (p, "low_unit1_fxtype", 22.0f);
-        setParam (p, "mid_unit1_fxtype", 14.0f);
-        setParam (p, "high_unit1_fxtype", 10.0f);
-        setParam (p, "master_bandctrl_lim", 1.0f);
-        setParam (p, "low_unit1_modsrc11", 1.0f);
-        setParam (p, "low_unit1_moddep11", 0.75f);
-        setParam (p, "low_unit1_modsrc12", 5.0f);
-        setParam (p, "low_unit1_moddep12", 0.75f);
+        setParam (p, Ids::unitControl (0, 0, Ids::UnitControl::effectType), 22.0f);
+        setParam (p, Ids::unitControl (1, 0, Ids::UnitControl::effectType), 14.0f);
+        setParam (p, Ids::unitControl (2, 0, Ids::UnitControl::effectType), 10.0f);
+        setParam (p, Ids::bandControl (Ids::masterBand, Band::limit), 1.0f);
+        setParam (p, Ids::modSource (0, 0, 1, 1), 1.0f);
+        setParam (p, Ids::modDepth (0, 0, 1, 1), 0.75f);
+        setParam (p, Ids::modSource (0, 0, 1, 2), 5.0f);
+        setParam (p, Ids::modDepth (0, 0, 1, 2), 0.75f);
     }
 
     void BM_PluginHeavyPatch (benchmark::State& state)
