@@ -136,6 +136,7 @@ void EffectUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
     wetGain.reset (dsp::stepCount (rate, kMixRampSeconds));
     dryGain.setCurrentAndTargetValue (0.5f);
     wetGain.setCurrentAndTargetValue (0.5f);
+    mixedFor = std::numeric_limits<float>::quiet_NaN();
 
     const bool isOn = on.load();
     onGain.reset (dsp::stepCount (rate, kOnOffRampSeconds));
@@ -201,8 +202,13 @@ void EffectUnit::updateMix (int numSamples)
         d = juce::jlimit (kModulatedMixMin, kModulatedMixMax,
                           d + juce::FloatVectorOperations::findMaximum (lanes.getReadPointer (4), numSamples));
 
-    dryGain.setTargetValue (std::pow (1.0f - d, kMixExponent));
-    wetGain.setTargetValue (std::pow (d, kMixExponent));
+    // The powers only when the mix moved; the targets are the same otherwise.
+    if (! (d == mixedFor))
+    {
+        mixedFor = d;
+        dryGain.setTargetValue (std::pow (1.0f - d, kMixExponent));
+        wetGain.setTargetValue (std::pow (d, kMixExponent));
+    }
 }
 
 void EffectUnit::blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChannel, dsp::Ramp& signalGain,
@@ -210,11 +216,11 @@ void EffectUnit::blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChann
 {
     const int channels = (int) block.getNumChannels();
     float* out[2] {};
-    float* dryCopy[2] {};
+    const float* dryCopy[2] {};
     for (int ch = 0; ch < channels; ++ch)
     {
         out[ch] = block.getChannelPointer ((size_t) ch);
-        dryCopy[ch] = dry.getWritePointer (dryChannel + ch);
+        dryCopy[ch] = dry.getReadPointer (dryChannel + ch);
     }
 
     if (signalGain.isSmoothing() || copyGain.isSmoothing())
@@ -224,20 +230,48 @@ void EffectUnit::blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChann
             const float g = signalGain.getNextValue();
             const float h = copyGain.getNextValue();
             for (int ch = 0; ch < channels; ++ch)
+                out[ch][i] = out[ch][i] * g + dryCopy[ch][i] * h;
+        }
+        return;
+    }
+
+    const float g = signalGain.getTargetValue();
+    const float h = copyGain.getTargetValue();
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* o = out[ch];
+        const float* d = dryCopy[ch];
+        for (int i = 0; i < numSamples; ++i)
+            o[i] = o[i] * g + d[i] * h;
+    }
+}
+
+void EffectUnit::mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSamples)
+{
+    const int channels = (int) block.getNumChannels();
+
+    if (wetGain.isSmoothing() || dryGain.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = wetGain.getNextValue();
+            const float h = dryGain.getNextValue();
+            for (int ch = 0; ch < channels; ++ch)
             {
-                out[ch][i] *= g;
-                dryCopy[ch][i] *= h;
-                out[ch][i] += dryCopy[ch][i];
+                float* o = block.getChannelPointer ((size_t) ch);
+                o[i] = (o[i] * g + o[i] * h) * kPassThroughGain;
             }
         }
         return;
     }
 
+    const float g = wetGain.getTargetValue();
+    const float h = dryGain.getTargetValue();
     for (int ch = 0; ch < channels; ++ch)
     {
-        juce::FloatVectorOperations::multiply (out[ch], signalGain.getTargetValue(), numSamples);
-        juce::FloatVectorOperations::multiply (dryCopy[ch], copyGain.getTargetValue(), numSamples);
-        juce::FloatVectorOperations::add (out[ch], dryCopy[ch], numSamples);
+        float* o = block.getChannelPointer ((size_t) ch);
+        for (int i = 0; i < numSamples; ++i)
+            o[i] = (o[i] * g + o[i] * h) * kPassThroughGain;
     }
 }
 
@@ -253,14 +287,13 @@ bool EffectUnit::takeRampRequests()
     return isOn;
 }
 
-void EffectUnit::fadeInputAndCopyDry (juce::dsp::AudioBlock<float>& block, int numSamples)
+void EffectUnit::copyDry (juce::dsp::AudioBlock<float>& block, int numSamples, bool forOnOff)
 {
-    dsp::applyRamp (block, fadeGain);
-
     for (int ch = 0; ch < (int) block.getNumChannels(); ++ch)
     {
         dry.copyFrom (mixDryChannel + ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
-        dry.copyFrom (onOffDryChannel + ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
+        if (forOnOff)
+            dry.copyFrom (onOffDryChannel + ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
     }
 }
 
@@ -291,20 +324,18 @@ bool EffectUnit::followTypeChange (int requested, bool nodeOwned)
     return nodeOwned;
 }
 
-void EffectUnit::runWetPath (juce::dsp::AudioBlock<float>& block, int numSamples, bool isOn)
+void EffectUnit::updateWetControls (int numSamples)
+{
+    if (tempoPending.load() && tempoPending.exchange (false))
+        handOff.get()->setLfoTempo (pendingTempo.load());
+
+    applyModulation (numSamples);
+    updateMix (numSamples);
+}
+
+void EffectUnit::runWetPath (juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     auto& node = *handOff.get();
-
-    // Switching off, the node runs on with the last lanes and mix targets.
-    if (isOn)
-    {
-        if (tempoPending.exchange (false))
-            node.setLfoTempo (pendingTempo.load());
-
-        applyModulation (numSamples);
-        updateMix (numSamples);
-    }
-
     juce::dsp::ProcessContextReplacing<float> nodeContext (block);
     juce::dsp::AudioBlock<float> laneBlock (lanes);
     node.process (nodeContext, laneBlock.getSubBlock (0, (size_t) numSamples), params, laneActive, numSamples);
@@ -330,26 +361,35 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
         needsReset = false;
     }
 
-    fadeInputAndCopyDry (block, numSamples);
+    dsp::applyRamp (block, fadeGain);
 
     const int requested = requestedType.load();
     nodeOwned = followTypeChange (requested, nodeOwned);
     if (! nodeOwned)
         return;   // the block keeps the faded input
 
-    if (! isOn && ! onGain.isSmoothing())
+    // Off: the unit passes its (faded) input; the node rests.
+    const bool switching = onGain.isSmoothing();
+    if (! isOn && ! switching)
+        return;
+
+    // Switching off, the node runs on with the last lanes and mix targets.
+    if (isOn)
+        updateWetControls (numSamples);
+
+    const bool passThrough = requested == nodes::numberOf (nodes::EffectType::passThrough);
+    if (isOn && ! switching && passThrough && handOff.holdsPassThrough())
     {
-        // Off: the unit passes its input; the node rests.
-        for (int ch = 0; ch < (int) block.getNumChannels(); ++ch)
-            juce::FloatVectorOperations::copy (block.getChannelPointer ((size_t) ch), dry.getReadPointer (mixDryChannel + ch), numSamples);
+        mixPassThrough (block, numSamples);
         return;
     }
 
-    runWetPath (block, numSamples, isOn);
+    // The dry copies are taken from the faded input; copy B only while the on/off crossfade needs it.
+    copyDry (block, numSamples, switching);
+    runWetPath (block, numSamples);
 
     // The pass-through's gain scales the mixed signal; while the unit switches off it follows
     // the crossfade and so scales the unit's input as well.
-    const bool passThrough = requested == nodes::numberOf (nodes::EffectType::passThrough);
     if (isOn && passThrough)
         block.multiplyBy (kPassThroughGain);
 

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 #include "engine/StereoProcessor.h"
@@ -100,18 +101,25 @@ private:
 
     // The steps of process. takeRampRequests returns the on switch it has read.
     bool takeRampRequests();
-    void fadeInputAndCopyDry (juce::dsp::AudioBlock<float>& block, int numSamples);
+    void copyDry (juce::dsp::AudioBlock<float>& block, int numSamples, bool forOnOff);
 
     // Fades the input out while the requested type differs from the node's and, once silent,
     // hands the node to the builder. Returns whether this thread still owns the node.
     bool followTypeChange (int requested, bool nodeOwned);
 
+    // The node's controls for this block: tempo, modulation lanes and mix targets.
+    void updateWetControls (int numSamples);
+
     // The node's output mixed with dry copy A.
-    void runWetPath (juce::dsp::AudioBlock<float>& block, int numSamples, bool isOn);
+    void runWetPath (juce::dsp::AudioBlock<float>& block, int numSamples);
 
     // block x signalGain + dry copy x copyGain: per sample while a ramp moves, else by the targets.
     void blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChannel, dsp::Ramp& signalGain,
                        dsp::Ramp& copyGain, int numSamples);
+
+    // The pass-through node's block at rest: wet and dry are the same signal, so the mix and the
+    // pass-through gain take one pass and no dry copy.
+    void mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSamples);
 
     const int band;
     const int unit;
@@ -125,6 +133,7 @@ private:
     std::atomic<bool> on { true };
     std::atomic<float> mix { 0.5f };
     bool needsReset = false;
+    float mixedFor = std::numeric_limits<float>::quiet_NaN();   // the mix the two gain targets belong to
 
     nodes::FxNodeParams params;
     juce::AudioBuffer<float> dry;                     // dry copies A and B, two channels each

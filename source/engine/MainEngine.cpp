@@ -207,8 +207,8 @@ void MainEngine::reset()
 //==============================================================================
 void MainEngine::updateMasterGains()
 {
-    dsp::setTargetIfChanged (inputGain, dsp::gainFromPlain (masterIn.load()));
-    dsp::setTargetIfChanged (outputGain, dsp::gainFromPlain (masterOut.load()));
+    dsp::setTargetIfChanged (inputGain, inputGainOf (masterIn.load(), dsp::gainFromPlain));
+    dsp::setTargetIfChanged (outputGain, outputGainOf (masterOut.load(), dsp::gainFromPlain));
 
     dsp::setPanTargets (panLeft, panRight, masterPan.load());
 }
@@ -336,9 +336,16 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     for (int b = 0; b < numBands; ++b)
         bandEngines[b]->process (juce::dsp::ProcessContextReplacing<float> (bands[b]));
 
-    io.clear();
-    for (auto& band : bands)
-        io.add (band);
+    // The band sum in one pass: the same additions as clearing and adding band after band.
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* out = io.getChannelPointer ((size_t) ch);
+        const float* b0 = bands[0].getChannelPointer ((size_t) ch);
+        const float* b1 = bands[1].getChannelPointer ((size_t) ch);
+        const float* b2 = bands[2].getChannelPointer ((size_t) ch);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = ((0.0f + b0[i]) + b1[i]) + b2[i];
+    }
 
     dsp::applyPan (io, panLeft, panRight);
     dsp::applyRamp (io, outputGain);

@@ -2,6 +2,7 @@
 
 #include "engine/EngineProcessor.h"
 #include "dsp/Ramps.h"
+#include "dsp/CachedMapping.h"
 #include "engine/modulation/ModAssignments.h"
 #include "engine/modulation/ModSourceBuffer.h"
 #include "dsp/SampleSink.h"
@@ -122,6 +123,7 @@ private:
 
     std::atomic<float> masterIn { 0.5f }, masterOut { 0.5f }, masterPan { 0.5f };
     dsp::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
+    dsp::CachedMapping inputGainOf, outputGainOf;
 
     std::atomic<bool> limiterOn { false };
     std::atomic<bool> limiterClearPending { false };

@@ -126,17 +126,21 @@ void LfoEngine::recomputeRate (bool syncToHost)
 {
     clock.syncToHost = syncToHost;
 
-    float r;
-    if (clock.syncToHost)
+    // The logarithms and the exponential only when the rate, the switch or the tempo changed.
+    const float value = params->rate.load();
+    if (! (value == rateValue && syncToHost == rateSync && clock.bpm == rateBpm))
     {
-        r = std::abs (getTempoSyncRate (params->rate.load(), clock.bpm) * kSyncRateTrim);
-    }
-    else
-    {
-        r = std::abs (dsp::mapLogRangePrecise (params->rate.load(), kMinFreeRateHz, kMaxFreeRateHz));
+        rateValue = value;
+        rateSync = syncToHost;
+        rateBpm = clock.bpm;
+
+        if (clock.syncToHost)
+            rateHz = std::abs (getTempoSyncRate (value, clock.bpm) * kSyncRateTrim);
+        else
+            rateHz = std::abs (dsp::mapLogRangePrecise (value, kMinFreeRateHz, kMaxFreeRateHz));
     }
 
-    clock.setRateNow (r);
+    clock.setRateNow (rateHz);
 }
 
 void LfoEngine::setTempo (float newBpm)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "engine/modulation/ModulationEngine.h"
 #include "dsp/ParameterIds.h"
 #include "dsp/PhaseClock.h"
@@ -100,6 +102,11 @@ private:
     dsp::SlewFollower smoother;
     juce::dsp::WaveShaper<float, float (*) (float)> saturationShaper { &juce::dsp::FastMathApproximations::tanh<float> };
     LfoParams* params;
+
+    // The inputs of the last rate computation, so the logarithms and exponential run only when
+    // one of them changed.
+    bool rateSync = false;
+    float rateValue = std::numeric_limits<float>::quiet_NaN(), rateBpm = 0.0f, rateHz = 0.0f;
 };
 
 } // namespace mbfx::engine::mod
