@@ -2,7 +2,6 @@
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/PassThroughNode.h"
 #include "dsp/ParameterIds.h"
-#include "engine/AudioThreadTimers.h"
 
 namespace mbfx::engine
 {
@@ -26,7 +25,6 @@ EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assig
         idMap.set (Ids::unitControl (band, unit, (Control) c), c);
 
     handOff.replace (std::make_unique<nodes::PassThroughNode>());
-    primeTimersForAudioThread (*this, { rebuildTimerId });
 }
 
 EffectUnit::~EffectUnit()
@@ -81,6 +79,17 @@ void EffectUnit::installNode (std::unique_ptr<nodes::EffectNode> newNode, int ef
     startTimer (readyTimerId, readyDelayMs);
 }
 
+void EffectUnit::startRequestedRebuild()
+{
+    if (! rebuildTimerRequest.isPending())
+        return;
+
+    // A prepare on the host thread drops the request under this lock: it builds the node itself.
+    const juce::ScopedLock sl (handOff.buildLock);
+    if (rebuildTimerRequest.take())
+        startTimer (rebuildTimerId, rebuildDelayMs);
+}
+
 void EffectUnit::timerCallback (int timerID)
 {
     stopTimer (timerID);
@@ -102,6 +111,7 @@ void EffectUnit::timerCallback (int timerID)
         if (requested != builtType.load())
         {
             // This build also serves a rebuild the audio thread may have asked for meanwhile.
+            rebuildTimerRequest.drop();
             stopTimer (rebuildTimerId);
             handOff.dropRebuildRequest();
             createNode (requested);
@@ -119,6 +129,7 @@ void EffectUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     // A prepare completes any type change in progress: its pending rebuild is dropped here and
     // the node of the requested type is built below.
+    rebuildTimerRequest.drop();
     stopTimer (rebuildTimerId);
     stopTimer (readyTimerId);
     handOff.dropRebuildRequest();
@@ -307,11 +318,11 @@ bool EffectUnit::followTypeChange (int requested, bool nodeOwned)
         fadeGain.getNextValue();
 
         // Once silent, hand the node over, exactly once per change, so the 5 ms rebuild timer
-        // runs out whatever the block size.
+        // runs out whatever the block size; the message thread starts that timer.
         if (nodeOwned && fadeGain.getCurrentValue() == 0.0f)
         {
             handOff.handToBuilder();
-            startTimer (rebuildTimerId, rebuildDelayMs);
+            rebuildTimerRequest.request();
             return false;
         }
     }

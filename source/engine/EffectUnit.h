@@ -13,6 +13,7 @@
 #include "fxnodes/EffectTypeTable.h"
 #include "dsp/TransportState.h"
 #include "engine/NodeHandOff.h"
+#include "engine/TimerStartRequest.h"
 
 namespace mbfx::engine
 {
@@ -21,7 +22,9 @@ namespace mbfx::engine
 // modulation lanes, mixes its wet output with the dry signal, crossfades on/off and replaces
 // the node when the effect type changes, with the unit faded out meanwhile. The node passes
 // between the audio thread and the builder side (prepare, timer 0 rebuilds, timer 1 hands the
-// node back) through a NodeHandOff.
+// node back) through a NodeHandOff. The audio thread starts no timer: it asks for the rebuild,
+// and startRequestedRebuild, called by the owner's service timer on the message thread, starts
+// timer 0.
 class EffectUnit : public StereoProcessor,
                             public juce::MultiTimer
 {
@@ -62,6 +65,10 @@ public:
     void installNode (std::unique_ptr<nodes::EffectNode> newNode, int effectType);
 
     void timerCallback (int timerID) override;
+
+    // Message thread: starts the 5 ms rebuild timer once the audio thread has handed the node
+    // over for a type change.
+    void startRequestedRebuild();
 
     // Per-block steps of process (audio thread).
     void applyModulation (int numSamples);
@@ -128,6 +135,7 @@ private:
     juce::dsp::ProcessSpec spec { 1000.0, 10, 1 };
 
     NodeHandOff handOff;
+    TimerStartRequest rebuildTimerRequest;
     std::atomic<int> requestedType { 0 };
     std::atomic<int> builtType { 0 };
     std::atomic<bool> on { true };

@@ -15,7 +15,7 @@ MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLow
                                             dsp::SampleSink* meterHighLeft, dsp::SampleSink* meterHighRight,
                                             dsp::SampleSink* view,
                                             mod::ModAssignments* const records[numBandUnits])
-    : bandMeters (*this, meterTimerId, { meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight }),
+    : bandMeters ({ meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight }),
       signalView (view)
 {
     for (int b = 0; b < numBands; ++b)
@@ -40,6 +40,8 @@ MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLow
         mod::LfoEngine::buildParameterIds (lfoParams[i], i);
     for (int j = 0; j < numEnvelopeFollowers; ++j)
         mod::EnvelopeFollower::buildParameterIds (envParams[j], j);
+
+    startTimer (meterTimerId, MeterCapture::pushIntervalMs);
 }
 
 MainEngine::~MainEngine()
@@ -284,9 +286,12 @@ void MainEngine::captureMeters (int numChannels, int numSamples)
 
 void MainEngine::timerCallback (int timerID)
 {
-    stopTimer (timerID);
-    if (timerID == meterTimerId)
-        bandMeters.push();
+    if (timerID != meterTimerId)
+        return;
+
+    bandMeters.push();
+    for (auto* unit : allUnits)
+        unit->startRequestedRebuild();
 }
 
 //==============================================================================

@@ -20,7 +20,10 @@ namespace mbfx::engine
 {
 
 // The signal core: transport, modulation, signal view feed, input gain, crossover, three band
-// engines, band sum, master pan and gain, limiter and the band meter capture.
+// engines, band sum, master pan and gain, limiter and the band meter capture. Timer 0 runs every
+// millisecond on the message thread from construction to destruction: it pushes the band meters
+// and starts the rebuild timers the units' audio thread has asked for, so that the audio thread
+// itself never starts a timer.
 class MainEngine : public EngineProcessor,
                              public juce::MultiTimer
 {
