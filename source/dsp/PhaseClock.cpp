@@ -23,6 +23,29 @@ void PhaseClock::setTempo (float newBpm) noexcept
     samplesPerBeat = sampleRate * 60.0f / bpm;
 }
 
+bool PhaseClock::isRateRamping() const noexcept
+{
+    return rate.isSmoothing() && std::isfinite (rate.getCurrentValue()) && std::isfinite (rate.getTargetValue());
+}
+
+void PhaseClock::advance (int numSamples) noexcept
+{
+    jassert (! isRateRamping());
+    if (numSamples <= 0)
+        return;
+
+    if (! std::isfinite (rate.getCurrentValue()) || ! std::isfinite (rate.getTargetValue()))
+        rate.setCurrentAndTargetValue (0.0f);
+
+    // render's end phase for a block without a ramp.
+    const float p0 = std::isfinite (phase) ? phase : 0.0f;
+    const float step = rate.getCurrentValue() * invSampleRate;
+    phase = wrapUnit ((float) numSamples * step + p0);
+
+    if (! std::isfinite (phase))
+        phase = 0.0f;
+}
+
 bool PhaseClock::render (const juce::dsp::AudioBlock<float>& out, int numSamples) noexcept
 {
     const int n = juce::jmin (numSamples, (int) out.getNumSamples());

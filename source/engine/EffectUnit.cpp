@@ -1,6 +1,7 @@
 #include "engine/EffectUnit.h"
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/PassThroughNode.h"
+#include "engine/modulation/ModSourceBuffer.h"
 #include "dsp/ParameterIds.h"
 
 namespace mbfx::engine
@@ -175,9 +176,21 @@ void EffectUnit::applyModulation (int numSamples)
     for (int k = 0; k < numLanes; ++k)
     {
         bool slotOn[2] = { false, false };
+        int sources[2] = { 0, 0 };
         if (record != nullptr)
             for (int j = 0; j < 2; ++j)
+            {
                 slotOn[j] = record->enabled[2 * k + j].load();
+                if (slotOn[j])
+                    sources[j] = record->source[2 * k + j].load();
+
+                // A slot enabled after the engine found its source unread joins from the next
+                // block, when the source is rendered again.
+                if (slotOn[j] && unrenderedSources != nullptr
+                    && juce::isPositiveAndNotGreaterThan (sources[j], mod::ModSourceBuffer::numChannels)
+                    && unrenderedSources[sources[j] - 1])
+                    slotOn[j] = false;
+            }
 
         laneActive[k] = slotOn[0] || slotOn[1];
         if (! laneActive[k])
@@ -192,7 +205,7 @@ void EffectUnit::applyModulation (int numSamples)
                 continue;
 
             // Only LFO 1 and envelope follower 1 are rendered.
-            const int source = record->source[2 * k + j].load();
+            const int source = sources[j];
             if ((source != 1 && source != 5)
                 || (int) modulationSource.getNumChannels() < source
                 || (int) modulationSource.getNumSamples() < numSamples)

@@ -75,10 +75,11 @@ public:
     void updateMix (int numSamples);
 
     // Written by the main engine: the host tempo (audio thread) and the modulation source
-    // channels (prepare).
+    // channels with the flags of those it left unrendered this block (prepare).
     std::atomic<float> pendingTempo { 0.0f };
     std::atomic<bool> tempoPending { false };
     juce::dsp::AudioBlock<float> modulationSource;
+    const bool* unrenderedSources = nullptr;
 
     //==============================================================================
     // Read-only views for the band engine, the editor side and tests.

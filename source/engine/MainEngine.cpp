@@ -18,6 +18,9 @@ MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLow
     : bandMeters ({ meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight }),
       signalView (view)
 {
+    if (records != nullptr)
+        std::copy (records, records + numBandUnits, unitRecords);
+
     for (int b = 0; b < numBands; ++b)
     {
         mod::ModAssignments* bandRecords[BandEngine::numUnits] {};
@@ -171,7 +174,10 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     modBuffer.prepare (maxBlock);
     for (auto* unit : allUnits)
+    {
         unit->modulationSource = modBuffer.block;
+        unit->unrenderedSources = modBuffer.unrendered;
+    }
 
     // The macro engine and the equaliser are never prepared.
     for (auto* lfo : lfoEngines)
@@ -255,12 +261,21 @@ void MainEngine::readTransport (bool& isPlaying)
         transportStopped = true;
 }
 
-void MainEngine::feedSignalView (int numSamples)
+bool MainEngine::unitsReadSource (int source) const noexcept
 {
-    if (signalView == nullptr || ! signalView->isCaptureEnabled())
+    for (const auto* record : unitRecords)
+        if (record != nullptr)
+            for (int s = 0; s < mod::ModAssignments::numSlots; ++s)
+                if (record->enabled[s].load (std::memory_order_relaxed) && record->source[s].load (std::memory_order_relaxed) == source)
+                    return true;
+    return false;
+}
+
+void MainEngine::feedSignalView (int numSamples, int selection, bool viewCapturing)
+{
+    if (! viewCapturing)
         return;
 
-    const int selection = displaySelection.load();
     if (juce::isPositiveAndBelow (selection, numDisplayChannels))
     {
         signalView->pushSamples (modBuffer.buffer.getReadPointer (selection), numSamples);
@@ -311,16 +326,29 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
 
     // The modulation runs before the input gain and feeds on the raw input. The follower
     // scales the block it listens to by 0.9 in place: the input here, unless its side-chain
-    // switch is on.
+    // switch is on. LFO 1's output is rendered only for a reader (an assignment or the signal
+    // view); otherwise only its clock moves on, and a slot enabled meanwhile waits a block.
+    const int selection = displaySelection.load();
+    const bool viewCapturing = signalView != nullptr && signalView->isCaptureEnabled();
     {
+        constexpr int lfoChannel = mod::ModSourceBuffer::lfo1Channel;
         const float position = transport.playPosition.load();
-        auto lfoOut = modBuffer.channelView (mod::ModSourceBuffer::lfo1Channel, numSamples);
-        lfoEngines[0]->process (lfoOut, position, isPlaying, numSamples);
+        auto lfoOut = modBuffer.channelView (lfoChannel, numSamples);
+        if ((viewCapturing && selection == lfoChannel) || unitsReadSource (lfoChannel + 1))
+        {
+            lfoEngines[0]->process (lfoOut, position, isPlaying, numSamples);
+            modBuffer.unrendered[lfoChannel] = false;
+        }
+        else
+        {
+            modBuffer.unrendered[lfoChannel] = ! lfoEngines[0]->processUnread (lfoOut, position, isPlaying, numSamples);
+        }
+
         auto envOut = modBuffer.channelView (mod::ModSourceBuffer::env1Channel, numSamples);
         envEngines[0]->process (envOut, io, sideChain, position, isPlaying, numSamples);
     }
 
-    feedSignalView (numSamples);
+    feedSignalView (numSamples, selection, viewCapturing);
     dsp::applyRamp (io, inputGain);
 
     juce::dsp::AudioBlock<float> bands[numBands] = {

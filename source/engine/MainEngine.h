@@ -87,11 +87,14 @@ private:
     void buildParameterIdLists();
     void updateMasterGains();
     void readTransport (bool& isPlaying);
-    void feedSignalView (int numSamples);
+    void feedSignalView (int numSamples, int selection, bool viewCapturing);
+    // Whether an enabled assignment slot of any unit reads modulation source `source` (1..10).
+    bool unitsReadSource (int source) const noexcept;
     void captureMeters (int numChannels, int numSamples);
 
     juce::OwnedArray<BandEngine> bandEngines;
     EffectUnit* allUnits[numBandUnits] {};   // unit u of band b at 5 b + u
+    mod::ModAssignments* unitRecords[numBandUnits] {};
     ThreeBandCrossover crossover;
     std::atomic<float> lowMidCutoff { kDefaultLowMidHz };
     std::atomic<float> midHighCutoff { kDefaultMidHighHz };

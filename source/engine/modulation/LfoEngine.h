@@ -73,6 +73,12 @@ public:
     using ModulationEngine::process;
     void process (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples) override;
 
+    // process for a block whose output nobody reads. When the output carries no state of its
+    // own (no jitter, smoothing or random steps) and the rate stands, only the clock moves on,
+    // to the phase process would leave, and `out` keeps what it held; otherwise the block is
+    // rendered. Returns whether it was.
+    bool processUnread (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples);
+
     void setTempo (float newBpm) override;
     void syncPhase (float ppqPosition) override;
     void ownParameterChanged (const juce::String& parameterID, float value) override;

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 #include "fxnodes/PassThroughNode.h"
+#include "engine/modulation/ModSourceBuffer.h"
 #include <thread>
 
 using namespace mbfx::engine;
@@ -438,6 +439,16 @@ TEST (FxUnitEngine, ModulationLanesSumTheRenderedSourcesAndClip)
     EXPECT_NEAR (lanes.getSample (1, 63), 0.1f, 1.0e-6f);
     EXPECT_EQ (lanes.getSample (2, 63), 1.0f);
     EXPECT_NEAR (p->laneMax[3], 0.8f * ModAssignments::shapeDepth (0.75f), 1.0e-6f);
+
+    // A block for which the engine left LFO 1 unrendered (nobody read it when the block began):
+    // the slots on LFO 1 count as off for that block, the follower's stay.
+    bool unrendered[ModSourceBuffer::numChannels] {};
+    unrendered[ModSourceBuffer::lfo1Channel] = true;
+    rig.unit->unrenderedSources = unrendered;
+    rig.block();
+    EXPECT_EQ (lanes.getSample (1, 0), 0.8f);
+    EXPECT_EQ (lanes.getSample (1, 63), 0.8f);
+    EXPECT_EQ (lanes.getSample (2, 63), 0.8f);
 }
 
 TEST (FxUnitEngine, MixLaneModulationClampsTheMix)
