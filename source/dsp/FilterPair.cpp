@@ -1,4 +1,5 @@
 #include "dsp/FilterPair.h"
+#include "dsp/StateFlush.h"
 
 #include "dsp/Mappings.h"
 #include "dsp/Ramps.h"
@@ -103,8 +104,40 @@ void FilterPair::settle() noexcept
 
 void FilterPair::process (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
-    highpass.processHighpass (block, numSamples);
-    lowpass.processLowpass (block, numSamples);
+    // Both filters and both channels in one pass, so that the four recursions overlap instead
+    // of running one after another; per sample the same steps as the high-pass over the block
+    // followed by the low-pass.
+    const int n = juce::jmin (numSamples, (int) block.getNumSamples());
+    const int channels = juce::jmin (2, (int) block.getNumChannels());
+    const float hg = highpass.G, lg = lowpass.G;
+
+    if (channels == 2)
+    {
+        float* left = block.getChannelPointer (0);
+        float* right = block.getChannelPointer (1);
+        float h0 = highpass.state[0], h1 = highpass.state[1], l0 = lowpass.state[0], l1 = lowpass.state[1];
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (left[i], h0, hg), l0, lg);
+            right[i] = OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (right[i], h1, hg), l1, lg);
+        }
+        highpass.state[0] = h0;
+        highpass.state[1] = h1;
+        lowpass.state[0] = l0;
+        lowpass.state[1] = l1;
+    }
+    else if (channels == 1)
+    {
+        float* data = block.getChannelPointer (0);
+        float h0 = highpass.state[0], l0 = lowpass.state[0];
+        for (int i = 0; i < n; ++i)
+            data[i] = OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (data[i], h0, hg), l0, lg);
+        highpass.state[0] = h0;
+        lowpass.state[0] = l0;
+    }
+
+    for (auto* s : { &highpass.state[0], &highpass.state[1], &lowpass.state[0], &lowpass.state[1] })
+        flushStateToZero (*s);
 }
 
 void FilterPair::resetStates() noexcept

@@ -41,32 +41,5 @@ void FractionalDelayLine::clear() noexcept
     }
 }
 
-float FractionalDelayLine::readWrite (int channel, float delaySeconds, float value) noexcept
-{
-    if (delaySeconds != cachedTime[channel])
-    {
-        float y = delaySeconds * sr;
-        const auto longest = (float) (n - 1);
-        if (! (y >= 1.0f))
-            y = 1.0f;
-        else if (y > longest)
-            y = longest;
-
-        const float whole = std::floor (y);
-        wholeDelay[channel] = (int) whole;
-        fraction[channel] = y - whole;
-        cachedTime[channel] = delaySeconds;
-    }
-
-    float* ring = start[channel];
-    int& p = writePos[channel];
-    const float result = readRingBehind (ring, n, p, wholeDelay[channel], fraction[channel]);
-
-    ring[p] = value;
-    if (++p >= n)
-        p = 0;
-
-    return result;
-}
 
 } // namespace mbfx::dsp

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <cmath>
+
+#include "dsp/RingRead.h"
 
 namespace mbfx::dsp
 {
@@ -22,6 +25,7 @@ public:
     // step k comes back in step k + D with weight 1 - f and in step k + D + 1 with weight f.
     // Delays outside 1..ringSize-1 samples (and NaN) are held to that range, so a read never
     // wraps around the ring.
+    // Inline below: the delay nodes call it per sample and tap.
     float readWrite (int channel, float delaySeconds, float value) noexcept;
 
     float getSampleRate() const noexcept { return sr; }
@@ -39,5 +43,33 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (FractionalDelayLine)
 };
+
+inline float FractionalDelayLine::readWrite (int channel, float delaySeconds, float value) noexcept
+{
+    if (delaySeconds != cachedTime[channel])
+    {
+        float y = delaySeconds * sr;
+        const auto longest = (float) (n - 1);
+        if (! (y >= 1.0f))
+            y = 1.0f;
+        else if (y > longest)
+            y = longest;
+
+        const float whole = std::floor (y);
+        wholeDelay[channel] = (int) whole;
+        fraction[channel] = y - whole;
+        cachedTime[channel] = delaySeconds;
+    }
+
+    float* ring = start[channel];
+    int& p = writePos[channel];
+    const float result = readRingBehind (ring, n, p, wholeDelay[channel], fraction[channel]);
+
+    ring[p] = value;
+    if (++p >= n)
+        p = 0;
+
+    return result;
+}
 
 } // namespace mbfx::dsp

@@ -1,5 +1,6 @@
 #include "dsp/PhaseClock.h"
 #include "dsp/Ramps.h"
+#include "dsp/UnitWrap.h"
 
 namespace mbfx::dsp
 {
@@ -20,6 +21,29 @@ void PhaseClock::setTempo (float newBpm) noexcept
 {
     bpm = newBpm >= minBpm ? newBpm : minBpm;
     samplesPerBeat = sampleRate * 60.0f / bpm;
+}
+
+bool PhaseClock::isRateRamping() const noexcept
+{
+    return rate.isSmoothing() && std::isfinite (rate.getCurrentValue()) && std::isfinite (rate.getTargetValue());
+}
+
+void PhaseClock::advance (int numSamples) noexcept
+{
+    jassert (! isRateRamping());
+    if (numSamples <= 0)
+        return;
+
+    if (! std::isfinite (rate.getCurrentValue()) || ! std::isfinite (rate.getTargetValue()))
+        rate.setCurrentAndTargetValue (0.0f);
+
+    // render's end phase for a block without a ramp.
+    const float p0 = std::isfinite (phase) ? phase : 0.0f;
+    const float step = rate.getCurrentValue() * invSampleRate;
+    phase = wrapUnit ((float) numSamples * step + p0);
+
+    if (! std::isfinite (phase))
+        phase = 0.0f;
 }
 
 bool PhaseClock::render (const juce::dsp::AudioBlock<float>& out, int numSamples) noexcept
@@ -47,19 +71,19 @@ bool PhaseClock::render (const juce::dsp::AudioBlock<float>& out, int numSamples
 
     for (int i = 0; i < n; ++i)
     {
-        const float a = offset == 0.0f ? p : std::fmod (p + offset, 1.0f);
+        const float a = offset == 0.0f ? p : wrapUnit (p + offset);
         left[i] = a;
 
         if (right != nullptr)
-            right[i] = stereo != 0.0f ? std::fmod (a + stereo, 1.0f) : a;
+            right[i] = stereo != 0.0f ? wrapUnit (a + stereo) : a;
 
         step = (ramping ? rate.getNextValue() : rate.getCurrentValue()) * invSampleRate;
-        p = std::fmod (p + step, 1.0f);
+        p = wrapUnit (p + step);
     }
 
     // Without a ramp the end phase comes from the block start in one step, so rounding does
     // not accumulate sample by sample.
-    phase = ramping ? p : std::fmod ((float) n * step + p0, 1.0f);
+    phase = ramping ? p : wrapUnit ((float) n * step + p0);
 
     if (! std::isfinite (phase))
         phase = 0.0f;

@@ -20,6 +20,13 @@ public:
     // whether the phase wrapped during the block. Nothing is written for numSamples <= 0.
     bool render (const juce::dsp::AudioBlock<float>& out, int numSamples) noexcept;
 
+    // Whether render moves the rate along its ramp (a rate that is not a number stops instead).
+    bool isRateRamping() const noexcept;
+
+    // While the rate stands: moves the phase on by numSamples to where render would leave it,
+    // without writing any phase.
+    void advance (int numSamples) noexcept;
+
     // Sets the rate in cycles per second at once (current and target together).
     void setRateNow (float hz) noexcept         { rate.setCurrentAndTargetValue (hz); }
 

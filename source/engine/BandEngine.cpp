@@ -116,8 +116,8 @@ void BandEngine::reset()
 //==============================================================================
 void BandEngine::updateParameters()
 {
-    inputGain.setTargetValue (dsp::gainFromPlain (in.load()));
-    outputGain.setTargetValue (dsp::gainFromPlain (out.load()));
+    inputGain.setTargetValue (inputGainOf (in.load(), dsp::gainFromPlain));
+    outputGain.setTargetValue (outputGainOf (out.load(), dsp::gainFromPlain));
 
     const float w = 2.0f * width.load();
     if (w != lastWidth)

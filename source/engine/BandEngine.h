@@ -5,6 +5,7 @@
 
 #include "engine/StereoProcessor.h"
 #include "dsp/Ramps.h"
+#include "dsp/CachedMapping.h"
 #include "engine/modulation/ModAssignments.h"
 #include "engine/EffectUnit.h"
 
@@ -69,6 +70,7 @@ private:
     std::atomic<bool> bypass { false };
 
     dsp::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
+    dsp::CachedMapping inputGainOf, outputGainOf;
     dsp::Ramp muteGain { 1.0f };
     dsp::Ramp sideGain { 0.5f }, midGain { 0.5f };
     float lastWidth = 1.0f;

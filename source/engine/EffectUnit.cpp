@@ -1,8 +1,8 @@
 #include "engine/EffectUnit.h"
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/PassThroughNode.h"
+#include "engine/modulation/ModSourceBuffer.h"
 #include "dsp/ParameterIds.h"
-#include "engine/AudioThreadTimers.h"
 
 namespace mbfx::engine
 {
@@ -26,7 +26,6 @@ EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assig
         idMap.set (Ids::unitControl (band, unit, (Control) c), c);
 
     handOff.replace (std::make_unique<nodes::PassThroughNode>());
-    primeTimersForAudioThread (*this, { rebuildTimerId });
 }
 
 EffectUnit::~EffectUnit()
@@ -81,6 +80,17 @@ void EffectUnit::installNode (std::unique_ptr<nodes::EffectNode> newNode, int ef
     startTimer (readyTimerId, readyDelayMs);
 }
 
+void EffectUnit::startRequestedRebuild()
+{
+    if (! rebuildTimerRequest.isPending())
+        return;
+
+    // A prepare on the host thread drops the request under this lock: it builds the node itself.
+    const juce::ScopedLock sl (handOff.buildLock);
+    if (rebuildTimerRequest.take())
+        startTimer (rebuildTimerId, rebuildDelayMs);
+}
+
 void EffectUnit::timerCallback (int timerID)
 {
     stopTimer (timerID);
@@ -102,6 +112,7 @@ void EffectUnit::timerCallback (int timerID)
         if (requested != builtType.load())
         {
             // This build also serves a rebuild the audio thread may have asked for meanwhile.
+            rebuildTimerRequest.drop();
             stopTimer (rebuildTimerId);
             handOff.dropRebuildRequest();
             createNode (requested);
@@ -119,6 +130,7 @@ void EffectUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     // A prepare completes any type change in progress: its pending rebuild is dropped here and
     // the node of the requested type is built below.
+    rebuildTimerRequest.drop();
     stopTimer (rebuildTimerId);
     stopTimer (readyTimerId);
     handOff.dropRebuildRequest();
@@ -136,6 +148,7 @@ void EffectUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
     wetGain.reset (dsp::stepCount (rate, kMixRampSeconds));
     dryGain.setCurrentAndTargetValue (0.5f);
     wetGain.setCurrentAndTargetValue (0.5f);
+    mixedFor = std::numeric_limits<float>::quiet_NaN();
 
     const bool isOn = on.load();
     onGain.reset (dsp::stepCount (rate, kOnOffRampSeconds));
@@ -163,9 +176,21 @@ void EffectUnit::applyModulation (int numSamples)
     for (int k = 0; k < numLanes; ++k)
     {
         bool slotOn[2] = { false, false };
+        int sources[2] = { 0, 0 };
         if (record != nullptr)
             for (int j = 0; j < 2; ++j)
+            {
                 slotOn[j] = record->enabled[2 * k + j].load();
+                if (slotOn[j])
+                    sources[j] = record->source[2 * k + j].load();
+
+                // A slot enabled after the engine found its source unread joins from the next
+                // block, when the source is rendered again.
+                if (slotOn[j] && unrenderedSources != nullptr
+                    && juce::isPositiveAndNotGreaterThan (sources[j], mod::ModSourceBuffer::numChannels)
+                    && unrenderedSources[sources[j] - 1])
+                    slotOn[j] = false;
+            }
 
         laneActive[k] = slotOn[0] || slotOn[1];
         if (! laneActive[k])
@@ -180,7 +205,7 @@ void EffectUnit::applyModulation (int numSamples)
                 continue;
 
             // Only LFO 1 and envelope follower 1 are rendered.
-            const int source = record->source[2 * k + j].load();
+            const int source = sources[j];
             if ((source != 1 && source != 5)
                 || (int) modulationSource.getNumChannels() < source
                 || (int) modulationSource.getNumSamples() < numSamples)
@@ -201,8 +226,13 @@ void EffectUnit::updateMix (int numSamples)
         d = juce::jlimit (kModulatedMixMin, kModulatedMixMax,
                           d + juce::FloatVectorOperations::findMaximum (lanes.getReadPointer (4), numSamples));
 
-    dryGain.setTargetValue (std::pow (1.0f - d, kMixExponent));
-    wetGain.setTargetValue (std::pow (d, kMixExponent));
+    // The powers only when the mix moved; the targets are the same otherwise.
+    if (! (d == mixedFor))
+    {
+        mixedFor = d;
+        dryGain.setTargetValue (std::pow (1.0f - d, kMixExponent));
+        wetGain.setTargetValue (std::pow (d, kMixExponent));
+    }
 }
 
 void EffectUnit::blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChannel, dsp::Ramp& signalGain,
@@ -210,11 +240,11 @@ void EffectUnit::blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChann
 {
     const int channels = (int) block.getNumChannels();
     float* out[2] {};
-    float* dryCopy[2] {};
+    const float* dryCopy[2] {};
     for (int ch = 0; ch < channels; ++ch)
     {
         out[ch] = block.getChannelPointer ((size_t) ch);
-        dryCopy[ch] = dry.getWritePointer (dryChannel + ch);
+        dryCopy[ch] = dry.getReadPointer (dryChannel + ch);
     }
 
     if (signalGain.isSmoothing() || copyGain.isSmoothing())
@@ -224,20 +254,48 @@ void EffectUnit::blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChann
             const float g = signalGain.getNextValue();
             const float h = copyGain.getNextValue();
             for (int ch = 0; ch < channels; ++ch)
+                out[ch][i] = out[ch][i] * g + dryCopy[ch][i] * h;
+        }
+        return;
+    }
+
+    const float g = signalGain.getTargetValue();
+    const float h = copyGain.getTargetValue();
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* o = out[ch];
+        const float* d = dryCopy[ch];
+        for (int i = 0; i < numSamples; ++i)
+            o[i] = o[i] * g + d[i] * h;
+    }
+}
+
+void EffectUnit::mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSamples)
+{
+    const int channels = (int) block.getNumChannels();
+
+    if (wetGain.isSmoothing() || dryGain.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = wetGain.getNextValue();
+            const float h = dryGain.getNextValue();
+            for (int ch = 0; ch < channels; ++ch)
             {
-                out[ch][i] *= g;
-                dryCopy[ch][i] *= h;
-                out[ch][i] += dryCopy[ch][i];
+                float* o = block.getChannelPointer ((size_t) ch);
+                o[i] = (o[i] * g + o[i] * h) * kPassThroughGain;
             }
         }
         return;
     }
 
+    const float g = wetGain.getTargetValue();
+    const float h = dryGain.getTargetValue();
     for (int ch = 0; ch < channels; ++ch)
     {
-        juce::FloatVectorOperations::multiply (out[ch], signalGain.getTargetValue(), numSamples);
-        juce::FloatVectorOperations::multiply (dryCopy[ch], copyGain.getTargetValue(), numSamples);
-        juce::FloatVectorOperations::add (out[ch], dryCopy[ch], numSamples);
+        float* o = block.getChannelPointer ((size_t) ch);
+        for (int i = 0; i < numSamples; ++i)
+            o[i] = (o[i] * g + o[i] * h) * kPassThroughGain;
     }
 }
 
@@ -253,14 +311,13 @@ bool EffectUnit::takeRampRequests()
     return isOn;
 }
 
-void EffectUnit::fadeInputAndCopyDry (juce::dsp::AudioBlock<float>& block, int numSamples)
+void EffectUnit::copyDry (juce::dsp::AudioBlock<float>& block, int numSamples, bool forOnOff)
 {
-    dsp::applyRamp (block, fadeGain);
-
     for (int ch = 0; ch < (int) block.getNumChannels(); ++ch)
     {
         dry.copyFrom (mixDryChannel + ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
-        dry.copyFrom (onOffDryChannel + ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
+        if (forOnOff)
+            dry.copyFrom (onOffDryChannel + ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
     }
 }
 
@@ -274,11 +331,11 @@ bool EffectUnit::followTypeChange (int requested, bool nodeOwned)
         fadeGain.getNextValue();
 
         // Once silent, hand the node over, exactly once per change, so the 5 ms rebuild timer
-        // runs out whatever the block size.
+        // runs out whatever the block size; the message thread starts that timer.
         if (nodeOwned && fadeGain.getCurrentValue() == 0.0f)
         {
             handOff.handToBuilder();
-            startTimer (rebuildTimerId, rebuildDelayMs);
+            rebuildTimerRequest.request();
             return false;
         }
     }
@@ -291,20 +348,18 @@ bool EffectUnit::followTypeChange (int requested, bool nodeOwned)
     return nodeOwned;
 }
 
-void EffectUnit::runWetPath (juce::dsp::AudioBlock<float>& block, int numSamples, bool isOn)
+void EffectUnit::updateWetControls (int numSamples)
+{
+    if (tempoPending.load() && tempoPending.exchange (false))
+        handOff.get()->setLfoTempo (pendingTempo.load());
+
+    applyModulation (numSamples);
+    updateMix (numSamples);
+}
+
+void EffectUnit::runWetPath (juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     auto& node = *handOff.get();
-
-    // Switching off, the node runs on with the last lanes and mix targets.
-    if (isOn)
-    {
-        if (tempoPending.exchange (false))
-            node.setLfoTempo (pendingTempo.load());
-
-        applyModulation (numSamples);
-        updateMix (numSamples);
-    }
-
     juce::dsp::ProcessContextReplacing<float> nodeContext (block);
     juce::dsp::AudioBlock<float> laneBlock (lanes);
     node.process (nodeContext, laneBlock.getSubBlock (0, (size_t) numSamples), params, laneActive, numSamples);
@@ -330,26 +385,35 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
         needsReset = false;
     }
 
-    fadeInputAndCopyDry (block, numSamples);
+    dsp::applyRamp (block, fadeGain);
 
     const int requested = requestedType.load();
     nodeOwned = followTypeChange (requested, nodeOwned);
     if (! nodeOwned)
         return;   // the block keeps the faded input
 
-    if (! isOn && ! onGain.isSmoothing())
+    // Off: the unit passes its (faded) input; the node rests.
+    const bool switching = onGain.isSmoothing();
+    if (! isOn && ! switching)
+        return;
+
+    // Switching off, the node runs on with the last lanes and mix targets.
+    if (isOn)
+        updateWetControls (numSamples);
+
+    const bool passThrough = requested == nodes::numberOf (nodes::EffectType::passThrough);
+    if (isOn && ! switching && passThrough && handOff.holdsPassThrough())
     {
-        // Off: the unit passes its input; the node rests.
-        for (int ch = 0; ch < (int) block.getNumChannels(); ++ch)
-            juce::FloatVectorOperations::copy (block.getChannelPointer ((size_t) ch), dry.getReadPointer (mixDryChannel + ch), numSamples);
+        mixPassThrough (block, numSamples);
         return;
     }
 
-    runWetPath (block, numSamples, isOn);
+    // The dry copies are taken from the faded input; copy B only while the on/off crossfade needs it.
+    copyDry (block, numSamples, switching);
+    runWetPath (block, numSamples);
 
     // The pass-through's gain scales the mixed signal; while the unit switches off it follows
     // the crossfade and so scales the unit's input as well.
-    const bool passThrough = requested == nodes::numberOf (nodes::EffectType::passThrough);
     if (isOn && passThrough)
         block.multiplyBy (kPassThroughGain);
 

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 #include "engine/StereoProcessor.h"
@@ -12,6 +13,7 @@
 #include "fxnodes/EffectTypeTable.h"
 #include "dsp/TransportState.h"
 #include "engine/NodeHandOff.h"
+#include "engine/TimerStartRequest.h"
 
 namespace mbfx::engine
 {
@@ -20,7 +22,9 @@ namespace mbfx::engine
 // modulation lanes, mixes its wet output with the dry signal, crossfades on/off and replaces
 // the node when the effect type changes, with the unit faded out meanwhile. The node passes
 // between the audio thread and the builder side (prepare, timer 0 rebuilds, timer 1 hands the
-// node back) through a NodeHandOff.
+// node back) through a NodeHandOff. The audio thread starts no timer: it asks for the rebuild,
+// and startRequestedRebuild, called by the owner's service timer on the message thread, starts
+// timer 0.
 class EffectUnit : public StereoProcessor,
                             public juce::MultiTimer
 {
@@ -62,15 +66,20 @@ public:
 
     void timerCallback (int timerID) override;
 
+    // Message thread: starts the 5 ms rebuild timer once the audio thread has handed the node
+    // over for a type change.
+    void startRequestedRebuild();
+
     // Per-block steps of process (audio thread).
     void applyModulation (int numSamples);
     void updateMix (int numSamples);
 
     // Written by the main engine: the host tempo (audio thread) and the modulation source
-    // channels (prepare).
+    // channels with the flags of those it left unrendered this block (prepare).
     std::atomic<float> pendingTempo { 0.0f };
     std::atomic<bool> tempoPending { false };
     juce::dsp::AudioBlock<float> modulationSource;
+    const bool* unrenderedSources = nullptr;
 
     //==============================================================================
     // Read-only views for the band engine, the editor side and tests.
@@ -100,18 +109,25 @@ private:
 
     // The steps of process. takeRampRequests returns the on switch it has read.
     bool takeRampRequests();
-    void fadeInputAndCopyDry (juce::dsp::AudioBlock<float>& block, int numSamples);
+    void copyDry (juce::dsp::AudioBlock<float>& block, int numSamples, bool forOnOff);
 
     // Fades the input out while the requested type differs from the node's and, once silent,
     // hands the node to the builder. Returns whether this thread still owns the node.
     bool followTypeChange (int requested, bool nodeOwned);
 
+    // The node's controls for this block: tempo, modulation lanes and mix targets.
+    void updateWetControls (int numSamples);
+
     // The node's output mixed with dry copy A.
-    void runWetPath (juce::dsp::AudioBlock<float>& block, int numSamples, bool isOn);
+    void runWetPath (juce::dsp::AudioBlock<float>& block, int numSamples);
 
     // block x signalGain + dry copy x copyGain: per sample while a ramp moves, else by the targets.
     void blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChannel, dsp::Ramp& signalGain,
                        dsp::Ramp& copyGain, int numSamples);
+
+    // The pass-through node's block at rest: wet and dry are the same signal, so the mix and the
+    // pass-through gain take one pass and no dry copy.
+    void mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSamples);
 
     const int band;
     const int unit;
@@ -120,11 +136,13 @@ private:
     juce::dsp::ProcessSpec spec { 1000.0, 10, 1 };
 
     NodeHandOff handOff;
+    TimerStartRequest rebuildTimerRequest;
     std::atomic<int> requestedType { 0 };
     std::atomic<int> builtType { 0 };
     std::atomic<bool> on { true };
     std::atomic<float> mix { 0.5f };
     bool needsReset = false;
+    float mixedFor = std::numeric_limits<float>::quiet_NaN();   // the mix the two gain targets belong to
 
     nodes::FxNodeParams params;
     juce::AudioBuffer<float> dry;                     // dry copies A and B, two channels each

@@ -15,9 +15,12 @@ MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLow
                                             dsp::SampleSink* meterHighLeft, dsp::SampleSink* meterHighRight,
                                             dsp::SampleSink* view,
                                             mod::ModAssignments* const records[numBandUnits])
-    : bandMeters (*this, meterTimerId, { meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight }),
+    : bandMeters ({ meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight }),
       signalView (view)
 {
+    if (records != nullptr)
+        std::copy (records, records + numBandUnits, unitRecords);
+
     for (int b = 0; b < numBands; ++b)
     {
         mod::ModAssignments* bandRecords[BandEngine::numUnits] {};
@@ -40,6 +43,8 @@ MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLow
         mod::LfoEngine::buildParameterIds (lfoParams[i], i);
     for (int j = 0; j < numEnvelopeFollowers; ++j)
         mod::EnvelopeFollower::buildParameterIds (envParams[j], j);
+
+    startTimer (meterTimerId, MeterCapture::pushIntervalMs);
 }
 
 MainEngine::~MainEngine()
@@ -169,7 +174,10 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     modBuffer.prepare (maxBlock);
     for (auto* unit : allUnits)
+    {
         unit->modulationSource = modBuffer.block;
+        unit->unrenderedSources = modBuffer.unrendered;
+    }
 
     // The macro engine and the equaliser are never prepared.
     for (auto* lfo : lfoEngines)
@@ -207,8 +215,8 @@ void MainEngine::reset()
 //==============================================================================
 void MainEngine::updateMasterGains()
 {
-    dsp::setTargetIfChanged (inputGain, dsp::gainFromPlain (masterIn.load()));
-    dsp::setTargetIfChanged (outputGain, dsp::gainFromPlain (masterOut.load()));
+    dsp::setTargetIfChanged (inputGain, inputGainOf (masterIn.load(), dsp::gainFromPlain));
+    dsp::setTargetIfChanged (outputGain, outputGainOf (masterOut.load(), dsp::gainFromPlain));
 
     dsp::setPanTargets (panLeft, panRight, masterPan.load());
 }
@@ -253,12 +261,21 @@ void MainEngine::readTransport (bool& isPlaying)
         transportStopped = true;
 }
 
-void MainEngine::feedSignalView (int numSamples)
+bool MainEngine::unitsReadSource (int source) const noexcept
 {
-    if (signalView == nullptr || ! signalView->isCaptureEnabled())
+    for (const auto* record : unitRecords)
+        if (record != nullptr)
+            for (int s = 0; s < mod::ModAssignments::numSlots; ++s)
+                if (record->enabled[s].load (std::memory_order_relaxed) && record->source[s].load (std::memory_order_relaxed) == source)
+                    return true;
+    return false;
+}
+
+void MainEngine::feedSignalView (int numSamples, int selection, bool viewCapturing)
+{
+    if (! viewCapturing)
         return;
 
-    const int selection = displaySelection.load();
     if (juce::isPositiveAndBelow (selection, numDisplayChannels))
     {
         signalView->pushSamples (modBuffer.buffer.getReadPointer (selection), numSamples);
@@ -284,9 +301,12 @@ void MainEngine::captureMeters (int numChannels, int numSamples)
 
 void MainEngine::timerCallback (int timerID)
 {
-    stopTimer (timerID);
-    if (timerID == meterTimerId)
-        bandMeters.push();
+    if (timerID != meterTimerId)
+        return;
+
+    bandMeters.push();
+    for (auto* unit : allUnits)
+        unit->startRequestedRebuild();
 }
 
 //==============================================================================
@@ -306,16 +326,29 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
 
     // The modulation runs before the input gain and feeds on the raw input. The follower
     // scales the block it listens to by 0.9 in place: the input here, unless its side-chain
-    // switch is on.
+    // switch is on. LFO 1's output is rendered only for a reader (an assignment or the signal
+    // view); otherwise only its clock moves on, and a slot enabled meanwhile waits a block.
+    const int selection = displaySelection.load();
+    const bool viewCapturing = signalView != nullptr && signalView->isCaptureEnabled();
     {
+        constexpr int lfoChannel = mod::ModSourceBuffer::lfo1Channel;
         const float position = transport.playPosition.load();
-        auto lfoOut = modBuffer.channelView (mod::ModSourceBuffer::lfo1Channel, numSamples);
-        lfoEngines[0]->process (lfoOut, position, isPlaying, numSamples);
+        auto lfoOut = modBuffer.channelView (lfoChannel, numSamples);
+        if ((viewCapturing && selection == lfoChannel) || unitsReadSource (lfoChannel + 1))
+        {
+            lfoEngines[0]->process (lfoOut, position, isPlaying, numSamples);
+            modBuffer.unrendered[lfoChannel] = false;
+        }
+        else
+        {
+            modBuffer.unrendered[lfoChannel] = ! lfoEngines[0]->processUnread (lfoOut, position, isPlaying, numSamples);
+        }
+
         auto envOut = modBuffer.channelView (mod::ModSourceBuffer::env1Channel, numSamples);
         envEngines[0]->process (envOut, io, sideChain, position, isPlaying, numSamples);
     }
 
-    feedSignalView (numSamples);
+    feedSignalView (numSamples, selection, viewCapturing);
     dsp::applyRamp (io, inputGain);
 
     juce::dsp::AudioBlock<float> bands[numBands] = {
@@ -336,9 +369,16 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     for (int b = 0; b < numBands; ++b)
         bandEngines[b]->process (juce::dsp::ProcessContextReplacing<float> (bands[b]));
 
-    io.clear();
-    for (auto& band : bands)
-        io.add (band);
+    // The band sum in one pass: the same additions as clearing and adding band after band.
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* out = io.getChannelPointer ((size_t) ch);
+        const float* b0 = bands[0].getChannelPointer ((size_t) ch);
+        const float* b1 = bands[1].getChannelPointer ((size_t) ch);
+        const float* b2 = bands[2].getChannelPointer ((size_t) ch);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = ((0.0f + b0[i]) + b1[i]) + b2[i];
+    }
 
     dsp::applyPan (io, panLeft, panRight);
     dsp::applyRamp (io, outputGain);

@@ -2,6 +2,7 @@
 
 #include "engine/EngineProcessor.h"
 #include "dsp/Ramps.h"
+#include "dsp/CachedMapping.h"
 #include "engine/modulation/ModAssignments.h"
 #include "engine/modulation/ModSourceBuffer.h"
 #include "dsp/SampleSink.h"
@@ -19,7 +20,10 @@ namespace mbfx::engine
 {
 
 // The signal core: transport, modulation, signal view feed, input gain, crossover, three band
-// engines, band sum, master pan and gain, limiter and the band meter capture.
+// engines, band sum, master pan and gain, limiter and the band meter capture. Timer 0 runs every
+// millisecond on the message thread from construction to destruction: it pushes the band meters
+// and starts the rebuild timers the units' audio thread has asked for, so that the audio thread
+// itself never starts a timer.
 class MainEngine : public EngineProcessor,
                              public juce::MultiTimer
 {
@@ -83,11 +87,14 @@ private:
     void buildParameterIdLists();
     void updateMasterGains();
     void readTransport (bool& isPlaying);
-    void feedSignalView (int numSamples);
+    void feedSignalView (int numSamples, int selection, bool viewCapturing);
+    // Whether an enabled assignment slot of any unit reads modulation source `source` (1..10).
+    bool unitsReadSource (int source) const noexcept;
     void captureMeters (int numChannels, int numSamples);
 
     juce::OwnedArray<BandEngine> bandEngines;
     EffectUnit* allUnits[numBandUnits] {};   // unit u of band b at 5 b + u
+    mod::ModAssignments* unitRecords[numBandUnits] {};
     ThreeBandCrossover crossover;
     std::atomic<float> lowMidCutoff { kDefaultLowMidHz };
     std::atomic<float> midHighCutoff { kDefaultMidHighHz };
@@ -122,6 +129,7 @@ private:
 
     std::atomic<float> masterIn { 0.5f }, masterOut { 0.5f }, masterPan { 0.5f };
     dsp::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
+    dsp::CachedMapping inputGainOf, outputGainOf;
 
     std::atomic<bool> limiterOn { false };
     std::atomic<bool> limiterClearPending { false };

@@ -1,18 +1,14 @@
 #include "engine/MeterCapture.h"
-#include "engine/AudioThreadTimers.h"
 
 namespace mbfx::engine
 {
 
-MeterCapture::MeterCapture (juce::MultiTimer& timers, int id, std::initializer_list<dsp::SampleSink*> meterSinks)
-    : owner (timers), timerId (id)
+MeterCapture::MeterCapture (std::initializer_list<dsp::SampleSink*> meterSinks)
 {
     jassert (meterSinks.size() <= (size_t) maxSinks);
     for (auto* sink : meterSinks)
         if (numSinks < maxSinks)
             sinks[numSinks++] = sink;
-
-    primeTimersForAudioThread (owner, { timerId });
 }
 
 void MeterCapture::prepare (int numChannels, int maxBlockSize)
@@ -32,9 +28,6 @@ void MeterCapture::capture (const float* const* channels, int numChannels, int n
     for (int ch = 0; ch < numChannels; ++ch)
         buffer.copyFrom (ch, 0, channels[ch], numSamples);
     handOff.publish();
-
-    if (! owner.isTimerRunning (timerId))
-        owner.startTimer (timerId, pushDelayMs);
 }
 
 void MeterCapture::push()

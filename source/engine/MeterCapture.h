@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_events/juce_events.h>
 #include <atomic>
 #include <initializer_list>
 
@@ -12,20 +11,20 @@ namespace mbfx::engine
 {
 
 // Carries the last block of a few channels from the audio thread to level meters on the
-// message thread. The audio thread copies the block in and starts the owner's timer (only when
-// it is idle: restarting it every block would hold the push off for as long as blocks shorter
-// than the interval keep coming); the owner's timer callback calls push. Neither side waits for
-// the other: a block that ends while the meters read is not captured (dsp::CaptureHandOff).
-// prepare's resize and push share a lock that the audio thread never takes.
+// message thread. The audio thread only copies the block in and publishes it; the owner's timer,
+// which runs every pushIntervalMs on the message thread while the owner exists, calls push, which
+// hands a block published since the last push to the meters. Neither side waits for the other:
+// a block that ends while the meters read is not captured (dsp::CaptureHandOff). prepare's
+// resize and push share a lock that the audio thread never takes.
 class MeterCapture
 {
 public:
     static constexpr int maxSinks = 6;
-    static constexpr int pushDelayMs = 1;
+    static constexpr int pushIntervalMs = 1;
 
     // Sink k shows channel k. A capture with fewer channels than sinks shows channel k / 2 on
     // sink k: a mono band on both meters of its pair. Null sinks are skipped.
-    MeterCapture (juce::MultiTimer& owner, int timerId, std::initializer_list<dsp::SampleSink*> sinks);
+    explicit MeterCapture (std::initializer_list<dsp::SampleSink*> sinks);
 
     // Host thread, no block running.
     void prepare (int numChannels, int maxBlockSize);
@@ -33,12 +32,10 @@ public:
     // Audio thread: numSamples of each of numChannels channels, within the prepared sizes.
     void capture (const float* const* channels, int numChannels, int numSamples);
 
-    // Message thread, from the owner's timer callback.
+    // Message thread, from the owner's timer callback; does nothing without a new block.
     void push();
 
 private:
-    juce::MultiTimer& owner;
-    const int timerId;
     dsp::SampleSink* sinks[maxSinks] {};
     int numSinks = 0;
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fxnodes/EffectNode.h"
+#include "fxnodes/PassThroughNode.h"
 
 namespace mbfx::engine
 {
@@ -30,6 +31,10 @@ public:
     // The node, for whichever side owns it now.
     nodes::EffectNode* get() const noexcept { return node.get(); }
 
+    // Whether the node is the pass-through node, which leaves its block as it is; set with the
+    // node, so it has the node's owner.
+    bool holdsPassThrough() const noexcept { return passThrough; }
+
     // Any thread: true while the audio thread owns the node.
     bool isReady() const noexcept { return ready.load (std::memory_order_acquire); }
 
@@ -40,12 +45,17 @@ public:
         rebuildRequested.store (true);
     }
 
-    // Audio thread: true once after each publish.
-    bool takeFadeInRequest() noexcept { return fadeInRequested.exchange (false); }
+    // Audio thread: true once after each publish. Read first: nearly every block finds it clear,
+    // and a plain load costs less than the exchange.
+    bool takeFadeInRequest() noexcept { return fadeInRequested.load() && fadeInRequested.exchange (false); }
 
     // Builder side, under buildLock. replace runs while the builder owns the node, or while
     // no block runs (construction, prepare).
-    void replace (std::unique_ptr<nodes::EffectNode> newNode) noexcept { node = std::move (newNode); }
+    void replace (std::unique_ptr<nodes::EffectNode> newNode) noexcept
+    {
+        node = std::move (newNode);
+        passThrough = dynamic_cast<nodes::PassThroughNode*> (node.get()) != nullptr;
+    }
     bool takeRebuildRequest() noexcept { return rebuildRequested.exchange (false); }
     void dropRebuildRequest() noexcept { rebuildRequested.store (false); }
     void dropFadeInRequest() noexcept { fadeInRequested.store (false); }
@@ -60,6 +70,7 @@ public:
 
 private:
     std::unique_ptr<nodes::EffectNode> node;
+    bool passThrough = false;
     std::atomic<bool> ready { true };
     std::atomic<bool> rebuildRequested { false };
     std::atomic<bool> fadeInRequested { false };

@@ -26,6 +26,28 @@ public:
     // Advances the cutoff glide by one step and recomputes the coefficients.
     void updateCoefficients();
 
+    // The once-per-block part of process: the new cutoff target and one step of its glide.
+    void beginBlock (float cutoffHz);
+
+    // The recursion of one sample on the caller's copy of a channel's three states.
+    static void step (float x, float* s, float ca, float g, float& lowOut, float& highOut) noexcept
+    {
+        const float h = x - ca * s[0];
+        const float ap = ca * h + s[0];
+        s[0] = h;
+
+        const float v = (x - s[1]) * g;
+        const float y1 = s[1] + v;
+        s[1] = y1 + v;
+
+        const float u = (y1 - s[2]) * g;
+        const float y2 = s[2] + u;
+        s[2] = y2 + u;
+
+        lowOut = y2;
+        highOut = ap - y2;
+    }
+
     float getCutoff() const { return cutoff.getCurrentValue(); }
     float getAllpassCoefficient() const { return a; }
     float getOnePoleGain() const { return G; }
@@ -33,8 +55,11 @@ public:
     float getState (int channel, int index) const { return state[channel][index]; }
 
 private:
+    friend class ThreeBandCrossover;
+
     void computeCoefficients (float fc);
     float clampCutoff (float hz) const;
+    void flushStates (int channels) noexcept;
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
     float inverseSampleRate = 1.0f / 44100.0f;
@@ -59,14 +84,15 @@ public:
     const CrossoverSection& getSection (int index) const { return index == 0 ? sectionA : (index == 1 ? sectionB : sectionC); }
 
 private:
+    void processStereo (const float* const in[2], float* const low[2], float* const mid[2],
+                        float* const high[2], int numSamples) noexcept;
+    void processMono (const float* in, float* low, float* mid, float* high, int numSamples) noexcept;
+
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
     float inverseSampleRate = 1.0f / 44100.0f;
     CrossoverSection sectionA;   // input at the low/mid cutoff
     CrossoverSection sectionB;   // A's high output at the mid/high cutoff
     CrossoverSection sectionC;   // A's low output at the mid/high cutoff: phase match of the low band
-    juce::AudioBuffer<float> work1;   // 0-1 A low, 2-3 C low, 4-5 C high
-    juce::AudioBuffer<float> work2;   // B low: the mid band
-    juce::AudioBuffer<float> work3;   // 0-1 A high, 2-3 B high: the high band
 };
 
 } // namespace mbfx::engine

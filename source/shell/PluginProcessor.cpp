@@ -2,7 +2,6 @@
 #include "gui/panels/PluginEditor.h"
 #include "gui/panels/UnitOrder.h"
 #include "dsp/ParameterIds.h"
-#include "engine/AudioThreadTimers.h"
 
 #include <optional>
 
@@ -34,9 +33,6 @@ PluginProcessor::PluginProcessor()
     engine = std::make_unique<engine::MainEngine> (&meters[2], &meters[3], &meters[4], &meters[5],
                                                      &meters[6], &meters[7], &signalView, bandRecords);
 
-    // Parameter changes, which some hosts deliver on the audio thread, start these two.
-    engine::primeTimersForAudioThread (*this, { presetFadeTimerId, bandRulesTimerId });
-
     // The tree's own timer starts with it and runs on the message thread, where it walks the
     // parameters that are still being added: hold the message thread while they are.
     const juce::MessageManagerLock messageThread;
@@ -53,6 +49,7 @@ PluginProcessor::PluginProcessor()
     isInitialised = true;
 
     loadSettings();
+    juce::MultiTimer::startTimer (outputMeterTimerId, engine::MeterCapture::pushIntervalMs);
 }
 
 PluginProcessor::~PluginProcessor()
@@ -231,6 +228,14 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int st
 
 void PluginProcessor::timerCallback (int timerID)
 {
+    // Timer 4 keeps running; every other timer gives one call per start.
+    if (timerID == outputMeterTimerId)
+    {
+        outputMeters.push();
+        startRequestedTimers();
+        return;
+    }
+
     juce::MultiTimer::stopTimer (timerID);
 
     if (timerID == presetFadeTimerId)
@@ -238,10 +243,31 @@ void PluginProcessor::timerCallback (int timerID)
         const juce::ScopedLock sl (stateLock);
         markPresetModified();
     }
-    else if (timerID == outputMeterTimerId)
-        outputMeters.push();
     else if (timerID == bandRulesTimerId)
         applyPendingBandRules();
+}
+
+void PluginProcessor::startTimerFromAnyThread (int timerID, int intervalMs, engine::TimerStartRequest& request)
+{
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        juce::MultiTimer::startTimer (timerID, intervalMs);
+    else
+        request.request();
+}
+
+void PluginProcessor::startRequestedTimers()
+{
+    if (bandRulesRequest.take())
+        juce::MultiTimer::startTimer (bandRulesTimerId, 1);
+
+    // Under the state lock, as a load drops a waiting request and stops timer 2 under it: a
+    // change made before the load never marks the loaded preset.
+    if (presetMarkRequest.isPending())
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (presetMarkRequest.take())
+            juce::MultiTimer::startTimer (presetFadeTimerId, presetMarkDelayMs);
+    }
 }
 
 //==============================================================================
@@ -309,7 +335,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
         // A full queue only happens while the message thread stalls under a flood of changes;
         // the parameter keeps its new value, the rules miss that one change.
         if (queued)
-            juce::MultiTimer::startTimer (bandRulesTimerId, 1);
+            startTimerFromAnyThread (bandRulesTimerId, 1, bandRulesRequest);
     }
     else if (modulationParamIds.contains (parameterID))
     {
@@ -327,7 +353,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     }
 
     if (! isLoading.load() && isInitialised)
-        juce::MultiTimer::startTimer (presetFadeTimerId, presetMarkDelayMs);
+        startTimerFromAnyThread (presetFadeTimerId, presetMarkDelayMs, presetMarkRequest);
 }
 
 void PluginProcessor::bandControlChanged (const juce::String& parameterID, float newValue)

@@ -8,6 +8,7 @@
 #include "engine/modulation/ModAssignments.h"
 #include "engine/MainEngine.h"
 #include "engine/MeterCapture.h"
+#include "engine/TimerStartRequest.h"
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/SignalView.h"
 #include "shell/EditorServices.h"
@@ -28,6 +29,12 @@ namespace mbfx::shell
 // (state loads, resets, the rules' own changes), otherwise on timer 5. Construction and
 // release hold the message thread, so the tree's own timer never meets a half-built or
 // half-destroyed tree.
+//
+// Only the message thread (or a thread holding it) starts timers: starts take the framework's
+// timer locks, which the audio thread must not. Any other thread, such as a host's audio thread
+// delivering automation, raises a TimerStartRequest instead, and timer 4, which runs every
+// millisecond from construction to release, starts the timer asked for; processBlock starts
+// none, it only publishes the output meter capture that timer 4 pushes.
 class PluginProcessor : public juce::AudioProcessor,
                                      public ParameterState,
                                      public UserSettings
@@ -81,6 +88,9 @@ public:
     void timerCallback (int timerID) override;
     using UserSettings::timerCallback;
 
+    // Whether mute or solo changes still wait for their band rules.
+    bool bandRulesPending() const noexcept { return pendingBandFifo.getNumReady() > 0; }
+
     // State
     void writeStateToXml (juce::XmlElement& xml);
     std::unique_ptr<juce::XmlElement> createStateXml();
@@ -115,6 +125,11 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void pollEngineLatency();
 
+    // Starts the timer at once on the message thread, otherwise asks timer 4 to start it.
+    void startTimerFromAnyThread (int timerID, int intervalMs, engine::TimerStartRequest& request);
+    // Timer 4: the starts that other threads have asked for.
+    void startRequestedTimers();
+
     juce::dsp::ProcessSpec processSpec { 1000.0, 10, 2 };
     std::atomic<bool> prepared { false };
     std::unique_ptr<engine::MainEngine> engine;
@@ -127,7 +142,8 @@ private:
     int latencyPollCountdown = 0;
 
     gui::LevelMeter meters[8];
-    engine::MeterCapture outputMeters { *this, outputMeterTimerId, { &meters[0], &meters[1] } };
+    engine::MeterCapture outputMeters { &meters[0], &meters[1] };
+    engine::TimerStartRequest presetMarkRequest, bandRulesRequest;
     gui::SignalView signalView;
     engine::mod::ModAssignments modAssignBlocks[numRecords];
     juce::Array<juce::String> modulationParamIds;

@@ -161,6 +161,7 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
         }
 
         // A mark still pending from a change made before the load belongs to the old preset.
+        presetMarkRequest.drop();
         juce::MultiTimer::stopTimer (presetFadeTimerId);
     }
 

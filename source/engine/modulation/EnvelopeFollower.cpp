@@ -174,16 +174,20 @@ void EnvelopeFollower::updateParameters()
     hpPosition.setTargetValue (params->hp.load());
     lpPosition.setTargetValue (params->lp.load());
 
-    delayTime.setTargetValue (std::pow (params->delay.load(), kDelayExponent) * kMaxDelaySeconds);
+    // The mappings below are computed again only when their control moved.
+    delayTime.setTargetValue (delaySecondsOf (params->delay.load(), [] (float v) { return std::pow (v, kDelayExponent) * kMaxDelaySeconds; }));
     const float delaySeconds = delayTime.getNextValue();
     const float delaySamples = delaySeconds * delayLine.getSampleRate();
     delayLine.setDelaySamples (delaySamples >= 1.0f ? juce::jmax (0, (int) juce::jmin (delaySamples, 1.0e9f) - 1) : 0);
 
-    follower.setAttackTime (dsp::expCurve01 (params->atk.load()) * kAttackRangeSeconds + kAttackMinSeconds);
-    follower.setReleaseTime (dsp::expCurve01 (params->rel.load()) * kReleaseRangeSeconds + kReleaseMinSeconds);
+    const float attack = attackSecondsOf (params->atk.load(), [] (float v) { return dsp::expCurve01 (v) * kAttackRangeSeconds + kAttackMinSeconds; });
+    if (! (attack == follower.getAttackTime()))
+        follower.setAttackTime (attack);
+    const float release = releaseSecondsOf (params->rel.load(), [] (float v) { return dsp::expCurve01 (v) * kReleaseRangeSeconds + kReleaseMinSeconds; });
+    if (! (release == follower.getReleaseTime()))
+        follower.setReleaseTime (release);
 
-    const float db = params->gain.load() * kMaxGainDb;
-    gainRamp.setTargetValue (dsp::gainFromDecibels (db));
+    gainRamp.setTargetValue (gainOf (params->gain.load() * kMaxGainDb, [] (float db) { return dsp::gainFromDecibels (db); }));
 
     amountRamp.setTargetValue (params->amp.load());
 
@@ -195,7 +199,7 @@ void EnvelopeFollower::updateParameters()
     }
     else
     {
-        postA = std::pow (s, kPostSmoothExponent) * kPostSmoothRange + kPostSmoothBase;
+        postA = postSmoothingOf (s, [] (float v) { return std::pow (v, kPostSmoothExponent) * kPostSmoothRange + kPostSmoothBase; });
         postB = 1.0f - postA;
     }
 
@@ -238,43 +242,41 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     const int filled = sourceChannels > 0 ? available : 0;
     juce::FloatVectorOperations::clear (w + filled, n - filled);
 
-    juce::dsp::AudioBlock<float> workView (workBlock);
-    auto mono = workView.getSingleChannelBlock (1);
-    highpass.processHighpass (mono, n);
-    lowpass.processLowpass (mono, n);
-
-    // A sample that is not finite counts as silence here, so it cannot sit in the delay line
-    // and the followers for the next half second.
-    float* rectified = workBlock.getWritePointer (0);
-    for (int i = 0; i < n; ++i)
-    {
-        const float level = std::abs (w[i]);
-        rectified[i] = delayLine.processSample (std::isfinite (level) ? level : 0.0f);
-    }
-
+    // Band-pass, rectifier, delay, follower and post smoothing in one pass: the recursions of
+    // the five stages then overlap instead of running one after another. A sample that is not
+    // finite counts as silence after the band-pass, so it cannot sit in the delay line and the
+    // followers for the next half second.
     float* y = out.getChannelPointer (0);
     const float attack = follower.getAttackCoefficient();
     const float release = follower.getReleaseCoefficient();
+    const float highpassG = highpass.G, lowpassG = lowpass.G;
+    const float a = postA, b = postB;
+    float highpassState = highpass.state[0], lowpassState = lowpass.state[0];
     float y1 = fixedSmoothingState;
     float env = envelope;
-    for (int i = 0; i < n; ++i)
-    {
-        y1 = kFixedSmoothing * rectified[i] + (1.0f - kFixedSmoothing) * y1;
-        const float t = kFollowerDrive * y1;
-        const float c = t > env ? attack : release;
-        env = c * (env - t) + t;
-        y[i] = env;
-    }
-    envelope = env;
-    fixedSmoothingState = y1;
-    dsp::flushStateToZero (envelope);
-
     float post = postState;
     for (int i = 0; i < n; ++i)
     {
-        post = postB * y[i] + postA * post;
+        const float band = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (w[i], highpassState, highpassG),
+                                                         lowpassState, lowpassG);
+        const float level = std::abs (band);
+        const float rectified = delayLine.processSample (std::isfinite (level) ? level : 0.0f);
+
+        y1 = kFixedSmoothing * rectified + (1.0f - kFixedSmoothing) * y1;
+        const float t = kFollowerDrive * y1;
+        const float c = t > env ? attack : release;
+        env = c * (env - t) + t;
+
+        post = b * env + a * post;
         y[i] = post;
     }
+    highpass.state[0] = highpassState;
+    lowpass.state[0] = lowpassState;
+    for (auto* s : { &highpass.state[0], &highpass.state[1], &lowpass.state[0], &lowpass.state[1] })
+        dsp::flushStateToZero (*s);
+    envelope = env;
+    fixedSmoothingState = y1;
+    dsp::flushStateToZero (envelope);
     postState = post;
 
     if (gainRamp.isSmoothing())

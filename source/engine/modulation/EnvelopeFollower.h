@@ -4,6 +4,7 @@
 #include "dsp/OnePoleTimeConstant.h"
 #include "dsp/ParameterIds.h"
 #include "dsp/OnePoleTpt.h"
+#include "dsp/CachedMapping.h"
 #include <atomic>
 #include <vector>
 
@@ -157,6 +158,7 @@ private:
     AttackReleaseTimes follower;
     EnvDelayLine delayLine;
     float postA = 0.0f, postB = 1.0f, postState = 0.0f;
+    dsp::CachedMapping delaySecondsOf, attackSecondsOf, releaseSecondsOf, gainOf, postSmoothingOf;
     EnvelopeFollowerParams* params;
 };
 

@@ -126,17 +126,21 @@ void LfoEngine::recomputeRate (bool syncToHost)
 {
     clock.syncToHost = syncToHost;
 
-    float r;
-    if (clock.syncToHost)
+    // The logarithms and the exponential only when the rate, the switch or the tempo changed.
+    const float value = params->rate.load();
+    if (! (value == rateValue && syncToHost == rateSync && clock.bpm == rateBpm))
     {
-        r = std::abs (getTempoSyncRate (params->rate.load(), clock.bpm) * kSyncRateTrim);
-    }
-    else
-    {
-        r = std::abs (dsp::mapLogRangePrecise (params->rate.load(), kMinFreeRateHz, kMaxFreeRateHz));
+        rateValue = value;
+        rateSync = syncToHost;
+        rateBpm = clock.bpm;
+
+        if (clock.syncToHost)
+            rateHz = std::abs (getTempoSyncRate (value, clock.bpm) * kSyncRateTrim);
+        else
+            rateHz = std::abs (dsp::mapLogRangePrecise (value, kMinFreeRateHz, kMaxFreeRateHz));
     }
 
-    clock.setRateNow (r);
+    clock.setRateNow (rateHz);
 }
 
 void LfoEngine::setTempo (float newBpm)
@@ -237,6 +241,35 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
     }
 
     juce::FloatVectorOperations::clip (y, y, 0.0f, 1.0f, n);
+}
+
+bool LfoEngine::processUnread (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples)
+{
+    // The conditions under which process leaves nothing but the clock changed.
+    if (params->wave.load() == randomWave || params->jitter.load() > 0.0f || params->smooth.load() > 0.0f
+        || clock.isRateRamping())
+    {
+        process (out, ppqPosition, isPlaying, numSamples);
+        return true;
+    }
+
+    const int n = juce::jmin (numSamples, (int) out.getNumSamples(), clockBlock.getNumSamples());
+    if (n <= 0 || out.getNumChannels() == 0)
+        return false;
+
+    // process's steps up to the rate for the next block, without the rendering.
+    const bool sync = params->sync.load();
+    if (isPlaying && sync)
+        syncPhase (ppqPosition);
+
+    const float phaseParam = params->phase.load();
+    if (phaseParam != clock.phaseOffset)
+        clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, phaseParam);
+
+    clock.advance (n);
+    params->rateChanged.store (false);
+    recomputeRate (sync);
+    return false;
 }
 
 void LfoEngine::renderRandomSteps (float* out, int n)

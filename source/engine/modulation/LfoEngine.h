@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "engine/modulation/ModulationEngine.h"
 #include "dsp/ParameterIds.h"
 #include "dsp/PhaseClock.h"
@@ -71,6 +73,12 @@ public:
     using ModulationEngine::process;
     void process (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples) override;
 
+    // process for a block whose output nobody reads. When the output carries no state of its
+    // own (no jitter, smoothing or random steps) and the rate stands, only the clock moves on,
+    // to the phase process would leave, and `out` keeps what it held; otherwise the block is
+    // rendered. Returns whether it was.
+    bool processUnread (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples);
+
     void setTempo (float newBpm) override;
     void syncPhase (float ppqPosition) override;
     void ownParameterChanged (const juce::String& parameterID, float value) override;
@@ -100,6 +108,11 @@ private:
     dsp::SlewFollower smoother;
     juce::dsp::WaveShaper<float, float (*) (float)> saturationShaper { &juce::dsp::FastMathApproximations::tanh<float> };
     LfoParams* params;
+
+    // The inputs of the last rate computation, so the logarithms and exponential run only when
+    // one of them changed.
+    bool rateSync = false;
+    float rateValue = std::numeric_limits<float>::quiet_NaN(), rateBpm = 0.0f, rateHz = 0.0f;
 };
 
 } // namespace mbfx::engine::mod

@@ -18,6 +18,10 @@ struct ModSourceBuffer
 
     juce::AudioBuffer<float> buffer;
     juce::dsp::AudioBlock<float> block;
+
+    // Channels the engine left unrendered this block because nobody read them when it began;
+    // a channel's old samples are not this block's. Audio thread only.
+    bool unrendered[numChannels] {};
 };
 
 } // namespace mbfx::engine::mod

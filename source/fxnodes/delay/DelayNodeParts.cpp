@@ -87,10 +87,34 @@ namespace mbfx::nodes::delay
         follower.resetStates();
     }
 
+    bool TimeGlide::isAtRest (int numSamples) const noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* data = times.getReadPointer (c);
+            const float target = data[numSamples - 1];
+            if (! (std::isfinite (target) && target != 0.0f && target == reference[c] && follower.state[c] == 0.0f))
+                return false;
+
+            for (int i = 0; i < numSamples; ++i)
+                if (data[i] != target)
+                    return false;
+        }
+        return true;
+    }
+
     void TimeGlide::glide (int numSamples) noexcept
     {
         if (numSamples <= 0)
             return;
+
+        // At rest the follower's recursions would give every time back as it is (its input is
+        // zero throughout and its state stays zero): only the flush of its zero state is left.
+        if (isAtRest (numSamples))
+        {
+            follower.state[0] = follower.state[1] = 0.0f;
+            return;
+        }
 
         for (int c = 0; c < 2; ++c)
         {

@@ -111,6 +111,11 @@ namespace mbfx::nodes::delay
         // Glides the target times written into the first numSamples samples of `times` in place.
         void glide (int numSamples) noexcept;
 
+        // Whether the follower stands on the block's times already, so the glide would give them
+        // back unchanged: both channels at a finite, non-zero target equal to the reference,
+        // follower states at zero, every time of the block on the target.
+        bool isAtRest (int numSamples) const noexcept;
+
         float* channel (int c) noexcept                { return times.getWritePointer (c); }
 
         dsp::SlewFollower follower;

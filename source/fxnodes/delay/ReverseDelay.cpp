@@ -1,4 +1,5 @@
 #include "fxnodes/delay/ReverseDelay.h"
+#include "dsp/FastRounding.h"
 
 #include <cmath>
 
@@ -158,7 +159,7 @@ void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block, co
             recorded[c][p] = io[c][j];
 
             const float phase = (float) p * inverse[s] * kWindowSpan;
-            const float below = std::floor (phase);
+            const float below = dsp::floorFast (phase);
             const int k = juce::jlimit (0, kWindowTableSize - 1, (int) below);
             const float window = table[k] + (table[k + 1] - table[k]) * (phase - below);
 

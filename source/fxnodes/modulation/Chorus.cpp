@@ -110,6 +110,10 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     // The longest read (the sample before the tap) must stay inside the ring at any rate.
     constexpr int maxWhole = ringLength - 2;
 
+    // The cross-feedback filter's states in locals: the ring writes cannot alias them.
+    float highpass0 = crossFeedbackHighpass.state[0], highpass1 = crossFeedbackHighpass.state[1];
+    const float highpassG = crossFeedbackHighpass.G;
+
     for (int i = 0; i < n; ++i)
     {
         if (--tapCountdown <= 0)
@@ -130,8 +134,8 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
         for (int c = 0; c < 2; ++c)
             tap[c] = dsp::readRingBehind (ring[c], ringLength, writePosition, tapWhole[c], tapFraction[c]);
 
-        const float f0 = crossFeedbackHighpass.processHighpassSample (0, kCrossFeedbackGain * tap[1]);
-        const float f1 = crossFeedbackHighpass.processHighpassSample (1, kCrossFeedbackGain * tap[0]);
+        const float f0 = dsp::OnePoleTpt::highpassStep (kCrossFeedbackGain * tap[1], highpass0, highpassG);
+        const float f1 = dsp::OnePoleTpt::highpassStep (kCrossFeedbackGain * tap[0], highpass1, highpassG);
 
         ring[0][writePosition] = io[0][i] + f0;
         ring[1][writePosition] = io[1][i] + f1;
@@ -142,6 +146,9 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
         io[0][i] = tap[0];
         io[1][i] = tap[1];
     }
+
+    crossFeedbackHighpass.state[0] = highpass0;
+    crossFeedbackHighpass.state[1] = highpass1;
 
     if (! std::isfinite (crossFeedbackHighpass.state[0]) || ! std::isfinite (crossFeedbackHighpass.state[1]))
         clearLoopAfterBadSample();

@@ -48,6 +48,15 @@ void LfoNodeBase::scaleModulation (juce::SmoothedValue<float>& depth, int numSam
     float* mod0 = modulation.getWritePointer (0);
     float* mod1 = modulation.getWritePointer (1);
 
+    // At rest every sample takes the target: one vector pass per channel.
+    if (! depth.isSmoothing())
+    {
+        const float d = depth.getTargetValue();
+        juce::FloatVectorOperations::multiply (mod0, d, numSamples);
+        juce::FloatVectorOperations::multiply (mod1, d, numSamples);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float d = depth.getNextValue();

@@ -110,46 +110,84 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     const float* mod[2] = { modulationChannel (0), modulationChannel (1) };
     const float wSpan = wMax - wMin;
 
-    // Channel by channel: the coefficient countdown is shared, so it runs through channel 0's
-    // samples of the block and then through channel 1's.
-    for (int c = 0; c < 2; ++c)
+    // Both channels in one loop, so that their feedback loops (six stages, the saturator and
+    // two filters: one long chain of dependent steps per sample) overlap. The coefficient
+    // countdown is shared: it runs through channel 0's samples of the block and then through
+    // channel 1's, so channel 1 starts where channel 0's count ends.
+    int count0 = coefficientCountdown;
+    int count1 = coefficientCountdown;
+    for (int i = 0; i < n; ++i)
+        if (--count1 <= 0)
+            count1 = coefficientInterval;
+
+    float* io0 = block.getChannelPointer (0);
+    float* io1 = block.getChannelPointer (1);
+    float s0[numStages], s1[numStages];
+    for (int k = 0; k < numStages; ++k)
     {
-        float* io = block.getChannelPointer ((size_t) c);
-        auto& chain = stages[c];
-        float fb = feedback[c];
+        s0[k] = stages[0][k].s;
+        s1[k] = stages[1][k].s;
+    }
+    float a0 = stages[0][0].a, a1 = stages[1][0].a;
+    bool set0 = false, set1 = false;
+    float fb0 = feedback[0], fb1 = feedback[1];
+    float hs0 = hp.state[0], hs1 = hp.state[1], ls0 = lp.state[0], ls1 = lp.state[1];
+    const float hg = hp.G, lg = lp.G;
 
-        for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i)
+    {
+        float x0 = io0[i] + fb0;
+        float x1 = io1[i] + fb1;
+
+        if (--count0 <= 0)
         {
-            float x = io[i] + fb;
-
-            if (--coefficientCountdown <= 0)
-            {
-                coefficientCountdown = coefficientInterval;
-                const float w = wMin + wSpan * mod[c][i];
-                const float a = (1.0f - w) / (1.0f + w);
-
-                for (auto& stage : chain)
-                    stage.a = a;
-            }
-
-            for (auto& stage : chain)
-            {
-                const float y = stage.s - stage.a * x;
-                stage.s = x + stage.a * y;
-                x = y;
-            }
-
-            const float y6 = x;
-
-            fb = dsp::tanhApprox (g * y6);
-            fb = hp.processHighpassSample (c, fb);
-            fb = lp.processLowpassSample (c, fb);
-
-            io[i] = y6;
+            count0 = coefficientInterval;
+            const float w = wMin + wSpan * mod[0][i];
+            a0 = (1.0f - w) / (1.0f + w);
+            set0 = true;
         }
 
-        feedback[c] = fb;
+        if (--count1 <= 0)
+        {
+            count1 = coefficientInterval;
+            const float w = wMin + wSpan * mod[1][i];
+            a1 = (1.0f - w) / (1.0f + w);
+            set1 = true;
+        }
+
+        for (int k = 0; k < numStages; ++k)
+        {
+            const float y0 = s0[k] - a0 * x0;
+            s0[k] = x0 + a0 * y0;
+            x0 = y0;
+            const float y1 = s1[k] - a1 * x1;
+            s1[k] = x1 + a1 * y1;
+            x1 = y1;
+        }
+
+        fb0 = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (dsp::tanhApprox (g * x0), hs0, hg), ls0, lg);
+        fb1 = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (dsp::tanhApprox (g * x1), hs1, hg), ls1, lg);
+
+        io0[i] = x0;
+        io1[i] = x1;
     }
+
+    for (int k = 0; k < numStages; ++k)
+    {
+        stages[0][k].s = s0[k];
+        stages[1][k].s = s1[k];
+        if (set0)
+            stages[0][k].a = a0;
+        if (set1)
+            stages[1][k].a = a1;
+    }
+    coefficientCountdown = count1;
+    feedback[0] = fb0;
+    feedback[1] = fb1;
+    hp.state[0] = hs0;
+    hp.state[1] = hs1;
+    lp.state[0] = ls0;
+    lp.state[1] = ls1;
 
     dsp::flushStateToZero (feedback[0]);
     dsp::flushStateToZero (feedback[1]);

@@ -2,6 +2,8 @@
 
 #include "dsp/Mappings.h"
 
+#include <emmintrin.h>
+
 namespace mbfx::nodes::nonlinear
 {
 
@@ -29,31 +31,99 @@ namespace
     }
 }
 
+namespace
+{
+    // The curve of one sample, as the four-lane form below computes it per lane.
+    inline float clipperSample (float x, float gain) noexcept
+    {
+        constexpr float pi = juce::MathConstants<float>::pi;
+        const float d = juce::jlimit (-kCurveInputLimit, kCurveInputLimit, gain * x);
+
+        const float w = 1.5f * FastMath::exp (-4.0f * d * d);
+
+        const float t = 3.0f * d;
+        const float absT = std::abs (t);
+        const double correction = (double) t * ((double) absT - 1.0) * (0.2447 + 0.0663 * (double) absT);
+        const float atanA = (float) ((double) (t * pi / 4.0f) - correction);
+
+        float y = atanA * (1.0f - w) + FastMath::sin (8.0f * pi * d) * w;
+        y = y * 0.7f * 0.6f + 0.4f * FastMath::sin (9.0f * pi * d);
+
+        return juce::jlimit (-1.0f, 1.0f, y);
+    }
+
+    // Four samples through clipperSample's operations, lane by lane in the same order (SSE2 is
+    // part of every x86-64 processor), so each lane gives the scalar result to the bit.
+    // jlimit is max (low, v) then min (high, .), which keeps a NaN as jlimit does.
+    inline __m128 clamp4 (__m128 v, float limit) noexcept
+    {
+        return _mm_min_ps (_mm_set1_ps (limit), _mm_max_ps (_mm_set1_ps (-limit), v));
+    }
+
+    inline __m128 fastExp4 (__m128 x) noexcept
+    {
+        const auto c = [] (float v) { return _mm_set1_ps (v); };
+        const __m128 num = _mm_add_ps (c (1680.0f), _mm_mul_ps (x, _mm_add_ps (c (840.0f), _mm_mul_ps (x, _mm_add_ps (c (180.0f), _mm_mul_ps (x, _mm_add_ps (c (20.0f), x)))))));
+        const __m128 den = _mm_add_ps (c (1680.0f), _mm_mul_ps (x, _mm_add_ps (c (-840.0f), _mm_mul_ps (x, _mm_add_ps (c (180.0f), _mm_mul_ps (x, _mm_add_ps (c (-20.0f), x)))))));
+        return _mm_div_ps (num, den);
+    }
+
+    inline __m128 fastSin4 (__m128 x) noexcept
+    {
+        const auto c = [] (float v) { return _mm_set1_ps (v); };
+        const __m128 x2 = _mm_mul_ps (x, x);
+        const __m128 minusX = _mm_xor_ps (x, _mm_set1_ps (-0.0f));
+        const __m128 num = _mm_mul_ps (minusX, _mm_add_ps (c ((float) -11511339840), _mm_mul_ps (x2, _mm_add_ps (c ((float) 1640635920), _mm_mul_ps (x2, _mm_add_ps (c ((float) -52785432), _mm_mul_ps (x2, c ((float) 479249))))))));
+        const __m128 den = _mm_add_ps (c ((float) 11511339840), _mm_mul_ps (x2, _mm_add_ps (c ((float) 277920720), _mm_mul_ps (x2, _mm_add_ps (c ((float) 3177720), _mm_mul_ps (x2, c ((float) 18361)))))));
+        return _mm_div_ps (num, den);
+    }
+
+    // (double) (t pi / 4) - t (|t| - 1) (0.2447 + 0.0663 |t|) in double precision, for two lanes.
+    inline __m128 atanApprox2 (__m128 t, __m128 absT, __m128 quarterPiT) noexcept
+    {
+        const __m128d td = _mm_cvtps_pd (t), ad = _mm_cvtps_pd (absT), qd = _mm_cvtps_pd (quarterPiT);
+        const __m128d correction = _mm_mul_pd (_mm_mul_pd (td, _mm_sub_pd (ad, _mm_set1_pd (1.0))),
+                                               _mm_add_pd (_mm_set1_pd (0.2447), _mm_mul_pd (_mm_set1_pd (0.0663), ad)));
+        return _mm_cvtpd_ps (_mm_sub_pd (qd, correction));
+    }
+
+    inline __m128 clipperSample4 (__m128 x, __m128 gain) noexcept
+    {
+        constexpr float pi = juce::MathConstants<float>::pi;
+        const auto c = [] (float v) { return _mm_set1_ps (v); };
+
+        const __m128 d = clamp4 (_mm_mul_ps (gain, x), kCurveInputLimit);
+        const __m128 w = _mm_mul_ps (c (1.5f), fastExp4 (_mm_mul_ps (_mm_mul_ps (c (-4.0f), d), d)));
+
+        const __m128 t = _mm_mul_ps (c (3.0f), d);
+        const __m128 absT = _mm_andnot_ps (_mm_set1_ps (-0.0f), t);
+        const __m128 quarterPiT = _mm_div_ps (_mm_mul_ps (t, c (pi)), c (4.0f));
+        const __m128 low = atanApprox2 (t, absT, quarterPiT);
+        const __m128 high = atanApprox2 (_mm_movehl_ps (t, t), _mm_movehl_ps (absT, absT), _mm_movehl_ps (quarterPiT, quarterPiT));
+        const __m128 atanA = _mm_movelh_ps (low, high);
+
+        __m128 y = _mm_add_ps (_mm_mul_ps (atanA, _mm_sub_ps (c (1.0f), w)), _mm_mul_ps (fastSin4 (_mm_mul_ps (c (8.0f * pi), d)), w));
+        y = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (y, c (0.7f)), c (0.6f)), _mm_mul_ps (c (0.4f), fastSin4 (_mm_mul_ps (c (9.0f * pi), d))));
+
+        return clamp4 (y, 1.0f);
+    }
+}
+
 void clipperCurve (const juce::dsp::AudioBlock<float>& block, float gain, int numSamples) noexcept
 {
-    constexpr float pi = juce::MathConstants<float>::pi;
     const int n = juce::jmin (numSamples, (int) block.getNumSamples());
+    const __m128 gain4 = _mm_set1_ps (gain);
 
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         float* data = block.getChannelPointer (ch);
+        int i = 0;
 
-        for (int i = 0; i < n; ++i)
-        {
-            const float d = juce::jlimit (-kCurveInputLimit, kCurveInputLimit, gain * data[i]);
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (data + i, clipperSample4 (_mm_loadu_ps (data + i), gain4));
 
-            const float w = 1.5f * FastMath::exp (-4.0f * d * d);
-
-            const float t = 3.0f * d;
-            const float absT = std::abs (t);
-            const double correction = (double) t * ((double) absT - 1.0) * (0.2447 + 0.0663 * (double) absT);
-            const float atanA = (float) ((double) (t * pi / 4.0f) - correction);
-
-            float y = atanA * (1.0f - w) + FastMath::sin (8.0f * pi * d) * w;
-            y = y * 0.7f * 0.6f + 0.4f * FastMath::sin (9.0f * pi * d);
-
-            data[i] = juce::jlimit (-1.0f, 1.0f, y);
-        }
+        for (; i < n; ++i)
+            data[i] = clipperSample (data[i], gain);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
+#include "dsp/FastRounding.h"
 
 namespace mbfx::nodes::nonlinear
 {
@@ -152,7 +153,7 @@ void LoFi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSam
             // First-order error feedback: the accumulator carries the quantization error on.
             const float o = data[i] - e + a;
             a = o;
-            const float r = std::round (std::abs (o) * q + shapingNoise[i]);
+            const float r = dsp::roundHalfAway (std::abs (o) * q + shapingNoise[i]);
             const float y = r * invQ * signOf (o);
             e = y;
             data[i] = holdStep (y, held[ch], reload);
@@ -174,19 +175,40 @@ void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamp
     const float invQ = 1.0f / q;
     const int channels = juce::jmin (2, (int) block.getNumChannels());
 
+    const auto quantize = [q, invQ] (float x)
+    {
+        if (x > -kPlainSilenceBelow && x < kPlainSilenceBelow)
+            x = 0.0f;
+
+        return dsp::roundHalfAway (std::abs (x) * q) * invQ * signOf (x);
+    };
+
     for (int ch = 0; ch < channels; ++ch)
     {
         float* data = block.getChannelPointer ((size_t) ch);
 
+        if (! rateReduction)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = quantize (data[i]);
+            continue;
+        }
+
+        // holdStep with the shared counter and the channel's held sample in locals.
+        int counter = holdCounter;
+        float heldSample = held[ch];
         for (int i = 0; i < numSamples; ++i)
         {
-            float x = data[i];
-            if (x > -kPlainSilenceBelow && x < kPlainSilenceBelow)
-                x = 0.0f;
-
-            const float y = std::round (std::abs (x) * q) * invQ * signOf (x);
-            data[i] = holdStep (y, held[ch], reload);
+            const float y = quantize (data[i]);
+            if (--counter <= 0)
+            {
+                heldSample = y;
+                counter = reload;
+            }
+            data[i] = heldSample;
         }
+        holdCounter = counter;
+        held[ch] = heldSample;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "fxnodes/nonlinear/Overdrive.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/FastRounding.h"
 
 namespace mbfx::nodes::nonlinear
 {
@@ -31,7 +32,7 @@ Overdrive::~Overdrive() = default;
 float Overdrive::wrappedFastSin (float x) noexcept
 {
     if (x > limit || x < -limit)
-        x -= juce::MathConstants<float>::twoPi * std::round (x * (1.0f / juce::MathConstants<float>::twoPi));
+        x -= juce::MathConstants<float>::twoPi * dsp::roundHalfAway (x * (1.0f / juce::MathConstants<float>::twoPi));
 
     return FastMath::sin (x);
 }
@@ -84,14 +85,16 @@ void Overdrive::processSamples (const juce::dsp::AudioBlock<float>& block, const
     const float k = drive.getNextValue() * driveScale;
     const float f = FastMath::sin (juce::jlimit (kMinShaperArgument, limit * 0.5f, k));
 
-    block.multiplyBy (0.5f).multiplyBy (k);
-
-    auto audio = block;
-    juce::dsp::ProcessContextReplacing<float> shaperContext (audio);
-    shaper.process (shaperContext);
-
-    // Level compensation: small signals come out at k / sin (clamp (k, 0.01, pi / 2)).
-    block.multiplyBy ((float) (2.0 / (double) f));
+    // Scale, shaper and level compensation (small signals come out at k / sin (clamp (k, 0.01,
+    // pi / 2))) in one pass: per sample the operations of the three passes, in their order.
+    const float compensation = (float) (2.0 / (double) f);
+    const int n = (int) block.getNumSamples();
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        float* data = block.getChannelPointer (ch);
+        for (int i = 0; i < n; ++i)
+            data[i] = wrappedFastSin (data[i] * 0.5f * k) * compensation;
+    }
 
     filters.process (block, numSamples);
 }

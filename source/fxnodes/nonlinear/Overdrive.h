@@ -23,7 +23,7 @@ public:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
 
-    // The waveshaper's function: the rational sine of juce::dsp::FastMathApproximations, with
+    // The shaper: the rational sine of juce::dsp::FastMathApproximations, with
     // its argument first wrapped into -pi..pi, the only range where that approximation holds
     // (beyond it the rational function grows without bound).
     static float wrappedFastSin (float x) noexcept;
@@ -45,8 +45,6 @@ private:
     juce::SmoothedValue<float> drive { 0.0f };   // linear drive factor
     juce::SmoothedValue<float> level { 1.0f };   // linear output gain
     juce::SmoothedValue<float> fadeIn { 0.0f };
-
-    juce::dsp::WaveShaper<float, float (*) (float)> shaper { &Overdrive::wrappedFastSin };
 
     JUCE_DECLARE_NON_COPYABLE (Overdrive)
 };

@@ -6,6 +6,7 @@
 
 #include "dsp/Mappings.h"
 #include "dsp/RingRead.h"
+#include "dsp/UnitWrap.h"
 
 namespace mbfx::nodes::reverb
 {
@@ -108,7 +109,7 @@ struct PlateModAllpass
 
     inline float process (float x) noexcept
     {
-        phase = std::fmod (phase + increment, 1.0f);
+        phase = dsp::wrapUnit (phase + increment);
 
         if (--countdown <= 0)
         {

@@ -97,6 +97,10 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
     float* left = block.getChannelPointer (0);
     float* right = block.getChannelPointer (1);
 
+    // The damping filter's states in locals: the line writes cannot alias them.
+    float damping0 = damping.state[0], damping1 = damping.state[1];
+    const float dampingG = damping.G;
+
     for (int i = 0; i < n; ++i)
     {
         const float aA = left[i] + feedbackD;
@@ -110,8 +114,8 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
         const float b4217 = lineB.tap (4217), b263 = lineB.tap (263), b2971 = lineB.tap (2971), b2111 = lineB.tap (2111);
         lineB.write (mB);
 
-        const float lA = damping.processLowpassSample (0, a4451);
-        const float lB = damping.processLowpassSample (1, b4217);
+        const float lA = dsp::OnePoleTpt::lowpassStep (a4451, damping0, dampingG);
+        const float lB = dsp::OnePoleTpt::lowpassStep (b4217, damping1, dampingG);
 
         const float dA = decayAllpassA.process (lA * g);
         const float dB = decayAllpassB.process (lB * g);
@@ -127,6 +131,9 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
         left[i] = outputTapGain * (b263 + b2971 + d1997 - c1063 - a1987);
         right[i] = outputTapGain * (a353 + a3623 + c2671 - d127 - b2111);
     }
+
+    damping.state[0] = damping0;
+    damping.state[1] = damping1;
 
     dsp::flushStateToZero (feedbackC);
     dsp::flushStateToZero (feedbackD);

@@ -10,14 +10,15 @@ float PitchShifter::TapLine::sampleBeforeLatest (int k) const noexcept
     return buffer.getSample (0, dsp::ringIndexBehind (writePos, k + 1, ringPositions));
 }
 
-float PitchShifter::readFractionalDelay (TapLine& line, float x, float position) noexcept
+inline float PitchShifter::readFractionalDelay (TapLine& line, float x, float position) noexcept
 {
     float* data = line.buffer.getWritePointer (0);
     const int w = line.writePos;
     data[w] = x;
 
+    // Positions stay within 12..5012 samples, where the truncation is the floor: no library call.
     const int d = (int) position;
-    const float frac = position - std::floor (position);
+    const float frac = position - (position >= 0.0f ? (float) d : std::floor (position));
     const float a = 1.0f - frac;
 
     const int ip = dsp::ringIndexBehind (w, d, TapLine::ringPositions);

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 #include "fxnodes/PassThroughNode.h"
+#include "engine/modulation/ModSourceBuffer.h"
 #include <thread>
 
 using namespace mbfx::engine;
@@ -19,6 +20,15 @@ namespace
 
     int fadeSteps (double rate) { return (int) std::floor (rate * (double) 0.13f); }
 
+    // What the main engine's 1 ms timer does for each unit on the message thread.
+    struct RebuildService : public juce::Timer
+    {
+        explicit RebuildService (EffectUnit& u) : unit (u) { startTimer (1); }
+        ~RebuildService() override { stopTimer(); }
+        void timerCallback() override { unit.startRequestedRebuild(); }
+        EffectUnit& unit;
+    };
+
     struct UnitRig
     {
         UnitRig (int block, std::initializer_list<std::pair<const char*, float>> settings = {}, double rate = 44100.0)
@@ -26,6 +36,7 @@ namespace
         {
             record.buildParameterIds (0, 0);
             unit = std::make_unique<EffectUnit> (0, 0, &record, nullptr);
+            service = std::make_unique<RebuildService> (*unit);
             set ("low_unit1_slider", 0.5f);
             set ("low_unit1_onoff", 1.0f);
             for (auto& [id, v] : settings)
@@ -82,6 +93,7 @@ namespace
         int blockSize;
         ModAssignments record;
         std::unique_ptr<EffectUnit> unit;
+        std::unique_ptr<RebuildService> service;
     };
 }
 
@@ -177,10 +189,14 @@ TEST (FxUnitEngine, TypeChangeFadesOutWaitsForTheNewNodeAndFadesIn)
             ASSERT_LE (out[i], out[i - 1] + 1.0e-7f) << "fade-out must not rise, sample " << i;
 
         // Silence while the node is rebuilt (5 ms) and until it is ready (130 ms later). This
-        // thread is the message thread and runs the two timers' callbacks itself, so that no
+        // thread is the message thread and runs the timers' callbacks itself, so that no
         // machine load can let the second fire before the silence between them is checked.
+        // The block that handed the node over only asked for the rebuild timer; the engine's
+        // service starts it on the message thread.
         EXPECT_FALSE (rig.unit->isReady());
         EXPECT_EQ (rig.unit->getBuiltType(), 0);
+        EXPECT_FALSE (rig.unit->isTimerRunning (EffectUnit::rebuildTimerId));
+        rig.unit->startRequestedRebuild();
         ASSERT_TRUE (rig.unit->isTimerRunning (EffectUnit::rebuildTimerId));
         EXPECT_EQ (rig.unit->getTimerInterval (EffectUnit::rebuildTimerId), 5);
         for (float v : rig.block())
@@ -423,6 +439,16 @@ TEST (FxUnitEngine, ModulationLanesSumTheRenderedSourcesAndClip)
     EXPECT_NEAR (lanes.getSample (1, 63), 0.1f, 1.0e-6f);
     EXPECT_EQ (lanes.getSample (2, 63), 1.0f);
     EXPECT_NEAR (p->laneMax[3], 0.8f * ModAssignments::shapeDepth (0.75f), 1.0e-6f);
+
+    // A block for which the engine left LFO 1 unrendered (nobody read it when the block began):
+    // the slots on LFO 1 count as off for that block, the follower's stay.
+    bool unrendered[ModSourceBuffer::numChannels] {};
+    unrendered[ModSourceBuffer::lfo1Channel] = true;
+    rig.unit->unrenderedSources = unrendered;
+    rig.block();
+    EXPECT_EQ (lanes.getSample (1, 0), 0.8f);
+    EXPECT_EQ (lanes.getSample (1, 63), 0.8f);
+    EXPECT_EQ (lanes.getSample (2, 63), 0.8f);
 }
 
 TEST (FxUnitEngine, MixLaneModulationClampsTheMix)

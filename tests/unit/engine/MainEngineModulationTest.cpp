@@ -66,6 +66,7 @@ TEST (MainEngineModulation, ParametersReachLfoOneAndFollowerOneOnly)
 TEST (MainEngineModulation, LfoAndFollowerRenderTheirChannels)
 {
     ModRig rig;
+    rig.view.setCaptureEnabled (true);   // the view shows selection 0, LFO 1: it has a reader
     auto& buffer = rig.engine->getModSourceBuffer().buffer;
     for (int ch = 0; ch < ModSourceBuffer::numChannels; ++ch)
         EXPECT_EQ (buffer.getMagnitude (ch, 0, buffer.getNumSamples()), 0.0f) << "channel " << ch << " before the first block";
@@ -83,6 +84,71 @@ TEST (MainEngineModulation, LfoAndFollowerRenderTheirChannels)
     EXPECT_GT (buffer.getSample (4, 255), 0.3f);
     for (int ch : { 1, 2, 3, 5, 6, 7, 8, 9 })
         EXPECT_EQ (buffer.getMagnitude (ch, 0, 256), 0.0f) << "channel " << ch;
+}
+
+// Without a reader LFO 1 renders nothing, but its clock runs on: once the signal view or an
+// assignment reads it again, its channel is, to the bit, that of an LFO read all along. With
+// smoothing (state of the output's own) it renders throughout.
+TEST (MainEngineModulation, AnUnreadLfoKeepsItsClockAndIsTheSameOnceReadAgain)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> changesWhileUnread;
+        bool readThroughAnAssignment;
+        bool rendersUnread;
+    };
+    const Case cases[] = {
+        { "rate, phase and wave change unread", { { "lfo_unit1_rate", 0.8f }, { "lfo_unit1_ph", 0.3f }, { "lfo_unit1_wave", 2.0f } }, false, false },
+        { "read through an assignment", { { "lfo_unit1_rate", 0.35f } }, true, false },
+        { "smoothing", { { "lfo_unit1_smth", 0.4f }, { "lfo_unit1_wave", 1.0f } }, false, true },
+    };
+    constexpr int changeBlock = 5, firstReadBlock = 12;
+
+    for (const auto& c : cases)
+    {
+        ModRig readAllAlong, readLater;
+        auto startReading = [&c] (ModRig& rig)
+        {
+            if (c.readThroughAnAssignment)
+            {
+                auto& record = rig.records[0];   // the low band's unit 1, lane 1, slot 1
+                record.source[0] = 1;
+                record.depth[0] = 0.5f;
+                record.enabled[0] = true;
+            }
+            else
+            {
+                rig.view.setCaptureEnabled (true);
+            }
+        };
+        startReading (readAllAlong);
+
+        for (int b = 0; b < firstReadBlock + 6; ++b)
+        {
+            if (b == changeBlock)
+                for (auto* rig : { &readAllAlong, &readLater })
+                    for (const auto& [id, value] : c.changesWhileUnread)
+                        rig->engine->parameterChanged (id, value);
+            if (b == firstReadBlock)
+                startReading (readLater);
+
+            readAllAlong.runSine (b);
+            readLater.runSine (b);
+
+            const float* expected = readAllAlong.engine->getModSourceBuffer().buffer.getReadPointer (0);
+            const float* actual = readLater.engine->getModSourceBuffer().buffer.getReadPointer (0);
+            if (b >= firstReadBlock || (c.rendersUnread && b >= changeBlock))
+            {
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_EQ (actual[i], expected[i]) << c.name << ", block " << b << ", sample " << i;
+            }
+            else
+            {
+                EXPECT_EQ (readLater.engine->getModSourceBuffer().buffer.getMagnitude (0, 0, 256), 0.0f) << c.name << ", block " << b;
+            }
+        }
+    }
 }
 
 TEST (MainEngineModulation, FollowerScalesTheInputUnlessItListensToTheSideChain)

@@ -20,14 +20,6 @@ namespace
         std::vector<Push> pushes;
     };
 
-    // The owner whose timer would call push; the tests call it themselves.
-    struct Owner : public juce::MultiTimer
-    {
-        ~Owner() override { stopTimer (timerId); }
-        void timerCallback (int) override {}
-        static constexpr int timerId = 3;
-    };
-
     // `numChannels` channels of `numSamples` samples, channel c holding the constant c + 1.
     struct Block
     {
@@ -53,9 +45,8 @@ TEST (MeterCapture, EachMeterShowsItsChannelAndAMonoBandFeedsBothMetersOfItsPair
 
     for (const auto& c : cases)
     {
-        Owner owner;
         RecordingSink meters[6];
-        MeterCapture capture (owner, Owner::timerId, { &meters[0], &meters[1], &meters[2], &meters[3], &meters[4], &meters[5] });
+        MeterCapture capture ({ &meters[0], &meters[1], &meters[2], &meters[3], &meters[4], &meters[5] });
         capture.prepare (c.channels, 16);
 
         const Block block (c.channels, 8);
@@ -71,20 +62,19 @@ TEST (MeterCapture, EachMeterShowsItsChannelAndAMonoBandFeedsBothMetersOfItsPair
     }
 }
 
-TEST (MeterCapture, EachCaptureReachesTheMetersOnceThroughTheOwnersTimer)
+// The owner's timer pushes every millisecond whether or not a block came: only a block
+// captured since the last push reaches the meters, once.
+TEST (MeterCapture, EachCaptureReachesTheMetersOnce)
 {
-    Owner owner;
     RecordingSink left;
-    MeterCapture capture (owner, Owner::timerId, { &left, nullptr });
+    MeterCapture capture ({ &left, nullptr });
     capture.prepare (2, 16);
 
     capture.push();
     EXPECT_TRUE (left.pushes.empty()) << "nothing captured yet";
-    EXPECT_FALSE (owner.isTimerRunning (Owner::timerId));
 
     const Block block (2, 5);
     capture.capture (block.channels(), 2, 5);
-    EXPECT_TRUE (owner.isTimerRunning (Owner::timerId));
 
     capture.push();
     capture.push();

@@ -75,7 +75,7 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
     for (int band = 0; band < Ids::numBands; ++band)
         setParam (*proc, Ids::unitControl (band, 0, Ids::UnitControl::effectType), 22.0f);
 
-    // Fade-out until the node is handed to the message thread (the audio thread starts the
+    // Fade-out until the node is handed to the message thread (the audio thread asks for the
     // rebuild timer), the rebuild itself, then the fade-in.
     int block = 0;
     while (unit.isReady() && block < 200)

@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "dsp/ParameterIds.h"
 #include <atomic>
 #include <thread>
 
@@ -64,11 +65,7 @@ namespace
     // Runs the message loop until the queued mute and solo changes have been applied.
     void settleBandRules (PluginProcessor& p)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        do
-            pumpMessages (2);
-        while (p.juce::MultiTimer::isTimerRunning (PluginProcessor::bandRulesTimerId)
-               && juce::Time::getMillisecondCounter() < deadline);
+        ASSERT_TRUE (pumpUntil ([&] { return ! p.bandRulesPending(); }));
     }
 }
 
@@ -139,4 +136,90 @@ TEST (ProcessorThreads, ALoadCancelsTheMarkOfAnEarlierChange)
 
     EXPECT_FALSE (proc->juce::MultiTimer::isTimerRunning (PluginProcessor::presetFadeTimerId));
     EXPECT_EQ (proc->presetName.toString(), "Loaded");
+}
+
+namespace
+{
+    using mbfx::engine::EffectUnit;
+
+    constexpr int reverbType = 22;
+    constexpr int audioBlockSize = 200;   // unlike the meters' initial sample count
+
+    // A host's audio thread: automation of a band mute (band rules, timer 5), of a band input
+    // (preset mark, timer 2) and of the low band's first effect type, then blocks until that
+    // unit has faded out and handed its node over for the rebuild (timer 0 of the unit).
+    void runAudioThreadUntilHandedOver (PluginProcessor& p, EffectUnit& unit)
+    {
+        std::thread audio ([&]
+        {
+            hostSet (p, "mid_bandctrl_mute", 1.0f);
+            hostSet (p, "low_bandctrl_in", 0.3f);
+            using Ids = mbfx::dsp::ParameterIds;
+            hostSet (p, Ids::unitControl (0, 0, Ids::UnitControl::effectType), (float) reverbType);
+
+            juce::AudioBuffer<float> io (2, audioBlockSize);
+            for (int block = 0; block < 400 && unit.isReady(); ++block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::fill (io.getWritePointer (ch), 0.25f, audioBlockSize);
+                processStereo (p, io);
+            }
+        });
+        audio.join();
+    }
+}
+
+// The audio thread starts no timer (each start takes the framework's timer locks): it only
+// publishes, and the message thread does the work once its loop runs. The message thread does
+// not run while the audio thread works here, so a timer started on the audio thread would
+// still be waiting afterwards.
+TEST (ProcessorThreads, TheAudioThreadLeavesEveryTimerToTheMessageThread)
+{
+    auto proc = makePrepared (48000.0, 256);
+    auto& unit = *proc->getEngine().getBandEngine (0)->getUnit (0);
+    // The rules' timer that the construction's own parameter set-up started.
+    ASSERT_TRUE (pumpUntil ([&] { return ! proc->juce::MultiTimer::isTimerRunning (PluginProcessor::bandRulesTimerId); }));
+
+    runAudioThreadUntilHandedOver (*proc, unit);
+
+    ASSERT_FALSE (unit.isReady()) << "the unit has handed its node over";
+    EXPECT_FALSE (unit.isTimerRunning (EffectUnit::rebuildTimerId));
+    EXPECT_FALSE (proc->juce::MultiTimer::isTimerRunning (PluginProcessor::presetFadeTimerId));
+    EXPECT_FALSE (proc->juce::MultiTimer::isTimerRunning (PluginProcessor::bandRulesTimerId));
+    EXPECT_TRUE (proc->bandRulesPending());
+    EXPECT_NE (proc->getMeter (0).getValidCount(), audioBlockSize) << "no block has reached the output meters";
+    EXPECT_NE (proc->getMeter (2).getValidCount(), audioBlockSize) << "no block has reached the band meters";
+
+    // What the timers do, in the message loop: the meters get the last blocks, the mid band's
+    // solo rule runs, the preset is marked modified and the unit gets its new node.
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        return proc->getMeter (0).getValidCount() == audioBlockSize && proc->getMeter (2).getValidCount() == audioBlockSize;
+    }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! proc->bandRulesPending(); }));
+    EXPECT_TRUE (proc->bandMuteSoloFlags[1]);
+    ASSERT_TRUE (pumpUntil ([&] { return proc->presetName.toString() == "Preset*"; }));
+    ASSERT_TRUE (pumpUntil ([&] { return unit.isReady(); }));
+    EXPECT_EQ (unit.getBuiltType(), reverbType);
+}
+
+// A host may release the instance on a thread of its own while the message thread runs the
+// 1 ms service timers and the starts the audio thread asked for. The release waits for the
+// message thread; no timer of the instance runs afterwards (under the sanitizers a late one
+// would stop the test).
+TEST (ProcessorThreads, ReleaseOnAHostThreadLeavesNoTimerRunning)
+{
+    auto proc = makePrepared (48000.0, 256);
+    runAudioThreadUntilHandedOver (*proc, *proc->getEngine().getBandEngine (0)->getUnit (0));
+
+    std::atomic<bool> released { false };
+    std::thread host ([&]
+    {
+        proc.reset();
+        released = true;
+    });
+    const bool done = pumpUntil ([&] { return released.load(); });
+    host.join();
+    ASSERT_TRUE (done);
+    pumpMessages (400);   // past the 300 ms mark and the 130 ms end of the type change
 }
