@@ -3,6 +3,7 @@
 #include "fxnodes/PassThroughNode.h"
 #include "engine/modulation/ModSourceBuffer.h"
 #include "dsp/ParameterIds.h"
+#include "dsp/Mappings.h"
 
 namespace mbfx::engine
 {
@@ -11,11 +12,6 @@ namespace
 {
     using Ids = dsp::ParameterIds;
     using Control = Ids::UnitControl;
-
-    int typeFromValue (float value)
-    {
-        return std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0;
-    }
 }
 
 EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const dsp::TransportState* hostTransport)
@@ -53,7 +49,7 @@ void EffectUnit::parameterChanged (const juce::String& parameterID, float value)
     else if (control == Control::onOff)
         on.store (value > 0.0f);
     else if (control == Control::effectType)
-        requestedType.store (typeFromValue (value));
+        requestedType.store (dsp::choiceIndex (value));
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 #include "gui/panels/PluginEditor.h"
 #include "gui/panels/UnitOrder.h"
 #include "dsp/ParameterIds.h"
+#include "dsp/Ramps.h"
 
 #include <optional>
 
@@ -200,9 +201,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int st
         buffer.applyGain (bypassOffGain);
     }
 
-    const float target = outputGainTarget.load();
-    if (target != outputGain.getTargetValue())
-        outputGain.setTargetValue (target);
+    dsp::setTargetIfChanged (outputGain, outputGainTarget.load());
 
     if (outputGain.isSmoothing())
     {
