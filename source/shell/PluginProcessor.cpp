@@ -331,10 +331,12 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
                 queued = true;
             }
         }
-        // A full queue only happens while the message thread stalls under a flood of changes;
-        // the parameter keeps its new value, the rules miss that one change.
-        if (queued)
-            startTimerFromAnyThread (bandRulesTimerId, 1, bandRulesRequest);
+        // A full queue only happens while the message thread stalls under a flood of changes:
+        // the parameter keeps its new value, and the rules run again over all six controls once
+        // the queue is empty, so the flags still end in agreement with the parameters.
+        if (! queued)
+            bandRulesResync.store (true);
+        startTimerFromAnyThread (bandRulesTimerId, 1, bandRulesRequest);
     }
     else if (modulationParamIds.contains (parameterID))
     {
@@ -419,7 +421,16 @@ void PluginProcessor::applyPendingBandRules()
         {
             const auto scope = pendingBandFifo.read (1);
             if (scope.blockSize1 == 0)
-                return;
+            {
+                if (! bandRulesResync.exchange (false))
+                    return;
+
+                // Some change was lost to a full queue: every control once, in row order.
+                for (int c = 0; c < bandControlIds.size(); ++c)
+                    if (auto* value = valueTreeState->getRawParameterValue (bandControlIds.getReference (c)))
+                        bandControlChanged (bandControlIds.getReference (c), value->load());
+                continue;
+            }
             ruleCase = pendingBandChanges[scope.startIndex1];
         }
         const auto& id = bandControlIds.getReference (ruleCase);

@@ -89,7 +89,7 @@ public:
     using UserSettings::timerCallback;
 
     // Whether mute or solo changes still wait for their band rules.
-    bool bandRulesPending() const noexcept { return pendingBandFifo.getNumReady() > 0; }
+    bool bandRulesPending() const noexcept { return pendingBandFifo.getNumReady() > 0 || bandRulesResync.load(); }
 
     // State
     void writeStateToXml (juce::XmlElement& xml);
@@ -156,6 +156,7 @@ private:
     int pendingBandChanges[pendingBandChangeCapacity] {};
     juce::AbstractFifo pendingBandFifo { pendingBandChangeCapacity };
     juce::SpinLock pendingBandWriteLock;    // changes may arrive on several threads at once
+    std::atomic<bool> bandRulesResync { false };    // a change found the queue full
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -103,6 +103,28 @@ TEST (ProcessorThreads, MuteAndSoloFromTwoHostThreadsEndConsistent)
     EXPECT_LE (solos, 1);
 }
 
+// More changes than the rule queue holds, made while the message loop is not running: a change
+// that finds the queue full still reaches the rules, so flags and parameters agree.
+TEST (ProcessorThreads, AChangeThatFindsTheRuleQueueFullStillReachesTheRules)
+{
+    auto proc = makePrepared();
+    settleBandRules (*proc);
+    for (int k = 0; k < PluginProcessor::pendingBandChangeCapacity; ++k)
+        hostSet (*proc, bandControlIds[0], (float) (k % 2));
+    hostSet (*proc, bandControlIds[3], 1.0f); // mid solo, with the queue full
+    settleBandRules (*proc);
+
+    for (int band = 0; band < 3; ++band)
+    {
+        const bool mute = getParam (*proc, bandControlIds[2 * band]) > 0.0f;
+        const bool solo = getParam (*proc, bandControlIds[2 * band + 1]) > 0.0f;
+        EXPECT_EQ (proc->bandMuteSoloFlags[band], mute) << "band " << band;
+        EXPECT_EQ (proc->bandMuteSoloFlags[3 + band], solo) << "band " << band;
+        EXPECT_EQ (solo, band == 1) << "band " << band;
+        EXPECT_EQ (proc->getEngine().getBandEngine (band)->isMuted(), band != 1) << "band " << band;
+    }
+}
+
 // A host change still waiting for its rule when a state load sets the same control: the load
 // wins, and the late rule changes nothing.
 TEST (ProcessorThreads, AQueuedMuteChangeIsOvertakenByALoad)
