@@ -412,6 +412,12 @@ void PluginProcessor::applyPendingBandRules()
 {
     const juce::ScopedLock sl (stateLock);
 
+    // A rule's own parameter change calls back in here; the running loop takes those entries
+    // after the current rule has finished, so no rule acts on a flag another one changed under it.
+    if (applyingBandRules)
+        return;
+    const juce::ScopedValueSetter<bool> applying (applyingBandRules, true);
+
     // One change at a time, in the order they were made; a rule's own parameter changes queue
     // behind it and run here too. Each runs with the parameter's value now: a change that a
     // later one (or a state load) has overtaken then changes nothing.

@@ -157,6 +157,7 @@ private:
     juce::AbstractFifo pendingBandFifo { pendingBandChangeCapacity };
     juce::SpinLock pendingBandWriteLock;    // changes may arrive on several threads at once
     std::atomic<bool> bandRulesResync { false };    // a change found the queue full
+    bool applyingBandRules = false;    // under stateLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
