@@ -54,4 +54,46 @@ std::unique_ptr<juce::XmlElement> PresetFile::readStateXml (const juce::File& fi
     return juce::parseXML (text);
 }
 
+juce::String PresetFile::entryText (const juce::XmlElement& state)
+{
+    return state.toString (juce::XmlElement::TextFormat());
+}
+
+bool PresetFile::writeArchive (const juce::File& archive, const juce::String& entryName, const juce::XmlElement& state)
+{
+    const auto folder = archive.getParentDirectory();
+    if (! folder.createDirectory().wasOk())
+        return false;
+
+    juce::MemoryOutputStream content;
+    content << entryText (state);
+
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (content.getData(), content.getDataSize(), true),
+                      entryCompressionLevel, entryName, juce::Time::getCurrentTime());
+
+    // Hidden and without the archive's extension, so that no preset list ever shows it.
+    const auto partial = folder.getNonexistentChildFile ("." + archive.getFileName(), ".part", false);
+    bool written = false;
+    {
+        juce::FileOutputStream out (partial, 16384);
+        written = out.openedOk() && builder.writeToStream (out, nullptr);
+        out.flush();
+        written = written && out.getStatus().wasOk();
+    }
+
+    // A rename replaces the old archive in one step.
+    if (written && partial.replaceFileIn (archive))
+        return true;
+
+    partial.deleteFile();
+    return false;
+}
+
+juce::String PresetFile::presetNameOf (const juce::String& path)
+{
+    const auto lastPart = path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+    return lastPart.containsChar ('.') ? lastPart.upToLastOccurrenceOf (".", false, false) : lastPart;
+}
+
 } // namespace mbfx::gui
