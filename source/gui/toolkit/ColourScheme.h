@@ -22,4 +22,12 @@ namespace mbfx::gui
 
         JUCE_DECLARE_NON_COPYABLE (ColourScheme)
     };
+
+    // Darkening by a factor: red, green and blue each multiplied by factor and truncated, alpha
+    // kept.
+    inline juce::Colour scaledShade (juce::Colour c, float factor)
+    {
+        const auto scaled = [factor] (juce::uint8 v) { return (juce::uint8) (int) ((float) v * factor); };
+        return juce::Colour (scaled (c.getRed()), scaled (c.getGreen()), scaled (c.getBlue()), c.getAlpha());
+    }
 }
