@@ -72,18 +72,28 @@ bool PresetFile::writeArchive (const juce::File& archive, const juce::String& en
     builder.addEntry (new juce::MemoryInputStream (content.getData(), content.getDataSize(), true),
                       entryCompressionLevel, entryName, juce::Time::getCurrentTime());
 
+    juce::MemoryOutputStream zipped;
+    if (! builder.writeToStream (zipped, nullptr))
+        return false;
+
     // Hidden and without the archive's extension, so that no preset list ever shows it.
     const auto partial = folder.getNonexistentChildFile ("." + archive.getFileName(), ".part", false);
-    bool written = false;
     {
         juce::FileOutputStream out (partial, 16384);
-        written = out.openedOk() && builder.writeToStream (out, nullptr);
-        out.flush();
-        written = written && out.getStatus().wasOk();
+        if (out.openedOk())
+        {
+            out.write (zipped.getData(), zipped.getDataSize());
+            out.flush();
+        }
     }
 
+    // The stream does not report a write that stops short (a full disk): read the file back.
+    juce::MemoryBlock written;
+    const bool complete = partial.loadFileAsData (written) && written.getSize() == zipped.getDataSize()
+                          && std::memcmp (written.getData(), zipped.getData(), written.getSize()) == 0;
+
     // A rename replaces the old archive in one step.
-    if (written && partial.replaceFileIn (archive))
+    if (complete && partial.replaceFileIn (archive))
         return true;
 
     partial.deleteFile();

@@ -2,6 +2,9 @@
 
 #include "gui/panels/PresetFile.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace mbfx::gui;
 using testing_support::getParam;
 using testing_support::setParam;
@@ -204,4 +207,35 @@ TEST_F (PresetFileTest, AFailedWriteLeavesTheOldArchiveAndEveryOtherFile)
     EXPECT_TRUE (PresetFile::writeArchive (target, "Lead.vopreset", *xml));
     EXPECT_EQ (folder.getChildFile ("Lead.vopreset").loadFileAsString(), "the user's own file");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+}
+
+// A write that breaks off half-way (here: the process may not write files beyond a few bytes,
+// as on a full disk) leaves the archive it was to replace as it was.
+TEST_F (PresetFileTest, AWriteThatBreaksOffLeavesTheOldArchive)
+{
+    const auto target = home.folder.getChildFile ("Lead.zip");
+    ASSERT_TRUE (archive ("Lead.vopreset", state).moveFileTo (target));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (target.loadFileAsData (before));
+
+    auto source = testing_support::makePrepared();
+    const auto xml = source->createStateXml();
+
+    rlimit previous {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit tiny = previous;
+    tiny.rlim_cur = 64;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &tiny), 0);
+
+    const bool written = PresetFile::writeArchive (target, "Lead.vopreset", *xml);
+
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE (written);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (target.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (home.folder.findChildFiles (juce::File::findFiles, false, "*.part").size(), 0) << "no partial file left";
 }
