@@ -3,29 +3,29 @@
 namespace mbfx::gui
 {
 
-FolderOpener::~FolderOpener()
+DesktopOpener::~DesktopOpener()
 {
     collectEnded();
 }
 
-juce::StringArray FolderOpener::commandFor (const juce::File& folder) const
+juce::StringArray DesktopOpener::commandFor (const juce::String& target) const
 {
-    return { opener, folder.getFullPathName() };
+    return { opener, target };
 }
 
-bool FolderOpener::open (const juce::File& folder)
+bool DesktopOpener::open (const juce::String& target)
 {
     collectEnded();
 
     auto process = std::make_unique<juce::ChildProcess>();
-    if (! process->start (commandFor (folder), 0))
+    if (! process->start (commandFor (target), 0))
         return false;
 
     started.add (process.release());
     return true;
 }
 
-void FolderOpener::collectEnded()
+void DesktopOpener::collectEnded()
 {
     // Asking whether it still runs collects the exit status of a process that has ended.
     for (int i = started.size(); --i >= 0;)
@@ -38,10 +38,9 @@ DesktopServices::DesktopServices()
     getClipboardText = [] { return juce::SystemClipboard::getTextFromClipboard(); };
     setClipboardText = [] (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); };
 
-    auto folderOpener = std::make_shared<FolderOpener>();
-    openFolder = [folderOpener] (const juce::File& folder) { folderOpener->open (folder); };
-
-    openUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    auto opener = std::make_shared<DesktopOpener>();
+    openFolder = [opener] (const juce::File& folder) { opener->open (folder.getFullPathName()); };
+    openUrl = [opener] (const juce::URL& url) { opener->open (url.toString (true)); };
 
     showAlert = [] (const juce::String& message)
     {

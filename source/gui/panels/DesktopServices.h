@@ -5,20 +5,21 @@
 namespace mbfx::gui
 {
 
-// Starts the desktop's file manager on a folder: the opener program runs without a shell, with
-// the folder's full path as its one argument, so no character of a folder name is ever read as
-// a command. Keeps the processes it started and collects those that have ended.
-class FolderOpener
+// Hands a folder or a web address to the desktop's default handler: the opener program runs
+// without a shell, with the target as its one argument, so no character of a folder name or
+// address is ever read as a command. Keeps the processes it started and collects those that
+// have ended.
+class DesktopOpener
 {
 public:
-    explicit FolderOpener (juce::String program = "xdg-open") : opener (std::move (program)) {}
-    ~FolderOpener();
+    explicit DesktopOpener (juce::String program = "xdg-open") : opener (std::move (program)) {}
+    ~DesktopOpener();
 
-    // The program and its arguments for folder.
-    juce::StringArray commandFor (const juce::File& folder) const;
+    // The program and its arguments for target.
+    juce::StringArray commandFor (const juce::String& target) const;
 
     // False when the program could not be started.
-    bool open (const juce::File& folder);
+    bool open (const juce::String& target);
 
 private:
     void collectEnded();
@@ -26,7 +27,7 @@ private:
     const juce::String opener;
     juce::OwnedArray<juce::ChildProcess> started;
 
-    JUCE_DECLARE_NON_COPYABLE (FolderOpener)
+    JUCE_DECLARE_NON_COPYABLE (DesktopOpener)
 };
 
 // What the editor asks of the desktop: the clipboard, the file manager, the web browser, message

@@ -290,7 +290,7 @@ TEST_F (MainMenuTest, OpenPresetFolderOpensOnlyAnExistingFolder)
 
 // The real opener runs its program without a shell, the folder's path as its one argument. A
 // stand-in program records the arguments it was given.
-TEST (FolderOpenerTest, PassesThePathAsOneArgumentWithoutAShell)
+TEST (DesktopOpenerTest, PassesThePathAsOneArgumentWithoutAShell)
 {
     const testing_support::ScopedPrivateHome home;
     const auto script = home.folder.getChildFile ("record-arguments");
@@ -300,7 +300,7 @@ TEST (FolderOpenerTest, PassesThePathAsOneArgumentWithoutAShell)
                                          + record.getFullPathName() + "\"\n", false, false, "\n"));
     ASSERT_TRUE (script.setExecutePermission (true));
 
-    FolderOpener opener (script.getFullPathName());
+    DesktopOpener opener (script.getFullPathName());
     for (const auto* name : { "plain", "with \"quotes\"", "$(touch injected)", "`touch injected`", "a b;c && d" })
     {
         SCOPED_TRACE (name);
@@ -308,11 +308,11 @@ TEST (FolderOpenerTest, PassesThePathAsOneArgumentWithoutAShell)
         ASSERT_TRUE (folder.createDirectory().wasOk());
         record.deleteFile();
 
-        const auto command = opener.commandFor (folder);
+        const auto command = opener.commandFor (folder.getFullPathName());
         ASSERT_EQ (command.size(), 2);
         EXPECT_EQ (command[0], script.getFullPathName());
         EXPECT_EQ (command[1], folder.getFullPathName());
-        ASSERT_TRUE (opener.open (folder));
+        ASSERT_TRUE (opener.open (folder.getFullPathName()));
         ASSERT_TRUE (testing_support::waitUntil ([&] { return record.existsAsFile(); }, [] { juce::Thread::sleep (5); }));
         EXPECT_EQ (record.loadFileAsString(), "1\n" + folder.getFullPathName() + "\n");
     }
