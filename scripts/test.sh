@@ -80,7 +80,7 @@ if [ "$mode" != "plain" ]; then
   echo "test: engine, effect, state, editor, knob, meter and band panel tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$asan_dir/tests/vo_unit_tests" --gtest_brief=1 \
-    --gtest_filter='FxNode*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ModAssignBlock*:CaptureHandOff*:StateFuzz*:StateXmlDamage*:Regression*:PluginEditor*:DeferredLoad*:MainPanel*:*EditorLooks*:PresetFile*:EditorServices*:KnobTest*:SampleDisplayTest*:LevelMeterTest*:BandPanelTest*:UnitListTest*:ParameterRouting.SetFxOrder*' \
+    --gtest_filter='FxNode*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ModAssignBlock*:CaptureHandOff*:StateFuzz*:StateXmlDamage*:Regression*:PluginEditor*:DeferredLoad*:MainPanel*:*EditorLooks*:PresetFile*:EditorServices*:KnobTest*:SampleDisplayTest*:LevelMeterTest*:BandPanelTest*:UnitListTest*:ParameterRouting.SetFxOrder*:PresetSave*:PresetMenu*:MainMenu*:*TopBar*:DesktopOpener*' \
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
 
   tsan_dir="$root/build/tsan"

@@ -5,6 +5,8 @@ namespace mbfx::shell
 {
 
 juce::AudioProcessorValueTreeState& EditorServices::getValueTreeState() { return *processor.getValueTreeState(); }
+juce::UndoManager& EditorServices::getUndoManager() { return processor.undoManager; }
+void EditorServices::resetAllParameters() { processor.resetAllParameters(); }
 
 juce::String EditorServices::getFxOrder (int band) const { return processor.getFxOrder (band); }
 juce::String EditorServices::getFxHideStates (int band) const { return processor.getFxHideStates (band); }
@@ -24,7 +26,13 @@ juce::String EditorServices::getStateAsXmlText()
     return text;
 }
 
-void EditorServices::loadStateFromXml (const juce::XmlElement* xml) { processor.loadStateFromXml (xml); }
+bool EditorServices::loadStateFromXml (const juce::XmlElement* xml)
+{
+    // The reader's own test of the tag.
+    const bool isState = xml != nullptr && xml->hasTagName (processor.stateRootTag);
+    processor.loadStateFromXml (xml);
+    return isState;
+}
 void EditorServices::loadStateFromXmlText (const juce::String& text) { processor.loadStateFromXmlText (text); }
 
 void EditorServices::beginPresetFade() { processor.beginPresetFade(); }
@@ -33,7 +41,20 @@ void EditorServices::clearLoadFlag() { processor.clearLoadFlag(); }
 
 void EditorServices::setPresetName (const juce::String& name) { processor.setPresetName (name); }
 juce::Value& EditorServices::getPresetNameValue() { return processor.presetName; }
+juce::String EditorServices::getCurrentPresetPath() const { return processor.getCurrentPresetPath(); }
 void EditorServices::setCurrentPresetPath (const juce::String& path) { processor.setCurrentPresetPath (path); }
+juce::String EditorServices::getLastSaveFolder() const { return processor.lastSaveFolder; }
+void EditorServices::setLastSaveFolder (const juce::String& folder) { processor.lastSaveFolder = folder; }
+
+juce::String EditorServices::getPresetFolder() const { return processor.presetLocation.toString(); }
+void EditorServices::choosePresetFolder() { processor.choosePresetFolder(); }
+juce::String EditorServices::getFxUnitPresetFolder() const { return processor.fxUnitPresetLocation; }
+
+void EditorServices::setFxUnitPresetFolder (const juce::String& folder)
+{
+    processor.fxUnitPresetLocation = folder;
+    processor.saveSettings();
+}
 
 float EditorServices::getScaleFactor() const
 {
@@ -41,6 +62,8 @@ float EditorServices::getScaleFactor() const
 }
 
 bool EditorServices::isCornerResizerOn() const { return processor.resizeRightCorner; }
+void EditorServices::setCornerResizerOn (bool on) { processor.setResizeRightCorner (on); }
+bool EditorServices::isWidthModeOn() const { return processor.resizeWidthMode; }
 void EditorServices::setWindowSize (int width, int height) { processor.setWindowSize (width, height); }
 void EditorServices::setScaleFactor (float scale) { processor.setScaleFactor (scale); }
 void EditorServices::saveSettings() { processor.saveSettings(); }

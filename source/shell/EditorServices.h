@@ -15,6 +15,8 @@ public:
     explicit EditorServices (PluginProcessor& owner) : processor (owner) {}
 
     juce::AudioProcessorValueTreeState& getValueTreeState() override;
+    juce::UndoManager& getUndoManager() override;
+    void resetAllParameters() override;
 
     juce::String getFxOrder (int band) const override;
     juce::String getFxHideStates (int band) const override;
@@ -27,7 +29,7 @@ public:
 
     std::unique_ptr<juce::XmlElement> createStateXml() override;
     juce::String getStateAsXmlText() override;
-    void loadStateFromXml (const juce::XmlElement* xml) override;
+    bool loadStateFromXml (const juce::XmlElement* xml) override;
     void loadStateFromXmlText (const juce::String& text) override;
 
     void beginPresetFade() override;
@@ -36,10 +38,19 @@ public:
 
     void setPresetName (const juce::String& name) override;
     juce::Value& getPresetNameValue() override;
+    juce::String getCurrentPresetPath() const override;
     void setCurrentPresetPath (const juce::String& path) override;
+    juce::String getLastSaveFolder() const override;
+    void setLastSaveFolder (const juce::String& folder) override;
 
+    juce::String getPresetFolder() const override;
+    void choosePresetFolder() override;
+    juce::String getFxUnitPresetFolder() const override;
+    void setFxUnitPresetFolder (const juce::String& folder) override;
     float getScaleFactor() const override;
     bool isCornerResizerOn() const override;
+    void setCornerResizerOn (bool on) override;
+    bool isWidthModeOn() const override;
     void setWindowSize (int width, int height) override;
     void setScaleFactor (float scale) override;
     void saveSettings() override;

@@ -302,6 +302,12 @@ void PluginProcessor::setCurrentPresetPath (const juce::String& path)
     lastPresetFolder = path;
 }
 
+juce::String PluginProcessor::getCurrentPresetPath() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return lastPresetFolder;
+}
+
 void PluginProcessor::setOutputGainTarget (float target)
 {
     outputGainTarget = target;

@@ -110,6 +110,7 @@ public:
     // The preset name and the file the current preset came from, as the editor sets them.
     void setPresetName (const juce::String& name);
     void setCurrentPresetPath (const juce::String& path);
+    juce::String getCurrentPresetPath() const;
     engine::MainEngine& getEngine() { return *engine; }
     engine::mod::ModAssignments& getModAssignBlock (int i) { return modAssignBlocks[i]; }
     gui::LevelMeter& getMeter (int i) { return meters[i]; }

@@ -25,10 +25,15 @@ namespace
         return true;
     }
 
+    // A state is a few kilobytes; pasted text is whatever the clipboard held.
+    constexpr size_t maxStateTextBytes = 1024 * 1024;
+
+    // A document type declaration is refused: its entities could expand without bound.
     std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
     {
         const auto utf8 = text.toRawUTF8();
-        if (! nestingWithinLimit (utf8, std::strlen (utf8)))
+        const auto length = std::strlen (utf8);
+        if (length > maxStateTextBytes || text.contains ("<!DOCTYPE") || ! nestingWithinLimit (utf8, length))
             return {};
         return juce::parseXML (text);
     }

@@ -3,6 +3,7 @@
 // display: components paint into images, with the embedded fonts. Runs in a private home, so
 // the user's settings file neither sizes the editor nor gets written.
 
+#include "gui/panels/OverwritePrompt.h"
 #include "gui/panels/PluginEditor.h"
 #include "shell/PluginProcessor.h"
 
@@ -67,6 +68,13 @@ namespace
             editor->showAbout();
             ok = snapshot (*editor, folder, "about", scale) && ok;
             editor->closeOverlay();
+
+            // The Save prompt as the top bar's Save button sizes it.
+            const auto& scheme = *juce::SharedResourcePointer<mbfx::gui::ColourScheme>();
+            mbfx::gui::OverwritePrompt prompt (main.getTopBar(), "Overwrite existing file?", scheme[19], scheme[20]);
+            const float barWidth = (float) (main.getTopBar().getWidth() - 2);
+            prompt.setSize ((int) (0.25f * barWidth), (int) (0.14f * barWidth));
+            ok = snapshot (prompt, folder, "save-prompt", scale) && ok;
         }
         return ok;
     }

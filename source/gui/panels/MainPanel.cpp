@@ -54,7 +54,7 @@ MainPanel::MainPanel (juce::AudioProcessorValueTreeState& tree,
     addAndMakeVisible (*modulationPanel);
 
     addAndMakeVisible (topBar);
-    topBar.bindPresetName (presetName);
+    topBar.attachPresetName (presetName);
 
     setUpLabel (titleLabel, "VU-ZODOVA2 deza");
     setUpLabel (makerLabel, "VI-Razarov");

@@ -1,5 +1,4 @@
 #include "gui/panels/PluginEditor.h"
-#include "gui/panels/PresetFile.h"
 #include "gui/panels/WindowStateAtom.h"
 
 namespace mbfx::gui
@@ -130,6 +129,7 @@ PluginEditor::~PluginEditor()
         stopTimer (id);
 
     overlay.reset();
+    saveChooser.reset();
     mainPanel.reset();
     infoLabel.setLookAndFeel (nullptr);
     tooltipLine.setLookAndFeel (nullptr);
@@ -298,34 +298,6 @@ void PluginEditor::loadPendingDroppedFile()
 void PluginEditor::loadPendingText()
 {
     services.loadStateFromXmlText (pendingText);
-}
-
-juce::File PluginEditor::getPresetFileForItem (int itemId, juce::String& path) const
-{
-    if (itemId >= 1 && itemId <= presetPaths.size())
-    {
-        const auto& entry = presetPaths.getReference (itemId - 1);
-        if (juce::File::isAbsolutePath (entry) && juce::File (entry).existsAsFile())
-        {
-            path = entry;
-            return juce::File (entry);
-        }
-    }
-    return {};
-}
-
-void PluginEditor::loadPresetFile (const juce::String& path)
-{
-    if (! juce::File::isAbsolutePath (path))
-        return;
-
-    const auto xml = PresetFile::readStateXml (juce::File (path));
-    if (xml == nullptr)
-        return;
-
-    // The processor ignores an element of another tag; the file still becomes the current one.
-    services.loadStateFromXml (xml.get());
-    services.setCurrentPresetPath (path);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/panels/DesktopServices.h"
+#include "gui/panels/MainMenu.h"
 #include "gui/panels/MainPanel.h"
 #include "gui/panels/MessageOverlay.h"
 #include "gui/panels/ProcessorServices.h"
@@ -12,16 +14,18 @@ namespace mbfx::gui
 {
 
 // The plug-in window: the main panel over the working area and a strip along the bottom with
-// the info icon and the tooltip line. Opens at 1150 x 370 times the stored scale. A preset
-// .zip dropped on it loads; every load from the editor (preset item, drop, pasted text) runs
-// the deferred protocol: fade the output out and mark the load, load on a timer, then restore
-// the band views and fade back in.
+// the info icon and the tooltip line. Opens at 1150 x 370 times the stored scale. Carries out
+// what the main menu, the preset menu, the top bar and the Save prompt choose, and reads and
+// writes preset files. A preset .zip dropped on it loads; every load from the editor (preset
+// item, drop, pasted text) runs the deferred protocol: fade the output out and mark the load,
+// load on a timer, then restore the band views and fade back in.
 //
 // Message thread only. Installs the shared base look as the framework's default look while
 // it is open; the last editor of the process to close uninstalls it before it goes.
 class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::MultiTimer,
-                     public juce::FileDragAndDropTarget
+                     public juce::FileDragAndDropTarget,
+                     public MainMenu
 {
 public:
     static constexpr int baseWidth = 1150, baseHeight = 370;
@@ -77,12 +81,38 @@ public:
     // The overlay of the last About, shown or hidden; none before the first.
     MessageOverlay* getOverlay() const { return overlay.get(); }
 
-    // Reads a preset file into the processor and makes it the current preset file (when it held
-    // an XML element). Does not fade by itself.
+    // Carries out a result of the main menu, the preset menu, the top bar or the Save prompt
+    // (MainMenuItemId, or a preset item 1 and up).
+    void menuItemChosen (int id) override;
+
+    // The top bar's Menu and Preset buttons open their menus here.
+    void showMainMenu (juce::Button& menuButton);
+    void showPresetMenu (juce::Button& presetButton);
+
+    // Loads the next or previous preset of the preset folder's list, wrapping around.
+    void stepPreset (bool next);
+
+    // Reads a preset file into the processor; a state of this plug-in makes it the current
+    // preset file. Does not fade by itself.
     void loadPresetFile (const juce::String& path);
 
-    // The preset file of preset item itemId in the list of the last preset-menu scan, or none.
-    juce::File getPresetFileForItem (int itemId, juce::String& path) const;
+    // Save writes over the current preset file; Save as, or Save without a current file, asks
+    // for a name first.
+    void savePreset (bool saveAs);
+    void createSaveChooser (const juce::File& initialFolder);
+
+    // The save-as chooser's choice (none when it was cancelled). The preset is written as
+    // "<name>.zip" holding "<name>.vopreset", however the name ends; replacing an existing
+    // archive other than the file chosen is asked first.
+    void saveAsChosen (const juce::File& chosen);
+
+    // Writes the state as archive, with entryFile's name as the entry and its preset name as
+    // the preset's. The processor takes the name only when the archive was written.
+    bool writePresetFile (const juce::File& entryFile, const juce::File& archive);
+
+    // The effect-unit preset folder, for the unit panels; setting it saves the settings.
+    juce::String getFxUnitPresetFolder() const;
+    void setFxUnitPresetFolder (const juce::String& folder);
 
     bool isLoadBusy() const { return loadBusy; }
     ProcessorServices& getProcessorServices() { return services; }
@@ -96,8 +126,8 @@ public:
     juce::Rectangle<int> getInfoIconArea() const { return infoIconArea; }
     juce::Rectangle<int> getTooltipArea() const { return tooltipArea; }
 
-    // Flat list of preset file paths of the last preset-menu scan; item k is entry k - 1.
-    juce::StringArray presetPaths;
+    // The clipboard, file manager, browser, message boxes and save chooser the editor uses.
+    DesktopServices desktop;
 
 private:
     void updateLayout();
@@ -108,6 +138,13 @@ private:
     void loadPendingDroppedFile();
     void loadPendingText();
     static bool isPresetArchiveName (const juce::String& path);
+    void initialiseAllParameters();
+    void openPresetFolder();
+    void openLink (int index);
+    void resetWindowSize();
+    void toggleCornerResizer();
+    void applyScale (int step);
+    void savePresetAs (const juce::File& entryFile, const juce::File& archive);
 
     // Shared looks and the colour scheme first, so that every widget goes before them.
     juce::SharedResourcePointer<BaseLook> baseLook;
@@ -130,6 +167,7 @@ private:
     bool loadBusy = false;
     juce::String pendingDroppedPath;
     juce::String pendingText;
+    std::unique_ptr<juce::FileChooser> saveChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

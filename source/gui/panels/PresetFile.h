@@ -5,18 +5,35 @@
 namespace mbfx::gui
 {
 
-// Reading a whole-plug-in preset file: a ZIP archive whose first entry, whatever its name,
-// holds the state XML. Only that entry is read, in memory, and only up to maxEntryBytes: a
-// preset is a few kilobytes, and a file is whatever the user drops.
+// Whole-plug-in preset files: a ZIP archive "<name>.zip" whose one entry "<name>.vopreset" holds
+// the state XML. The reader takes the first entry of any archive, whatever its name, in memory
+// and only up to maxEntryBytes: a preset is a few kilobytes, and a file is whatever the user
+// drops. The writer builds the entry in memory and replaces an archive only once its successor
+// is complete.
 namespace PresetFile
 {
     constexpr juce::int64 maxEntryBytes = 1024 * 1024;
+    constexpr int entryCompressionLevel = 1;
 
     // The root element of the first entry's XML; none when the file cannot be opened, is not
     // an archive, has no entry, holds more than maxEntryBytes, or holds no XML element. A
     // document with a document type declaration is refused (its entities could expand without
     // bound), as is one nested deeper than a state document ever is.
     std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file);
+
+    // The entry's text: the standard declaration with the encoding "UTF-8", lines ending in
+    // CR LF, attribute lists wrapped after 60 characters.
+    juce::String entryText (const juce::XmlElement& state);
+
+    // Writes archive with the single entry entryName (deflated) holding entryText (state),
+    // creating missing parent folders. The archive is first written to a new hidden file beside
+    // it, which then takes the archive's place: a write that fails leaves an existing archive as
+    // it was, and no file but the archive is ever replaced or removed. False when it failed.
+    bool writeArchive (const juce::File& archive, const juce::String& entryName, const juce::XmlElement& state);
+
+    // The preset name of a path: the text between the last separator and the last "."; all of
+    // the last part when no "." follows the last separator.
+    juce::String presetNameOf (const juce::String& path);
 }
 
 } // namespace mbfx::gui

@@ -5,8 +5,8 @@
 namespace mbfx::gui
 {
 
-// What the editor and its panels use of the plug-in processor: the parameter tree, the GUI
-// state, the state XML, the preset fade and name, and the settings. The processor implements
+// What the editor and its panels use of the plug-in processor: the parameter tree and its undo
+// history, the GUI state, the state XML, the preset fade and name, and the settings. The processor implements
 // it, so the editor needs no processor type. Called on the message thread only; the processor
 // guards what other threads share with it.
 class ProcessorServices
@@ -15,6 +15,10 @@ public:
     virtual ~ProcessorServices() = default;
 
     virtual juce::AudioProcessorValueTreeState& getValueTreeState() = 0;
+    virtual juce::UndoManager& getUndoManager() = 0;
+
+    // Sets every parameter to its table default, holding the parameter handler's lock.
+    virtual void resetAllParameters() = 0;
 
     // GUI state: texts of the "uistate" child of the state tree (band index 0..2).
     virtual juce::String getFxOrder (int band) const = 0;
@@ -29,7 +33,8 @@ public:
     // State XML
     virtual std::unique_ptr<juce::XmlElement> createStateXml() = 0;
     virtual juce::String getStateAsXmlText() = 0;
-    virtual void loadStateFromXml (const juce::XmlElement* xml) = 0;
+    // True when the element was a state of this plug-in (and so was loaded).
+    virtual bool loadStateFromXml (const juce::XmlElement* xml) = 0;
     virtual void loadStateFromXmlText (const juce::String& text) = 0;
 
     // Output fade around a load from the editor: out (and the processor's load flag set) before
@@ -43,11 +48,25 @@ public:
 
     virtual void setPresetName (const juce::String& name) = 0;
     virtual juce::Value& getPresetNameValue() = 0;
+    virtual juce::String getCurrentPresetPath() const = 0;
     virtual void setCurrentPresetPath (const juce::String& path) = 0;
 
+    // The folder the save-as chooser starts in (empty until the first Save as).
+    virtual juce::String getLastSaveFolder() const = 0;
+    virtual void setLastSaveFolder (const juce::String& folder) = 0;
+
     // Settings
+    virtual juce::String getPresetFolder() const = 0;
+    // Opens the preset-folder chooser; its choice is stored and saved.
+    virtual void choosePresetFolder() = 0;
+    virtual juce::String getFxUnitPresetFolder() const = 0;
+    // Stores and saves.
+    virtual void setFxUnitPresetFolder (const juce::String& folder) = 0;
     virtual float getScaleFactor() const = 0;
     virtual bool isCornerResizerOn() const = 0;
+    // Stores and saves a value that differs from the stored one.
+    virtual void setCornerResizerOn (bool on) = 0;
+    virtual bool isWidthModeOn() const = 0;
     // Stores both when the width differs from the stored one (the settings' rule).
     virtual void setWindowSize (int width, int height) = 0;
     // Stores and saves a scale that differs from the stored one.

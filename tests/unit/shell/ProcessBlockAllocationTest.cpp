@@ -24,6 +24,18 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
+// The non-throwing forms too (std::stable_sort takes its buffer with them): otherwise the
+// library's own would allocate what the replacements above free.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return operator new (size); }
+    catch (...) { return nullptr; }
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+
 namespace testing_support
 {
     long countAllocations (const std::function<void()>& f)

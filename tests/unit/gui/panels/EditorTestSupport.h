@@ -6,6 +6,11 @@
 #include "gui/panels/PluginEditor.h"
 #include "shell/PluginProcessor.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace testing_support
 {
     // The settings file of the current HOME, as a second reader sees it on disk.
@@ -45,8 +50,80 @@ namespace testing_support
         return source->createStateXml()->toString();
     }
 
+    // Stands in for the desktop an editor uses: records what the editor asks of the clipboard,
+    // the file manager, the browser, message boxes and the save chooser, and answers from its
+    // own fields. Nothing reaches the real desktop.
+    struct DesktopRecorder
+    {
+        void install (mbfx::gui::PluginEditor& editor)
+        {
+            auto& d = editor.desktop;
+            d.getClipboardText = [this] { return clipboard; };
+            d.setClipboardText = [this] (const juce::String& text) { clipboard = text; };
+            d.openFolder = [this] (const juce::File& folder) { openedFolders.add (folder.getFullPathName()); };
+            d.openUrl = [this] (const juce::URL& url) { openedUrls.add (url.toString (true)); };
+            d.showAlert = [this] (const juce::String& message) { alerts.add (message); };
+            d.confirmReplace = [this] (const juce::File& file, std::function<void (bool)> answer)
+            {
+                replaceQuestions.add (file.getFullPathName());
+                answer (mayReplace);
+            };
+            d.saveChooserHook = [this] (const juce::File& folder) { saveChooserFolders.add (folder.getFullPathName()); };
+        }
+
+        juce::String clipboard;
+        bool mayReplace = true;
+        juce::StringArray openedFolders, openedUrls, alerts, replaceQuestions, saveChooserFolders;
+    };
+
+    // Makes a folder read-only while it lives, also for the super-user (for whom permission bits
+    // do not count): the folder is marked immutable where the file system allows it. isReadOnly()
+    // tells whether creating a file there really fails.
+    class ScopedReadOnlyFolder
+    {
+    public:
+        explicit ScopedReadOnlyFolder (const juce::File& f) : folder (f)
+        {
+            folder.setReadOnly (true);
+            immutable = setImmutable (true);
+            const auto probe = folder.getChildFile ("probe");
+            readOnly = ! probe.create().wasOk();
+            probe.deleteFile();
+        }
+
+        ~ScopedReadOnlyFolder()
+        {
+            if (immutable)
+                setImmutable (false);
+            folder.setReadOnly (false);
+        }
+
+        bool isReadOnly() const { return readOnly; }
+
+    private:
+        bool setImmutable (bool on)
+        {
+            const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+            if (fd < 0)
+                return false;
+            int flags = 0;
+            bool ok = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+            if (ok)
+            {
+                flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+                ok = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+            }
+            ::close (fd);
+            return ok;
+        }
+
+        const juce::File folder;
+        bool immutable = false, readOnly = false;
+    };
+
     // An open editor on a prepared processor, each test in a private home (the processor reads
-    // the settings file when it is built, the editor writes it).
+    // the settings file when it is built, the editor writes it). The editor's desktop is the
+    // recorder's.
     class EditorTest : public GuiTest
     {
     protected:
@@ -63,9 +140,11 @@ namespace testing_support
                 processor = makePrepared();
             editor.reset (dynamic_cast<mbfx::gui::PluginEditor*> (processor->createEditor()));
             ASSERT_NE (editor, nullptr);
+            desktop.install (*editor);
         }
 
         ScopedPrivateHome home;
+        DesktopRecorder desktop;
         std::unique_ptr<mbfx::shell::PluginProcessor> processor;
         std::unique_ptr<mbfx::gui::PluginEditor> editor;
     };

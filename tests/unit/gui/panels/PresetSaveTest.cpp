@@ -1,0 +1,328 @@
+#include "EditorTestSupport.h"
+
+#include "gui/panels/PresetFile.h"
+
+using namespace mbfx::gui;
+using testing_support::getParam;
+using testing_support::setParam;
+
+// Save and Save as through the editor, and the files they leave. The save-as chooser is the
+// recorder's: the tests answer it by calling saveAsChosen with the file a user would choose.
+namespace
+{
+    class PresetSaveTest : public testing_support::EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorTest::SetUp();
+            ASSERT_TRUE (presets.createDirectory().wasOk());
+            openEditor();
+            editor->timerCallback (PluginEditor::restoreTimer);
+            processor->presetLocation = presets.getFullPathName();
+        }
+
+        // Every parameter but the band mute and solo switches (whose rules change other bands)
+        // set to a value of its own, spread over its range.
+        std::vector<float> setDistinctValues (int seed)
+        {
+            std::vector<float> values;
+            const auto& table = processor->parameterTable;
+            for (int i = 0; i < table.ids.size(); ++i)
+            {
+                if (table.ids[i].contains ("_mute") || table.ids[i].contains ("_solo"))
+                    continue;
+                const float fraction = (float) ((i * 37 + seed * 11) % 97) / 96.0f;
+                processor->setParameterValue (i, table.ranges.getReference (i).convertFrom0to1 (fraction));
+            }
+            for (const auto& id : table.ids)
+                values.push_back (getParam (*processor, id));
+            return values;
+        }
+
+        void expectValues (const std::vector<float>& expected)
+        {
+            const auto& ids = processor->parameterTable.ids;
+            for (int i = 0; i < ids.size(); ++i)
+            {
+                const float want = expected[(size_t) i];
+                // The file keeps six significant digits.
+                EXPECT_NEAR (getParam (*processor, ids[i]), want, 5.0e-6f * std::abs (want) + 1.0e-7f) << ids[i];
+            }
+        }
+
+        juce::String entryTextOf (const juce::File& archive, juce::String& entryName)
+        {
+            juce::ZipFile zip (archive);
+            if (zip.getNumEntries() != 1)
+                return {};
+            entryName = zip.getEntry (0)->filename;
+            std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (0));
+            return entry != nullptr ? entry->readEntireStreamAsString() : juce::String();
+        }
+
+        static bool isDeflated (const juce::File& archive)
+        {
+            juce::MemoryBlock bytes;
+            if (! archive.loadFileAsData (bytes) || bytes.getSize() < 30)
+                return false;
+            return juce::ByteOrder::littleEndianShort (static_cast<const char*> (bytes.getData()) + 8) == 8;
+        }
+
+        juce::Array<juce::File> filesIn (const juce::File& folder) const
+        {
+            return folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+        }
+
+        void runPresetItem (int item)
+        {
+            editor->menuItemChosen (item);
+            editor->timerCallback (PluginEditor::presetItemTimer);
+            editor->timerCallback (PluginEditor::restoreTimer);
+        }
+
+        const juce::File presets = home.folder.getChildFile ("Presets");
+    };
+}
+
+TEST_F (PresetSaveTest, SaveAsWritesOneArchiveAndItsPresetLoadsBackFromTheMenu)
+{
+    struct Case
+    {
+        const char* chosenName;
+        const char* entryName;
+    };
+
+    const Case cases[] = { { "Pad", "Pad.vopreset" }, { "Pad.zip", "Pad.vopreset" }, { "Pad.VOPRESET", "Pad.VOPRESET" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosenName);
+        presets.getChildFile ("Pad.zip").deleteFile();
+        processor->setPresetName ("Before*");
+        const auto saved = setDistinctValues (1);
+
+        editor->menuItemChosen (MainMenuItemId::saveAsNew);
+        ASSERT_EQ (desktop.saveChooserFolders.size(), 1) << "the chooser opens";
+        desktop.saveChooserFolders.clear();
+        editor->saveAsChosen (presets.getChildFile (c.chosenName));
+
+        const auto archive = presets.getChildFile ("Pad.zip");
+        ASSERT_TRUE (archive.existsAsFile());
+        EXPECT_EQ (filesIn (presets).size(), 1) << "no .vopreset or partial file beside the archive";
+        EXPECT_TRUE (isDeflated (archive));
+
+        juce::String entryName;
+        const auto text = entryTextOf (archive, entryName);
+        EXPECT_EQ (entryName, c.entryName);
+        EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VUZODOVA2DEZA"));
+
+        EXPECT_EQ (processor->presetName.toString(), "Pad");
+        EXPECT_EQ (processor->lastPresetFolder, archive.getFullPathName());
+        EXPECT_EQ (processor->lastSaveFolder, presets.getFullPathName());
+        const auto stored = juce::parseXML (text);
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->getStringAttribute ("presetName"), "Pad") << "the file carries the new name";
+
+        // Changed after saving, the preset comes back from the preset menu.
+        setDistinctValues (2);
+        processor->setPresetName ("Other*");
+        editor->buildPresetMenuInto (presets.getFullPathName(), {});
+        ASSERT_EQ (editor->presetPaths, juce::StringArray (archive.getFullPathName()));
+        runPresetItem (1);
+        expectValues (saved);
+        EXPECT_EQ (processor->presetName.toString(), "Pad");
+        EXPECT_EQ (processor->getOutputGainTarget(), 1.0f);
+    }
+}
+
+TEST_F (PresetSaveTest, ADroppedSavedPresetLoadsIt)
+{
+    const auto saved = setDistinctValues (3);
+    editor->saveAsChosen (presets.getChildFile ("Pad"));
+    setDistinctValues (4);
+
+    editor->filesDropped ({ presets.getChildFile ("Pad.zip").getFullPathName() }, 5, 5);
+    editor->timerCallback (PluginEditor::droppedFileTimer);
+    editor->timerCallback (PluginEditor::restoreTimer);
+    expectValues (saved);
+    EXPECT_EQ (processor->presetName.toString(), "Pad");
+}
+
+TEST_F (PresetSaveTest, SaveRewritesTheCurrentPresetAndKeepsItsPath)
+{
+    const auto lead = presets.getChildFile ("Lead.zip");
+    editor->saveAsChosen (lead);
+    ASSERT_TRUE (lead.existsAsFile());
+    ASSERT_TRUE (presets.getChildFile ("Lead.vopreset").replaceWithText ("the user's own file"));
+    const auto saveFolder = processor->lastSaveFolder;
+
+    setParam (*processor, "low_unit1_knob2", 0.125f);
+    processor->setPresetName ("Lead*");
+    editor->menuItemChosen (MainMenuItemId::save);
+
+    EXPECT_TRUE (desktop.saveChooserFolders.isEmpty()) << "Save over the current file asks for nothing";
+    EXPECT_EQ (processor->presetName.toString(), "Lead");
+    EXPECT_EQ (processor->lastPresetFolder, lead.getFullPathName());
+    EXPECT_EQ (processor->lastSaveFolder, saveFolder);
+    EXPECT_EQ (presets.getChildFile ("Lead.vopreset").loadFileAsString(), "the user's own file");
+    EXPECT_EQ (filesIn (presets).size(), 2);
+
+    juce::String entryName;
+    const auto xml = juce::parseXML (entryTextOf (lead, entryName));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (entryName, "Lead.vopreset");
+    EXPECT_EQ (xml->getDoubleAttribute ("low_unit1_knob2"), 0.125);
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Lead");
+}
+
+TEST_F (PresetSaveTest, AFailedSaveKeepsTheOldFileTheNameAndThePath)
+{
+    const auto locked = presets.getChildFile ("Locked");
+    ASSERT_TRUE (locked.createDirectory().wasOk());
+    const auto lead = locked.getChildFile ("Lead.zip");
+    editor->saveAsChosen (lead);
+    ASSERT_TRUE (lead.existsAsFile());
+    juce::MemoryBlock before;
+    ASSERT_TRUE (lead.loadFileAsData (before));
+
+    setParam (*processor, "low_unit1_knob2", 0.125f);
+    processor->setPresetName ("Lead*");
+
+    {
+        testing_support::ScopedReadOnlyFolder readOnly (locked);
+        if (! readOnly.isReadOnly())
+            GTEST_SKIP() << "this file system cannot make a folder read-only here";
+
+        editor->menuItemChosen (MainMenuItemId::save);
+        editor->saveAsChosen (locked.getChildFile ("Pad"));
+        editor->saveAsChosen (lead);
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (lead.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (filesIn (locked).size(), 1);
+    EXPECT_EQ (processor->presetName.toString(), "Lead*");
+    EXPECT_EQ (processor->lastPresetFolder, lead.getFullPathName());
+}
+
+// The chooser warns about the file chosen; the archive written can be another file.
+TEST_F (PresetSaveTest, ReplacingAnotherArchiveThanTheFileChosenAsksFirst)
+{
+    const auto pad = presets.getChildFile ("Pad.zip");
+
+    struct Case
+    {
+        const char* chosenName;
+        bool asks;
+    };
+
+    for (const auto& c : { Case { "Pad", true }, Case { "Pad.vopreset", true }, Case { "Pad.zip", false } })
+    {
+        for (const bool mayReplace : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.chosenName) + (mayReplace ? ", replace" : ", keep"));
+            ASSERT_TRUE (pad.replaceWithText ("the old archive"));
+            processor->setPresetName ("Unsaved*");
+            desktop.replaceQuestions.clear();
+            desktop.mayReplace = mayReplace;
+
+            editor->saveAsChosen (presets.getChildFile (c.chosenName));
+
+            EXPECT_EQ (desktop.replaceQuestions, c.asks ? juce::StringArray (pad.getFullPathName()) : juce::StringArray());
+            const bool replaced = ! c.asks || mayReplace;
+            EXPECT_EQ (pad.loadFileAsString() == "the old archive", ! replaced);
+            EXPECT_EQ (processor->presetName.toString(), replaced ? "Pad" : "Unsaved*");
+        }
+    }
+}
+
+TEST_F (PresetSaveTest, TheChooserStartsInTheLastSaveFolderElseThePresetFolder)
+{
+    editor->menuItemChosen (MainMenuItemId::saveAsNew);
+    EXPECT_EQ (desktop.saveChooserFolders, juce::StringArray (presets.getFullPathName()));
+
+    const auto elsewhere = home.folder.getChildFile ("Elsewhere");
+    editor->saveAsChosen (elsewhere.getChildFile ("Pad"));
+    EXPECT_TRUE (elsewhere.getChildFile ("Pad.zip").existsAsFile()) << "a missing folder is made";
+
+    desktop.saveChooserFolders.clear();
+    editor->menuItemChosen (MainMenuItemId::saveAsNew);
+    EXPECT_EQ (desktop.saveChooserFolders, juce::StringArray (elsewhere.getFullPathName()));
+
+    // A cancelled chooser saves nothing.
+    processor->setPresetName ("Kept*");
+    editor->saveAsChosen (juce::File());
+    EXPECT_EQ (processor->presetName.toString(), "Kept*");
+    EXPECT_EQ (filesIn (presets).size(), 0);
+}
+
+// Damaged or hostile preset files: nothing crashes, no parameter leaves its range or turns
+// non-finite. A file that holds no state of this plug-in does not become the current one; a
+// state with unusable numbers loads them as missing (0, within every range).
+TEST_F (PresetSaveTest, DamagedPresetFilesLoadNothingUnusable)
+{
+    const auto valid = testing_support::stateTextAfter ([] (mbfx::shell::PluginProcessor& p) { p.setPresetName ("Valid"); });
+    const auto withValue = [&valid] (const char* id, const char* text)
+    {
+        const auto marker = juce::String (id) + "=\"";
+        const int start = valid.indexOf (marker) + marker.length();
+        return valid.substring (0, start) + text + valid.substring (valid.indexOfChar (start, '"'));
+    };
+
+    const auto fileWith = [this] (const juce::String& name, const juce::String& text)
+    {
+        return testing_support::writePresetArchive (presets.getChildFile (name), "x.vopreset", text);
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        bool loads;
+    };
+
+    juce::ZipFile::Builder emptyBuilder;
+    const auto emptyZip = presets.getChildFile ("empty.zip");
+    {
+        juce::FileOutputStream out (emptyZip);
+        emptyBuilder.writeToStream (out, nullptr);
+    }
+    const auto notZip = presets.getChildFile ("plain.zip");
+    notZip.replaceWithText (valid);
+
+    const Case cases[] = {
+        { "entry not XML", fileWith ("words.zip", "just words"), false },
+        { "not a zip", notZip, false },
+        { "empty zip", emptyZip, false },
+        { "missing", presets.getChildFile ("missing.zip"), false },
+        { "over the cap", fileWith ("big.zip", valid.replace ("<VUZODOVA2DEZA", "<VUZODOVA2DEZA pad=\"" + juce::String::repeatedString ("x", (int) PresetFile::maxEntryBytes) + "\"")), false },
+        { "DOCTYPE", fileWith ("dtd.zip", "<!DOCTYPE VUZODOVA2DEZA [<!ENTITY e \"x\">]>" + valid.fromFirstOccurrenceOf ("?>", false, false)), false },
+        { "wrong tag", fileWith ("tag.zip", valid.replace ("VUZODOVA2DEZA", "SOMETHINGELSE")), false },
+        { "nan values", fileWith ("nan.zip", withValue ("high_unit1_fxtype", "nan").replace ("\"0.5\"", "\"NaN\"")), true },
+        { "inf values", fileWith ("inf.zip", withValue ("low_bandctrl_out", "inf").replace ("\"1\"", "\"-inf\"")), true },
+        { "huge exponents", fileWith ("exp.zip", valid.replace ("\"0.5\"", "\"1e99999999\"")), true },
+    };
+
+    const auto& table = processor->parameterTable;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor->setCurrentPresetPath ("/presets/Before.zip");
+        editor->presetPaths = { c.file.getFullPathName() };
+        runPresetItem (1);
+
+        for (int i = 0; i < table.ids.size(); ++i)
+        {
+            const float value = getParam (*processor, table.ids[i]);
+            const auto& range = table.ranges.getReference (i);
+            EXPECT_TRUE (std::isfinite (value)) << table.ids[i];
+            EXPECT_GE (value, range.start) << table.ids[i];
+            EXPECT_LE (value, range.end) << table.ids[i];
+        }
+        EXPECT_EQ (processor->lastPresetFolder, c.loads ? c.file.getFullPathName() : juce::String ("/presets/Before.zip"));
+        EXPECT_EQ (processor->getOutputGainTarget(), 1.0f);
+        EXPECT_FALSE (editor->isLoadBusy());
+    }
+}
