@@ -52,22 +52,33 @@ public:
     }
 
     juce::AudioProcessorValueTreeState& getValueTreeState() override { return inner.getValueTreeState(); }
+    juce::UndoManager& getUndoManager() override { return inner.getUndoManager(); }
+    void resetAllParameters() override { inner.resetAllParameters(); }
     juce::String getFxOrder (int band) const override { return inner.getFxOrder (band); }
     juce::String getFxHideStates (int band) const override { return inner.getFxHideStates (band); }
     double getBandViewPos (int band) const override { return inner.getBandViewPos (band); }
     juce::String getLockStates() const override { return inner.getLockStates(); }
     std::unique_ptr<juce::XmlElement> createStateXml() override { return inner.createStateXml(); }
     juce::String getStateAsXmlText() override { return inner.getStateAsXmlText(); }
-    void loadStateFromXml (const juce::XmlElement* xml) override { inner.loadStateFromXml (xml); }
+    bool loadStateFromXml (const juce::XmlElement* xml) override { return inner.loadStateFromXml (xml); }
     void loadStateFromXmlText (const juce::String& text) override { inner.loadStateFromXmlText (text); }
     void beginPresetFade() override { inner.beginPresetFade(); }
     void endPresetFade() override { inner.endPresetFade(); }
     void clearLoadFlag() override { inner.clearLoadFlag(); }
     void setPresetName (const juce::String& name) override { inner.setPresetName (name); }
     juce::Value& getPresetNameValue() override { return inner.getPresetNameValue(); }
+    juce::String getCurrentPresetPath() const override { return inner.getCurrentPresetPath(); }
     void setCurrentPresetPath (const juce::String& path) override { inner.setCurrentPresetPath (path); }
+    juce::String getLastSaveFolder() const override { return inner.getLastSaveFolder(); }
+    void setLastSaveFolder (const juce::String& folder) override { inner.setLastSaveFolder (folder); }
+    juce::String getPresetFolder() const override { return inner.getPresetFolder(); }
+    void choosePresetFolder() override { inner.choosePresetFolder(); }
+    juce::String getFxUnitPresetFolder() const override { return inner.getFxUnitPresetFolder(); }
+    void setFxUnitPresetFolder (const juce::String& folder) override { inner.setFxUnitPresetFolder (folder); }
     float getScaleFactor() const override { return inner.getScaleFactor(); }
     bool isCornerResizerOn() const override { return inner.isCornerResizerOn(); }
+    void setCornerResizerOn (bool on) override { inner.setCornerResizerOn (on); }
+    bool isWidthModeOn() const override { return inner.isWidthModeOn(); }
     void setWindowSize (int width, int height) override { inner.setWindowSize (width, height); }
     void setScaleFactor (float scale) override { inner.setScaleFactor (scale); }
     void saveSettings() override { inner.saveSettings(); }
