@@ -92,6 +92,13 @@ namespace mbfx::gui
         constexpr const char* kTriangleDown =
             "M80 0 Q0 0 53.2 59.8 L458.8 516.2 Q512 576 565.2 516.2 L970.8 59.8 Q1024 0 944 0 Z";
 
+        // One outline of 24 corners: four arms 63.6 wide meeting in a central square, each ending
+        // in a head 114 deep and 147.7 wide at its base.
+        constexpr const char* kFourWayArrow = "M256 0 L329.85 114 L287.8 114 L287.8 224.2 L398 224.2 L398 182.15 L512 256"
+                                              " L398 329.85 L398 287.8 L287.8 287.8 L287.8 398 L329.85 398 L256 512"
+                                              " L182.15 398 L224.2 398 L224.2 287.8 L114 287.8 L114 329.85 L0 256"
+                                              " L114 182.15 L114 224.2 L224.2 224.2 L224.2 114 L182.15 114 Z";
+
         juce::Path parse (const char* outline)
         {
             return juce::Drawable::parseSVGPath (outline);
@@ -110,7 +117,8 @@ namespace mbfx::gui
           exponent (parse (kExponent)), fuelPump (parse (kFuelPump)), plugs (parse (kPlugs)),
           upDownArrow (parse (kUpDownArrow)), padlockClosed (parse (kPadlockClosed)),
           padlockOpen (parse (kPadlockOpen)), die (parse (kDie)), eraser (parse (kEraser)), power (parse (kPower)),
-          triangleRight (parse (kTriangleRight)), triangleDown (parse (kTriangleDown))
+          triangleRight (parse (kTriangleRight)), triangleDown (parse (kTriangleDown)),
+          fourWayArrow (parse (kFourWayArrow))
     {
     }
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace testing_support
+{
+    // A mouse event from the main mouse source on `component`, at `position` in its coordinates,
+    // for calling a component's mouse callbacks directly. The framework's own dragging state is
+    // not touched: a callback that asks the desktop whether a drag is under way finds none.
+    inline juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> position,
+                                          juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                                          juce::Time mouseDownTime = juce::Time (1000), juce::Time eventTime = juce::Time (1000))
+    {
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 position,
+                 mods,
+                 juce::MouseInputSource::defaultPressure,
+                 juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation,
+                 juce::MouseInputSource::defaultTiltX,
+                 juce::MouseInputSource::defaultTiltY,
+                 &component,
+                 &component,
+                 eventTime,
+                 position,
+                 mouseDownTime,
+                 1,
+                 eventTime != mouseDownTime };
+    }
+}
