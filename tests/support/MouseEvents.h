@@ -28,3 +28,17 @@ namespace testing_support
                  eventTime != mouseDownTime };
     }
 }
+
+namespace testing_support
+{
+    // Whether a press in the middle of the slider shows its value popup; the press is released
+    // again. The slider's value stays where it was.
+    inline bool showsValuePopupOnPress (juce::Slider& slider)
+    {
+        const auto centre = slider.getLocalBounds().getCentre().toFloat();
+        slider.mouseDown (mouseEventOn (slider, centre));
+        const bool shown = slider.getCurrentPopupDisplay() != nullptr;
+        slider.mouseUp (mouseEventOn (slider, centre));
+        return shown;
+    }
+}
