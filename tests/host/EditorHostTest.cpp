@@ -3,9 +3,13 @@
 #include "PluginHost.h"
 #include "TestHelpers.h"
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // The editor as a DAW that is not built on JUCE shows it (Ardour, Carla): embedded in a plain X
@@ -233,3 +237,236 @@ TEST_P (TwoVst3Instances, OpenAndCloseEditorsThenRemoveBoth)
 
 INSTANTIATE_TEST_SUITE_P (Hosts, TwoVst3Instances, ::testing::ValuesIn (twoInstanceCases),
                           [] (const ::testing::TestParamInfo<TwoInstanceCase>& p) { return std::string (p.param.name); });
+
+// The level meters with the editor open: one "Meter Thread" per meter pair (three bands and the
+// output), meters that light up while the host runs audio through the plug-in, and no thread
+// left once the editor is closed.
+namespace
+{
+    constexpr const char* kMeterThreadName = "Meter Thread";
+
+    // Lit segments of the lower ten: the meters' green.
+    constexpr std::uint32_t kMeterGreen = 0x00a968;
+
+    constexpr double kMeterTestSampleRate = 44100.0;
+    constexpr int kMeterTestBlockSize = 512;
+
+    // Blocks run before a test gives up on the meters; each block also turns the host's loop
+    // once, so this is far more than the few dozen the meters' timers need.
+    constexpr int kMaxBlocks = 10000;
+    constexpr int kBlocksPerLook = 8;
+
+    // The threads of this process named name, as /proc/self/task/<id>/comm gives them.
+    int countThreadsNamed (const std::string& name)
+    {
+        int count = 0;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
+        {
+            std::ifstream comm (task.path() / "comm");
+            std::string threadName;
+            if (std::getline (comm, threadName) && threadName == name)
+                ++count;
+        }
+        return count;
+    }
+
+    // Turns of the host's loop before a test gives up waiting for the thread count: a new
+    // thread names itself once it runs, and a stopped one leaves the task list once it has
+    // ended, both a moment after the editor has opened or closed.
+    constexpr int kMaxTurns = 5000;
+
+    // Turns the host's loop until the process runs count "Meter Thread"s.
+    bool turnUntilMeterThreads (int count, const std::function<void()>& turn)
+    {
+        for (int i = 0; i < kMaxTurns && countThreadsNamed (kMeterThreadName) != count; ++i)
+            turn();
+        return countThreadsNamed (kMeterThreadName) == count;
+    }
+
+    // Where the editor at its base size shows each meter pair: inside each band panel and the
+    // master panel (the main panel's layout at 1150 x 348).
+    struct MeterSection
+    {
+        const char* name;
+        juce::Rectangle<int> area;
+    };
+
+    const MeterSection meterSections[] = {
+        { "low band", { 0, 26, 287, 274 } },
+        { "mid band", { 287, 26, 287, 274 } },
+        { "high band", { 574, 26, 287, 274 } },
+        { "output", { 861, 26, 289, 86 } },
+    };
+
+    // How many separate runs of columns of area hold the meters' green: one per lit meter.
+    int litMeterColumns (const std::vector<std::uint32_t>& pixels, int width, int height, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection ({ 0, 0, width, height });
+        int runs = 0;
+        bool inRun = false;
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            bool green = false;
+            for (int y = area.getY(); y < area.getBottom() && ! green; ++y)
+                green = pixels[(size_t) (y * width + x)] == kMeterGreen;
+            if (green && ! inRun)
+                ++runs;
+            inRun = green;
+        }
+        return runs;
+    }
+
+    // The sections whose two meters are not both lit, as the host window shows them.
+    std::vector<std::string> sectionsNotLit (HostWindow& window)
+    {
+        int width = 0, height = 0;
+        const auto pixels = window.capture (width, height);
+        std::vector<std::string> unlit;
+        for (const auto& section : meterSections)
+            if (pixels.empty() || litMeterColumns (pixels, width, height, section.area) != 2)
+                unlit.push_back (section.name);
+        return unlit;
+    }
+
+    bool anyMeterLit (HostWindow& window)
+    {
+        int width = 0, height = 0;
+        const auto pixels = window.capture (width, height);
+        for (const auto& section : meterSections)
+            if (! pixels.empty() && litMeterColumns (pixels, width, height, section.area) > 0)
+                return true;
+        return false;
+    }
+
+    // A tone in each band (100 Hz, 1 kHz, 8 kHz at -10.5 dB each), block after block.
+    class ThreeBandTone
+    {
+    public:
+        void fill (float* left, float* right, int numSamples)
+        {
+            for (int i = 0; i < numSamples; ++i, ++sample)
+            {
+                const double t = (double) sample / kMeterTestSampleRate;
+                float v = 0.0f;
+                for (const double hz : { 100.0, 1000.0, 8000.0 })
+                    v += 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * t);
+                left[i] = right[i] = v;
+            }
+        }
+
+    private:
+        long long sample = 0;
+    };
+
+    // Runs blocks of the tone through process, turning the host's loop after each, until every
+    // section shows both meters lit; the sections still unlit when the blocks run out.
+    std::vector<std::string> runAudioUntilMetersLight (HostWindow& window,
+                                                       const std::function<bool (float*, float*, int)>& process,
+                                                       const std::function<void()>& turn)
+    {
+        ThreeBandTone tone;
+        std::vector<float> left (kMeterTestBlockSize), right (kMeterTestBlockSize);
+        std::vector<std::string> unlit { "no block processed" };
+        for (int block = 0; block < kMaxBlocks; ++block)
+        {
+            tone.fill (left.data(), right.data(), kMeterTestBlockSize);
+            if (! process (left.data(), right.data(), kMeterTestBlockSize))
+                return { "the plug-in refused a block" };
+            turn();
+
+            if (block % kBlocksPerLook == kBlocksPerLook - 1)
+            {
+                unlit = sectionsNotLit (window);
+                if (unlit.empty())
+                    break;
+            }
+        }
+        return unlit;
+    }
+
+    std::string joined (const std::vector<std::string>& names)
+    {
+        std::string text;
+        for (const auto& n : names)
+            text += (text.empty() ? "" : ", ") + n;
+        return text;
+    }
+}
+
+TEST_F (NativeEditorHost, Vst3EditorRunsFourMeterThreadsAndItsMetersFollowTheAudio)
+{
+    RunLoop runLoop;
+    Vst3Module module (host::pluginPath (host::Kind::vst3).toStdString());
+    ASSERT_TRUE (module.isLoaded());
+    Vst3Instance instance (module);
+    ASSERT_TRUE (instance.isValid());
+    ASSERT_TRUE (instance.startProcessing (kMeterTestSampleRate, kMeterTestBlockSize));
+
+    Vst3EditorWindow editor (instance, runLoop);
+    auto& window = editor.getWindow();
+    const auto turn = [&] { runLoop.runOnce (1, &window); };
+    EXPECT_TRUE (turnUntilMeterThreads (0, turn)) << "no editor, no meter thread";
+
+    ASSERT_TRUE (editor.open());
+    EXPECT_TRUE (turnUntilMeterThreads (4, turn)) << countThreadsNamed (kMeterThreadName) << " meter threads";
+
+    ASSERT_TRUE (runLoop.runUntil ([&] { return window.pixelAt (575, 1) == kEditorBackground; }, &window))
+        << "the editor never painted its window";
+    EXPECT_FALSE (anyMeterLit (window)) << "before any audio the meters are dark";
+
+    const auto unlit = runAudioUntilMetersLight (
+        window, [&] (float* l, float* r, int n) { return instance.process (l, r, n); }, turn);
+    EXPECT_TRUE (unlit.empty()) << "meters that never lit: " << joined (unlit);
+
+    editor.close();
+    EXPECT_TRUE (turnUntilMeterThreads (0, [&] { runLoop.runOnce (1); }))
+        << countThreadsNamed (kMeterThreadName) << " meter threads after closing";
+
+    // The processor keeps feeding its meters with no editor to show them.
+    ThreeBandTone tone;
+    std::vector<float> left (kMeterTestBlockSize), right (kMeterTestBlockSize);
+    for (int block = 0; block < 16; ++block)
+    {
+        tone.fill (left.data(), right.data(), kMeterTestBlockSize);
+        ASSERT_TRUE (instance.process (left.data(), right.data(), kMeterTestBlockSize));
+        runLoop.runOnce (1);
+    }
+    EXPECT_EQ (countThreadsNamed (kMeterThreadName), 0);
+    instance.stopProcessing();
+}
+
+TEST_F (NativeEditorHost, Vst2EditorRunsFourMeterThreadsAndItsMetersFollowTheAudio)
+{
+    Vst2Instance instance (host::pluginPath (host::Kind::vst2).toStdString());
+    ASSERT_TRUE (instance.isValid());
+    ASSERT_TRUE (instance.startProcessing (kMeterTestSampleRate, kMeterTestBlockSize));
+    const auto turn = [&] { instance.idle(); };
+    EXPECT_TRUE (turnUntilMeterThreads (0, turn)) << "no editor, no meter thread";
+
+    ASSERT_TRUE (instance.openEditor());
+    EXPECT_TRUE (turnUntilMeterThreads (4, turn)) << countThreadsNamed (kMeterThreadName) << " meter threads";
+
+    auto& window = instance.getWindow();
+    ASSERT_TRUE (instance.idleUntil ([&] { return window.pixelAt (575, 1) == kEditorBackground; }))
+        << "the editor never painted its window";
+    EXPECT_FALSE (anyMeterLit (window)) << "before any audio the meters are dark";
+
+    const auto unlit = runAudioUntilMetersLight (
+        window, [&] (float* l, float* r, int n) { return instance.process (l, r, n); }, turn);
+    EXPECT_TRUE (unlit.empty()) << "meters that never lit: " << joined (unlit);
+
+    instance.closeEditor();
+    EXPECT_TRUE (turnUntilMeterThreads (0, turn)) << countThreadsNamed (kMeterThreadName) << " meter threads after closing";
+
+    ThreeBandTone tone;
+    std::vector<float> left (kMeterTestBlockSize), right (kMeterTestBlockSize);
+    for (int block = 0; block < 16; ++block)
+    {
+        tone.fill (left.data(), right.data(), kMeterTestBlockSize);
+        ASSERT_TRUE (instance.process (left.data(), right.data(), kMeterTestBlockSize));
+        instance.idle();
+    }
+    EXPECT_EQ (countThreadsNamed (kMeterThreadName), 0);
+    instance.stopProcessing();
+}

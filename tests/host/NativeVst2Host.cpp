@@ -3,6 +3,7 @@
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
+#include <algorithm>
 #include <dlfcn.h>
 
 namespace host::native
@@ -33,16 +34,63 @@ namespace host::native
     Vst2Instance::~Vst2Instance()
     {
         closeEditor();
+        stopProcessing();
         if (effect != nullptr)
             dispatch (effClose);
         if (library != nullptr)
             dlclose (library);
     }
 
-    long long Vst2Instance::dispatch (int opcode, int index, long long value, void* ptr)
+    long long Vst2Instance::dispatch (int opcode, int index, long long value, void* ptr, float opt)
     {
         auto* e = static_cast<AEffect*> (effect);
-        return (long long) e->dispatcher (e, opcode, index, (t_fstPtrInt) value, ptr, 0.0f);
+        return (long long) e->dispatcher (e, opcode, index, (t_fstPtrInt) value, ptr, opt);
+    }
+
+    bool Vst2Instance::startProcessing (double sampleRate, int maxBlockSize)
+    {
+        auto* e = static_cast<AEffect*> (effect);
+        if (e == nullptr || processing || e->numInputs < 2 || e->numOutputs < 2)
+            return false;
+
+        inputChannels.assign ((size_t) e->numInputs, std::vector<float> ((size_t) maxBlockSize, 0.0f));
+        outputChannels.assign ((size_t) e->numOutputs, std::vector<float> ((size_t) maxBlockSize, 0.0f));
+        inputPointers.clear();
+        outputPointers.clear();
+        for (auto& channel : inputChannels)
+            inputPointers.push_back (channel.data());
+        for (auto& channel : outputChannels)
+            outputPointers.push_back (channel.data());
+
+        dispatch (effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
+        dispatch (effSetBlockSize, 0, maxBlockSize);
+        dispatch (effMainsChanged, 0, 1);
+        dispatch (effStartProcess);
+        processing = true;
+        return true;
+    }
+
+    bool Vst2Instance::process (float* left, float* right, int numSamples)
+    {
+        auto* e = static_cast<AEffect*> (effect);
+        if (! processing || numSamples > (int) inputChannels[0].size())
+            return false;
+
+        std::copy (left, left + numSamples, inputPointers[0]);
+        std::copy (right, right + numSamples, inputPointers[1]);
+        e->processReplacing (e, inputPointers.data(), outputPointers.data(), numSamples);
+        std::copy (outputPointers[0], outputPointers[0] + numSamples, left);
+        std::copy (outputPointers[1], outputPointers[1] + numSamples, right);
+        return true;
+    }
+
+    void Vst2Instance::stopProcessing()
+    {
+        if (! processing)
+            return;
+        dispatch (effStopProcess);
+        dispatch (effMainsChanged, 0, 0);
+        processing = false;
     }
 
     std::pair<int, int> Vst2Instance::editorSize()
@@ -77,12 +125,14 @@ namespace host::native
 
     bool Vst2Instance::idleUntil (const std::function<bool()>& done)
     {
-        return testing_support::waitUntil (done, [this]
-        {
-            if (editorOpen)
-                dispatch (effEditIdle);
-            window.handleEvents();
-            juce::Thread::sleep (1);
-        });
+        return testing_support::waitUntil (done, [this] { idle(); });
+    }
+
+    void Vst2Instance::idle()
+    {
+        if (editorOpen)
+            dispatch (effEditIdle);
+        window.handleEvents();
+        juce::Thread::sleep (1);
     }
 }

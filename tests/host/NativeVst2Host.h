@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The VST2 library driven through its entry point and dispatcher alone, as a DAW that is not
 // built on JUCE drives it: the editor is embedded in a plain X window of the host, which calls
@@ -29,14 +30,32 @@ namespace host::native
         // holds; false only after the hung-test deadline.
         bool idleUntil (const std::function<bool()>& done);
 
+        // One turn of the host's loop: the editor's idle operation, the host window's events and
+        // a short sleep.
+        void idle();
+
         HostWindow& getWindow() { return window; }
 
+        // Sets the sample rate and block size and switches the plug-in on, as a host does
+        // before playback.
+        bool startProcessing (double sampleRate, int maxBlockSize);
+
+        // One block through processReplacing on the host's thread: the stereo main input in,
+        // the main output back into the same two channels; any further input silent.
+        bool process (float* left, float* right, int numSamples);
+
+        // Switches the plug-in off again; the destructor does it too.
+        void stopProcessing();
+
     private:
-        long long dispatch (int opcode, int index = 0, long long value = 0, void* ptr = nullptr);
+        long long dispatch (int opcode, int index = 0, long long value = 0, void* ptr = nullptr, float opt = 0.0f);
 
         void* library = nullptr;
         void* effect = nullptr;   // the plug-in's AEffect
         HostWindow window;
         bool editorOpen = false;
+        bool processing = false;
+        std::vector<std::vector<float>> inputChannels, outputChannels;
+        std::vector<float*> inputPointers, outputPointers;
     };
 }

@@ -2,6 +2,7 @@
 #include "TestHelpers.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <algorithm>
 #include <cstring>
@@ -224,8 +225,127 @@ namespace host::native
         remove (RemovalOrder::controllerFirst);
     }
 
+    bool Vst3Instance::startProcessing (double sampleRate, int maxBlockSize)
+    {
+        if (component == nullptr || processing)
+            return false;
+        if (audioProcessor == nullptr
+            && (component->queryInterface (Vst::IAudioProcessor::iid, (void**) &audioProcessor) != kResultOk || audioProcessor == nullptr))
+            return false;
+
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };
+        if (audioProcessor->setupProcessing (setup) != kResultOk)
+            return false;
+        processSampleRate = sampleRate;
+
+        // One buffer per channel of every bus, as the plug-in reports its buses.
+        auto makeBuses = [this, maxBlockSize] (Vst::BusDirection direction, std::vector<std::vector<float>>& channels,
+                                               std::vector<std::vector<float*>>& pointers)
+        {
+            channels.clear();
+            pointers.clear();
+            const int32 numBuses = component->getBusCount (Vst::kAudio, direction);
+            for (int32 b = 0; b < numBuses; ++b)
+            {
+                Vst::BusInfo info {};
+                component->getBusInfo (Vst::kAudio, direction, b, info);
+                pointers.emplace_back();
+                for (int32 ch = 0; ch < info.channelCount; ++ch)
+                    channels.emplace_back ((size_t) maxBlockSize, 0.0f);
+            }
+            size_t next = 0;
+            for (int32 b = 0; b < numBuses; ++b)
+            {
+                Vst::BusInfo info {};
+                component->getBusInfo (Vst::kAudio, direction, b, info);
+                for (int32 ch = 0; ch < info.channelCount; ++ch)
+                    pointers[(size_t) b].push_back (channels[next++].data());
+            }
+        };
+        makeBuses (Vst::kInput, inputChannels, inputPointers);
+        makeBuses (Vst::kOutput, outputChannels, outputPointers);
+        if (inputPointers.empty() || inputPointers[0].size() < 2 || outputPointers.empty() || outputPointers[0].size() < 2)
+            return false;
+
+        // A host switches on the buses that the plug-in marks as active by default.
+        for (const auto direction : { Vst::kInput, Vst::kOutput })
+        {
+            for (int32 b = 0; b < component->getBusCount (Vst::kAudio, direction); ++b)
+            {
+                Vst::BusInfo info {};
+                component->getBusInfo (Vst::kAudio, direction, b, info);
+                if ((info.flags & Vst::BusInfo::kDefaultActive) != 0)
+                    component->activateBus (Vst::kAudio, direction, b, true);
+            }
+        }
+
+        if (component->setActive (true) != kResultOk)
+            return false;
+        audioProcessor->setProcessing (true);
+        processing = true;
+        return true;
+    }
+
+    bool Vst3Instance::process (float* left, float* right, int numSamples)
+    {
+        if (! processing || numSamples > (int) inputChannels[0].size())
+            return false;
+
+        std::copy (left, left + numSamples, inputPointers[0][0]);
+        std::copy (right, right + numSamples, inputPointers[0][1]);
+
+        auto makeBuffers = [] (std::vector<std::vector<float*>>& pointers)
+        {
+            std::vector<Vst::AudioBusBuffers> buses (pointers.size());
+            for (size_t b = 0; b < pointers.size(); ++b)
+            {
+                buses[b].numChannels = (int32) pointers[b].size();
+                buses[b].silenceFlags = 0;
+                buses[b].channelBuffers32 = pointers[b].data();
+            }
+            return buses;
+        };
+        auto inputs = makeBuffers (inputPointers);
+        auto outputs = makeBuffers (outputPointers);
+
+        Vst::ProcessContext context {};
+        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
+        context.sampleRate = processSampleRate;
+        context.tempo = 120.0;
+
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numInputs = (int32) inputs.size();
+        data.numOutputs = (int32) outputs.size();
+        data.inputs = inputs.data();
+        data.outputs = outputs.data();
+        data.processContext = &context;
+        if (audioProcessor->process (data) != kResultOk)
+            return false;
+
+        std::copy (outputPointers[0][0], outputPointers[0][0] + numSamples, left);
+        std::copy (outputPointers[0][1], outputPointers[0][1] + numSamples, right);
+        return true;
+    }
+
+    void Vst3Instance::stopProcessing()
+    {
+        if (! processing)
+            return;
+        audioProcessor->setProcessing (false);
+        component->setActive (false);
+        processing = false;
+    }
+
     void Vst3Instance::remove (RemovalOrder order)
     {
+        stopProcessing();
+        if (audioProcessor != nullptr)
+            audioProcessor->release();
+        audioProcessor = nullptr;
+
         if (componentPoint != nullptr && controllerPoint != nullptr)
         {
             componentPoint->disconnect (controllerPoint);

@@ -4,6 +4,7 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
@@ -99,8 +100,25 @@ namespace host::native
         bool isValid() const { return component != nullptr && controller != nullptr; }
         Steinberg::Vst::IEditController* getController() const { return controller; }
 
+        // Sets the instance up as a host does before playback (32-bit samples, blocks of up to
+        // maxBlockSize, the buses as the plug-in has them active), activates it and starts
+        // processing; false if the plug-in refuses any step.
+        bool startProcessing (double sampleRate, int maxBlockSize);
+
+        // One block on the host's thread: the stereo main input in, the main output back into
+        // the same two channels; every other input bus silent.
+        bool process (float* left, float* right, int numSamples);
+
+        // Stops processing and deactivates (the host stopping playback); remove does it too.
+        void stopProcessing();
+
     private:
         Steinberg::Vst::IComponent* component = nullptr;
+        Steinberg::Vst::IAudioProcessor* audioProcessor = nullptr;
+        bool processing = false;
+        double processSampleRate = 44100.0;
+        std::vector<std::vector<float>> inputChannels, outputChannels;
+        std::vector<std::vector<float*>> inputPointers, outputPointers;
         Steinberg::Vst::IEditController* controller = nullptr;
         Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
         Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;

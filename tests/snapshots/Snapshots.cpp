@@ -21,7 +21,10 @@ namespace
     bool snapshot (juce::Component& component, const juce::File& folder, const juce::String& name, int scale)
     {
         if (component.getWidth() <= 0 || component.getHeight() <= 0)
-            return true;
+        {
+            std::fprintf (stderr, "snapshots: %s has no size at %dx\n", name.toRawUTF8(), scale);
+            return false;
+        }
 
         const auto file = folder.getChildFile (name + "@" + juce::String (scale) + "x.png");
         if (! writePng (component.createComponentSnapshot (component.getLocalBounds()), file))

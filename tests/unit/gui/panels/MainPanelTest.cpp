@@ -235,3 +235,61 @@ TEST_F (MainPanelTest, PaintsItsBackgroundWithTheSchemeColour)
     for (const auto& point : { juce::Point<int> (1, 1), juce::Point<int> (400, 320), juce::Point<int> (1000, 300) })
         EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), 0xff262624u) << point.toString();
 }
+
+TEST_F (MainPanelTest, EachBandAndTheMasterShowTheirMeterPairWithItsOwnThread)
+{
+    auto panel = makePanel();
+    panel->setSize (1150, 348);
+
+    struct Case
+    {
+        StereoLevelMeter* unit;
+        int leftMeter, rightMeter;
+    };
+    const Case cases[] = {
+        { &panel->getBandPanel (0)->getControls().getMeterUnit(), 2, 3 },
+        { &panel->getBandPanel (1)->getControls().getMeterUnit(), 4, 5 },
+        { &panel->getBandPanel (2)->getControls().getMeterUnit(), 6, 7 },
+        { &panel->getMasterPanel().getMeterUnit(), 0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.leftMeter);
+        EXPECT_EQ (processor->getMeter (c.leftMeter).getParentComponent(), c.unit);
+        EXPECT_EQ (processor->getMeter (c.rightMeter).getParentComponent(), c.unit);
+        EXPECT_TRUE (c.unit->isVisible());
+        EXPECT_FALSE (c.unit->getBounds().isEmpty());
+        EXPECT_EQ (c.unit->getThread().getThreadName(), "Meter Thread");
+        EXPECT_TRUE (c.unit->getThread().isThreadRunning());
+    }
+
+    // Closing stops every thread; the meters stay with the processor.
+    auto* masterUnit = &panel->getMasterPanel().getMeterUnit();
+    EXPECT_EQ (masterUnit->getThread().getNumClients(), 2);
+    panel.reset();
+    for (int m = 0; m < 8; ++m)
+        EXPECT_EQ (processor->getMeter (m).getParentComponent(), nullptr) << "meter " << m;
+}
+
+TEST_F (MainPanelTest, MasterPanelPlacesTheOutputMetersWhereItsStripKeepsThem)
+{
+    auto panel = makePanel ("0_0_0_1");
+    auto& master = panel->getMasterPanel();
+    master.setSize (289, 93);
+
+    EXPECT_TRUE (master.isLocked());
+    EXPECT_EQ (master.getLayout().control, Rect (5, 6, 278, 76));
+    // The strip's meter (236, 10, 41, 65), moved by the strip's position in the panel.
+    EXPECT_EQ (master.getLayout().meter, Rect (241, 16, 41, 65));
+    EXPECT_EQ (master.getMeterUnit().getBounds(), Rect (241, 16, 41, 65));
+
+    // Rounded background in scheme colour 1 on scheme colour 0; the meters' separators and
+    // outline in scheme colour 2 darkened by 0.58823526.
+    const auto image = master.createComponentSnapshot (master.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xff262624u);
+    EXPECT_EQ (image.getPixelAt (100, 50).getARGB(), 0xff4b4b48u);
+    auto& left = processor->getMeter (0);
+    const auto meterImage = left.createComponentSnapshot (left.getLocalBounds(), false, 1.0f);
+    EXPECT_EQ (meterImage.getPixelAt (0, left.getHeight() / 2).getARGB(), 0xff2a2a2au);
+}

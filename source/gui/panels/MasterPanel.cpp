@@ -1,0 +1,62 @@
+#include "gui/panels/MasterPanel.h"
+
+namespace mbfx::gui
+{
+
+namespace
+{
+    constexpr float kMeterLineShade = 0.58823526f;
+
+    int truncated (float value) { return (int) value; }
+}
+
+MasterPanel::MasterPanel (LevelMeter& outputLeft, LevelMeter& outputRight, bool locked)
+    : lockFlag (locked),
+      meterUnit (outputLeft, outputRight)
+{
+    addAndMakeVisible (meterUnit);
+    const auto meterLines = darkenedBy ((*colourScheme)[2], kMeterLineShade);
+    outputLeft.setLineColour (meterLines);
+    outputRight.setLineColour (meterLines);
+
+    setOpaque (true);
+}
+
+void MasterPanel::updateLayout()
+{
+    recordLayoutArea();
+
+    const float a = juce::jlimit (1.0f, 3.0f, layoutAreaF.getWidth() * 0.005f);
+    const float b = juce::jlimit (1.0f, 3.5f, a * 1.5f);
+    layout.background = layoutAreaF.reduced (a, b);
+
+    const float c = juce::jlimit (1.3f, 3.5f, layout.background.getWidth() * 0.009f);
+    auto frame = layout.background.reduced (c, c);
+    frame.removeFromTop (juce::jmin (frame.getHeight(), frame.getWidth() * 0.29f));
+    layout.frame = frame;
+
+    const auto control = layout.background.withBottom (frame.getY()).toNearestInt();
+    layout.control = control.reduced (juce::jmax (1, truncated ((float) control.getHeight() * 0.05f)));
+
+    // The control strip's meter: the right 15 % of the strip inside its 1-pixel margin, below
+    // the title row.
+    auto inner = layout.control.reduced (1);
+    auto meter = inner.removeFromRight (truncated ((float) inner.getWidth() * 0.15f));
+    meter.removeFromTop (truncated ((float) meter.getHeight() * 0.135f));
+    layout.meter = meter;
+}
+
+void MasterPanel::resized()
+{
+    updateLayout();
+    meterUnit.setBounds (layout.meter);
+}
+
+void MasterPanel::paint (juce::Graphics& g)
+{
+    g.fillAll ((*colourScheme)[0]);
+    g.setColour ((*colourScheme)[1]);
+    g.fillRoundedRectangle (layout.background, 4.0f);
+}
+
+} // namespace mbfx::gui
