@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the includes between the rooms of source/ run one way only:
-#   shell -> engine -> fxnodes -> dsp,  shell -> gui,  gui/panels -> gui/toolkit -> dsp
+#   shell -> engine -> fxnodes -> dsp,  shell -> gui,  gui/panels -> gui/toolkit -> dsp,
+#   gui/panels -> fxnodes (the unit panels read the effect-type table there)
 # and that every include of our own names its file by its path from source/.
 set -euo pipefail
 cd "$(dirname "$0")/../source"
@@ -11,7 +12,7 @@ declare -A allowed=(
   [fxnodes]="fxnodes dsp"
   [engine]="engine fxnodes dsp"
   [gui/toolkit]="gui/toolkit dsp"
-  [gui/panels]="gui/panels gui/toolkit dsp"
+  [gui/panels]="gui/panels gui/toolkit fxnodes dsp"
   [shell]="shell engine fxnodes dsp gui/panels gui/toolkit"
 )
 

@@ -37,6 +37,28 @@ namespace
         return true;
     }
 
+    // The low band's unit panel with one type of each group, chosen as a user does (so that it
+    // shows the type's defaults), with LFO 1 on knob 1 and envelope follower 1 on the mix.
+    bool writeUnitPanels (mbfx::gui::MainPanel& main, const juce::File& folder, int scale)
+    {
+        const std::pair<int, const char*> types[] = { { 1, "delay" },   { 6, "filter" },     { 10, "modfx" }, { 14, "shifter" },
+                                                      { 17, "nonlinear" }, { 19, "dynamics" }, { 22, "reverb" } };
+        auto* unit = main.getBandPanel (0)->getUnitList()->getUnitPanel (0);
+        unit->setLoadingFlag (false);
+
+        bool ok = true;
+        for (const auto& [type, group] : types)
+        {
+            unit->getTypeSelector().setSelectedItemIndex (type, juce::sendNotificationSync);
+            unit->getKnobPanel (0).getSlot (0).setSource (1.0);
+            unit->getKnobPanel (0).getSlot (0).setDepth (0.8);
+            unit->getMix().getSlot (1).setSource (5.0);
+            unit->getMix().getSlot (1).setDepth (0.3);
+            ok = snapshot (*unit, folder, juce::String ("unit-") + group, scale) && ok;
+        }
+        return ok;
+    }
+
     bool writeAll (const juce::File& folder)
     {
         mbfx::shell::PluginProcessor processor;
@@ -75,6 +97,8 @@ namespace
             const float barWidth = (float) (main.getTopBar().getWidth() - 2);
             prompt.setSize ((int) (0.25f * barWidth), (int) (0.14f * barWidth));
             ok = snapshot (prompt, folder, "save-prompt", scale) && ok;
+
+            ok = writeUnitPanels (main, folder, scale) && ok;
         }
         return ok;
     }

@@ -97,6 +97,13 @@ namespace mbfx::gui
                                              "M494.5 153 A74.5 67 0 0 0 494.5 287 A74.5 67 0 0 0 494.5 153 Z"
                                              "M440 361 L301 747 L440 747 L579 361 Z";
 
+        // One outline of 24 corners: four arms 63.6 wide meeting in a central square, each ending
+        // in a head 114 deep and 147.7 wide at its base.
+        constexpr const char* kFourWayArrow = "M256 0 L329.85 114 L287.8 114 L287.8 224.2 L398 224.2 L398 182.15 L512 256"
+                                              " L398 329.85 L398 287.8 L287.8 287.8 L287.8 398 L329.85 398 L256 512"
+                                              " L182.15 398 L224.2 398 L224.2 287.8 L114 287.8 L114 329.85 L0 256"
+                                              " L114 182.15 L114 224.2 L224.2 224.2 L224.2 114 L182.15 114 Z";
+
         juce::Path parse (const char* outline)
         {
             return juce::Drawable::parseSVGPath (outline);
@@ -116,7 +123,8 @@ namespace mbfx::gui
           upDownArrow (parse (kUpDownArrow)), padlockClosed (parse (kPadlockClosed)),
           padlockOpen (parse (kPadlockOpen)), die (parse (kDie)), eraser (parse (kEraser)), power (parse (kPower)),
           triangleRight (parse (kTriangleRight)), triangleDown (parse (kTriangleDown)),
-          information (parse (kInformation))
+          information (parse (kInformation)),
+          fourWayArrow (parse (kFourWayArrow))
     {
     }
 }

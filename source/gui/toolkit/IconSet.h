@@ -29,5 +29,9 @@ namespace mbfx::gui
         // The editor's information sign (924 x 922.7): a disc with the dot and the slanted stem
         // of a lower-case italic i cut out.
         const juce::Path information;
+
+        // Modulation drag handles: a four-way arrow (512 square) whose tips touch the middles of
+        // the four sides.
+        const juce::Path fourWayArrow;
     };
 }

@@ -4,6 +4,7 @@
 #include "gui/toolkit/IconSet.h"
 #include "gui/toolkit/WaveformIconSet.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace mbfx::gui;
@@ -195,4 +196,37 @@ TEST (IconSet, IconsSpanTheirUnitBoxes)
     EXPECT_TRUE (icons.padlockClosed.contains (135.0f, 345.0f));
     EXPECT_FALSE (icons.padlockOpen.contains (135.0f, 370.0f));
     EXPECT_TRUE (icons.padlockOpen.contains (565.0f, 370.0f));
+}
+
+TEST (IconSet, FourWayArrowHasTheDragHandleProportions)
+{
+    const IconSet icons;
+    const auto& arrow = icons.fourWayArrow;
+
+    // One closed outline of 24 corners on the 512 square.
+    const auto shape = shapeOf (arrow);
+    EXPECT_EQ (shape.subPaths, 1);
+    EXPECT_TRUE (shape.closed);
+    EXPECT_EQ (shape.points.size(), 24u);
+    EXPECT_EQ (arrow.getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 512.0f, 512.0f));
+
+    // The tips touch the middles of the sides.
+    for (const auto tip : { juce::Point<float> (256.0f, 0.0f), juce::Point<float> (512.0f, 256.0f),
+                            juce::Point<float> (256.0f, 512.0f), juce::Point<float> (0.0f, 256.0f) })
+        EXPECT_NE (std::find (shape.points.begin(), shape.points.end(), tip), shape.points.end()) << tip.toString();
+
+    // Just above the base of the upper head (114 deep) it is 147.7 wide, below it the arm is 63.6
+    // wide; the arms meet in the middle, and the corners between them are empty.
+    const auto widthAt = [&arrow] (float y) {
+        float w = 0.0f;
+        for (float x = 0.05f; x < 512.0f; x += 0.1f)
+            w += arrow.contains (x, y) ? 0.1f : 0.0f;
+        return w;
+    };
+    EXPECT_NEAR (widthAt (113.0f), 147.7f * (113.0f / 114.0f), 0.3f);
+    EXPECT_NEAR (widthAt (150.0f), 63.6f, 0.3f);
+    EXPECT_TRUE (arrow.contains (256.0f, 256.0f));
+    EXPECT_TRUE (arrow.contains (280.0f, 280.0f));
+    EXPECT_FALSE (arrow.contains (100.0f, 100.0f));
+    EXPECT_FALSE (arrow.contains (400.0f, 420.0f));
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace testing_support
+{
+    // A mouse event from the main mouse source on `component`, at `position` in its coordinates,
+    // for calling a component's mouse callbacks directly. The framework's own dragging state is
+    // not touched: a callback that asks the desktop whether a drag is under way finds none.
+    inline juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> position,
+                                          juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                                          juce::Time mouseDownTime = juce::Time (1000), juce::Time eventTime = juce::Time (1000))
+    {
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 position,
+                 mods,
+                 juce::MouseInputSource::defaultPressure,
+                 juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation,
+                 juce::MouseInputSource::defaultTiltX,
+                 juce::MouseInputSource::defaultTiltY,
+                 &component,
+                 &component,
+                 eventTime,
+                 position,
+                 mouseDownTime,
+                 1,
+                 eventTime != mouseDownTime };
+    }
+}
+
+namespace testing_support
+{
+    // Whether a press in the middle of the slider shows its value popup; the press is released
+    // again. The slider's value stays where it was.
+    inline bool showsValuePopupOnPress (juce::Slider& slider)
+    {
+        const auto centre = slider.getLocalBounds().getCentre().toFloat();
+        slider.mouseDown (mouseEventOn (slider, centre));
+        const bool shown = slider.getCurrentPopupDisplay() != nullptr;
+        slider.mouseUp (mouseEventOn (slider, centre));
+        return shown;
+    }
+}

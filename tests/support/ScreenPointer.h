@@ -1,0 +1,96 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+
+namespace testing_support
+{
+    // The X server's own pointer, moved and pressed through the XTEST extension, so that the
+    // framework sees the same events as from a real mouse: motion and button events arrive at
+    // the window under the pointer and run through the framework's input handling on the
+    // message thread. Xlib and libXtst are opened at run time (the framework links neither);
+    // isAvailable() is false without a display or without the extension.
+    class ScreenPointer
+    {
+    public:
+        ScreenPointer()
+        {
+            x11 = dlopen ("libX11.so.6", RTLD_LAZY);
+            xtst = dlopen ("libXtst.so.6", RTLD_LAZY);
+            if (x11 == nullptr || xtst == nullptr)
+                return;
+
+            openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+            closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
+            flush = reinterpret_cast<Flush> (dlsym (x11, "XFlush"));
+            queryExtension = reinterpret_cast<QueryExtension> (dlsym (xtst, "XTestQueryExtension"));
+            fakeMotion = reinterpret_cast<FakeMotion> (dlsym (xtst, "XTestFakeMotionEvent"));
+            fakeButton = reinterpret_cast<FakeButton> (dlsym (xtst, "XTestFakeButtonEvent"));
+            if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || queryExtension == nullptr
+                || fakeMotion == nullptr || fakeButton == nullptr)
+                return;
+
+            display = openDisplay (nullptr);
+            int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+            if (display != nullptr && queryExtension (display, &eventBase, &errorBase, &major, &minor) == 0)
+            {
+                closeDisplay (display);
+                display = nullptr;
+            }
+        }
+
+        ~ScreenPointer()
+        {
+            if (display != nullptr)
+            {
+                if (pressed)
+                    release();
+                closeDisplay (display);
+            }
+            // The libraries stay loaded: the framework has its own handle on libX11.
+        }
+
+        bool isAvailable() const { return display != nullptr; }
+
+        // Physical screen pixels (the framework's scale is 1 in the tests).
+        void moveTo (juce::Point<int> screenPosition)
+        {
+            fakeMotion (display, -1, screenPosition.x, screenPosition.y, 0);
+            flush (display);
+        }
+
+        void press()
+        {
+            fakeButton (display, 1, 1, 0);
+            flush (display);
+            pressed = true;
+        }
+
+        void release()
+        {
+            fakeButton (display, 1, 0, 0);
+            flush (display);
+            pressed = false;
+        }
+
+    private:
+        using OpenDisplay = void* (*) (const char*);
+        using CloseDisplay = int (*) (void*);
+        using Flush = int (*) (void*);
+        using QueryExtension = int (*) (void*, int*, int*, int*, int*);
+        using FakeMotion = int (*) (void*, int, int, int, unsigned long);
+        using FakeButton = int (*) (void*, unsigned int, int, unsigned long);
+
+        void* x11 = nullptr;
+        void* xtst = nullptr;
+        void* display = nullptr;
+        bool pressed = false;
+        OpenDisplay openDisplay = nullptr;
+        CloseDisplay closeDisplay = nullptr;
+        Flush flush = nullptr;
+        QueryExtension queryExtension = nullptr;
+        FakeMotion fakeMotion = nullptr;
+        FakeButton fakeButton = nullptr;
+    };
+}
