@@ -56,9 +56,12 @@ namespace
             benchmark::ClobberMemory();
         }
 
+        // The same counters as the plug-in cases: the CSV report needs every counter in every run.
         state.SetLabel (EffectTypeTable::getTypeName (numberOf (type)).toStdString());
-        state.counters["realtime_factor"] = benchmark::Counter (
-            (double) state.iterations() * benchBlockSize / benchSampleRate, benchmark::Counter::kIsRate);
+        const double audioSeconds = (double) state.iterations() * benchBlockSize / benchSampleRate;
+        state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+        state.counters["ms_per_s"] = benchmark::Counter (audioSeconds / 1000.0,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 }
 
