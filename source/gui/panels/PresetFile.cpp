@@ -1,5 +1,7 @@
 #include "gui/panels/PresetFile.h"
 
+#include <cmath>
+
 namespace mbfx::gui
 {
 
@@ -52,6 +54,27 @@ std::unique_ptr<juce::XmlElement> PresetFile::readStateXml (const juce::File& fi
         return {};
 
     return juce::parseXML (text);
+}
+
+bool PresetFile::holdsNonFiniteNumber (const juce::XmlElement& element, const std::function<bool (const juce::String&)>& isNumber)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (! isNumber (element.getAttributeName (i)))
+            continue;
+        const auto text = element.getAttributeValue (i).trim().toLowerCase().trimCharactersAtStart ("+-");
+        if (text == "nan" || text == "inf" || text == "infinity")
+            return true;
+        if (text.containsOnly ("0123456789.e+-") && text.containsAnyOf ("0123456789")
+            && ! std::isfinite (text.getDoubleValue()))
+            return true;
+    }
+
+    for (const auto* child : element.getChildIterator())
+        if (holdsNonFiniteNumber (*child, isNumber))
+            return true;
+
+    return false;
 }
 
 juce::String PresetFile::entryText (const juce::XmlElement& state)

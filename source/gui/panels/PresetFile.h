@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <functional>
 
 namespace mbfx::gui
 {
@@ -20,6 +21,11 @@ namespace PresetFile
     // document with a document type declaration is refused (its entities could expand without
     // bound), as is one nested deeper than a state document ever is.
     std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file);
+
+    // True when an attribute that holds a number (isNumber says which, by name), anywhere in the
+    // element, reads as a number that is not finite ("nan", "inf", "-inf", an exponent beyond the
+    // double range): such a file was damaged or made by hand, and loads nothing.
+    bool holdsNonFiniteNumber (const juce::XmlElement& element, const std::function<bool (const juce::String&)>& isNumber);
 
     // The entry's text: the standard declaration with the encoding "UTF-8", lines ending in
     // CR LF, attribute lists wrapped after 60 characters.

@@ -292,6 +292,7 @@ TEST_F (PresetSaveTest, DamagedPresetFilesLoadNothingUnusable)
     const auto notZip = presets.getChildFile ("plain.zip");
     notZip.replaceWithText (valid);
 
+    ASSERT_TRUE (valid.contains ("presetName=\"Valid"));
     const Case cases[] = {
         { "entry not XML", fileWith ("words.zip", "just words"), false },
         { "not a zip", notZip, false },
@@ -300,9 +301,10 @@ TEST_F (PresetSaveTest, DamagedPresetFilesLoadNothingUnusable)
         { "over the cap", fileWith ("big.zip", valid.replace ("<VUZODOVA2DEZA", "<VUZODOVA2DEZA pad=\"" + juce::String::repeatedString ("x", (int) PresetFile::maxEntryBytes) + "\"")), false },
         { "DOCTYPE", fileWith ("dtd.zip", "<!DOCTYPE VUZODOVA2DEZA [<!ENTITY e \"x\">]>" + valid.fromFirstOccurrenceOf ("?>", false, false)), false },
         { "wrong tag", fileWith ("tag.zip", valid.replace ("VUZODOVA2DEZA", "SOMETHINGELSE")), false },
-        { "nan values", fileWith ("nan.zip", withValue ("high_unit1_fxtype", "nan").replace ("\"0.5\"", "\"NaN\"")), true },
-        { "inf values", fileWith ("inf.zip", withValue ("low_bandctrl_out", "inf").replace ("\"1\"", "\"-inf\"")), true },
-        { "huge exponents", fileWith ("exp.zip", valid.replace ("\"0.5\"", "\"1e99999999\"")), true },
+        { "nan values", fileWith ("nan.zip", withValue ("high_unit1_fxtype", "nan").replace ("\"0.5\"", "\"NaN\"")), false },
+        { "inf values", fileWith ("inf.zip", withValue ("low_bandctrl_out", "inf").replace ("\"1\"", "\"-inf\"")), false },
+        { "huge exponents", fileWith ("exp.zip", valid.replace ("\"0.5\"", "\"1e99999999\"")), false },
+        { "a preset named NaN", fileWith ("named.zip", valid.replace ("presetName=\"Valid", "presetName=\"NaN")), true },
     };
 
     const auto& table = processor->parameterTable;
