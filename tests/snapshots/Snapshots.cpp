@@ -63,6 +63,10 @@ namespace
 
             for (const auto& [component, name] : panels)
                 ok = snapshot (*component, folder, name, scale) && ok;
+
+            editor->showAbout();
+            ok = snapshot (*editor, folder, "about", scale) && ok;
+            editor->closeOverlay();
         }
         return ok;
     }

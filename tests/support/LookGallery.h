@@ -5,6 +5,7 @@
 #include "gui/toolkit/ButtonLooks.h"
 #include "gui/toolkit/IconButtonLooks.h"
 #include "gui/toolkit/KnobLooks.h"
+#include "gui/toolkit/LabelLooks.h"
 #include "gui/toolkit/ScrollbarAndComboBoxLooks.h"
 
 #include <functional>
@@ -63,6 +64,13 @@ namespace testing_support
         juce::SharedResourcePointer<MixSliderLook> mixSlider;
         juce::SharedResourcePointer<ScrollbarLook> scrollbar;
         juce::SharedResourcePointer<ComboBoxLook> comboBox;
+        juce::SharedResourcePointer<LogoLabelLook> logoLabel;
+        juce::SharedResourcePointer<CrossoverLabelLook> crossoverLabel;
+        juce::SharedResourcePointer<SectionLabelLook> sectionLabel;
+        juce::SharedResourcePointer<SliderLabelLook> sliderLabel;
+        juce::SharedResourcePointer<TooltipLabelLook> tooltipLabel;
+        juce::SharedResourcePointer<InfoIconLook> infoIcon;
+        juce::SharedResourcePointer<EqLabelLook> eqLabel;
 
         const juce::Colour grey (0xffcccccc), dark (0xff1a1a19), white (0xffffffff);
         const juce::Colour delay (0xff3cb37a), modFx (0xffee7800), lfo (0xff00a3a7);
@@ -103,6 +111,26 @@ namespace testing_support
                              knob.setEnabled (state != disabled);
                              drawRotary (g, look, knob, state == hovered);
                              knob.setLookAndFeel (nullptr);
+                         } };
+        };
+
+        // Labels have no toggled or hovered look: those columns show them as normal.
+        const auto labelRow = [] (juce::String title, juce::LookAndFeel& look, juce::String text, int w, int h,
+                                  juce::Colour textColour, juce::Justification justification) {
+            return Row { title + " \"" + text + "\"", w, h,
+                         [&look, text, w, h, textColour, justification] (juce::Graphics& g, State state) {
+                             juce::Component parent;
+                             juce::Label label;
+                             parent.addAndMakeVisible (label);
+                             parent.setEnabled (state != disabled);
+                             label.setLookAndFeel (&look);
+                             label.setText (state == unused ? juce::String ("----") : text, juce::dontSendNotification);
+                             label.setJustificationType (justification);
+                             label.setSize (w, h);
+                             label.setColour (juce::Label::backgroundColourId, juce::Colour (0xff262624));
+                             label.setColour (juce::Label::textColourId, textColour);
+                             look.drawLabel (g, label);
+                             label.setLookAndFeel (nullptr);
                          } };
         };
 
@@ -195,6 +223,17 @@ namespace testing_support
                                  box.paintEntireComponent (g, true);
                                  box.setLookAndFeel (nullptr);
                              } });
+
+        const auto centred = juce::Justification::centred;
+        rows.push_back (labelRow ("LogoLabelLook", *logoLabel, "VU-ZODOVA2 deza", 138, 20, juce::Colour (0xff6a6a6a), centred));
+        rows.push_back (labelRow ("CrossoverLabelLook", *crossoverLabel, "320 Hz", 60, 12, grey, centred));
+        rows.push_back (labelRow ("SectionLabelLook", *sectionLabel, "Low Band", 90, 16, grey, juce::Justification::centredLeft));
+        rows.push_back (labelRow ("SliderLabelLook", *sliderLabel, "Width", 40, 12, grey, centred));
+        rows.push_back (labelRow ("TooltipLabelLook", *tooltipLabel, "Save  :  overwrites current active preset", 200, 14,
+                                  juce::Colour (0xffaaaaaa), juce::Justification::centredLeft));
+        rows.push_back (labelRow ("InfoIconLook", *infoIcon, "", 14, 14, grey, centred));
+        for (const auto* band : { "low", "mid", "high" })
+            rows.push_back (labelRow ("EqLabelLook", *eqLabel, band, 49, 31, juce::Colour (0xff757575), centred));
 
         constexpr int pad = 8;
         constexpr int titleWidth = 230;

@@ -21,6 +21,12 @@ namespace
 
     int truncated (float value) { return (int) value; }
 
+    juce::String aboutText()
+    {
+        return juce::String (JucePlugin_Name) + "\nver " + JucePlugin_VersionString + "\n" + JucePlugin_Manufacturer
+               + "\nThe embedded fonts are under the SIL Open Font License";
+    }
+
     juce::Colour shaded (juce::Colour c, float factor)
     {
         return juce::Colour ((juce::uint8) truncated ((float) c.getRed() * factor),
@@ -123,6 +129,7 @@ PluginEditor::~PluginEditor()
     for (auto id : { restoreTimer, presetItemTimer, windowSizeTimer })
         stopTimer (id);
 
+    overlay.reset();
     mainPanel.reset();
     infoLabel.setLookAndFeel (nullptr);
     tooltipLine.setLookAndFeel (nullptr);
@@ -228,6 +235,24 @@ void PluginEditor::storeWindowSize()
     services.setWindowSize (getWidth(), getHeight());
     services.setScaleFactor ((float) getHeight() / (float) baseHeight);
     services.saveSettings();
+}
+
+//==============================================================================
+void PluginEditor::showAbout()
+{
+    const auto& scheme = *colourScheme;
+    overlay = std::make_unique<MessageOverlay> (aboutText(), scheme[19], scheme[20]);
+    addAndMakeVisible (*overlay);
+    overlay->setBounds (fullBounds);
+}
+
+void PluginEditor::closeOverlay()
+{
+    if (overlay == nullptr)
+        return;
+
+    overlay->setVisible (false);
+    overlay->toBack();
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/panels/MainPanel.h"
+#include "gui/panels/MessageOverlay.h"
 #include "gui/panels/ProcessorServices.h"
 #include "gui/panels/TooltipLine.h"
 #include "gui/toolkit/BaseLook.h"
@@ -66,6 +67,16 @@ public:
     // replacing a pending text. Empty text loads nothing.
     void requestPastedTextLoad (const juce::String& text);
 
+    // Shows the About overlay over the whole editor: the plug-in's name, version and maker and
+    // the fonts' licence. Replaces an overlay shown before.
+    void showAbout();
+
+    // Hides the overlay, as a click on it does; it stays allocated until the next About.
+    void closeOverlay();
+
+    // The overlay of the last About, shown or hidden; none before the first.
+    MessageOverlay* getOverlay() const { return overlay.get(); }
+
     // Reads a preset file into the processor and makes it the current preset file (when it held
     // an XML element). Does not fade by itself.
     void loadPresetFile (const juce::String& path);
@@ -111,6 +122,7 @@ private:
     juce::Label infoLabel;
     TooltipLine tooltipLine;
     std::unique_ptr<MainPanel> mainPanel;
+    std::unique_ptr<MessageOverlay> overlay;
 
     ProcessorServices& services;
 

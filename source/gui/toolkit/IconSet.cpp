@@ -92,6 +92,11 @@ namespace mbfx::gui
         constexpr const char* kTriangleDown =
             "M80 0 Q0 0 53.2 59.8 L458.8 516.2 Q512 576 565.2 516.2 L970.8 59.8 Q1024 0 944 0 Z";
 
+        // A disc; the dot and the stem run the other way round, so they are holes.
+        constexpr const char* kInformation = "M462 0 A462 461.35 0 0 1 462 922.7 A462 461.35 0 0 1 462 0 Z"
+                                             "M494.5 153 A74.5 67 0 0 0 494.5 287 A74.5 67 0 0 0 494.5 153 Z"
+                                             "M440 361 L301 747 L440 747 L579 361 Z";
+
         juce::Path parse (const char* outline)
         {
             return juce::Drawable::parseSVGPath (outline);
@@ -110,7 +115,8 @@ namespace mbfx::gui
           exponent (parse (kExponent)), fuelPump (parse (kFuelPump)), plugs (parse (kPlugs)),
           upDownArrow (parse (kUpDownArrow)), padlockClosed (parse (kPadlockClosed)),
           padlockOpen (parse (kPadlockOpen)), die (parse (kDie)), eraser (parse (kEraser)), power (parse (kPower)),
-          triangleRight (parse (kTriangleRight)), triangleDown (parse (kTriangleDown))
+          triangleRight (parse (kTriangleRight)), triangleDown (parse (kTriangleDown)),
+          information (parse (kInformation))
     {
     }
 }

@@ -25,5 +25,9 @@ namespace mbfx::gui
         // 700 x 900 open), die and eraser (512 square), power symbol (512 square), and the
         // collapse triangles (576 x 1024 pointing right, 1024 x 576 pointing down).
         const juce::Path upDownArrow, padlockClosed, padlockOpen, die, eraser, power, triangleRight, triangleDown;
+
+        // The editor's information sign (924 x 922.7): a disc with the dot and the slanted stem
+        // of a lower-case italic i cut out.
+        const juce::Path information;
     };
 }
