@@ -31,8 +31,8 @@ CrossoverPanel::CrossoverPanel()
     for (int i = 0; i < numPoints; ++i)
         setupKnob (i, knobTooltips[i]);
 
-    for (auto& name : names)
-        setupLabel (name, pointNames[&name - names]);
+    for (int i = 0; i < numPoints; ++i)
+        setupLabel (names[i], pointNames[i]);
     for (int i = 0; i < numPoints; ++i)
     {
         setupLabel (readouts[i], initialReadouts[i]);
