@@ -20,6 +20,16 @@ float mapLogRangePrecise (float x, float min, float max) noexcept
     return std::exp (logMin + (std::log (max) - logMin) * x);
 }
 
+float lowMidCrossoverHz (float x) noexcept
+{
+    return mapLogRangePrecise (x, 50.0f, 1300.0f);
+}
+
+float midHighCrossoverHz (float x) noexcept
+{
+    return mapLogRangePrecise (x, 1400.0f, 14000.0f);
+}
+
 int choiceIndex (float value) noexcept
 {
     return std::isfinite (value) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, value) : 0;

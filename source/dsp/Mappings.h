@@ -15,6 +15,12 @@ float mapLogRange (float x, float min, float max) noexcept;
 // x = 1 max, 0.5 their geometric mean. Cutoffs, rates and gains on a logarithmic scale.
 float mapLogRangePrecise (float x, float min, float max) noexcept;
 
+// The crossover points in Hz from their parameters' values: logarithmic from 50 to 1300 Hz
+// (low/mid) and from 1400 to 14000 Hz (mid/high). The engine splits the bands there and the
+// editor's read-outs show the same numbers.
+float lowMidCrossoverHz (float x) noexcept;
+float midHighCrossoverHz (float x) noexcept;
+
 // The index a choice parameter's value stands for: the value truncated towards zero, held to
 // +-1e6 first so that no value outside int range is converted; 0 for a value that is not finite.
 int choiceIndex (float value) noexcept;

@@ -94,12 +94,12 @@ void MainEngine::buildParameterIdLists()
 //==============================================================================
 float MainEngine::lowMidCutoffFromPlain (float value)
 {
-    return dsp::mapLogRangePrecise (value, 50.0f, 1300.0f);
+    return dsp::lowMidCrossoverHz (value);
 }
 
 float MainEngine::midHighCutoffFromPlain (float value)
 {
-    return dsp::mapLogRangePrecise (value, 1400.0f, 14000.0f);
+    return dsp::midHighCrossoverHz (value);
 }
 
 void MainEngine::parameterChanged (const juce::String& parameterID, float value)

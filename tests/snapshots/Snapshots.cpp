@@ -3,6 +3,7 @@
 // display: components paint into images, with the embedded fonts. Runs in a private home, so
 // the user's settings file neither sizes the editor nor gets written.
 
+#include "gui/panels/EqualiserPanel.h"
 #include "gui/panels/OverwritePrompt.h"
 #include "gui/panels/PluginEditor.h"
 #include "shell/PluginProcessor.h"
@@ -86,6 +87,12 @@ namespace
 
             for (const auto& [component, name] : panels)
                 ok = snapshot (*component, folder, name, scale) && ok;
+
+            // The editor never sizes the equaliser panel: it is drawn on its own, at a size for
+            // the master column.
+            mbfx::gui::EqualiserPanel equaliser;
+            equaliser.setSize (289 * scale, 120 * scale);
+            ok = snapshot (equaliser, folder, "equaliser", scale) && ok;
 
             editor->showAbout();
             ok = snapshot (*editor, folder, "about", scale) && ok;

@@ -1,5 +1,6 @@
 #include "gui/panels/BandControlsPanel.h"
 
+#include "gui/panels/ControlStripParts.h"
 #include "gui/panels/PluginEditor.h"
 
 namespace mbfx::gui
@@ -18,9 +19,6 @@ namespace mbfx::gui
             "Pan  :  controls the pan position of this band",
             "Output Volume :  sets the output volume of this band process",
         };
-
-        const float kKnobStartAngle = 1.2f * juce::MathConstants<float>::pi;
-        const float kKnobEndAngle = 2.8f * juce::MathConstants<float>::pi;
 
         int trunc (float v) { return (int) v; }
 
@@ -41,31 +39,15 @@ namespace mbfx::gui
         setupButton (soloButton, "S", buttonOn, "Solo On/Off  :  turn on this, other 2 bands will be muted");
         setupButton (bypassButton, "B", buttonOn, "Bypass On/Off  :  turn on this, this band process will be bypassed");
 
-        addAndMakeVisible (titleLabel);
-        titleLabel.setText (juce::isPositiveAndBelow (band, 3) ? bandTitles[band] : "", juce::dontSendNotification);
-        titleLabel.setLookAndFeel (sectionLabelLook);
-        titleLabel.setEditable (false);
-        titleLabel.setInterceptsMouseClicks (false, false);
-        titleLabel.setJustificationType (juce::Justification::centredLeft);
+        controlstrip::setUpTitle (*this, titleLabel, *sectionLabelLook, juce::isPositiveAndBelow (band, 3) ? bandTitles[band] : "");
 
-        const auto scheme2 = (*colourScheme)[2];
-        addAndMakeVisible (lockButton);
-        lockButton.setLookAndFeel (lockLook);
-        lockButton.setClickingTogglesState (true);
-        lockButton.setOpaque (true);
-        lockButton.setColour (juce::TextButton::buttonOnColourId, scheme2);
-        lockButton.setColour (juce::TextButton::buttonColourId, scheme2);
-        lockButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff686868));
-        lockButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffdddddd));
-        lockButton.setTooltip ("Band Control Lock Button  :  if lock is active, input, width, pan and output parameters "
-                               "will be fixed when new preset ia loaded");
+        controlstrip::setUpLockButton (*this, lockButton, *lockLook, *colourScheme,
+                                       "Band Control Lock Button  :  if lock is active, input, width, pan and output "
+                                       "parameters will be fixed when new preset ia loaded",
+                                       locked);
         lockButton.onClick = [this] { lockClicked(); };
-        lockButton.setToggleState (locked, juce::dontSendNotification);
 
-        addAndMakeVisible (meterUnit);
-        const auto meterLines = darkenedBy (scheme2, 0.58823526f);
-        leftMeter.setLineColour (meterLines);
-        rightMeter.setLineColour (meterLines);
+        controlstrip::setUpMeters (*this, meterUnit, leftMeter, rightMeter, *colourScheme);
 
         setOpaque (true);
     }
@@ -79,35 +61,12 @@ namespace mbfx::gui
 
     void BandControlsPanel::setupKnob (int i, const juce::String& name, const juce::String& tooltip)
     {
-        auto& knob = knobs[i];
-        addAndMakeVisible (knob);
-        knob.setName (name);
-        knob.setLookAndFeel (knobLook);
-        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-        knob.setRotaryParameters (kKnobStartAngle, kKnobEndAngle, true);
-
-        const auto scheme2 = (*colourScheme)[2];
-        knob.setColour (juce::Slider::rotarySliderOutlineColourId, lightenedBy (scheme2, 0.86956525f));
-        knob.setColour (juce::Slider::backgroundColourId, darkenedBy (scheme2, 0.8333333f));
-        knob.setColour (juce::Slider::trackColourId, juce::Colour (0xffeeeeee));
-        knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffdddddd));
-        knob.setTooltip (tooltip);
+        controlstrip::setUpKnob (*this, knobs[i], *knobLook, *colourScheme, name, tooltip);
     }
 
     void BandControlsPanel::setupButton (int i, const juce::String& text, juce::Colour onColour, const juce::String& tooltip)
     {
-        auto& button = buttons[i];
-        addAndMakeVisible (button);
-        button.setButtonText (text);
-        button.setLookAndFeel (buttonLook);
-        button.setClickingTogglesState (true);
-        button.setOpaque (true);
-        button.setColour (juce::TextButton::buttonOnColourId, onColour);
-        button.setColour (juce::TextButton::buttonColourId, darkenedBy ((*colourScheme)[1], 0.952381f));
-        button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff959595));
-        button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff202020));
-        button.setTooltip (tooltip);
+        controlstrip::setUpButton (*this, buttons[i], *buttonLook, *colourScheme, text, onColour, tooltip);
     }
 
     void BandControlsPanel::lockClicked()

@@ -47,8 +47,10 @@ MainPanel::MainPanel (juce::AudioProcessorValueTreeState& tree,
 
     masterPanel = std::make_unique<MasterPanel> (outputLeft, outputRight, locks[3]);
     addAndMakeVisible (*masterPanel);
+    masterPanel->getControls().attachToParameters (tree);
 
     addAndMakeVisible (crossoverPanel);
+    crossoverPanel.attachToParameters (tree);
 
     modulationPanel = std::make_unique<ModulationPanel> (tree, view);
     addAndMakeVisible (*modulationPanel);

@@ -5,20 +5,14 @@ namespace mbfx::gui
 
 namespace
 {
-    constexpr float kMeterLineShade = 0.58823526f;
-
     int truncated (float value) { return (int) value; }
 }
 
 MasterPanel::MasterPanel (LevelMeter& outputLeft, LevelMeter& outputRight, bool locked)
-    : lockFlag (locked),
-      meterUnit (outputLeft, outputRight)
+    : controls (outputLeft, outputRight, locked)
 {
-    addAndMakeVisible (meterUnit);
-    const auto meterLines = darkenedBy ((*colourScheme)[2], kMeterLineShade);
-    outputLeft.setLineColour (meterLines);
-    outputRight.setLineColour (meterLines);
-
+    addAndMakeVisible (controls);
+    addAndMakeVisible (equaliser);
     setOpaque (true);
 }
 
@@ -37,19 +31,13 @@ void MasterPanel::updateLayout()
 
     const auto control = layout.background.withBottom (frame.getY()).toNearestInt();
     layout.control = control.reduced (juce::jmax (1, truncated ((float) control.getHeight() * 0.05f)));
-
-    // The control strip's meter: the right 15 % of the strip inside its 1-pixel margin, below
-    // the title row.
-    auto inner = layout.control.reduced (1);
-    auto meter = inner.removeFromRight (truncated ((float) inner.getWidth() * 0.15f));
-    meter.removeFromTop (truncated ((float) meter.getHeight() * 0.135f));
-    layout.meter = meter;
 }
 
 void MasterPanel::resized()
 {
     updateLayout();
-    meterUnit.setBounds (layout.meter);
+    controls.setBounds (layout.control);
+    // The equaliser is left at zero size: it has no parameters to show.
 }
 
 void MasterPanel::paint (juce::Graphics& g)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "gui/toolkit/StereoLevelMeter.h"
+#include "gui/panels/EqualiserPanel.h"
+#include "gui/panels/MasterControlsPanel.h"
 
 namespace mbfx::gui
 {
 
-// The master section: on its rounded background, the output level meters where the master
-// control strip keeps them, and the strip's lock flag. The strip's knobs, buttons and title are
-// not built yet. Message thread only.
+// The master section: the master control strip on a rounded background, and the equaliser
+// panel, which is a child but is never given a size, so it is not seen. Message thread only.
 class MasterPanel : public PanelBase
 {
 public:
@@ -17,21 +17,21 @@ public:
     void resized() override;
     void paint (juce::Graphics& g) override;
 
-    // The rectangles of the last layout; the meter rectangle is the strip's, in this panel.
+    // The rectangles of the last layout.
     struct Layout
     {
         juce::Rectangle<float> background, frame;
-        juce::Rectangle<int> control, meter;
+        juce::Rectangle<int> control;
     };
     const Layout& getLayout() const { return layout; }
 
-    bool isLocked() const { return lockFlag; }
-    StereoLevelMeter& getMeterUnit() { return meterUnit; }
+    MasterControlsPanel& getControls() { return controls; }
+    EqualiserPanel& getEqualiser() { return equaliser; }
 
 private:
     Layout layout;
-    const bool lockFlag;
-    StereoLevelMeter meterUnit;
+    MasterControlsPanel controls;
+    EqualiserPanel equaliser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterPanel)
 };

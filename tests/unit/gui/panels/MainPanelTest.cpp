@@ -155,7 +155,7 @@ TEST_F (MainPanelTest, LockStateTextSetsTheStripsLockFlags)
         EXPECT_EQ (locked (0), c.low);
         EXPECT_EQ (locked (1), c.mid);
         EXPECT_EQ (locked (2), c.high);
-        EXPECT_EQ (panel->getMasterPanel().isLocked(), c.master);
+        EXPECT_EQ (panel->getMasterPanel().getControls().getLockButton().getToggleState(), c.master);
     }
 }
 
@@ -231,8 +231,9 @@ TEST_F (MainPanelTest, PaintsItsBackgroundWithTheSchemeColour)
     panel->setSize (1150, 348);
 
     const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
-    // Above the title label, and where the crossover and modulation sections show nothing yet.
-    for (const auto& point : { juce::Point<int> (1, 1), juce::Point<int> (400, 320), juce::Point<int> (1000, 300) })
+    // Above the title label, above the crossover's frame, and where the modulation section
+    // shows nothing yet.
+    for (const auto& point : { juce::Point<int> (1, 1), juce::Point<int> (400, 300), juce::Point<int> (1000, 300) })
         EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), 0xff262624u) << point.toString();
 }
 
@@ -250,7 +251,7 @@ TEST_F (MainPanelTest, EachBandAndTheMasterShowTheirMeterPairWithItsOwnThread)
         { &panel->getBandPanel (0)->getControls().getMeterUnit(), 2, 3 },
         { &panel->getBandPanel (1)->getControls().getMeterUnit(), 4, 5 },
         { &panel->getBandPanel (2)->getControls().getMeterUnit(), 6, 7 },
-        { &panel->getMasterPanel().getMeterUnit(), 0, 1 },
+        { &panel->getMasterPanel().getControls().getMeterUnit(), 0, 1 },
     };
 
     for (const auto& c : cases)
@@ -265,31 +266,9 @@ TEST_F (MainPanelTest, EachBandAndTheMasterShowTheirMeterPairWithItsOwnThread)
     }
 
     // Closing stops every thread; the meters stay with the processor.
-    auto* masterUnit = &panel->getMasterPanel().getMeterUnit();
+    auto* masterUnit = &panel->getMasterPanel().getControls().getMeterUnit();
     EXPECT_EQ (masterUnit->getThread().getNumClients(), 2);
     panel.reset();
     for (int m = 0; m < 8; ++m)
         EXPECT_EQ (processor->getMeter (m).getParentComponent(), nullptr) << "meter " << m;
-}
-
-TEST_F (MainPanelTest, MasterPanelPlacesTheOutputMetersWhereItsStripKeepsThem)
-{
-    auto panel = makePanel ("0_0_0_1");
-    auto& master = panel->getMasterPanel();
-    master.setSize (289, 93);
-
-    EXPECT_TRUE (master.isLocked());
-    EXPECT_EQ (master.getLayout().control, Rect (5, 6, 278, 76));
-    // The strip's meter (236, 10, 41, 65), moved by the strip's position in the panel.
-    EXPECT_EQ (master.getLayout().meter, Rect (241, 16, 41, 65));
-    EXPECT_EQ (master.getMeterUnit().getBounds(), Rect (241, 16, 41, 65));
-
-    // Rounded background in scheme colour 1 on scheme colour 0; the meters' separators and
-    // outline in scheme colour 2 darkened by 0.58823526.
-    const auto image = master.createComponentSnapshot (master.getLocalBounds(), true, 1.0f);
-    EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xff262624u);
-    EXPECT_EQ (image.getPixelAt (100, 50).getARGB(), 0xff4b4b48u);
-    auto& left = processor->getMeter (0);
-    const auto meterImage = left.createComponentSnapshot (left.getLocalBounds(), false, 1.0f);
-    EXPECT_EQ (meterImage.getPixelAt (0, left.getHeight() / 2).getARGB(), 0xff2a2a2au);
 }

@@ -1,0 +1,140 @@
+#include "gui/panels/MasterControlsPanel.h"
+
+#include "dsp/ParameterIds.h"
+#include "gui/panels/ControlStripParts.h"
+#include "gui/panels/PluginEditor.h"
+
+namespace mbfx::gui
+{
+
+namespace
+{
+    using Ids = dsp::ParameterIds;
+    using Control = Ids::BandControl;
+
+    const char* const knobNames[] = { "Input", "Pan", "Output" };
+    const Control knobControls[] = { Control::input, Control::pan, Control::output };
+    const Control buttonControls[] = { Control::limit, Control::bypass };
+
+    const char* const knobTooltips[] = {
+        "Input Volume :  sets the input volume of this band process",
+        "Pan  :  controls the pan position of this band",
+        "Output Volume :  sets the output volume of this band process",
+    };
+
+    int trunc (float v) { return (int) v; }
+}
+
+MasterControlsPanel::MasterControlsPanel (LevelMeter& outputLeft, LevelMeter& outputRight, bool locked)
+    : leftMeter (outputLeft), rightMeter (outputRight), meterUnit (outputLeft, outputRight)
+{
+    for (int i = 0; i < numKnobs; ++i)
+        controlstrip::setUpKnob (*this, knobs[i], *knobLook, *colourScheme, knobNames[i], knobTooltips[i]);
+
+    // The tooltips end after the colon: these two buttons carry no description.
+    const juce::Colour buttonOn (0xffeeeeee);
+    controlstrip::setUpButton (*this, buttons[limiterButton], *buttonLook, *colourScheme, "LIM", buttonOn, "Limiter On/Off  :  ");
+    controlstrip::setUpButton (*this, buttons[bypassButton], *buttonLook, *colourScheme, "BYP", buttonOn, "Bypass On/Off  :  ");
+
+    controlstrip::setUpTitle (*this, titleLabel, *sectionLabelLook, "Master");
+
+    controlstrip::setUpLockButton (*this, lockButton, *lockLook, *colourScheme,
+                                   "Master Control Lock Button  :  if lock is active, input, width, pan and output "
+                                   "parameters will be fixed when new preset ia loaded",
+                                   locked);
+    lockButton.onClick = [this] { lockClicked(); };
+
+    controlstrip::setUpMeters (*this, meterUnit, leftMeter, rightMeter, *colourScheme);
+
+    setOpaque (true);
+}
+
+MasterControlsPanel::~MasterControlsPanel()
+{
+    // The attachments listen to the controls: they go first, last one first.
+    buttonAttachments.clear();
+    sliderAttachments.clear();
+}
+
+void MasterControlsPanel::lockClicked()
+{
+    // Only stored: the processor keeps the master's Input, Pan and Output when it loads.
+    if (auto* services = findEditorServices (*this))
+        services->setLockStates (lockStripIndex, lockButton.getToggleState());
+}
+
+void MasterControlsPanel::attachToParameters (juce::AudioProcessorValueTreeState& tree)
+{
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    for (int i = 0; i < numKnobs; ++i)
+        if (const auto id = Ids::bandControl (Ids::masterBand, knobControls[i]); tree.getParameter (id) != nullptr)
+            sliderAttachments.add (new SliderAttachment (tree, id, knobs[i]));
+
+    for (int i = 0; i < numButtons; ++i)
+        if (const auto id = Ids::bandControl (Ids::masterBand, buttonControls[i]); tree.getParameter (id) != nullptr)
+            buttonAttachments.add (new ButtonAttachment (tree, id, buttons[i]));
+}
+
+void MasterControlsPanel::updateLayout()
+{
+    recordLayoutArea();
+
+    auto a = layoutArea.reduced (1);
+    layout.inner = a;
+    layout.meter = a.removeFromRight (trunc ((float) a.getWidth() * 0.15f));
+    auto b = a.removeFromTop (trunc ((float) a.getHeight() * 0.27f));
+    const auto c = a;
+    layout.knobArea = c;
+
+    const int kw = juce::jmax (0, trunc ((float) c.getWidth() * 0.265f));
+    const int t = juce::jmax (1, trunc ((float) b.getHeight() * 0.21f));
+    const int g = juce::jmax (1, trunc ((float) kw * 0.2f));
+    const int x0 = trunc ((float) (c.getWidth() - 3 * kw - 2 * g) * 0.5f);
+    const int top = juce::jmin (c.getHeight(), t);
+    for (int i = 0; i < numKnobs; ++i)
+        layout.knobs[i] = { x0 + i * (kw + g), c.getY() + top, kw, c.getHeight() - top };
+
+    b.removeFromBottom (trunc ((float) b.getHeight() * 0.1f));
+    b.setY (b.getY() / 2);
+    b.removeFromBottom (1);
+
+    layout.title = b.removeFromLeft (trunc ((float) b.getWidth() * 0.253f));
+    const int side = layout.title.getHeight();
+    layout.lock = juce::Rectangle<int> (layout.title.getRight() - trunc ((float) layout.title.getWidth() * -0.01f),
+                                        layout.title.getY(), side, side)
+                      .reduced (trunc ((float) side * 0.1f));
+
+    // The button pair is placed from the knob area's edges, not from what the title leaves.
+    const int w0 = b.getWidth();
+    const int bw = trunc ((float) w0 * 0.3f);
+    const int sw = juce::jmin (w0, trunc ((float) w0 * 0.28f));
+    const int gap = trunc ((float) layoutArea.getWidth() * 0.03f);
+    layout.buttons[limiterButton] = { 2 * (c.getX() - bw) - gap + c.getWidth() + 1, b.getY(), sw, b.getHeight() };
+    layout.buttons[bypassButton] = layout.buttons[limiterButton].translated (sw + gap, 0);
+
+    layout.meter.removeFromTop (trunc ((float) layout.meter.getHeight() * 0.135f));
+}
+
+void MasterControlsPanel::resized()
+{
+    updateLayout();
+
+    for (int i = 0; i < numKnobs; ++i)
+        knobs[i].setBounds (layout.knobs[i]);
+    titleLabel.setBounds (layout.title);
+    lockButton.setBounds (layout.lock);
+    for (int i = 0; i < numButtons; ++i)
+        buttons[i].setBounds (layout.buttons[i]);
+    meterUnit.setBounds (layout.meter);
+}
+
+void MasterControlsPanel::paint (juce::Graphics& g)
+{
+    g.fillAll ((*colourScheme)[1]);
+    g.setColour (darkenedBy ((*colourScheme)[2], 0.8333333f));
+    g.fillRect (layout.knobArea);
+}
+
+} // namespace mbfx::gui
