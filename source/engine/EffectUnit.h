@@ -13,7 +13,7 @@
 #include "fxnodes/EffectTypeTable.h"
 #include "dsp/TransportState.h"
 #include "engine/NodeHandOff.h"
-#include "engine/TimerStartRequest.h"
+#include "dsp/TimerStartRequest.h"
 
 namespace mbfx::engine
 {
@@ -136,7 +136,7 @@ private:
     juce::dsp::ProcessSpec spec { 1000.0, 10, 1 };
 
     NodeHandOff handOff;
-    TimerStartRequest rebuildTimerRequest;
+    dsp::TimerStartRequest rebuildTimerRequest;
     std::atomic<int> requestedType { 0 };
     std::atomic<int> builtType { 0 };
     std::atomic<bool> on { true };

@@ -246,7 +246,7 @@ void PluginProcessor::timerCallback (int timerID)
         applyPendingBandRules();
 }
 
-void PluginProcessor::startTimerFromAnyThread (int timerID, int intervalMs, engine::TimerStartRequest& request)
+void PluginProcessor::startTimerFromAnyThread (int timerID, int intervalMs, dsp::TimerStartRequest& request)
 {
     if (juce::MessageManager::existsAndIsLockedByCurrentThread())
         juce::MultiTimer::startTimer (timerID, intervalMs);
@@ -258,6 +258,9 @@ void PluginProcessor::startRequestedTimers()
 {
     if (bandRulesRequest.take())
         juce::MultiTimer::startTimer (bandRulesTimerId, 1);
+
+    // The signal view's repaint after the engine's feed handed points over.
+    signalView.startRequestedTimers();
 
     // Under the state lock, as a load drops a waiting request and stops timer 2 under it: a
     // change made before the load never marks the loaded preset.

@@ -8,7 +8,7 @@
 #include "engine/modulation/ModAssignments.h"
 #include "engine/MainEngine.h"
 #include "engine/MeterCapture.h"
-#include "engine/TimerStartRequest.h"
+#include "dsp/TimerStartRequest.h"
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/SignalView.h"
 #include "shell/EditorServices.h"
@@ -33,8 +33,9 @@ namespace mbfx::shell
 // Only the message thread (or a thread holding it) starts timers: starts take the framework's
 // timer locks, which the audio thread must not. Any other thread, such as a host's audio thread
 // delivering automation, raises a TimerStartRequest instead, and timer 4, which runs every
-// millisecond from construction to release, starts the timer asked for; processBlock starts
-// none, it only publishes the output meter capture that timer 4 pushes.
+// millisecond from construction to release, starts the timer asked for (the signal view's
+// repaint after the engine's feed too); processBlock starts none, it only publishes the output
+// meter capture that timer 4 pushes.
 class PluginProcessor : public juce::AudioProcessor,
                                      public ParameterState,
                                      public UserSettings
@@ -127,7 +128,7 @@ private:
     void pollEngineLatency();
 
     // Starts the timer at once on the message thread, otherwise asks timer 4 to start it.
-    void startTimerFromAnyThread (int timerID, int intervalMs, engine::TimerStartRequest& request);
+    void startTimerFromAnyThread (int timerID, int intervalMs, dsp::TimerStartRequest& request);
     // Timer 4: the starts that other threads have asked for.
     void startRequestedTimers();
 
@@ -144,7 +145,7 @@ private:
 
     gui::LevelMeter meters[8];
     engine::MeterCapture outputMeters { &meters[0], &meters[1] };
-    engine::TimerStartRequest presetMarkRequest, bandRulesRequest;
+    dsp::TimerStartRequest presetMarkRequest, bandRulesRequest;
     gui::SignalView signalView;
     engine::mod::ModAssignments modAssignBlocks[numRecords];
     juce::Array<juce::String> modulationParamIds;

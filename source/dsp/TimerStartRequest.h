@@ -2,13 +2,14 @@
 
 #include <atomic>
 
-namespace mbfx::engine
+namespace mbfx::dsp
 {
 
 // A timer start that the audio thread asks for and the message thread carries out. Starting a
-// juce::MultiTimer takes the framework's timer locks (and allocates the timer's record on its
-// first start), so the audio thread only raises this flag; the owner's service timer, which
-// runs on the message thread for as long as the owner exists, takes it and starts the timer.
+// juce::Timer or juce::MultiTimer takes the framework's timer locks (and a MultiTimer allocates
+// the timer's record on its first start), so the audio thread only raises this flag; the
+// owner's service timer, which runs on the message thread for as long as the owner exists,
+// takes it and starts the timer.
 // A start asked for twice before the service runs is one start, as a restart would have been.
 class TimerStartRequest
 {
@@ -28,4 +29,4 @@ private:
     std::atomic<bool> requested { false };
 };
 
-} // namespace mbfx::engine
+} // namespace mbfx::dsp
