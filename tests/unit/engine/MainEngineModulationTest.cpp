@@ -225,3 +225,39 @@ TEST (MainEngineModulation, ANewSampleRateMarksTheLatencyAgain)
     EXPECT_TRUE (rig.engine->latencyChanged.load());
     EXPECT_EQ (rig.engine->getLookAheadSamples(), 96);
 }
+
+// The engine's feed of the signal view: the view keeps every 128th sample of the selected
+// modulation channel, counted across blocks (here 200 samples long), and hands 16 over at once.
+TEST (MainEngineModulation, SignalViewKeepsEvery128thSampleOfTheSelectedChannel)
+{
+    struct Case { float window; int channel; };
+    for (const auto& c : { Case { 0.0f, 0 }, Case { 4.0f, 4 }, Case { 2.0f, 2 } })
+    {
+        ModRig rig (44100.0, 200);
+        // The starting silence handed over and drawn, as the display's thread and timer do.
+        rig.view.timerCallback();
+        rig.view.useTimeSlice();
+        rig.view.timerCallback();
+        rig.view.setCaptureEnabled (true);
+        rig.engine->parameterChanged ("mod_wndwsel", c.window);
+        rig.engine->parameterChanged ("lfo_unit1_wave", 3.0f);
+        rig.engine->parameterChanged ("lfo_unit1_rate", 1.0f);
+
+        // Point 15 lies at sample 1920, in block 9; block 10 starts the next batch with 2048 and 2176.
+        std::vector<float> channel;
+        const auto& buffer = rig.engine->getModSourceBuffer().buffer;
+        for (int b = 0; b < 11; ++b)
+        {
+            rig.runSine (b);
+            channel.insert (channel.end(), buffer.getReadPointer (c.channel), buffer.getReadPointer (c.channel) + 200);
+        }
+
+        const auto points = rig.view.getHandOverBatch();
+        ASSERT_EQ (points.size(), 16) << "window " << c.window;
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ (points[k], channel[(size_t) (128 * k)]) << "window " << c.window << ", point " << k;
+        EXPECT_EQ (rig.view.getNumPendingPoints(), 2) << "window " << c.window;
+        if (c.channel != 2)
+            EXPECT_GT (std::abs (points[15] - points[1]), 0.0f) << "a moving signal, window " << c.window;
+    }
+}
