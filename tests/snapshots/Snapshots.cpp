@@ -4,12 +4,16 @@
 // the user's settings file neither sizes the editor nor gets written.
 
 #include "gui/panels/EqualiserPanel.h"
+#include "gui/panels/ModulationDisplayPanel.h"
 #include "gui/panels/OverwritePrompt.h"
 #include "gui/panels/PluginEditor.h"
 #include "shell/PluginProcessor.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -36,6 +40,35 @@ namespace
         }
         std::printf ("%s\n", file.getFullPathName().toRawUTF8());
         return true;
+    }
+
+    // The signal display on its own, around a view of its own that has drawn 640 points of a
+    // slow sine, as LFO 1 renders it, in the LFO colour.
+    bool writeModulationDisplay (const juce::File& folder, int scale)
+    {
+        mbfx::gui::SignalView view;
+        mbfx::gui::ModulationDisplayPanel display (view);
+        display.setSize (289 * scale, 104 * scale);
+
+        // The starting silence: half drawn by the first repaint, half handed over by the
+        // display's thread.
+        view.timerCallback();
+        while (view.hasNewData())
+            std::this_thread::yield();
+        view.timerCallback();
+
+        constexpr int pointsPerBlock = 16, step = mbfx::gui::SignalView::decimationStep;
+        std::vector<float> block ((size_t) (pointsPerBlock * step), 0.0f);
+        view.prepare ((int) block.size());
+        view.setCaptureEnabled (true);
+        for (int b = 0; b < 40; ++b)
+        {
+            for (int p = 0; p < pointsPerBlock; ++p)
+                block[(size_t) (p * step)] = 0.5f + 0.4f * (float) std::sin ((b * pointsPerBlock + p) * 0.02);
+            view.pushSamples (block.data(), (int) block.size());
+            view.timerCallback();
+        }
+        return snapshot (display, folder, "mod-display", scale);
     }
 
     // The low band's unit panel with one type of each group, chosen as a user does (so that it
@@ -93,6 +126,8 @@ namespace
             mbfx::gui::EqualiserPanel equaliser;
             equaliser.setSize (289 * scale, 120 * scale);
             ok = snapshot (equaliser, folder, "equaliser", scale) && ok;
+
+            ok = writeModulationDisplay (folder, scale) && ok;
 
             editor->showAbout();
             ok = snapshot (*editor, folder, "about", scale) && ok;
