@@ -28,6 +28,10 @@ public:
     void timerCallback() override;
     void paint (juce::Graphics& g) override;
 
+    // The colour of the selected source's group (message thread).
+    void setTraceColour (juce::Colour colour) { traceColour = colour; }
+    juce::Colour getTraceColour() const { return traceColour; }
+
     // Takes the points handed over since the last call (message thread).
     juce::Array<float> takeHandOverBatch();
 
@@ -40,6 +44,7 @@ private:
     int blockPosition = 0;
     int blockLength = 0;
     bool paused = false;
+    juce::Colour traceColour;
     std::atomic<bool> captureEnabled { false };
     std::atomic<bool> restartTimerRequested { false };
 };
