@@ -54,6 +54,7 @@ MainPanel::MainPanel (juce::AudioProcessorValueTreeState& tree,
 
     modulationPanel = std::make_unique<ModulationPanel> (tree, view);
     addAndMakeVisible (*modulationPanel);
+    modulationPanel->attachSelector (tree);
 
     addAndMakeVisible (topBar);
     topBar.attachPresetName (presetName);

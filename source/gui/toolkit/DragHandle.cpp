@@ -92,4 +92,11 @@ namespace mbfx::gui
         container->startDragging (juce::var (description), this, juce::ScaledImage (dragImage, 1.0), false, nullptr,
                                   nullptr);
     }
+
+    void DragHandleOwner::forwardDragToHandle (int index, const juce::MouseEvent& e)
+    {
+        if (index >= 0 && index < getNumDragHandles())
+            if (auto* handle = getDragHandle (index))
+                handle->mouseDrag (e);
+    }
 }

@@ -68,5 +68,9 @@ namespace mbfx::gui
 
         virtual int getNumDragHandles() const = 0;
         virtual DragHandle* getDragHandle (int index) = 0;
+
+        // Passes a drag event to handle index; an index outside the list or a missing handle
+        // does nothing.
+        void forwardDragToHandle (int index, const juce::MouseEvent& e);
     };
 }

@@ -30,11 +30,7 @@ namespace mbfx::gui
         const auto index = handleIndexFor (selectorIndex, e.getEventRelativeTo (this).x, getWidth());
 
         auto* owner = findParentComponentOfClass<DragHandleOwner>();
-        if (owner == nullptr)
-            return;
-
-        if (index >= 0 && index < owner->getNumDragHandles())
-            if (auto* handle = owner->getDragHandle (index))
-                handle->mouseDrag (e);
+        if (owner != nullptr)
+            owner->forwardDragToHandle (index, e);
     }
 }

@@ -1,0 +1,196 @@
+#include "gui/panels/EnvelopeFollowerPanel.h"
+
+#include "dsp/ParameterIds.h"
+
+namespace mbfx::gui
+{
+    namespace
+    {
+        using Ids = dsp::ParameterIds;
+        using Env = Ids::EnvelopeControl;
+
+        const char* const knobNames[EnvelopeFollowerPanel::numRotaryKnobs] { "HP", "LP", "Atk", "Rel", "Gain", "Smth" };
+        const char* const buttonNames[EnvelopeFollowerPanel::numButtons] { "Phi", "SC" };
+        const char* const buttonTooltips[EnvelopeFollowerPanel::numButtons] {
+            "Invert On/Off  :  turn on this, output signal will be inverted",
+            "Side Chain On/Off  :  turn on this, envelope follower reacts again side chain input",
+        };
+
+        // In the order the attachments are made, by knob and button index.
+        const Env sliderControls[EnvelopeFollowerPanel::numKnobs] { Env::highpass, Env::lowpass, Env::attack, Env::release,
+                                                                    Env::gain,     Env::smooth,  Env::amount, Env::delay };
+        const Env buttonControls[EnvelopeFollowerPanel::numButtons] { Env::invert, Env::sideChain };
+
+        const juce::Colour kLightText { 0xffdddddd };
+        const juce::Colour kButtonTextOff { 0xffa5a5a5 };
+        const juce::Colour kButtonTextOn { 0xff202020 };
+        const juce::Colour kSliderOutline { 0xff232323 };
+        constexpr float kOutlineLightening = 1.0f / 1.15f;
+        constexpr float kButtonBodyShade = 1.0f / 1.05f;
+
+        int trunc (float v) { return (int) v; }
+
+        // A slider column: the caption strip off its top, the slider below.
+        void splitSliderColumn (juce::Rectangle<int>& column, juce::Rectangle<int>& caption)
+        {
+            const int inset = trunc (0.07f * (float) column.getHeight());
+            column.removeFromTop (inset);
+            column.removeFromBottom (inset);
+            caption = column.removeFromTop (trunc (0.18f * (float) column.getHeight()));
+            caption.removeFromBottom (trunc (0.3f * (float) caption.getHeight()));
+            caption.removeFromTop (trunc (0.13f * (float) caption.getHeight()));
+        }
+    }
+
+    EnvelopeFollowerPanel::EnvelopeFollowerPanel (int)
+    {
+        const auto& scheme = *colourScheme;
+        const auto scheme2 = scheme[2];
+
+        for (int i = 0; i < numRotaryKnobs; ++i)
+        {
+            auto& knob = knobs[(size_t) i];
+            setupSlider (knob, &knobLook.get(), knobNames[i], {});
+            knob.setOpaque (true);
+            knob.setColour (juce::Slider::rotarySliderOutlineColourId, lightenedBy (scheme2, kOutlineLightening));
+            knob.setColour (juce::Slider::backgroundColourId, scheme2);
+            knob.setColour (juce::Slider::trackColourId, scheme[16]);
+            knob.setColour (juce::Slider::textBoxTextColourId, kLightText);
+        }
+
+        for (int i = 0; i < numButtons; ++i)
+        {
+            auto& button = buttons[(size_t) i];
+            addAndMakeVisible (button);
+            button.setButtonText (buttonNames[i]);
+            button.setLookAndFeel (&buttonLook.get());
+            button.setClickingTogglesState (true);
+            button.setTooltip (buttonTooltips[i]);
+            button.setOpaque (true);
+            button.setColour (juce::TextButton::buttonOnColourId, scheme[16]);
+            button.setColour (juce::TextButton::buttonColourId, darkenedBy (scheme[1], kButtonBodyShade));
+            button.setColour (juce::TextButton::textColourOffId, kButtonTextOff);
+            button.setColour (juce::TextButton::textColourOnId, kButtonTextOn);
+        }
+
+        // Both sliders are named "Amp": the name picks the value text, and the Delay slider
+        // shares the Amp slider's.
+        for (auto i : { ampSlider, delaySlider })
+        {
+            auto& slider = knobs[(size_t) i];
+            setupSlider (slider, &sliderLook.get(), "Amp", {});
+            slider.setSliderStyle (juce::Slider::LinearVertical);
+            slider.setOpaque (true);
+            slider.setColour (juce::Slider::backgroundColourId, scheme2);
+            slider.setColour (juce::Slider::rotarySliderOutlineColourId, kSliderOutline);
+            slider.setColour (juce::Slider::trackColourId, scheme[16]);
+            slider.setColour (juce::Slider::thumbColourId, scheme[16]);
+        }
+
+        setUpCaption (ampCaption, "Amp");
+        setUpCaption (delayCaption, "Delay");
+
+        setOpaque (true);
+    }
+
+    EnvelopeFollowerPanel::~EnvelopeFollowerPanel()
+    {
+        // The attachments listen to the controls: they go first.
+        buttonAttachments.clear();
+        sliderAttachments.clear();
+    }
+
+    void EnvelopeFollowerPanel::setUpCaption (juce::Label& caption, const juce::String& text)
+    {
+        addAndMakeVisible (caption);
+        caption.setText (text, juce::dontSendNotification);
+        caption.setEditable (false);
+        caption.setLookAndFeel (&captionLook.get());
+        caption.setJustificationType (juce::Justification::centred);
+        caption.setOpaque (true);
+        caption.setColour (juce::Label::textColourId, kLightText);
+        caption.setColour (juce::Label::backgroundColourId, (*colourScheme)[2]);
+    }
+
+    void EnvelopeFollowerPanel::attachToUnit (juce::AudioProcessorValueTreeState& tree, int unit)
+    {
+        using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+        using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+        for (int i = 0; i < numKnobs; ++i)
+            if (const auto id = Ids::envelopeFollower (unit, sliderControls[i]); tree.getParameter (id) != nullptr)
+                sliderAttachments.add (new SliderAttachment (tree, id, knobs[(size_t) i]));
+
+        for (int i = 0; i < numButtons; ++i)
+            if (const auto id = Ids::envelopeFollower (unit, buttonControls[i]); tree.getParameter (id) != nullptr)
+                buttonAttachments.add (new ButtonAttachment (tree, id, buttons[(size_t) i]));
+    }
+
+    void EnvelopeFollowerPanel::updateLayout()
+    {
+        recordLayoutArea();
+        const auto w = (float) layoutArea.getWidth();
+
+        const float bx = juce::jlimit (1.0f, 3.0f, 0.005f * w);
+        const float by = juce::jlimit (1.0f, 3.5f, 1.5f * bx);
+        layout.outer = layoutAreaF.reduced (bx, by);
+        layout.inner = layout.outer.reduced (juce::jlimit (1.3f, 3.5f, layout.outer.getWidth() * 0.003f));
+        const auto& inner = layout.inner;
+        const int y0 = juce::roundToInt (inner.getY());
+        const int h0 = juce::roundToInt (inner.getHeight());
+
+        const int sw = juce::jmax (0, trunc (0.133f * inner.getWidth()));
+        const int m = trunc (0.03f * inner.getWidth());
+        const int xr = trunc (inner.getRight() - (float) m - (float) sw);
+
+        const int zoneX = sw + 2 * m;
+        const int zoneWidth = juce::jmax (0, xr - trunc (1.35f * (float) m) - zoneX);
+        const int zoneRight = zoneX + zoneWidth;
+        const int bs = juce::jmin (zoneWidth, trunc (0.19f * (float) zoneWidth));
+        const int bi = juce::jmin (bs, trunc (0.05f * (float) bs));
+
+        const int kw = trunc (0.3f * (float) (zoneWidth - bs));
+        const int kh = trunc (0.43f * (float) h0);
+        const int rowGap = trunc (0.13f * (float) kh);
+        auto* k = layout.knobs;
+        k[0] = { zoneX, y0 + trunc (0.5f * (float) (h0 - 2 * kh - rowGap)), kw, kh };
+        k[1] = k[0].translated (0, kh + rowGap);
+        const int columnStep = kw + trunc (0.1f * (float) kw);
+        for (int i = 2; i < numRotaryKnobs; ++i)
+            k[i] = k[i - 2].translated (columnStep, 0);
+
+        const int bh = trunc (0.25f * (float) h0);
+        const int buttonGap = trunc (0.38f * (float) bh);
+        layout.buttons[0] = { zoneRight - bs + bi, y0 + trunc (0.5f * (float) (h0 - 2 * bh - buttonGap)), bs - bi, bh };
+        layout.buttons[1] = layout.buttons[0].translated (0, bh + buttonGap);
+
+        layout.delay = { m, y0, sw, h0 };
+        splitSliderColumn (layout.delay, layout.delayCaption);
+        layout.amp = { xr, y0, sw, h0 };
+        splitSliderColumn (layout.amp, layout.ampCaption);
+    }
+
+    void EnvelopeFollowerPanel::resized()
+    {
+        updateLayout();
+
+        for (int i = 0; i < numRotaryKnobs; ++i)
+            knobs[(size_t) i].setBounds (layout.knobs[i]);
+        for (int i = 0; i < numButtons; ++i)
+            buttons[(size_t) i].setBounds (layout.buttons[i]);
+        delayCaption.setBounds (layout.delayCaption);
+        knobs[delaySlider].setBounds (layout.delay);
+        ampCaption.setBounds (layout.ampCaption);
+        knobs[ampSlider].setBounds (layout.amp);
+    }
+
+    void EnvelopeFollowerPanel::paint (juce::Graphics& g)
+    {
+        const auto& scheme = *colourScheme;
+        g.fillAll (scheme[4]);
+        g.setColour (scheme[4]);
+        g.fillRoundedRectangle (layout.outer, 4.0f);
+        g.setColour (scheme[2]);
+        g.fillRoundedRectangle (layout.inner, 4.0f);
+    }
+}

@@ -1,0 +1,213 @@
+#include "gui/panels/LfoPanel.h"
+
+#include "dsp/ParameterIds.h"
+
+namespace mbfx::gui
+{
+    namespace
+    {
+        using Ids = dsp::ParameterIds;
+        using Lfo = Ids::LfoControl;
+
+        const char* const knobNames[LfoPanel::numRotaryKnobs] { "Rate", "Phase", "Offset", "Jitter" };
+        const char* const knobTooltips[LfoPanel::numRotaryKnobs] {
+            "Rate :  sets the lfo speed",
+            "Phase  :  sets the phase(start) position of waveform",
+            "Offset  :  controls the pan position of this band",
+            "Jitter :  sets the output volume of this band process",
+        };
+
+        const char* const buttonNames[LfoPanel::numButtons] { "Sync", "Phi", "Exp", "Sat" };
+        const char* const buttonTooltips[LfoPanel::numButtons] {
+            "Rate Sync :  trun on this, lfo will be synced to host bpm",
+            "Invert  :  inverts output signal",
+            "Square Root  :  turn on this, lfo output will be applied square root",
+            "Saturate :  turn on this, lfo output will be saturated",
+        };
+
+        // In the order the attachments are made.
+        const Lfo sliderControls[] { Lfo::rate, Lfo::phase, Lfo::offset, Lfo::jitter, Lfo::width, Lfo::smooth };
+        const Lfo buttonControls[LfoPanel::numButtons] { Lfo::sync, Lfo::invert, Lfo::square, Lfo::saturate };
+
+        const juce::Colour kLightText { 0xffdddddd };
+        const juce::Colour kButtonTextOff { 0xffa5a5a5 };
+        const juce::Colour kButtonTextOn { 0xff202020 };
+        const juce::Colour kSliderOutline { 0xff232323 };
+        constexpr float kOutlineLightening = 1.0f / 1.15f;
+        constexpr float kButtonBodyShade = 1.0f / 1.05f;
+
+        int trunc (float v) { return (int) v; }
+    }
+
+    LfoPanel::LfoPanel (int)
+    {
+        const auto& scheme = *colourScheme;
+
+        addAndMakeVisible (waveformChooser);
+
+        for (int i = 0; i < numRotaryKnobs; ++i)
+            setUpRotaryKnob (knobs[(size_t) i], knobNames[i], knobTooltips[i]);
+
+        // The Rate knob alone shows its value, in a bubble inside this panel.
+        knobs[rateKnob].setPopupDisplayEnabled (true, true, this, valuePopupHoverMs);
+
+        for (int i = 0; i < numButtons; ++i)
+        {
+            auto& button = buttons[(size_t) i];
+            addAndMakeVisible (button);
+            button.setButtonText (buttonNames[i]);
+            button.setLookAndFeel (&buttonLook.get());
+            button.setClickingTogglesState (true);
+            button.setTooltip (buttonTooltips[i]);
+            button.setOpaque (true);
+            button.setColour (juce::TextButton::buttonOnColourId, scheme[15]);
+            button.setColour (juce::TextButton::buttonColourId, darkenedBy (scheme[1], kButtonBodyShade));
+            button.setColour (juce::TextButton::textColourOffId, kButtonTextOff);
+            button.setColour (juce::TextButton::textColourOnId, kButtonTextOn);
+        }
+
+        // Also runs when the attachment sets the button, which it does with a click message.
+        buttons[syncButton].onClick = [this] { knobs[rateKnob].setTempoSync (buttons[syncButton].getToggleState()); };
+
+        auto& width = knobs[widthSlider];
+        setupSlider (width, &widthLook.get(), "Width", "Width :  ");
+        width.setSliderStyle (juce::Slider::LinearVertical);
+        width.setOpaque (true);
+        width.setColour (juce::Slider::backgroundColourId, scheme[2]);
+        width.setColour (juce::Slider::rotarySliderOutlineColourId, kSliderOutline);
+        width.setColour (juce::Slider::trackColourId, scheme[15]);
+        width.setColour (juce::Slider::thumbColourId, scheme[15]);
+
+        addAndMakeVisible (widthCaption);
+        widthCaption.setText ("Width", juce::dontSendNotification);
+        widthCaption.setEditable (false);
+        widthCaption.setLookAndFeel (&captionLook.get());
+        widthCaption.setJustificationType (juce::Justification::centred);
+        widthCaption.setOpaque (true);
+        widthCaption.setColour (juce::Label::textColourId, kLightText);
+        widthCaption.setColour (juce::Label::backgroundColourId, scheme[2]);
+
+        auto& smoothing = knobs[smoothingKnob];
+        setUpRotaryKnob (smoothing, "smooth", "Smooth :  sets the smoothess of lfo outputs");
+        smoothing.setLookAndFeel (&smoothingLook.get());
+
+        setOpaque (true);
+    }
+
+    LfoPanel::~LfoPanel()
+    {
+        // The attachments listen to the controls: they go first.
+        buttonAttachments.clear();
+        sliderAttachments.clear();
+    }
+
+    void LfoPanel::setUpRotaryKnob (Knob& knob, const juce::String& name, const juce::String& tooltip)
+    {
+        const auto scheme2 = (*colourScheme)[2];
+        setupSlider (knob, &knobLook.get(), name, tooltip);
+        knob.setOpaque (true);
+        knob.setColour (juce::Slider::rotarySliderOutlineColourId, lightenedBy (scheme2, kOutlineLightening));
+        knob.setColour (juce::Slider::backgroundColourId, scheme2);
+        knob.setColour (juce::Slider::trackColourId, (*colourScheme)[15]);
+        knob.setColour (juce::Slider::textBoxTextColourId, kLightText);
+    }
+
+    void LfoPanel::attachToUnit (juce::AudioProcessorValueTreeState& tree, int unit)
+    {
+        using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+        using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+        waveformChooser.attach (tree, Ids::lfo (unit, Lfo::wave));
+
+        for (int i = 0; i < numKnobs; ++i)
+            if (const auto id = Ids::lfo (unit, sliderControls[i]); tree.getParameter (id) != nullptr)
+                sliderAttachments.add (new SliderAttachment (tree, id, knobs[(size_t) i]));
+
+        for (int i = 0; i < numButtons; ++i)
+            if (const auto id = Ids::lfo (unit, buttonControls[i]); tree.getParameter (id) != nullptr)
+                buttonAttachments.add (new ButtonAttachment (tree, id, buttons[(size_t) i]));
+    }
+
+    void LfoPanel::updateLayout()
+    {
+        recordLayoutArea();
+        const auto w = (float) layoutArea.getWidth();
+        const auto h = (float) layoutArea.getHeight();
+
+        const float bx = juce::jlimit (1.0f, 3.0f, 0.005f * w);
+        const float by = juce::jlimit (1.0f, 3.5f, 1.5f * bx);
+        layout.outer = layoutAreaF.reduced (bx, by);
+        layout.inner = layout.outer.reduced (juce::jlimit (1.3f, 3.5f, layout.outer.getWidth() * 0.003f));
+
+        auto& wave = layout.waveform;
+        wave = { trunc (0.035f * w), trunc (0.06f * h), trunc (0.22f * w), 0 };
+        wave.setBottom (trunc (0.94f * h));
+
+        auto& ka = layout.knobArea;
+        ka = { wave.getRight() + trunc (0.1f * (float) wave.getWidth()), trunc (0.02f * h), trunc (0.175f * w), 0 };
+        ka.setBottom (trunc (0.98f * h));
+        const auto kaWidth = (float) ka.getWidth();
+        const auto kaHeight = (float) ka.getHeight();
+
+        const int kh = trunc (0.423f * kaHeight);
+        const int knobStep = kh + trunc (0.11f * (float) kh);
+        auto* k = layout.knobs;
+        k[0] = { ka.getX(), ka.getY() + trunc (0.5f * (float) (ka.getHeight() - 2 * kh - trunc (0.11f * (float) kh))),
+                 ka.getWidth(), kh };
+        k[1] = k[0].translated (0, knobStep);
+        const int columnStep = k[0].getWidth() + trunc (0.1f * kaWidth);
+        k[2] = k[0].translated (columnStep, 0);
+        k[3] = k[1].translated (columnStep, 0);
+
+        const int bw = trunc (0.72f * kaWidth);
+        const int bh = trunc (0.18f * kaHeight);
+        const int buttonGap = trunc (0.25f * (float) bh);
+        auto* b = layout.buttons;
+        b[0] = { k[2].getRight() + trunc (0.16f * kaWidth),
+                 ka.getY() + trunc (0.5f * (float) (ka.getHeight() - 4 * bh - 3 * buttonGap)), bw, bh };
+        for (int i = 1; i < numButtons; ++i)
+            b[i] = b[i - 1].translated (0, bh + buttonGap);
+
+        auto widthArea = juce::Rectangle<int> (b[0].getRight() + trunc (0.26f * (float) b[0].getWidth()), ka.getY(), 0,
+                                               ka.getHeight());
+        widthArea.setRight (juce::jmax (widthArea.getX(), trunc (0.963f * w)));
+        const int widthInset = trunc (0.06f * (float) widthArea.getHeight());
+        widthArea.removeFromTop (widthInset);
+        widthArea.removeFromBottom (widthInset);
+
+        auto smoothing = widthArea.removeFromBottom (trunc (0.238f * (float) widthArea.getHeight()));
+        smoothing.setBottom (trunc (layout.inner.getBottom() - 0.02f * layout.inner.getHeight()));
+        smoothing.removeFromTop (trunc (0.1f * (float) smoothing.getHeight()));
+        layout.smoothing = smoothing;
+
+        auto caption = widthArea.removeFromTop (trunc (0.18f * (float) widthArea.getHeight()));
+        caption.removeFromBottom (trunc (0.16f * (float) caption.getHeight()));
+        caption.removeFromTop (trunc (0.13f * (float) caption.getHeight()));
+        layout.widthCaption = caption;
+        layout.width = widthArea;
+    }
+
+    void LfoPanel::resized()
+    {
+        updateLayout();
+
+        waveformChooser.setBounds (layout.waveform);
+        for (int i = 0; i < numRotaryKnobs; ++i)
+            knobs[(size_t) i].setBounds (layout.knobs[i]);
+        for (int i = 0; i < numButtons; ++i)
+            buttons[(size_t) i].setBounds (layout.buttons[i]);
+        knobs[widthSlider].setBounds (layout.width);
+        widthCaption.setBounds (layout.widthCaption);
+        knobs[smoothingKnob].setBounds (layout.smoothing);
+    }
+
+    void LfoPanel::paint (juce::Graphics& g)
+    {
+        const auto& scheme = *colourScheme;
+        g.fillAll (scheme[4]);
+        g.setColour (scheme[4]);
+        g.fillRoundedRectangle (layout.outer, 4.0f);
+        g.setColour (scheme[2]);
+        g.fillRoundedRectangle (layout.inner, 4.0f);
+    }
+}
