@@ -661,3 +661,53 @@ TEST_F (UnitPresetTest, WithoutAnEditorThereIsNoMenu)
     EXPECT_EQ (processor->fxUnitPresetLocation, folder.getFullPathName());
     EXPECT_TRUE (warnings.isEmpty());
 }
+
+namespace
+{
+    class UnitPresetOnScreenTest : public UnitPresetTest
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! testing_support::hasDisplay())
+                GTEST_SKIP() << "popup menus need a display";
+            UnitPresetTest::SetUp();
+            editor->setVisible (true);
+            editor->addToDesktop (0);
+        }
+
+        // Menus shown with the editor as their parent are its children.
+        int visibleEditorChildren() const
+        {
+            int count = 0;
+            for (auto* child : editor->getChildren())
+                if (child->isVisible())
+                    ++count;
+            return count;
+        }
+    };
+}
+
+TEST_F (UnitPresetOnScreenTest, TheMenuButtonOpensTheMenuInsideTheEditor)
+{
+    preset ("A.votnd");
+    auto& button = unit (0).getMenuButton();
+    const auto before = visibleEditorChildren();
+
+    button.onClick();
+    EXPECT_EQ (visibleEditorChildren(), before + 1);
+    EXPECT_EQ (button.getState(), juce::Button::buttonNormal);
+    EXPECT_EQ (unit (0).presetPaths, juce::StringArray (folder.getChildFile ("A.votnd").getFullPathName()));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return visibleEditorChildren() == before; }));
+    EXPECT_FALSE (unit (0).isLoading()) << "a dismissed menu does nothing";
+    EXPECT_TRUE (chooserTitles.isEmpty());
+    EXPECT_TRUE (warnings.isEmpty());
+
+    // Closing the editor with a menu open leaves nothing that reaches the unit later.
+    button.onClick();
+    editor.reset();
+    testing_support::pumpMessages (50);
+    SUCCEED();
+}
