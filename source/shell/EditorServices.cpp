@@ -48,7 +48,13 @@ void EditorServices::setLastSaveFolder (const juce::String& folder) { processor.
 
 juce::String EditorServices::getPresetFolder() const { return processor.presetLocation.toString(); }
 void EditorServices::choosePresetFolder() { processor.choosePresetFolder(); }
-juce::String EditorServices::getFxUnitPresetFolder() const { return processor.fxUnitPresetLocation; }
+juce::String EditorServices::getFxUnitPresetFolder() const
+{
+    // An empty (or relative) setting names no folder: listing it would scan from the file
+    // system's root or the host's working folder.
+    const auto& folder = processor.fxUnitPresetLocation;
+    return juce::File::isAbsolutePath (folder) ? folder : UserSettings::defaultFxUnitPresetFolder();
+}
 
 void EditorServices::setFxUnitPresetFolder (const juce::String& folder)
 {

@@ -12,7 +12,7 @@ namespace
 }
 
 UserSettings::UserSettings()
-    : fxUnitPresetLocation (documentsFolder().getChildFile ("VI-Razarov/VA-VADERA2_VeVazi").getFullPathName())
+    : fxUnitPresetLocation (defaultFxUnitPresetFolder())
 {
 }
 
@@ -41,6 +41,11 @@ juce::PropertiesFile::Options UserSettings::settingsOptions()
 juce::String UserSettings::defaultPresetFolder()
 {
     return documentsFolder().getChildFile ("VI-Razarov/VU-ZODOVA2_deza").getFullPathName();
+}
+
+juce::String UserSettings::defaultFxUnitPresetFolder()
+{
+    return documentsFolder().getChildFile ("VI-Razarov/VA-VADERA2_VeVazi").getFullPathName();
 }
 
 float UserSettings::clampScale (double scale)

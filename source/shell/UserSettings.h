@@ -20,6 +20,7 @@ public:
 
     static juce::PropertiesFile::Options settingsOptions();
     static juce::String defaultPresetFolder();
+    static juce::String defaultFxUnitPresetFolder();
 
     void loadSettings();
     void saveSettings();

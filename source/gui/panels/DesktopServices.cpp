@@ -47,6 +47,12 @@ DesktopServices::DesktopServices()
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, {}, message);
     };
 
+    showWarning = [] (const juce::String& message, juce::Component* associatedComponent)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, message, "OK",
+                                                associatedComponent);
+    };
+
     // The wording of the framework's own file browser, which asks the same for the file chosen.
     confirmReplace = [] (const juce::File& file, std::function<void (bool)> answer)
     {

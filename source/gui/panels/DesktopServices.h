@@ -55,6 +55,14 @@ struct DesktopServices
     // When set, the save-as chooser hands its starting folder here instead of opening; the
     // choice then goes to the editor's saveAsChosen.
     std::function<void (const juce::File& initialFolder)> saveChooserHook;
+
+    // A warning box with no title and one button "OK", associated with a component.
+    std::function<void (const juce::String& message, juce::Component* associatedComponent)> showWarning;
+
+    // When set, the effect-unit panels' save and folder choosers hand their title and starting
+    // folder here instead of opening; choose(file) completes the chooser, an empty file cancels.
+    std::function<void (const juce::String& title, const juce::File& initialFolder,
+                        std::function<void (const juce::File& chosen)> choose)> unitChooserHook;
 };
 
 } // namespace mbfx::gui

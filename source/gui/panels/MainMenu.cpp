@@ -86,6 +86,18 @@ void MainMenu::showMainMenu (juce::Rectangle<int> editorBounds, juce::Component*
 }
 
 //==============================================================================
+PresetFolderListing PresetFolderListing::of (const juce::File& root, const juce::String& wildcard)
+{
+    PresetFolderListing listing;
+    const auto subFolders = root.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, true, "*",
+                                                 juce::File::FollowSymlinks::noCycles);
+    for (const auto& subFolder : sortedByPath (subFolders))
+        listing.subFolders.push_back ({ subFolder, sortedByPath (subFolder.findChildFiles (juce::File::findFiles, false, wildcard)) });
+
+    listing.files = sortedByPath (root.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, wildcard));
+    return listing;
+}
+
 void MainMenu::buildPresetMenu (juce::PopupMenu& menu, juce::String& folder, const juce::String& currentPath)
 {
     if (! juce::File::isAbsolutePath (folder))
@@ -94,22 +106,20 @@ void MainMenu::buildPresetMenu (juce::PopupMenu& menu, juce::String& folder, con
     const juce::File root (folder);
     folder = root.getFullPathName();
 
-    const auto subFolders = root.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, true, "*",
-                                                 juce::File::FollowSymlinks::noCycles);
-    for (const auto& subFolder : sortedByPath (subFolders))
+    const auto listing = PresetFolderListing::of (root, wildcard);
+    for (const auto& subFolder : listing.subFolders)
     {
         juce::PopupMenu subMenu;
-        addPresetItems (subMenu, subFolder.findChildFiles (juce::File::findFiles, false, wildcard), currentPath);
-        menu.addSubMenu (subFolder.getFileName(), subMenu);
+        addPresetItems (subMenu, subFolder.files, currentPath);
+        menu.addSubMenu (subFolder.folder.getFileName(), subMenu);
     }
 
-    addPresetItems (menu, root.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, wildcard),
-                    currentPath);
+    addPresetItems (menu, listing.files, currentPath);
 }
 
-void MainMenu::addPresetItems (juce::PopupMenu& menu, juce::Array<juce::File> files, const juce::String& currentPath)
+void MainMenu::addPresetItems (juce::PopupMenu& menu, const juce::Array<juce::File>& files, const juce::String& currentPath)
 {
-    for (const auto& file : sortedByPath (std::move (files)))
+    for (const auto& file : files)
     {
         const auto path = file.getFullPathName();
         menu.addItem (presetPaths.size() + 1, PresetFile::presetNameOf (path), true, path.equalsIgnoreCase (currentPath));

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace mbfx::gui
 {
 
@@ -27,6 +29,25 @@ struct MainMenuItemId
         firstScale = 100000019,    // 50 %, then up in steps of 10 %
         lastScale = 100000034      // 200 %
     };
+};
+
+// What a preset menu lists of a folder: every folder below it at any depth, hidden ones skipped,
+// each with its own files that match the wildcard, hidden ones included; then the folder's own
+// files that match, hidden ones skipped. Folders and files are sorted by full path ignoring case,
+// so a folder comes before the folders inside it. Symbolic links that lead back into the scan are
+// not followed again.
+struct PresetFolderListing
+{
+    struct SubFolder
+    {
+        juce::File folder;
+        juce::Array<juce::File> files;
+    };
+
+    std::vector<SubFolder> subFolders;
+    juce::Array<juce::File> files;
+
+    static PresetFolderListing of (const juce::File& root, const juce::String& wildcard);
 };
 
 // The main menu and the preset menu, and the state they share: the preset files of the last
@@ -80,7 +101,7 @@ public:
     const juce::StringArray linkUrls;
 
 private:
-    void addPresetItems (juce::PopupMenu& menu, juce::Array<juce::File> files, const juce::String& currentPath);
+    void addPresetItems (juce::PopupMenu& menu, const juce::Array<juce::File>& files, const juce::String& currentPath);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainMenu)
 };

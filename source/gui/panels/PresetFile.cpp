@@ -49,7 +49,11 @@ std::unique_ptr<juce::XmlElement> PresetFile::readStateXml (const juce::File& fi
     if (content.getDataSize() > (size_t) maxEntryBytes)
         return {};
 
-    const auto text = content.toString();
+    return parseXmlText (content.toString());
+}
+
+std::unique_ptr<juce::XmlElement> PresetFile::parseXmlText (const juce::String& text)
+{
     if (text.contains ("<!DOCTYPE") || ! nestingWithinLimit (text))
         return {};
 

@@ -22,6 +22,10 @@ namespace PresetFile
     // bound), as is one nested deeper than a state document ever is.
     std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file);
 
+    // The root element of an XML text; none when the text holds no element, has a document type
+    // declaration or nests deeper than a preset document ever does.
+    std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
+
     // True when an attribute that holds a number (isNumber says which, by name), anywhere in the
     // element, reads as a number that is not finite ("nan", "inf", "-inf", an exponent beyond the
     // double range): such a file was damaged or made by hand, and loads nothing.

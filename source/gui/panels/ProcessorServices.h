@@ -59,6 +59,7 @@ public:
     virtual juce::String getPresetFolder() const = 0;
     // Opens the preset-folder chooser; its choice is stored and saved.
     virtual void choosePresetFolder() = 0;
+    // The effect-unit preset folder: the default folder while the setting is empty or relative.
     virtual juce::String getFxUnitPresetFolder() const = 0;
     // Stores and saves.
     virtual void setFxUnitPresetFolder (const juce::String& folder) = 0;

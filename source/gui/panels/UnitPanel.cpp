@@ -105,6 +105,7 @@ namespace mbfx::gui
         setUpButton (menuButton, *menuLook, false, "FX Preset Menu  :  loads and saves presets of this fx unit",
                      controlOn, scheme[6], kMenuTextOff, kLightText);
         menuButton.setButtonText ("Menu");
+        menuButton.onClick = [this] { showPresetMenu(); };
 
         selectorLook->setColour (juce::PopupMenu::backgroundColourId, scheme[19]);
         selectorLook->setColour (juce::PopupMenu::textColourId, scheme[20]);
@@ -151,6 +152,7 @@ namespace mbfx::gui
     UnitPanel::~UnitPanel()
     {
         stopTimer (endLoadingTimer);
+        stopTimer (applyPresetTimer);
 
         // The bindings listen to the controls: they go first.
         typeBinding.reset();
@@ -289,6 +291,10 @@ namespace mbfx::gui
         {
             stopTimer (endLoadingTimer);
             loadingFlag = false;
+        }
+        else if (timerId == applyPresetTimer)
+        {
+            applyStoredPreset();
         }
     }
 

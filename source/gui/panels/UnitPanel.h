@@ -3,6 +3,7 @@
 #include "gui/panels/EffectTypeSelector.h"
 #include "gui/panels/MixSlider.h"
 #include "gui/panels/UnitKnobPanel.h"
+#include "gui/panels/UnitPresetMenu.h"
 #include "gui/toolkit/ButtonLooks.h"
 #include "gui/toolkit/IconButtonLooks.h"
 #include "gui/toolkit/ScrollbarAndComboBoxLooks.h"
@@ -24,16 +25,24 @@ namespace mbfx::gui
     // The loading flag is set from construction, so that opening the editor never resets a
     // unit; the editor's restore step or this panel's timer 0 clears it. The panel also carries
     // its collapse state (the collapse arrow, on = collapsed, given no bounds) and takes other
-    // units of its band dropped on it, which its unit list reorders. Message thread only.
+    // units of its band dropped on it, which its unit list reorders.
+    //
+    // Its "Menu" button opens the unit-preset menu (inside an editor only): save the unit as a
+    // unit preset, load one (the type at once, with the loading flag set so that the values stay;
+    // the values 300 ms later on timer 1), open or choose the unit-preset folder. Message thread
+    // only.
     class UnitPanel : public PanelBase,
                       public juce::DragAndDropContainer,
                       public juce::DragAndDropTarget,
-                      public juce::MultiTimer
+                      public juce::MultiTimer,
+                      public UnitPresetMenu
     {
     public:
         static constexpr int numKnobs = nodes::EffectTypeTable::numKnobs;
         static constexpr int endLoadingTimer = 0;
         static constexpr int endLoadingMs = 100;
+        static constexpr int applyPresetTimer = 1;
+        static constexpr int applyPresetMs = 300;
         static const juce::Colour noTypeAccent;
 
         UnitPanel (juce::AudioProcessorValueTreeState& tree, int band, int unit);
@@ -62,8 +71,29 @@ namespace mbfx::gui
         juce::Colour accentForType (int type) const;
         juce::Colour getAccentColour() const { return accentColour; }
 
-        // Timer 0 ends a load: it stops itself and clears the loading flag. The panel base's
-        // single timer stays unused.
+        // Unit presets: the "Menu" button's handler, the menu it shows (empty without an
+        // enclosing editor; the handler's preset folder becomes the editor's unit-preset folder)
+        // and the handling of its result.
+        void showPresetMenu();
+        juce::PopupMenu createPresetMenu();
+        void presetMenuItemChosen (int resultId);
+
+        // Asks for a file name through the save chooser; presetFileChosen writes the chosen file.
+        void savePreset();
+        void presetFileChosen (const juce::File& chosen);
+
+        // The folder chooser's choice becomes the editor's unit-preset folder.
+        void presetFolderChosen (const juce::File& chosen);
+
+        juce::ValueTree createPresetTree() const;
+        void loadPresetTree (const juce::ValueTree& tree) override;
+        void applyStoredPreset();
+
+        juce::String getPresetFolder() override;
+        void presetFolderChanged() override;
+
+        // Timer 0 ends a load: it stops itself and clears the loading flag. Timer 1 applies the
+        // values of a unit preset being loaded. The panel base's single timer stays unused.
         void timerCallback (int timerId) override;
         using PanelBase::timerCallback;
         using juce::MultiTimer::startTimer;
@@ -116,6 +146,9 @@ namespace mbfx::gui
         void relabel (int type);
         void collapseClicked();
         void layOutTitle (juce::Rectangle<int> titleArea);
+        void showFolderNotFound();
+        void launchChooser (const juce::String& title, const juce::File& initialFolder, int flags,
+                            const juce::String& patterns, void (UnitPanel::*completion) (const juce::File&));
 
         // Looks first: they outlive every control that uses them.
         juce::SharedResourcePointer<PowerButtonLook> powerLook;
@@ -148,6 +181,7 @@ namespace mbfx::gui
         std::unique_ptr<EffectTypeBinding> typeBinding;
         juce::SharedResourcePointer<nodes::EffectTypeTable> table;
         juce::Random random;
+        juce::ValueTree storedPreset; // the unit preset whose values timer 1 applies
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitPanel)
     };
