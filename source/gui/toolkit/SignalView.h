@@ -77,8 +77,7 @@ public:
     juce::Array<float> getHandOverBatch() const;
 
 private:
-    // Caller holds viewLock.
-    void decimate();
+    void decimate();   // the caller holds viewLock
     void requestRepaint();
     void rebuildPath();
     void makeGradient();

@@ -88,7 +88,8 @@ TEST_P (EditorLooksTest, TwoEditorsShareTheLooksAndTheLastOneToCloseUninstallsTh
     EXPECT_EQ (holders<InfoIconLook>(), 0);
     EXPECT_EQ (holders<TooltipLabelLook>(), 0);
     EXPECT_EQ (holders<LogoLabelLook>(), 0);
-    EXPECT_EQ (holders<ColourScheme>(), 0);
+    // The colour scheme stays with the two processors' signal views, which outlive the editors.
+    EXPECT_EQ (holders<ColourScheme>(), 2);
 
     EXPECT_TRUE (log.assertions.isEmpty()) << log.assertions.joinIntoString ("\n");
 
@@ -96,6 +97,12 @@ TEST_P (EditorLooksTest, TwoEditorsShareTheLooksAndTheLastOneToCloseUninstallsTh
     editors[0] = open (0);
     EXPECT_NE (dynamic_cast<BaseLook*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
     EXPECT_EQ (holders<BaseLook>(), 1);
+
+    // Once the editor and both processors are gone, the scheme goes with its last holder.
+    editors[0].reset();
+    for (auto& p : processors)
+        p.reset();
+    EXPECT_EQ (holders<ColourScheme>(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Orders, EditorLooksTest,
