@@ -93,6 +93,29 @@ namespace
         return ok;
     }
 
+    // The modulation section with its LFO, envelope-follower and macro windows, each selected
+    // as a click on its selector button does.
+    bool writeModulationWindows (mbfx::gui::MainPanel& main, const juce::File& folder, int scale)
+    {
+        using mbfx::gui::ModulationPanel;
+        auto& section = main.getModulationPanel();
+        auto& macroButton = section.getSelectorButton (ModulationPanel::macros);
+
+        const std::pair<int, const char*> windows[] = { { ModulationPanel::lfo1, "modulation-lfo" },
+                                                        { ModulationPanel::envelope1, "modulation-envelope" },
+                                                        { ModulationPanel::macros, "modulation-macro" } };
+        bool ok = true;
+        for (const auto& [selector, name] : windows)
+        {
+            section.getSelectorButton (selector).setToggleState (true, juce::sendNotificationSync);
+            ok = snapshot (section, folder, name, scale) && ok;
+        }
+
+        macroButton.setToggleState (false, juce::sendNotificationSync);
+        section.getSelectorButton (ModulationPanel::lfo1).setToggleState (true, juce::sendNotificationSync);
+        return ok;
+    }
+
     bool writeAll (const juce::File& folder)
     {
         mbfx::shell::PluginProcessor processor;
@@ -115,7 +138,6 @@ namespace
                 { main.getBandPanel (2), "band-high" },
                 { &main.getMasterPanel(), "master" },
                 { &main.getCrossoverPanel(), "crossover" },
-                { &main.getModulationPanel(), "modulation" },
             };
 
             for (const auto& [component, name] : panels)
@@ -140,6 +162,7 @@ namespace
             prompt.setSize ((int) (0.25f * barWidth), (int) (0.14f * barWidth));
             ok = snapshot (prompt, folder, "save-prompt", scale) && ok;
 
+            ok = writeModulationWindows (main, folder, scale) && ok;
             ok = writeUnitPanels (main, folder, scale) && ok;
         }
         return ok;

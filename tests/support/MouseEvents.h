@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestHelpers.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace testing_support
@@ -40,5 +42,25 @@ namespace testing_support
         const bool shown = slider.getCurrentPopupDisplay() != nullptr;
         slider.mouseUp (mouseEventOn (slider, centre));
         return shown;
+    }
+}
+
+namespace testing_support
+{
+    // Clicks a button as the user does, through the message loop (Button::triggerClick), and
+    // runs the loop until the click has arrived; false if it never did.
+    inline bool clickThroughMessageLoop (juce::Button& button)
+    {
+        struct ClickCounter : juce::Button::Listener
+        {
+            void buttonClicked (juce::Button*) override { ++clicks; }
+            int clicks = 0;
+        } counter;
+
+        button.addListener (&counter);
+        button.triggerClick();
+        const bool arrived = pumpUntil ([&counter] { return counter.clicks > 0; });
+        button.removeListener (&counter);
+        return arrived;
     }
 }

@@ -2,7 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace testing_support
 {
@@ -11,11 +15,17 @@ namespace testing_support
     // the window under the pointer and run through the framework's input handling on the
     // message thread. Xlib and libXtst are opened at run time (the framework links neither);
     // isAvailable() is false without a display or without the extension.
+    //
+    // A display has one pointer, and ctest runs tests side by side: each ScreenPointer holds an
+    // exclusive lock on a file named after the display while it lives, so the tests that move
+    // the pointer take their turns.
     class ScreenPointer
     {
     public:
         ScreenPointer()
         {
+            lockDisplay();
+
             x11 = dlopen ("libX11.so.6", RTLD_LAZY);
             xtst = dlopen ("libXtst.so.6", RTLD_LAZY);
             if (x11 == nullptr || xtst == nullptr)
@@ -49,6 +59,9 @@ namespace testing_support
                 closeDisplay (display);
             }
             // The libraries stay loaded: the framework has its own handle on libX11.
+
+            if (lockFile >= 0)
+                ::close (lockFile); // also releases the lock
         }
 
         bool isAvailable() const { return display != nullptr; }
@@ -75,6 +88,22 @@ namespace testing_support
         }
 
     private:
+        void lockDisplay()
+        {
+            const auto* name = std::getenv ("DISPLAY");
+            if (name == nullptr || *name == 0)
+                return;
+
+            const auto path = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("vo-screen-pointer" + juce::File::createLegalFileName (name) + ".lock")
+                                  .getFullPathName();
+            lockFile = ::open (path.toRawUTF8(), O_RDWR | O_CREAT, 0666);
+            if (lockFile >= 0)
+                ::flock (lockFile, LOCK_EX);
+        }
+
+        int lockFile = -1;
+
         using OpenDisplay = void* (*) (const char*);
         using CloseDisplay = int (*) (void*);
         using Flush = int (*) (void*);

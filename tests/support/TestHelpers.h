@@ -40,6 +40,17 @@ namespace testing_support
         return true;
     }
 
+    // Dispatches the messages waiting on the message thread, and those they post in turn, until
+    // none is left; false once more than maxMessages have come, as from an endless exchange of
+    // messages.
+    inline bool drainMessages (int maxMessages = 10000)
+    {
+        for (int i = 0; i < maxMessages; ++i)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                return true;
+        return false;
+    }
+
     // Runs the message loop until done() holds (timers fire on this thread only while it runs).
     inline bool pumpUntil (const std::function<bool()>& done, int deadlineMs = kHungTestMs)
     {

@@ -122,7 +122,11 @@ namespace mbfx::gui
 
     void ModulationPanel::selectWindow (int window)
     {
-        windowSelector.setValue (window, juce::sendNotificationSync);
+        // The button that a click turns off in the radio group runs this too, just before the
+        // one turned on. An asynchronous notification lets only the value that stands reach the
+        // parameter and the value handler; a synchronous one would bounce clicks between the two
+        // buttons without end.
+        windowSelector.setValue (window, juce::sendNotificationAsync);
         tabs.setCurrentTabIndex (window);
         signalView.setTraceColour ((*colourScheme)[window < envelope1 ? kLfoColour : kEnvelopeColour]);
     }

@@ -231,9 +231,8 @@ TEST_F (MainPanelTest, PaintsItsBackgroundWithTheSchemeColour)
     panel->setSize (1150, 348);
 
     const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
-    // Above the title label, above the crossover's frame, and where the modulation section
-    // shows nothing yet.
-    for (const auto& point : { juce::Point<int> (1, 1), juce::Point<int> (400, 300), juce::Point<int> (1000, 300) })
+    // Above the title label and above the crossover's frame.
+    for (const auto& point : { juce::Point<int> (1, 1), juce::Point<int> (400, 300) })
         EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), 0xff262624u) << point.toString();
 }
 

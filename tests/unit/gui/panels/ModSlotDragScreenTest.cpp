@@ -44,40 +44,82 @@ namespace
                               [&] { pointer.moveTo (centre + juce::Point<int> (jiggle++ % 2, 0)); });
         }
 
+        // Opens the editor in a window at the screen's top left; false (with the reason in
+        // skipReason) when the display cannot run these tests.
+        bool showEditorOnScreen()
+        {
+            if (! testing_support::hasDisplay())
+                return skip ("needs an X display");
+            if (! pointer.isAvailable())
+                return skip ("needs the X server's XTEST extension and libxtst6");
+
+            openEditor();
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+
+            const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+            if (display == nullptr || ! display->totalArea.contains (editor->getScreenBounds()))
+            {
+                editor->removeFromDesktop();
+                return skip ("the screen is smaller than the editor (test.sh runs a 1920 x 1080 display)");
+            }
+            return true;
+        }
+
+        // Presses on start, drags to the slot's depth knob and drops there; true once the slot
+        // has taken a source.
+        bool dragOntoSlot (juce::Component& start, ModSlotKnob& slot, MainPanel& main, const juce::String& description)
+        {
+            auto& depthKnob = slot.getDepthKnob();
+            if (! hover (start))
+                return false;
+
+            pointer.press();
+            if (! pumpUntil ([&] { return start.isMouseButtonDown(); }))
+                return false;
+
+            const auto from = start.getScreenBounds().getCentre();
+            const auto target = depthKnob.getScreenBounds().getCentre();
+            glide (from, target);
+            EXPECT_TRUE (pumpUntil ([&] { return main.isDragAndDropActive(); })) << "the drag runs through the main panel";
+            EXPECT_EQ (main.getCurrentDragDescription().toString(), description);
+
+            // Over the slot: highlighted while the accepted item hovers.
+            int jiggle = 0;
+            EXPECT_TRUE (pumpUntil ([&] { return depthKnob.findColour (juce::Slider::textBoxBackgroundColourId) == juce::Colour (0xffaaaaaa); },
+                                    [&] { pointer.moveTo (target + juce::Point<int> (jiggle++ % 2, 0)); }));
+
+            pointer.release();
+            const bool dropped = pumpUntil ([&] { return slot.getSource() != 0.0; });
+            EXPECT_TRUE (pumpUntil ([&] { return ! main.isDragAndDropActive(); }));
+            return dropped;
+        }
+
+        bool skip (const char* reason)
+        {
+            skipReason = reason;
+            return false;
+        }
+
         testing_support::ScreenPointer pointer;
+        juce::String skipReason;
     };
 
-    const juce::Colour kLfo { 0xff00a3a7 }; // scheme colour 15
+    const juce::Colour kLfo { 0xff00a3a7 };      // scheme colour 15
+    const juce::Colour kEnvelope { 0xffe62f8b }; // scheme colour 16
 }
 
 TEST_F (ModSlotDragScreenTest, DraggingTheLfoHandleOntoAKnobSlotAssignsLfoOne)
 {
-    if (! testing_support::hasDisplay())
-        GTEST_SKIP() << "needs an X display";
-    if (! pointer.isAvailable())
-        GTEST_SKIP() << "needs the X server's XTEST extension and libxtst6";
-
-    openEditor();
+    if (! showEditorOnScreen())
+        GTEST_SKIP() << skipReason;
     auto& main = *editor->getMainPanel();
 
-    // The modulation section's handles are not built on this base: an "lfo1" handle as the
-    // section makes it, inside the section, so that it drags through the main panel.
-    DragHandle handle ("lfo1", kLfo);
-    handle.setOpaque (true);
-    handle.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-    main.getModulationPanel().addAndMakeVisible (handle);
-    handle.setBounds (10, 10, 24, 24);
-
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    if (display == nullptr || ! display->totalArea.contains (editor->getScreenBounds()))
-    {
-        editor->removeFromDesktop();
-        GTEST_SKIP() << "the screen is smaller than the editor (test.sh runs a 1920 x 1080 display)";
-    }
+    // The section's own "lfo1" handle, dragging through the main panel.
+    auto& handle = *main.getModulationPanel().getDragHandle (0);
+    ASSERT_EQ (handle.getDescription(), "lfo1");
+    ASSERT_FALSE (handle.getScreenBounds().isEmpty());
 
     auto* unit = main.getBandPanel (0)->getUnitList()->getUnitPanel (0);
     auto& slot = unit->getKnobPanel (0).getSlot (0);
@@ -89,31 +131,16 @@ TEST_F (ModSlotDragScreenTest, DraggingTheLfoHandleOntoAKnobSlotAssignsLfoOne)
     ASSERT_TRUE (hover (handle)) << "the pointer never reached the handle";
     EXPECT_EQ (handle.createComponentSnapshot (handle.getLocalBounds()).getPixelAt (1, 1), kLfo);
 
-    pointer.press();
-    ASSERT_TRUE (pumpUntil ([&] { return handle.isMouseButtonDown(); }));
-
-    const auto start = handle.getScreenBounds().getCentre();
-    const auto target = depthKnob.getScreenBounds().getCentre();
-    glide (start, target);
-    EXPECT_TRUE (pumpUntil ([&] { return main.isDragAndDropActive(); })) << "the handle drags through the main panel";
-    EXPECT_EQ (main.getCurrentDragDescription().toString(), "lfo1");
-
-    // Over the slot: highlighted while the accepted item hovers.
-    int jiggle = 0;
-    EXPECT_TRUE (pumpUntil ([&] { return depthKnob.findColour (juce::Slider::textBoxBackgroundColourId) == juce::Colour (0xffaaaaaa); },
-                            [&] { pointer.moveTo (target + juce::Point<int> (jiggle++ % 2, 0)); }));
-
-    pointer.release();
-    ASSERT_TRUE (pumpUntil ([&] { return slot.getSource() == 1.0; })) << "the drop never reached the slot";
-
+    ASSERT_TRUE (dragOntoSlot (handle, slot, main, "lfo1")) << "the drop never reached the slot";
+    EXPECT_EQ (slot.getSource(), 1.0);
     EXPECT_EQ (depthKnob.getTextValueSuffix(), "L1");
     EXPECT_EQ (depthKnob.findColour (juce::Slider::trackColourId), kLfo);
     EXPECT_EQ (depthKnob.findColour (juce::Slider::textBoxBackgroundColourId), juce::Colour (0xff303030));
     EXPECT_EQ (testing_support::getParam (*processor, "low_unit1_modsrc11"), 1.0f);
     EXPECT_EQ (testing_support::getParam (*processor, "low_unit1_moddep11"), 0.5f) << "a drop leaves the depth";
-    EXPECT_TRUE (pumpUntil ([&] { return ! main.isDragAndDropActive(); }));
 
     // Dragging the depth knob up sets a depth, without any value popup (its suffix holds the tag).
+    const auto target = depthKnob.getScreenBounds().getCentre();
     ASSERT_TRUE (hover (depthKnob));
     pointer.press();
     ASSERT_TRUE (pumpUntil ([&] { return depthKnob.isMouseButtonDown(); }));
@@ -125,6 +152,44 @@ TEST_F (ModSlotDragScreenTest, DraggingTheLfoHandleOntoAKnobSlotAssignsLfoOne)
 
     EXPECT_GT (testing_support::getParam (*processor, "low_unit1_moddep11"), 0.5f);
     EXPECT_EQ (slot.getSource(), 1.0);
+
+    editor->removeFromDesktop();
+}
+
+// Envelope follower 1 from its handle and from its "E1" selector button, which passes the drag
+// to handle 4: either way the slot gets source 5 and shows "E1".
+TEST_F (ModSlotDragScreenTest, DraggingEnvelopeOneFromItsHandleOrItsSelectorAssignsIt)
+{
+    if (! showEditorOnScreen())
+        GTEST_SKIP() << skipReason;
+    auto& main = *editor->getMainPanel();
+    auto& section = main.getModulationPanel();
+    auto* unit = main.getBandPanel (1)->getUnitList()->getUnitPanel (0);
+
+    struct Case
+    {
+        juce::Component* start;
+        int knob;
+        const char* sourceId;
+    };
+    const Case cases[] = {
+        { section.getDragHandle (ModulationPanel::envelope1), 1, "mid_unit1_modsrc21" },
+        { &section.getSelectorButton (ModulationPanel::envelope1), 2, "mid_unit1_modsrc31" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.start->getName() + " " + juce::String (c.knob));
+        ASSERT_FALSE (c.start->getScreenBounds().isEmpty());
+        auto& slot = unit->getKnobPanel (c.knob).getSlot (0);
+        ASSERT_EQ (slot.getSource(), 0.0);
+
+        ASSERT_TRUE (dragOntoSlot (*c.start, slot, main, "env1")) << "the drop never reached the slot";
+        EXPECT_EQ (slot.getSource(), 5.0);
+        EXPECT_EQ (slot.getDepthKnob().getTextValueSuffix(), "E1");
+        EXPECT_EQ (slot.getDepthKnob().findColour (juce::Slider::trackColourId), kEnvelope);
+        EXPECT_EQ (testing_support::getParam (*processor, c.sourceId), 5.0f);
+    }
 
     editor->removeFromDesktop();
 }
