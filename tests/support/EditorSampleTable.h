@@ -54,7 +54,9 @@ namespace testing_support::editor_view
 
     // A colour that must cover at least minPixels pixels of area (text, an icon, an arc) but
     // no more than maxShare of it (a label flooded with its text colour shows no text); with
-    // minPixels 0 and maxShare 0 the colour must not appear at all.
+    // minPixels 0 and maxShare 0 the colour must not appear at all. A pixel counts when each of
+    // red, green and blue lies within tolerance of the colour's: the inside of a small glyph's
+    // stroke is rarely covered whole.
     struct ColourIn
     {
         std::string name;
@@ -62,6 +64,7 @@ namespace testing_support::editor_view
         juce::uint32 argb;
         int minPixels;
         float maxShare;
+        int tolerance = 0;
     };
 
     struct Table
@@ -256,11 +259,11 @@ namespace testing_support::editor_view
             t.points.push_back ({ std::move (name), p, argb });
         }
 
-        // Text of one colour inside a label or button: a handful of pixels fully inside glyph
-        // strokes (small text at the base size has few), and no more than half of the rectangle.
+        // Text of one colour inside a label or button: a handful of pixels inside glyph strokes
+        // (small text at the base size has few), and no more than half of the rectangle.
         inline void addText (Table& t, std::string name, juce::Rectangle<int> area, juce::uint32 argb)
         {
-            t.areas.push_back ({ std::move (name), area, argb, 4, 0.5f });
+            t.areas.push_back ({ std::move (name), area, argb, 8, 0.5f, 12 });
         }
 
         inline void addAbsent (Table& t, std::string name, juce::Rectangle<int> area, juce::uint32 argb)
@@ -390,6 +393,14 @@ namespace testing_support::editor_view
         return image.getPixelAt (x, y).withAlpha ((juce::uint8) 0xff).getARGB();
     }
 
+    inline bool near (juce::uint32 a, juce::uint32 b, int tolerance)
+    {
+        for (const int shift : { 0, 8, 16 })
+            if (std::abs ((int) ((a >> shift) & 0xffu) - (int) ((b >> shift) & 0xffu)) > tolerance)
+                return false;
+        return true;
+    }
+
     // What in image departs from the table, one line per entry; empty when all holds.
     inline std::vector<std::string> mismatches (const juce::Image& image, const Table& table)
     {
@@ -416,7 +427,7 @@ namespace testing_support::editor_view
             int count = 0;
             for (int y = area.getY(); y < area.getBottom(); ++y)
                 for (int x = area.getX(); x < area.getRight(); ++x)
-                    count += pixel (image, x, y) == a.argb ? 1 : 0;
+                    count += near (pixel (image, x, y), a.argb, a.tolerance) ? 1 : 0;
 
             const auto total = (float) std::max (1, area.getWidth() * area.getHeight());
             const auto where = " in (" + a.area.toString().toStdString() + ")";
@@ -428,6 +439,7 @@ namespace testing_support::editor_view
             else if (count < a.minPixels || (float) count > a.maxShare * total)
             {
                 found.push_back (a.name + where + ": " + std::to_string (count) + " pixels of " + hex (a.argb)
+                                 + (a.tolerance > 0 ? " (within " + std::to_string (a.tolerance) + ")" : std::string())
                                  + ", expected " + std::to_string (a.minPixels) + " to "
                                  + std::to_string ((int) (a.maxShare * total)));
             }
