@@ -5,7 +5,7 @@
 # 2, for the VST3 and the VST2 plug-in, and prints the open editor's share of one core.
 # A measurement for a person to read, not a test: it asserts nothing and ctest never runs it.
 #
-# usage: scripts/editor-cost.sh [seconds per phase (default 10)] [vst3|vst2|both]
+# usage: scripts/editor-cost.sh [seconds per phase (default 5)] [vst3|vst2|both]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -23,7 +23,7 @@ cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 2)" --target vo_edito
 tool="$build_dir/tests/editorcost/vo_editor_cost_artefacts/Release/vo_editor_cost"
 echo "editor-cost: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$tool" "${1:-10}" "${2:-both}"
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$tool" "${1:-5}" "${2:-both}"
 else
-  "$tool" "${1:-10}" "${2:-both}"
+  "$tool" "${1:-5}" "${2:-both}"
 fi

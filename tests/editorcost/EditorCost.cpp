@@ -5,12 +5,14 @@
 // Needs an X display (scripts/editor-cost.sh runs it under a virtual one).
 //
 // usage: vo_editor_cost [seconds per phase] [vst3|vst2|both]
+// Each case runs three closed / open pairs; the line gives the means and the spread of the pairs.
 
 #include "NativeVst2Host.h"
 #include "NativeVst3Host.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -179,26 +181,35 @@ namespace
             return false;
         }
 
-        double closed = 0.0, open = 0.0;
+        // Closed and open in turn, kNumPairs times: a busy machine moves both alike.
+        constexpr int kNumPairs = 3;
+        double closed = 0.0, open = 0.0, lowest = 1.0e9, highest = -1.0e9;
         {
             RealTimeAudio audio (*hosted);
             settle (*hosted, 1.0);
-            closed = measure (*hosted, seconds);
-
-            if (! hosted->open())
+            for (int pair = 0; pair < kNumPairs; ++pair)
             {
-                std::fprintf (stderr, "editor-cost: the %s editor did not open\n", format.c_str());
-                return false;
+                const double c = measure (*hosted, seconds);
+                if (! hosted->open())
+                {
+                    std::fprintf (stderr, "editor-cost: the %s editor did not open\n", format.c_str());
+                    return false;
+                }
+                settle (*hosted, 1.5);
+                const double o = measure (*hosted, seconds);
+                hosted->close();
+                settle (*hosted, 0.5);
+
+                closed += c / kNumPairs;
+                open += o / kNumPairs;
+                lowest = std::min (lowest, o - c);
+                highest = std::max (highest, o - c);
             }
-            settle (*hosted, 2.0);
-            open = measure (*hosted, seconds);
-            hosted->close();
-            settle (*hosted, 0.5);
         }
         hosted->stop();
 
-        std::printf ("%-5s %dx  closed %6.2f %%  open %6.2f %%  editor %6.2f %% of one core\n", format.c_str(), scale,
-                     closed, open, open - closed);
+        std::printf ("%-5s %dx  closed %6.2f %%  open %6.2f %%  editor %6.2f %% of one core (pairs %.2f to %.2f)\n",
+                     format.c_str(), scale, closed, open, open - closed, lowest, highest);
         std::fflush (stdout);
         return true;
     }
@@ -206,7 +217,7 @@ namespace
 
 int main (int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof (argv[1]) : 10.0;
+    const double seconds = argc > 1 ? std::atof (argv[1]) : 5.0;
     const std::string which = argc > 2 ? argv[2] : "both";
 
     const auto home = juce::File::createTempFile ("vo-editor-cost-home");
