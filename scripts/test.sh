@@ -94,12 +94,12 @@ if [ "$mode" != "plain" ]; then
     norandom=(setarch "$(uname -m)" -R)
   fi
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
-  echo "test: processor, state, routing, type-change, meter, signal view, display panel and host-thread unit panel tests under ThreadSanitizer"
+  echo "test: processor, state, routing, type-change, meter, signal view, display panel, host-thread unit panel and editor-thread tests under ThreadSanitizer"
   "${norandom[@]}" "$tsan_dir/tests/vo_unit_tests" --gtest_brief=1 \
-    --gtest_filter='Processor*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*:LevelMeter*:SampleDisplay*:SignalView*:ModulationDisplayPanel*:MainEngineModulation.SignalView*:UnitPanelTest.TypesThatComeWithTheirValuesKeepThem:ModSlotTest.WithTheSlotOpenEveryStoredSourceFoldsToARenderedOne' \
+    --gtest_filter='Processor*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*:LevelMeter*:SampleDisplay*:SignalView*:ModulationDisplayPanel*:MainEngineModulation.SignalView*:UnitPanelTest.TypesThatComeWithTheirValuesKeepThem:ModSlotTest.WithTheSlotOpenEveryStoredSourceFoldsToARenderedOne:EditorThreads*' \
     || { echo "test: ThreadSanitizer unit run failed" >&2; exit 1; }
   echo "test: host stress, state, routing and editor tests through the plug-ins under ThreadSanitizer"
   VO_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/vo_host_tests_artefacts/RelWithDebInfo/vo_host_tests" \
-    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*TwoVst3Instances*' \
+    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*TwoVst3Instances*:*EditorViewHost*' \
     || { echo "test: ThreadSanitizer host run failed" >&2; exit 1; }
 fi

@@ -11,6 +11,26 @@ namespace
     }
 }
 
+juce::var SharedValueSource::getValue() const
+{
+    const juce::ScopedLock sl (lock);
+    return value;
+}
+
+void SharedValueSource::setValue (const juce::var& newValue)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (value.equalsWithSameType (newValue))
+            return;
+        value = newValue;
+    }
+
+    // Not sendChangeMessage here: it reads the listener list, which only the message thread
+    // may touch; the update tells the listeners from there.
+    notifier.triggerAsyncUpdate();
+}
+
 UserSettings::UserSettings()
     : fxUnitPresetLocation (defaultFxUnitPresetFolder())
 {

@@ -7,6 +7,30 @@
 namespace mbfx::shell
 {
 
+// A value that any thread may read and write: a state load on a host's thread sets the preset
+// name while the editor reads it on the message thread. Listeners hear of a change on the
+// message thread, as with the framework's own values.
+class SharedValueSource : public juce::Value::ValueSource
+{
+public:
+    explicit SharedValueSource (const juce::var& initial) : value (initial) {}
+
+    juce::var getValue() const override;
+    void setValue (const juce::var& newValue) override;
+
+private:
+    struct Notifier : public juce::AsyncUpdater
+    {
+        explicit Notifier (SharedValueSource& s) : source (s) {}
+        void handleAsyncUpdate() override { source.sendChangeMessage (true); }
+        SharedValueSource& source;
+    };
+
+    juce::CriticalSection lock;
+    juce::var value;
+    Notifier notifier { *this };
+};
+
 // Settings that live outside the host project (preset folders, window size and scale, resizer
 // options, OpenGL switch) plus the description of the current preset.
 class UserSettings : public MidiLearn
@@ -44,7 +68,7 @@ public:
     bool openGlOn = false;
     juce::String lastPresetFolder;
     juce::String lastSaveFolder;
-    juce::Value presetName { juce::var ("Preset") };
+    juce::Value presetName { new SharedValueSource (juce::var ("Preset")) };
     juce::Value presetLocation { juce::var (juce::String()) };
     juce::String fxUnitPresetLocation;
     int windowWidth = defaultWidth, windowHeight = defaultHeight;

@@ -1,7 +1,11 @@
+#include "EditorSampleTable.h"
+#include "ExpectedParameters.h"
 #include "NativeVst2Host.h"
 #include "NativeVst3Host.h"
 #include "PluginHost.h"
 #include "TestHelpers.h"
+
+#include <atomic>
 
 #include <cmath>
 #include <condition_variable>
@@ -470,3 +474,255 @@ TEST_F (NativeEditorHost, Vst2EditorRunsFourMeterThreadsAndItsMetersFollowTheAud
     EXPECT_EQ (countThreadsNamed (kMeterThreadName), 0);
     instance.stopProcessing();
 }
+
+// The whole editor of each format at stored scale 1 and 2: the settings file written before the
+// plug-in loads, a unit type stored for each band, the real window grabbed to a PNG and checked
+// against the sample-point table of its size (tests/support). Then audio runs on a thread of its
+// own, as a DAW's audio thread, and the editor closes while it runs: no "Meter Thread" and
+// nothing in the host's run loop stays behind, and the plug-in keeps processing.
+namespace
+{
+    namespace view = testing_support::editor_view;
+
+    // The plug-in's settings file in the test program's home. Removed again at the end, so that
+    // no other test opens an editor at this scale.
+    class ScopedStoredScale
+    {
+    public:
+        explicit ScopedStoredScale (double scale)
+        {
+            file().deleteFile();
+            juce::PropertiesFile settings (options());
+            settings.setValue ("window_scalefactor", scale);
+            saved = settings.save();
+        }
+
+        ~ScopedStoredScale() { file().deleteFile(); }
+
+        bool saved = false;
+
+    private:
+        // Where the plug-in keeps its settings (the same options as the plug-in's own).
+        static juce::PropertiesFile::Options options()
+        {
+            juce::PropertiesFile::Options o;
+            o.applicationName = "VU-ZODOVA2 deza";
+            o.filenameSuffix = "ini";
+            o.folderName = "VI-Razarov";
+            o.osxLibrarySubFolder = "Application Support";
+            return o;
+        }
+
+        static juce::File file() { return options().getDefaultFile(); }
+    };
+
+    // One format's instance with its editor in a host window, driven the way that format's
+    // hosts drive it.
+    class HostedEditor
+    {
+    public:
+        virtual ~HostedEditor() = default;
+        virtual bool isValid() const = 0;
+        virtual bool setStoredType (int band, int type) = 0;
+        virtual bool startProcessing() = 0;
+        virtual bool process (float* left, float* right, int numSamples) = 0;
+        virtual void stopProcessing() = 0;
+        virtual bool open() = 0;
+        virtual std::pair<int, int> size() = 0;
+        virtual void close() = 0;
+        virtual void turn() = 0;
+        virtual HostWindow& window() = 0;
+        // What the editor left registered with the host (VST3's run loop); 0 for VST2.
+        virtual size_t leftInHost() const = 0;
+    };
+
+    const char* const kTypeTitles[3] = { "Low Unit1 FxType", "Mid Unit1 FxType", "High Unit1 FxType" };
+    const char* const kTypeIds[3] = { "low_unit1_fxtype", "mid_unit1_fxtype", "high_unit1_fxtype" };
+
+    class HostedVst3Editor final : public HostedEditor
+    {
+    public:
+        HostedVst3Editor()
+            : module (host::pluginPath (host::Kind::vst3).toStdString()), instance (module), editor (instance, runLoop)
+        {
+        }
+
+        bool isValid() const override { return module.isLoaded() && instance.isValid(); }
+        bool setStoredType (int band, int type) override { return instance.setParameter (kTypeTitles[band], type / 22.0); }
+        bool startProcessing() override { return instance.startProcessing (kMeterTestSampleRate, kMeterTestBlockSize); }
+        bool process (float* l, float* r, int n) override { return instance.process (l, r, n); }
+        void stopProcessing() override { instance.stopProcessing(); }
+        bool open() override { return editor.open(); }
+        std::pair<int, int> size() override { return { editor.viewSize().getWidth(), editor.viewSize().getHeight() }; }
+        void close() override { editor.close(); }
+        void turn() override { runLoop.runOnce (1, editor.isOpen() ? &editor.getWindow() : nullptr); }
+        HostWindow& window() override { return editor.getWindow(); }
+        size_t leftInHost() const override { return runLoop.numEventHandlers(); }
+
+    private:
+        RunLoop runLoop;
+        Vst3Module module;
+        Vst3Instance instance;
+        Vst3EditorWindow editor;
+    };
+
+    class HostedVst2Editor final : public HostedEditor
+    {
+    public:
+        HostedVst2Editor() : instance (host::pluginPath (host::Kind::vst2).toStdString()) {}
+
+        bool isValid() const override { return instance.isValid(); }
+        bool setStoredType (int band, int type) override
+        {
+            const int index = expected::rowOf (kTypeIds[band]);
+            instance.setParameter (index, type / 22.0f);
+            return index >= 0;
+        }
+        bool startProcessing() override { return instance.startProcessing (kMeterTestSampleRate, kMeterTestBlockSize); }
+        bool process (float* l, float* r, int n) override { return instance.process (l, r, n); }
+        void stopProcessing() override { instance.stopProcessing(); }
+        bool open() override { return instance.openEditor(); }
+        std::pair<int, int> size() override { return instance.editorSize(); }
+        void close() override { instance.closeEditor(); }
+        void turn() override { instance.idle(); }
+        HostWindow& window() override { return instance.getWindow(); }
+        size_t leftInHost() const override { return 0; }
+
+    private:
+        Vst2Instance instance;
+    };
+
+    // The window as an image, opaque.
+    juce::Image windowImage (HostWindow& window)
+    {
+        int width = 0, height = 0;
+        const auto pixels = window.capture (width, height);
+        if (pixels.empty())
+            return {};
+        juce::Image image (juce::Image::RGB, width, height, false);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | pixels[(size_t) (y * width + x)])));
+        return image;
+    }
+
+    // Blocks of the tone, one after the other on a thread of its own, until stopped.
+    class AudioThread
+    {
+    public:
+        explicit AudioThread (HostedEditor& e) : editor (e)
+        {
+            thread = std::thread ([this]
+            {
+                ThreeBandTone tone;
+                std::vector<float> left (kMeterTestBlockSize), right (kMeterTestBlockSize);
+                while (running.load())
+                {
+                    tone.fill (left.data(), right.data(), kMeterTestBlockSize);
+                    if (! editor.process (left.data(), right.data(), kMeterTestBlockSize))
+                        refused.store (true);
+                    ++blocks;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+            });
+        }
+
+        ~AudioThread() { stop(); }
+
+        void stop()
+        {
+            running.store (false);
+            if (thread.joinable())
+                thread.join();
+        }
+
+        std::atomic<int> blocks { 0 };
+        std::atomic<bool> refused { false };
+
+    private:
+        HostedEditor& editor;
+        std::atomic<bool> running { true };
+        std::thread thread;
+    };
+
+    struct ViewCase
+    {
+        host::Kind kind;
+        int scale;
+    };
+
+    class EditorViewHost : public NativeEditorHost,
+                           public ::testing::WithParamInterface<ViewCase>
+    {
+    };
+
+    const ViewCase viewCases[] = { { host::Kind::vst3, 1 }, { host::Kind::vst3, 2 },
+                                   { host::Kind::vst2, 1 }, { host::Kind::vst2, 2 } };
+}
+
+TEST_P (EditorViewHost, ShowsTheSampleTableAndClosesCleanlyWhileAudioRuns)
+{
+    const auto [kind, scale] = GetParam();
+    const std::string format = kind == host::Kind::vst3 ? "vst3" : "vst2";
+
+    const ScopedStoredScale storedScale (scale);
+    ASSERT_TRUE (storedScale.saved);
+
+    std::unique_ptr<HostedEditor> hosted;
+    if (kind == host::Kind::vst3)
+        hosted = std::make_unique<HostedVst3Editor>();
+    else
+        hosted = std::make_unique<HostedVst2Editor>();
+    ASSERT_TRUE (hosted->isValid());
+
+    for (int band = 0; band < 3; ++band)
+        ASSERT_TRUE (hosted->setStoredType (band, view::kStoredTypes[band])) << "band " << band;
+    ASSERT_TRUE (hosted->startProcessing());
+
+    ASSERT_TRUE (hosted->open());
+    const int width = 1150 * scale, height = 370 * scale;
+    EXPECT_EQ (hosted->size(), std::make_pair (width, height));
+
+    // Before any audio: every meter is silent, as the table expects.
+    const auto table = view::expectedView (width, height);
+    const auto turn = [&] { hosted->turn(); };
+    EXPECT_TRUE (turnUntilMeterThreads (4, turn)) << countThreadsNamed (kMeterThreadName) << " meter threads";
+    auto& window = hosted->window();
+    testing_support::waitUntil ([&] { return window.childSize() == std::make_pair (width, height)
+                                             && view::mismatches (windowImage (window), table).empty(); },
+                                turn);
+
+    const auto name = format + "-editor@" + std::to_string (scale) + "x.png";
+    const auto png = writeWindowPng (window, name);
+    ASSERT_TRUE (png.isValid()) << name;
+    ASSERT_EQ (png.getWidth(), width);
+    ASSERT_EQ (png.getHeight(), height);
+    const auto wrong = view::mismatches (png, table);
+    EXPECT_TRUE (wrong.empty()) << name << ": " << wrong.size() << " entries differ:" << view::joined (wrong);
+
+    // Audio on its own thread while the editor shows it; the editor closes while it runs.
+    AudioThread audio (*hosted);
+    for (int i = 0; i < kMaxTurns && audio.blocks.load() < 64; ++i)
+        turn();
+    EXPECT_GE (audio.blocks.load(), 64) << "the audio thread did not get going";
+
+    hosted->close();
+    const int blocksAtClose = audio.blocks.load();
+    EXPECT_TRUE (turnUntilMeterThreads (0, turn)) << countThreadsNamed (kMeterThreadName) << " meter threads after closing";
+    EXPECT_EQ (hosted->leftInHost(), 0u) << "a closed editor leaves nothing in the host's run loop";
+
+    // The plug-in keeps processing with no editor.
+    for (int i = 0; i < kMaxTurns && audio.blocks.load() < blocksAtClose + 64; ++i)
+        turn();
+    audio.stop();
+    EXPECT_GE (audio.blocks.load(), blocksAtClose + 64);
+    EXPECT_FALSE (audio.refused.load()) << "the plug-in refused a block";
+    EXPECT_EQ (countThreadsNamed (kMeterThreadName), 0);
+    hosted->stopProcessing();
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, EditorViewHost, ::testing::ValuesIn (viewCases),
+                          [] (const ::testing::TestParamInfo<ViewCase>& p)
+                          {
+                              return std::string (host::kindName (p.param.kind)) + "At" + std::to_string (p.param.scale) + "x";
+                          });

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace host
 {
@@ -9,6 +10,20 @@ namespace host
     {
         Display* display = nullptr;
         Window window = 0;
+        bool offScreenCopy = false;
+
+        // The window's contents, read from the server's off-screen copy of it where the window
+        // has one (so parts beyond the screen's edge read as drawn), else from the screen.
+        XImage* read (int x, int y, unsigned width, unsigned height)
+        {
+            if (! offScreenCopy)
+                return XGetImage (display, window, x, y, width, height, AllPlanes, ZPixmap);
+
+            const Pixmap pixmap = XCompositeNameWindowPixmap (display, window);
+            auto* image = XGetImage (display, pixmap, x, y, width, height, AllPlanes, ZPixmap);
+            XFreePixmap (display, pixmap);
+            return image;
+        }
     };
 
     HostWindow::HostWindow() : impl (std::make_unique<Impl>())
@@ -33,6 +48,14 @@ namespace host
                                             BlackPixel (d, screen), backgroundRgb);
         XSelectInput (d, impl->window, StructureNotifyMask | SubstructureNotifyMask);
 
+        // An editor at twice its size is wider than many virtual screens: the server keeps the
+        // whole window off screen as well, where it offers that.
+        int eventBase = 0, errorBase = 0, major = 0, minor = 2;
+        impl->offScreenCopy = XCompositeQueryExtension (d, &eventBase, &errorBase) != 0
+                              && XCompositeQueryVersion (d, &major, &minor) != 0 && (major > 0 || minor >= 2);
+        if (impl->offScreenCopy)
+            XCompositeRedirectWindow (d, impl->window, CompositeRedirectAutomatic);
+
         // Every toolkit announces the close protocol on its top-level windows.
         Atom deleteWindow = XInternAtom (d, "WM_DELETE_WINDOW", False);
         XSetWMProtocols (d, impl->window, &deleteWindow, 1);
@@ -48,6 +71,7 @@ namespace host
         XDestroyWindow (impl->display, impl->window);
         XSync (impl->display, False);
         impl->window = 0;
+        impl->offScreenCopy = false;
     }
 
     unsigned long HostWindow::windowId() const { return impl->window; }
@@ -91,7 +115,7 @@ namespace host
 
     std::uint32_t HostWindow::pixelAt (int x, int y)
     {
-        auto* image = XGetImage (impl->display, impl->window, x, y, 1, 1, AllPlanes, ZPixmap);
+        auto* image = impl->read (x, y, 1, 1);
         if (image == nullptr)
             return 0;
         const auto pixel = (std::uint32_t) XGetPixel (image, 0, 0) & 0xffffffu;
@@ -107,7 +131,7 @@ namespace host
         height = attributes.height;
 
         std::vector<std::uint32_t> pixels;
-        auto* image = XGetImage (impl->display, impl->window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+        auto* image = impl->read (0, 0, (unsigned) width, (unsigned) height);
         if (image == nullptr)
             return pixels;
 

@@ -93,6 +93,13 @@ namespace host::native
         processing = false;
     }
 
+    void Vst2Instance::setParameter (int index, float normalised)
+    {
+        auto* e = static_cast<AEffect*> (effect);
+        if (e != nullptr)
+            e->setParameter (e, index, normalised);
+    }
+
     std::pair<int, int> Vst2Instance::editorSize()
     {
         ERect* rect = nullptr;

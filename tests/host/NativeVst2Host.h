@@ -47,6 +47,9 @@ namespace host::native
         // Switches the plug-in off again; the destructor does it too.
         void stopProcessing();
 
+        // Sets parameter index (normalised 0..1) through the entry point, as a host does.
+        void setParameter (int index, float normalised);
+
     private:
         long long dispatch (int opcode, int index = 0, long long value = 0, void* ptr = nullptr, float opt = 0.0f);
 

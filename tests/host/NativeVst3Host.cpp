@@ -225,6 +225,30 @@ namespace host::native
         remove (RemovalOrder::controllerFirst);
     }
 
+    bool Vst3Instance::setParameter (const std::string& title, double normalised)
+    {
+        if (controller == nullptr)
+            return false;
+
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (controller->getParameterInfo (i, info) != kResultOk)
+                continue;
+
+            std::string name;
+            for (const auto c : info.title)
+            {
+                if (c == 0)
+                    break;
+                name += (char) c;
+            }
+            if (name == title)
+                return controller->setParamNormalized (info.id, normalised) == kResultOk;
+        }
+        return false;
+    }
+
     bool Vst3Instance::startProcessing (double sampleRate, int maxBlockSize)
     {
         if (component == nullptr || processing)

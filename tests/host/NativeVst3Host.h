@@ -112,6 +112,10 @@ namespace host::native
         // Stops processing and deactivates (the host stopping playback); remove does it too.
         void stopProcessing();
 
+        // Sets the parameter whose title is title through the controller, as a host's generic
+        // editor does (normalised 0..1); false when there is no such parameter.
+        bool setParameter (const std::string& title, double normalised);
+
     private:
         Steinberg::Vst::IComponent* component = nullptr;
         Steinberg::Vst::IAudioProcessor* audioProcessor = nullptr;
