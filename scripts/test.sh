@@ -5,7 +5,8 @@
 # UndefinedBehaviorSanitizer, and the thread and editor-host tests under ThreadSanitizer.
 # `--no-sanitize` skips the sanitizer passes; `--sanitize` runs only them.
 # `--windows` (or VO_TEST_WINDOWS=1) also cross-builds the Windows plug-ins and tests them under
-# Wine.
+# Wine; `--no-windows` (or VO_TEST_WINDOWS=0) leaves them out. Each stage ends with a line giving
+# its wall time, for the CI log.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -17,11 +18,25 @@ for arg in "$@"; do
     --no-sanitize) mode="plain" ;;
     --sanitize) mode="sanitize" ;;
     --windows) windows=1 ;;
+    --no-windows) windows=0 ;;
   esac
 done
 
+# Prints the wall time of the stage that started at $stage_start.
+stage_start=$SECONDS
+stage_done() {
+  echo "test: stage '$1' took $((SECONDS - stage_start)) s"
+  stage_start=$SECONDS
+}
+
 bash scripts/check-includes.sh || { echo "test: includes point the wrong way" >&2; exit 1; }
-bash scripts/setup.sh
+# The Windows packages too when the Windows stage runs, so that a new machine fails early.
+if [ "$windows" = 1 ] && [ "$mode" != "sanitize" ]; then
+  bash scripts/setup.sh --windows
+else
+  bash scripts/setup.sh
+fi
+stage_done "set-up"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 # Runs a command under a virtual X display when there is none (editors and pluginval need one).
@@ -48,6 +63,7 @@ if [ "$mode" != "sanitize" ]; then
     -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON >/dev/null \
     || { echo "test: CMake configuration failed" >&2; exit 1; }
   cmake --build "$build_dir" -j "$jobs" || { echo "test: build failed" >&2; exit 1; }
+  stage_done "build"
 
   with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 
@@ -59,6 +75,7 @@ if [ "$mode" != "sanitize" ]; then
   else
     echo "test: ../shared/validators not found; plug-in validation skipped"
   fi
+  stage_done "tests and validators"
 fi
 
 # The Windows plug-ins (scripts/test-windows.sh), on request: cross-built, checked statically and
@@ -67,6 +84,7 @@ if [ "$mode" != "sanitize" ]; then
   if [ "$windows" = 1 ]; then
     VO_LINUX_HOST_TESTS="$build_dir/tests/host/vo_host_tests_artefacts/Release/vo_host_tests" \
       bash scripts/test-windows.sh || { echo "test: Windows build or tests failed" >&2; exit 1; }
+    stage_done "Windows"
   else
     echo "test: Windows plug-ins not built or tested here (--windows or VO_TEST_WINDOWS=1 does)"
   fi
@@ -82,6 +100,7 @@ if [ "$mode" != "plain" ]; then
     "$asan_dir/tests/vo_unit_tests" --gtest_brief=1 \
     --gtest_filter='FxNode*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ModAssignBlock*:CaptureHandOff*:StateFuzz*:StateXmlDamage*:Regression*:PluginEditor*:DeferredLoad*:MainPanel*:*EditorLooks*:PresetFile*:EditorServices*:KnobTest*:SampleDisplayTest*:LevelMeterTest*:SignalViewTest*:ModulationDisplayPanelTest*:BandPanelTest*:UnitListTest*:ParameterRouting.SetFxOrder*:PresetSave*:PresetMenu*:MainMenu*:*TopBar*:DesktopOpener*:DragHandleTest*:ModSlotTest*:UnitKnobPanelTest*:UnitPanel*:UnitPresetTest*:MasterPanelTest*:CrossoverPanelTest*:EqualiserPanelTest*:LfoPanelTest*:EnvelopeFollowerPanelTest*:ModulationPanelTest*' \
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
+  stage_done "AddressSanitizer"
 
   tsan_dir="$root/build/tsan"
   configure_sanitized "$tsan_dir" thread \
@@ -102,4 +121,5 @@ if [ "$mode" != "plain" ]; then
   VO_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/vo_host_tests_artefacts/RelWithDebInfo/vo_host_tests" \
     --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*TwoVst3Instances*:*EditorViewHost*' \
     || { echo "test: ThreadSanitizer host run failed" >&2; exit 1; }
+  stage_done "ThreadSanitizer"
 fi
