@@ -136,11 +136,6 @@ void FilterPair::process (const juce::dsp::AudioBlock<float>& block, int numSamp
         lowpass.state[0] = l0;
     }
 
-    flushStates();
-}
-
-void FilterPair::flushStates() noexcept
-{
     for (auto* s : { &highpass.state[0], &highpass.state[1], &lowpass.state[0], &lowpass.state[1] })
         flushStateToZero (*s);
 }

@@ -74,48 +74,7 @@ public:
     // The first numSamples samples of the block through the high-pass and then the low-pass.
     void process (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 
-    // A per-sample shaper, then the high-pass and the low-pass, over both channels of a stereo
-    // block in one pass: per sample the same operations as the shaper's own pass over the block
-    // followed by process, while the shaper's work overlaps the filters' recursions. shape4
-    // (samples, channel) shapes four consecutive samples of a channel in place and shape1
-    // (sample, channel) returns one shaped sample; each channel's samples come in order.
-    template <typename Shape4, typename Shape1>
-    void processShaped (float* left, float* right, int numSamples, Shape4&& shape4, Shape1&& shape1) noexcept
-    {
-        const float hg = highpass.G, lg = lowpass.G;
-        float h0 = highpass.state[0], h1 = highpass.state[1], l0 = lowpass.state[0], l1 = lowpass.state[1];
-        const auto filter = [&] (int i)
-        {
-            left[i] = OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (left[i], h0, hg), l0, lg);
-            right[i] = OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (right[i], h1, hg), l1, lg);
-        };
-
-        int i = 0;
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            shape4 (left + i, 0);
-            shape4 (right + i, 1);
-            for (int k = 0; k < 4; ++k)
-                filter (i + k);
-        }
-        for (; i < numSamples; ++i)
-        {
-            left[i] = shape1 (left[i], 0);
-            right[i] = shape1 (right[i], 1);
-            filter (i);
-        }
-
-        highpass.state[0] = h0;
-        highpass.state[1] = h1;
-        lowpass.state[0] = l0;
-        lowpass.state[1] = l1;
-        flushStates();
-    }
-
     void resetStates() noexcept;
-
-    // The block-end flush of the four states.
-    void flushStates() noexcept;
 
     OnePoleTpt highpass, lowpass;
     Ranges ranges;

@@ -344,16 +344,11 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
             modBuffer.unrendered[lfoChannel] = ! lfoEngines[0]->processUnread (lfoOut, position, isPlaying, numSamples);
         }
 
+        auto envOut = modBuffer.channelView (mod::ModSourceBuffer::env1Channel, numSamples);
+        envEngines[0]->process (envOut, io, sideChain, position, isPlaying, numSamples);
     }
 
-    // Follower 1's per-sample recursion runs inside the crossover's loop, so that the two
-    // recursions overlap; its listened block is taken (and scaled) before the input gain, as a
-    // follower run on its own would take it.
-    auto& follower = *envEngines[0];
-    auto envOut = modBuffer.channelView (mod::ModSourceBuffer::env1Channel, numSamples);
-    const int envSamples = follower.beginBlock (envOut, io, sideChain, numSamples);
-    auto recursion = follower.recursion (envOut);
-
+    feedSignalView (numSamples, selection, viewCapturing);
     dsp::applyRamp (io, inputGain);
 
     juce::dsp::AudioBlock<float> bands[numBands] = {
@@ -361,25 +356,7 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         juce::dsp::AudioBlock<float> (bandBuffers[1]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples),
         juce::dsp::AudioBlock<float> (bandBuffers[2]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples)
     };
-
-    // The crossover runs numSamples samples here; a follower block of another length (none
-    // while the buffers hold the prepared maximum) runs on its own.
-    if (envSamples == numSamples)
-    {
-        recursion = crossover.process (io, bands[0], bands[1], bands[2], lowMidCutoff.load(), midHighCutoff.load(),
-                                       numSamples, recursion);
-    }
-    else
-    {
-        for (int i = 0; i < envSamples; ++i)
-            recursion.step (i);
-        crossover.process (io, bands[0], bands[1], bands[2], lowMidCutoff.load(), midHighCutoff.load(), numSamples);
-    }
-
-    if (envSamples > 0)
-        follower.endBlock (recursion, envOut, envSamples);
-
-    feedSignalView (numSamples, selection, viewCapturing);
+    crossover.process (io, bands[0], bands[1], bands[2], lowMidCutoff.load(), midHighCutoff.load(), numSamples);
 
     // The first playing block after a stop resets the bands and their units.
     if (isPlaying && transportStopped)

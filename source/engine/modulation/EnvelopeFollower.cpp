@@ -83,6 +83,15 @@ void EnvDelayLine::setDelaySamples (int samples)
     delay = juce::jlimit (0, length - 1, samples);
 }
 
+float EnvDelayLine::processSample (float x) noexcept
+{
+    ring[(size_t) writePosition] = x;
+    const float y = ring[(size_t) dsp::ringIndexBehind (writePosition, delay, length)];
+    if (++writePosition >= length)
+        writePosition = 0;
+    return y;
+}
+
 void EnvDelayLine::write (const float* x, int numSamples) noexcept
 {
     // processSample's writes, a stretch up to the ring's end at a time.
@@ -218,12 +227,12 @@ void EnvelopeFollower::updateParameters()
         lowpass.setCutoff (lowpassCutoff (lpPosition.getNextValue(), kLowpassGlideMinHz));
 }
 
-int EnvelopeFollower::beginBlock (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
-                                  juce::dsp::AudioBlock<float>& sideChainBlock, int numSamples)
+void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
+                                juce::dsp::AudioBlock<float>& sideChainBlock, float, bool, int numSamples)
 {
     const int n = juce::jmin (numSamples, (int) out.getNumSamples(), workBlock.getNumSamples());
     if (n <= 0 || out.getNumChannels() == 0)
-        return 0;
+        return;
 
     updateParameters();
 
@@ -261,47 +270,65 @@ int EnvelopeFollower::beginBlock (juce::dsp::AudioBlock<float>& out, juce::dsp::
     }
     const int filled = sourceChannels > 0 ? available : 0;
     juce::FloatVectorOperations::clear (w + filled, n - filled);
-    return n;
-}
 
-EnvelopeFollower::Recursion EnvelopeFollower::recursion (juce::dsp::AudioBlock<float>& out) noexcept
-{
-    Recursion r;
-    r.w = workBlock.getReadPointer (1);
-    r.y = out.getChannelPointer (0);
-    r.rectified = workBlock.getWritePointer (0);
-    r.line = &delayLine;
-    r.withDelay = delayLine.getDelaySamples() != 0;
-    r.attack = follower.getAttackCoefficient();
-    r.release = follower.getReleaseCoefficient();
-    r.highpassG = highpass.G;
-    r.lowpassG = lowpass.G;
-    r.a = postA;
-    r.b = postB;
-    r.highpassState = highpass.state[0];
-    r.lowpassState = lowpass.state[0];
-    r.y1 = fixedSmoothingState;
-    r.env = envelope;
-    r.post = postState;
-    return r;
-}
+    // Band-pass, rectifier, delay, follower and post smoothing in one pass: the recursions of
+    // the five stages then overlap instead of running one after another. A sample that is not
+    // finite counts as silence after the band-pass, so it cannot sit in the delay line and the
+    // followers for the next half second.
+    float* y = out.getChannelPointer (0);
+    const float attack = follower.getAttackCoefficient();
+    const float release = follower.getReleaseCoefficient();
+    const float highpassG = highpass.G, lowpassG = lowpass.G;
+    const float a = postA, b = postB;
+    float highpassState = highpass.state[0], lowpassState = lowpass.state[0];
+    float y1 = fixedSmoothingState;
+    float env = envelope;
+    float post = postState;
+    const auto follow = [&] (float rectified)
+    {
+        y1 = kFixedSmoothing * rectified + (1.0f - kFixedSmoothing) * y1;
+        const float t = kFollowerDrive * y1;
+        const float c = t > env ? attack : release;
+        env = c * (env - t) + t;
 
-void EnvelopeFollower::endBlock (const Recursion& r, juce::dsp::AudioBlock<float>& out, int n)
-{
-    // Without delay the recursion read no ring: the block joins it now, for a delay set later.
-    if (! r.withDelay)
-        delayLine.write (r.rectified, n);
+        post = b * env + a * post;
+        return post;
+    };
+    const auto bandLevel = [&] (float x)
+    {
+        const float band = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (x, highpassState, highpassG),
+                                                         lowpassState, lowpassG);
+        const float level = std::abs (band);
+        return std::isfinite (level) ? level : 0.0f;
+    };
 
-    highpass.state[0] = r.highpassState;
-    lowpass.state[0] = r.lowpassState;
+    if (delayLine.getDelaySamples() == 0)
+    {
+        // Without delay the line gives back what it takes: the loop needs no ring, and the
+        // block joins the ring afterwards for a delay set later.
+        float* rectified = workBlock.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+        {
+            const float r = bandLevel (w[i]);
+            rectified[i] = r;
+            y[i] = follow (r);
+        }
+        delayLine.write (rectified, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            y[i] = follow (delayLine.processSample (bandLevel (w[i])));
+    }
+    highpass.state[0] = highpassState;
+    lowpass.state[0] = lowpassState;
     for (auto* s : { &highpass.state[0], &highpass.state[1], &lowpass.state[0], &lowpass.state[1] })
         dsp::flushStateToZero (*s);
-    envelope = r.env;
-    fixedSmoothingState = r.y1;
+    envelope = env;
+    fixedSmoothingState = y1;
     dsp::flushStateToZero (envelope);
-    postState = r.post;
+    postState = post;
 
-    float* y = out.getChannelPointer (0);
     if (gainRamp.isSmoothing())
         for (int i = 0; i < n; ++i)
             y[i] *= gainRamp.getNextValue();
@@ -321,19 +348,6 @@ void EnvelopeFollower::endBlock (const Recursion& r, juce::dsp::AudioBlock<float
         juce::FloatVectorOperations::negate (y, y, n);
         juce::FloatVectorOperations::add (y, 1.0f, n);
     }
-}
-
-void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
-                                juce::dsp::AudioBlock<float>& sideChainBlock, float, bool, int numSamples)
-{
-    const int n = beginBlock (out, main, sideChainBlock, numSamples);
-    if (n <= 0)
-        return;
-
-    auto r = recursion (out);
-    for (int i = 0; i < n; ++i)
-        r.step (i);
-    endBlock (r, out, n);
 }
 
 void EnvelopeFollower::buildParameterIds (EnvelopeFollowerParams& block, int followerIndex)

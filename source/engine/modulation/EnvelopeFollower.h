@@ -5,9 +5,7 @@
 #include "dsp/ParameterIds.h"
 #include "dsp/OnePoleTpt.h"
 #include "dsp/CachedMapping.h"
-#include "dsp/RingRead.h"
 #include <atomic>
-#include <cmath>
 #include <vector>
 
 namespace mbfx::engine::mod
@@ -90,14 +88,7 @@ public:
 
     void prepare (float newSampleRate);
     void setDelaySamples (int samples);
-    float processSample (float x) noexcept
-    {
-        ring[(size_t) writePosition] = x;
-        const float y = ring[(size_t) dsp::ringIndexBehind (writePosition, delay, length)];
-        if (++writePosition >= length)
-            writePosition = 0;
-        return y;
-    }
+    float processSample (float x) noexcept;
 
     // The writes of numSamples processSample calls, without the reads.
     void write (const float* x, int numSamples) noexcept;
@@ -131,53 +122,6 @@ public:
     using ModulationEngine::process;
     void process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
                   juce::dsp::AudioBlock<float>& sideChain, float ppqPosition, bool isPlaying, int numSamples) override;
-
-    // Band-pass, rectifier, delay, follower and post smoothing of one sample, on the caller's
-    // copy of the states, so that a caller can run it inside a loop of its own (the main
-    // engine runs it in the crossover's loop, where the two recursions overlap). A sample that
-    // is not finite counts as silence after the band-pass, so it cannot sit in the delay line
-    // and the followers for the next half second. At delay 0 the line gives back what it
-    // takes: the step reads no ring and keeps the rectified samples for endBlock to write.
-    struct Recursion
-    {
-        const float* w = nullptr;
-        float* y = nullptr;
-        float* rectified = nullptr;
-        EnvDelayLine* line = nullptr;
-        bool withDelay = false;
-        float attack = 0.0f, release = 0.0f, highpassG = 0.0f, lowpassG = 0.0f, a = 0.0f, b = 1.0f;
-        float highpassState = 0.0f, lowpassState = 0.0f, y1 = 0.0f, env = 0.0f, post = 0.0f;
-
-        void step (int i) noexcept
-        {
-            const float band = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (w[i], highpassState, highpassG),
-                                                             lowpassState, lowpassG);
-            const float level = std::abs (band);
-            float r = std::isfinite (level) ? level : 0.0f;
-            if (withDelay)
-                r = line->processSample (r);
-            else
-                rectified[i] = r;
-
-            y1 = kFixedSmoothing * r + (1.0f - kFixedSmoothing) * y1;
-            const float t = kFollowerDrive * y1;
-            const float c = t > env ? attack : release;
-            env = c * (env - t) + t;
-
-            post = b * env + a * post;
-            y[i] = post;
-        }
-
-        void operator() (int i) noexcept   { step (i); }
-    };
-
-    // process in three steps: beginBlock (parameters and the listened block; returns the
-    // samples to run, 0 when there is nothing to do and the other steps are skipped), the
-    // Recursion's step for each sample, then endBlock (states back, gain, clip, amount, invert).
-    int beginBlock (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
-                    juce::dsp::AudioBlock<float>& sideChain, int numSamples);
-    Recursion recursion (juce::dsp::AudioBlock<float>& out) noexcept;
-    void endBlock (const Recursion& r, juce::dsp::AudioBlock<float>& out, int n);
 
     static void buildParameterIds (EnvelopeFollowerParams& block, int index);
 

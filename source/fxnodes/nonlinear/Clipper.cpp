@@ -174,19 +174,7 @@ void Clipper::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const
 void Clipper::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
                               const bool[5], int numSamples)
 {
-    const float g = gain.getNextValue();
-
-    // Stereo: the curve, four samples at a time, and the filters in one pass.
-    if (block.getNumChannels() == 2 && numSamples <= (int) block.getNumSamples())
-    {
-        const __m128 gain4 = _mm_set1_ps (g);
-        filters.processShaped (block.getChannelPointer (0), block.getChannelPointer (1), numSamples,
-                               [gain4] (float* x, int) { _mm_storeu_ps (x, clipperSample4 (_mm_loadu_ps (x), gain4)); },
-                               [g] (float x, int) { return clipperSample (x, g); });
-        return;
-    }
-
-    clipperCurve (block, g, numSamples);
+    clipperCurve (block, gain.getNextValue(), numSamples);
     filters.process (block, numSamples);
 }
 

@@ -26,36 +26,6 @@ namespace
 
     inline float signOf (float x) noexcept   { return (float) ((x > 0.0f) - (x < 0.0f)); }
 
-    // The plain quantizer of one sample.
-    inline float quantizePlainSample (float x, float q, float invQ) noexcept
-    {
-        if (x > -kPlainSilenceBelow && x < kPlainSilenceBelow)
-            x = 0.0f;
-
-        return dsp::roundHalfAway (std::abs (x) * q) * invQ * signOf (x);
-    }
-
-    // The hold counter after `steps` steps of "if (--counter <= 0) counter = reload" from `counter`.
-    inline int holdCounterAfter (int counter, int reload, int steps) noexcept
-    {
-        if (steps <= 0)
-            return counter;
-
-        if (reload < 1)
-        {
-            for (int i = 0; i < steps; ++i)
-                if (--counter <= 0)
-                    counter = reload;
-            return counter;
-        }
-
-        // The first reload comes at step max (counter, 1), then one every `reload` steps.
-        const int firstReload = juce::jmax (counter, 1);
-        if (steps < firstReload)
-            return counter - steps;
-        return reload - (steps - firstReload) % reload;
-    }
-
     // Quantizer steps per unit: 2^(b - 1), at least 2.
     inline float stepsFor (float bitDepth) noexcept
     {
@@ -205,7 +175,13 @@ void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamp
     const float invQ = 1.0f / q;
     const int channels = juce::jmin (2, (int) block.getNumChannels());
 
-    const auto quantize = [q, invQ] (float x) { return quantizePlainSample (x, q, invQ); };
+    const auto quantize = [q, invQ] (float x)
+    {
+        if (x > -kPlainSilenceBelow && x < kPlainSilenceBelow)
+            x = 0.0f;
+
+        return dsp::roundHalfAway (std::abs (x) * q) * invQ * signOf (x);
+    };
 
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -236,51 +212,9 @@ void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamp
     }
 }
 
-void LoFi::processPlainStereo (float* left, float* right, int numSamples) noexcept
-{
-    // quantizePlain and the filters in one pass. The hold counter runs through channel 0's
-    // samples and then channel 1's, so channel 1 starts from where channel 0's count ends.
-    const float q = stepsFor (bits.getNextValue());
-    const int reload = (int) hold.getNextValue();
-    const float invQ = 1.0f / q;
-    const bool holding = rateReduction;
-    int counter[2] = { holdCounter, holdCounterAfter (holdCounter, reload, numSamples) };
-    float heldSample[2] = { held[0], held[1] };
-
-    const auto one = [&] (float x, int ch)
-    {
-        const float y = quantizePlainSample (x, q, invQ);
-        if (! holding)
-            return y;
-
-        if (--counter[ch] <= 0)
-        {
-            heldSample[ch] = y;
-            counter[ch] = reload;
-        }
-        return heldSample[ch];
-    };
-
-    filters.processShaped (left, right, numSamples,
-                           [&one] (float* x, int ch) { for (int j = 0; j < 4; ++j) x[j] = one (x[j], ch); }, one);
-
-    if (holding)
-    {
-        holdCounter = counter[1];
-        held[0] = heldSample[0];
-        held[1] = heldSample[1];
-    }
-}
-
 void LoFi::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
                            const bool[5], int numSamples)
 {
-    if (! noiseShaped && block.getNumChannels() >= 2 && numSamples <= (int) block.getNumSamples())
-    {
-        processPlainStereo (block.getChannelPointer (0), block.getChannelPointer (1), numSamples);
-        return;
-    }
-
     if (noiseShaped)
         quantizeShaped (block, numSamples);
     else

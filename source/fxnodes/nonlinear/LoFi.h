@@ -30,9 +30,6 @@ public:
     void quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
     void quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 
-    // The plain quantizer, the sample-and-hold and the filters over a stereo block in one pass.
-    void processPlainStereo (float* left, float* right, int numSamples) noexcept;
-
     // numSamples values of uniform noise in -0.001..0.001 into the noise buffer.
     void fillNoise (int numSamples) noexcept;
 

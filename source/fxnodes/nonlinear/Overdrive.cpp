@@ -89,22 +89,11 @@ void Overdrive::processSamples (const juce::dsp::AudioBlock<float>& block, const
     // pi / 2))) in one pass: per sample the operations of the three passes, in their order.
     const float compensation = (float) (2.0 / (double) f);
     const int n = (int) block.getNumSamples();
-    const auto shape = [k, compensation] (float x) { return wrappedFastSin (x * 0.5f * k) * compensation; };
-
-    // Stereo: the shaper and the filters in one pass.
-    if (block.getNumChannels() == 2 && numSamples == n)
-    {
-        filters.processShaped (block.getChannelPointer (0), block.getChannelPointer (1), n,
-                               [&shape] (float* x, int) { for (int j = 0; j < 4; ++j) x[j] = shape (x[j]); },
-                               [&shape] (float x, int) { return shape (x); });
-        return;
-    }
-
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         float* data = block.getChannelPointer (ch);
         for (int i = 0; i < n; ++i)
-            data[i] = shape (data[i]);
+            data[i] = wrappedFastSin (data[i] * 0.5f * k) * compensation;
     }
 
     filters.process (block, numSamples);
