@@ -92,6 +92,21 @@ float EnvDelayLine::processSample (float x) noexcept
     return y;
 }
 
+void EnvDelayLine::write (const float* x, int numSamples) noexcept
+{
+    // processSample's writes, a stretch up to the ring's end at a time.
+    while (numSamples > 0)
+    {
+        const int run = juce::jmin (numSamples, length - writePosition);
+        std::copy (x, x + run, ring.data() + writePosition);
+        x += run;
+        numSamples -= run;
+        writePosition += run;
+        if (writePosition >= length)
+            writePosition = 0;
+    }
+}
+
 //==============================================================================
 EnvelopeFollower::EnvelopeFollower (EnvelopeFollowerParams& paramBlock, int followerIndex)
     : index (followerIndex), params (&paramBlock)
@@ -226,17 +241,31 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     auto& source = sideChain ? sideChainBlock : main;
     const int available = juce::jmin (n, (int) source.getNumSamples());
     const int sourceChannels = available > 0 ? (int) source.getNumChannels() : 0;
-    if (sourceChannels > 0)
-        source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
 
     float* w = workBlock.getWritePointer (1);
-    if (sourceChannels >= 2)
+    if (sourceChannels == 2)
     {
+        // Scaling, sum and sum gain in one pass, with the operations of the three passes.
+        float* left = source.getChannelPointer (0);
+        float* right = source.getChannelPointer (1);
+        for (int i = 0; i < available; ++i)
+        {
+            const float l = left[i] * kListenScale;
+            const float r = right[i] * kListenScale;
+            left[i] = l;
+            right[i] = r;
+            w[i] = (l + r) * kMonoSumGain;
+        }
+    }
+    else if (sourceChannels > 2)
+    {
+        source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
         juce::FloatVectorOperations::add (w, source.getChannelPointer (0), source.getChannelPointer (1), available);
         juce::FloatVectorOperations::multiply (w, kMonoSumGain, available);
     }
     else if (sourceChannels == 1)
     {
+        source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
         juce::FloatVectorOperations::copy (w, source.getChannelPointer (0), available);
     }
     const int filled = sourceChannels > 0 ? available : 0;
@@ -255,20 +284,41 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     float y1 = fixedSmoothingState;
     float env = envelope;
     float post = postState;
-    for (int i = 0; i < n; ++i)
+    const auto follow = [&] (float rectified)
     {
-        const float band = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (w[i], highpassState, highpassG),
-                                                         lowpassState, lowpassG);
-        const float level = std::abs (band);
-        const float rectified = delayLine.processSample (std::isfinite (level) ? level : 0.0f);
-
         y1 = kFixedSmoothing * rectified + (1.0f - kFixedSmoothing) * y1;
         const float t = kFollowerDrive * y1;
         const float c = t > env ? attack : release;
         env = c * (env - t) + t;
 
         post = b * env + a * post;
-        y[i] = post;
+        return post;
+    };
+    const auto bandLevel = [&] (float x)
+    {
+        const float band = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (x, highpassState, highpassG),
+                                                         lowpassState, lowpassG);
+        const float level = std::abs (band);
+        return std::isfinite (level) ? level : 0.0f;
+    };
+
+    if (delayLine.getDelaySamples() == 0)
+    {
+        // Without delay the line gives back what it takes: the loop needs no ring, and the
+        // block joins the ring afterwards for a delay set later.
+        float* rectified = workBlock.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+        {
+            const float r = bandLevel (w[i]);
+            rectified[i] = r;
+            y[i] = follow (r);
+        }
+        delayLine.write (rectified, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            y[i] = follow (delayLine.processSample (bandLevel (w[i])));
     }
     highpass.state[0] = highpassState;
     lowpass.state[0] = lowpassState;

@@ -90,6 +90,9 @@ public:
     void setDelaySamples (int samples);
     float processSample (float x) noexcept;
 
+    // The writes of numSamples processSample calls, without the reads.
+    void write (const float* x, int numSamples) noexcept;
+
     float getSampleRate() const { return sampleRate; }
     int getLength() const { return length; }
     int getDelaySamples() const { return delay; }

@@ -105,6 +105,7 @@ namespace mbfx::nodes::delay
 
     void TimeGlide::glide (int numSamples) noexcept
     {
+        standing = false;
         if (numSamples <= 0)
             return;
 
@@ -113,6 +114,7 @@ namespace mbfx::nodes::delay
         if (isAtRest (numSamples))
         {
             follower.state[0] = follower.state[1] = 0.0f;
+            standing = true;
             return;
         }
 

@@ -118,6 +118,10 @@ namespace mbfx::nodes::delay
 
         float* channel (int c) noexcept                { return times.getWritePointer (c); }
 
+        // Set by glide: whether the block's times came out of it as they went in, each channel
+        // one time for the whole block (the follower at rest).
+        bool standing = false;
+
         dsp::SlewFollower follower;
         juce::AudioBuffer<float> times;
 

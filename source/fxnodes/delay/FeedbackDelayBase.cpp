@@ -1,4 +1,5 @@
 #include "fxnodes/delay/FeedbackDelayBase.h"
+#include "dsp/RingRead.h"
 
 namespace mbfx::nodes::delay
 {
@@ -100,8 +101,15 @@ void FeedbackDelayBase::processSamples (const juce::dsp::AudioBlock<float>& bloc
     {
         float* io1 = block.getChannelPointer (1);
 
-        for (int j = 0; j < numSamples; ++j)
-            stereoLoopStep (io0[j], io1[j], time0[j], time1[j], g, w, xf, settings.alwaysCrossed, filter, io0[j], io1[j]);
+        if (glide.standing && numSamples > 0)
+        {
+            standingStereoLoop (io0, io1, time0[0], time1[0], g, w, xf, filter, numSamples);
+        }
+        else
+        {
+            for (int j = 0; j < numSamples; ++j)
+                stereoLoopStep (io0[j], io1[j], time0[j], time1[j], g, w, xf, settings.alwaysCrossed, filter, io0[j], io1[j]);
+        }
     }
     else
     {
@@ -110,6 +118,58 @@ void FeedbackDelayBase::processSamples (const juce::dsp::AudioBlock<float>& bloc
     }
 
     filter.finish();
+}
+
+void FeedbackDelayBase::standingStereoLoop (float* io0, float* io1, float time0, float time1, float g, float w,
+                                            float xf, LoopFilter& filter, int numSamples) noexcept
+{
+    // stereoLoopStep's reads, feedback and writes with the read distances fixed for the block:
+    // in stretches where no ring place wraps, the places advance together, so a sample needs
+    // none of the per-sample wrap tests. The same float operations in the same order.
+    auto& reader0 = rings.reader[0];
+    auto& reader1 = rings.reader[1];
+    const int length = rings.ringLength;
+    if (time0 != reader0.lastTime)
+        reader0.setTime (time0, rings.sampleRate, length);
+    if (time1 != reader1.lastTime)
+        reader1.setTime (time1, rings.sampleRate, length);
+
+    float* ring0 = rings.line.getWritePointer (0);
+    float* ring1 = rings.line.getWritePointer (1);
+    const float f0 = reader0.fraction, f1 = reader1.fraction;
+    const float keep = 1.0f - xf;
+    const bool crossed = settings.alwaysCrossed;
+
+    for (int j = 0; j < numSamples;)
+    {
+        const int write0 = rings.writePos[0], write1 = rings.writePos[1];
+        const int newer0 = dsp::ringIndexBehind (write0, reader0.whole, length);
+        const int newer1 = dsp::ringIndexBehind (write1, reader1.whole, length);
+        const int older0 = dsp::ringIndexBehind (newer0, 1, length);
+        const int older1 = dsp::ringIndexBehind (newer1, 1, length);
+        const int run = juce::jmin (juce::jmin (numSamples - j, length - write0, length - write1),
+                                    juce::jmin (length - newer0, length - newer1),
+                                    juce::jmin (length - older0, length - older1));
+
+        for (int i = 0; i < run; ++i)
+        {
+            const float a0 = ring0[newer0 + i];
+            const float d0 = a0 + (ring0[older0 + i] - a0) * f0;
+            const float a1 = ring1[newer1 + i];
+            const float d1 = a1 + (ring1[older1 + i] - a1) * f1;
+            const float fb0 = crossed ? dsp::tanhApprox (g * d1) : dsp::tanhApprox (g * (keep * d0 + xf * d1));
+            const float fb1 = crossed ? dsp::tanhApprox (g * d0) : dsp::tanhApprox (g * (keep * d1 + xf * d0));
+
+            ring0[write0 + i] = filter.process (0, (io0[j + i] + fb0) * w);
+            ring1[write1 + i] = filter.process (1, (io1[j + i] + fb1) * w);
+            io0[j + i] = d0;
+            io1[j + i] = d1;
+        }
+
+        rings.writePos[0] = write0 + run >= length ? 0 : write0 + run;
+        rings.writePos[1] = write1 + run >= length ? 0 : write1 + run;
+        j += run;
+    }
 }
 
 void FeedbackDelayBase::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

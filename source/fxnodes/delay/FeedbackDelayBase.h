@@ -90,6 +90,10 @@ protected:
         out1 = d1;
     }
 
+    // stereoLoopStep over a block whose times stand (one per channel for the whole block).
+    void standingStereoLoop (float* io0, float* io1, float time0, float time1, float g, float w, float xf,
+                             LoopFilter& filter, int numSamples) noexcept;
+
     // The same for a one-channel block: its own feedback only.
     float monoLoopStep (float in, float time, float g, float w, LoopFilter& filter) noexcept
     {

@@ -43,6 +43,11 @@ void LfoNodeBase::renderModulation (const juce::dsp::LookupTableTransform<float>
     }
 }
 
+void LfoNodeBase::renderPhases (int numSamples) noexcept
+{
+    clock.render (juce::dsp::AudioBlock<float> (modulation), numSamples);
+}
+
 void LfoNodeBase::scaleModulation (juce::SmoothedValue<float>& depth, int numSamples) noexcept
 {
     float* mod0 = modulation.getWritePointer (0);

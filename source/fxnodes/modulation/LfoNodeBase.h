@@ -35,6 +35,10 @@ protected:
     // channels, each mapped through the curve table.
     void renderModulation (const juce::dsp::LookupTableTransform<float>& curve, int numSamples) noexcept;
 
+    // Only the clock's next numSamples phases into the modulation block, for a node that maps
+    // the few phases it reads itself (as renderModulation would map them).
+    void renderPhases (int numSamples) noexcept;
+
     // Both modulation channels scaled per sample by one step of the depth smoother.
     void scaleModulation (juce::SmoothedValue<float>& depth, int numSamples) noexcept;
 

@@ -98,8 +98,23 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     const float g = 0.3f + 0.697f * std::sqrt (juce::jmax (feedbackSmoother.getNextValue(), 0.0f));
 
     clock.stereoOffset.store (0.5f * widthSmoother.getNextValue());
-    renderModulation (curveTable, n);
-    scaleModulation (depthSmoother, n);
+
+    // The loop reads the modulation only every coefficientInterval samples. With the depth at
+    // rest only the clock's phases are rendered, and the curve and the depth are applied to
+    // the phases the loop reads: per read sample the same operations as the full passes.
+    const bool sparse = ! depthSmoother.isSmoothing();
+    const float depth = depthSmoother.getTargetValue();
+    if (sparse)
+        renderPhases (n);
+    else
+    {
+        renderModulation (curveTable, n);
+        scaleModulation (depthSmoother, n);
+    }
+    const auto modulationAt = [this, sparse, depth] (const float* channel, int i)
+    {
+        return sparse ? curveTable.processSample (channel[i]) * depth : channel[i];
+    };
 
     for (auto& channel : stages)
         for (auto& stage : channel)
@@ -142,7 +157,7 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
         if (--count0 <= 0)
         {
             count0 = coefficientInterval;
-            const float w = wMin + wSpan * mod[0][i];
+            const float w = wMin + wSpan * modulationAt (mod[0], i);
             a0 = (1.0f - w) / (1.0f + w);
             set0 = true;
         }
@@ -150,7 +165,7 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
         if (--count1 <= 0)
         {
             count1 = coefficientInterval;
-            const float w = wMin + wSpan * mod[1][i];
+            const float w = wMin + wSpan * modulationAt (mod[1], i);
             a1 = (1.0f - w) / (1.0f + w);
             set1 = true;
         }

@@ -409,3 +409,44 @@ TEST (EnvelopeDetector, CoefficientFromTimeAndRate)
     EXPECT_NEAR (f.getAttackCoefficient(), std::exp (-1.0 / 4410.0), 1.0e-7);
     EXPECT_NEAR (f.getReleaseCoefficient(), std::exp (-1.0 / 8820.0), 1.0e-7);
 }
+
+// A stretch written as a block (as the follower does while the delay is 0) must leave the line
+// as the same samples written one at a time: a delay set afterwards reads the same history,
+// also across the ring's wrap and with blocks that end on it.
+TEST (EnvDelayLine, BlockWritesLeaveTheSameHistoryAsSampleWrites)
+{
+    constexpr float rate = 1000.0f;   // a ring of 500 places
+    for (int blockSize : { 1, 17, 250, 499, 500, 501, 1200 })
+    {
+        SCOPED_TRACE (blockSize);
+        EnvDelayLine bySample, byBlock;
+        bySample.prepare (rate);
+        byBlock.prepare (rate);
+        ASSERT_EQ (bySample.getLength(), 500);
+
+        std::vector<float> block ((size_t) blockSize);
+        int written = 0;
+        for (int b = 0; written < 1733; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                block[(size_t) i] = (float) (written + i) + 0.5f;
+                EXPECT_EQ (bySample.processSample (block[(size_t) i]), block[(size_t) i]);
+            }
+            byBlock.write (block.data(), blockSize);
+            written += blockSize;
+        }
+
+        for (int delay : { 1, 123, 499 })
+        {
+            bySample.setDelaySamples (delay);
+            byBlock.setDelaySamples (delay);
+            for (int i = 0; i < 40; ++i)
+            {
+                const float x = -1.0f - (float) i;
+                const float expected = bySample.processSample (x);
+                ASSERT_EQ (byBlock.processSample (x), expected) << "delay " << delay << ", sample " << i;
+            }
+        }
+    }
+}
