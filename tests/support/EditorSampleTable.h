@@ -310,13 +310,29 @@ namespace testing_support::editor_view
             return plot.expanded (reach).getSmallestIntegerContainer().getIntersection (view.withZeroOrigin());
         }
 
-        // The same in the editor of width x height pixels.
-        inline juce::Rectangle<int> traceReachInEditor (int width, int height)
+        // The part of that above a trace of silence, which lies on the plot's bottom edge: the
+        // view opens with one when the host has not run its message loop between loading the
+        // plug-in and opening the editor, as the initial zero points are then drawn only once.
+        inline juce::Rectangle<int> traceReachAboveSilence (juce::Rectangle<int> view)
+        {
+            const auto plot = signalPlot (view);
+            const float reach = 0.5f * juce::jlimit (1.0f, 4.5f, plot.getHeight() * 0.035f) + 1.0f;
+            return traceReach (view).withBottom ((int) std::floor (plot.getBottom() - reach));
+        }
+
+        // Both in the editor of width x height pixels.
+        struct TraceAreas
+        {
+            juce::Rectangle<int> all, aboveSilence;
+        };
+
+        inline TraceAreas traceAreasInEditor (int width, int height)
         {
             const auto section = main (editor (width, height).main).modulation;
             const auto l = modulation (section.getWidth(), section.getHeight());
             const auto view = signalView (l.display);
-            return traceReach (view) + view.getPosition() + l.display.getPosition() + section.getPosition();
+            const auto offset = view.getPosition() + l.display.getPosition() + section.getPosition();
+            return { traceReach (view) + offset, traceReachAboveSilence (view) + offset };
         }
 
         struct TopBarLayout
@@ -430,8 +446,8 @@ namespace testing_support::editor_view
         }
 
         // The section as it opens: "mod_wndwsel" at 0 ("L1" on, "E1" off) and the signal display
-        // shown, with no trace yet (capture starts only after the display has been open a while,
-        // and only a running engine feeds it).
+        // shown, with no trace other than silence yet (capture starts only after the display has
+        // been open a while, and only a running engine feeds it).
         inline void addModulation (Table& t, juce::Rectangle<int> at)
         {
             const auto o = at.getPosition();
@@ -472,8 +488,8 @@ namespace testing_support::editor_view
                           o + l.display.getPosition() + view.getPosition() + juce::Point<int> (view.getWidth() / 2, (reach.getY() - 1) / 2),
                           kSignalBackground);
             t.areas.push_back ({ "modulation: no trace before capture",
-                                 rules::traceReach (view) + view.getPosition() + l.display.getPosition() + o, kLfoTrace, 0,
-                                 0.0f, kTraceTolerance });
+                                 rules::traceReachAboveSilence (view) + view.getPosition() + l.display.getPosition() + o,
+                                 kLfoTrace, 0, 0.0f, kTraceTolerance });
         }
 
         inline void addTopStrip (Table& t, const rules::MainLayout& m)

@@ -96,7 +96,7 @@ TEST_F (EditorViewTableTest, RejectsAlteredViews)
         auto image = snapshot();
         juce::Graphics g (image);
         g.setColour (juce::Colour (view::kLfoTrace));
-        const auto plot = view::rules::traceReachInEditor (editor->getWidth(), editor->getHeight());
+        const auto plot = view::rules::traceAreasInEditor (editor->getWidth(), editor->getHeight()).aboveSilence;
         g.fillRect (plot.withHeight (3).withY (plot.getCentreY()));
         const auto wrong = view::mismatches (image, table);
         EXPECT_TRUE (contains (wrong, "modulation: no trace before capture")) << view::joined (wrong);
