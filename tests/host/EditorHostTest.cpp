@@ -5,8 +5,8 @@
 #include "PluginHost.h"
 #include "TestHelpers.h"
 
+#include <algorithm>
 #include <atomic>
-
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -722,6 +722,112 @@ TEST_P (EditorViewHost, ShowsTheSampleTableAndClosesCleanlyWhileAudioRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, EditorViewHost, ::testing::ValuesIn (viewCases),
+                          [] (const ::testing::TestParamInfo<ViewCase>& p)
+                          {
+                              return std::string (host::kindName (p.param.kind)) + "At" + std::to_string (p.param.scale) + "x";
+                          });
+
+// LFO 1's trace in the real window while a DAW's audio thread runs the plug-in: nothing in the
+// plot until the display has switched its capture on and the engine feeds it, then a trace in
+// the LFO colour that moves on from one grab to the next.
+namespace
+{
+    // What the window shows, grabbed once.
+    struct Grab
+    {
+        explicit Grab (HostWindow& window) { pixels = window.capture (width, height); }
+
+        // The trace-coloured pixels of area, row by row (empty when the grab failed).
+        std::vector<bool> tracePixels (juce::Rectangle<int> area) const
+        {
+            area = area.getIntersection ({ 0, 0, width, height });
+            std::vector<bool> mask;
+            if (pixels.empty())
+                return mask;
+            mask.reserve ((size_t) (area.getWidth() * area.getHeight()));
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    mask.push_back (view::near (0xff000000u | pixels[(size_t) (y * width + x)], view::kLfoTrace,
+                                                view::kTraceTolerance));
+            return mask;
+        }
+
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+
+    int countOf (const std::vector<bool>& mask) { return (int) std::count (mask.begin(), mask.end(), true); }
+
+    // Blocks between the two grabs: 64 blocks of 512 samples are 256 points of the trace, a
+    // quarter of a sweep.
+    constexpr int kBlocksBetweenGrabs = 64;
+
+    class SignalTraceHost : public NativeEditorHost,
+                            public ::testing::WithParamInterface<ViewCase>
+    {
+    };
+}
+
+TEST_P (SignalTraceHost, ShowsAMovingLfo1TraceWhileAudioRuns)
+{
+    const auto [kind, scale] = GetParam();
+    const ScopedStoredScale storedScale (scale);
+    ASSERT_TRUE (storedScale.saved);
+
+    std::unique_ptr<HostedEditor> hosted;
+    if (kind == host::Kind::vst3)
+        hosted = std::make_unique<HostedVst3Editor>();
+    else
+        hosted = std::make_unique<HostedVst2Editor>();
+    ASSERT_TRUE (hosted->isValid());
+    ASSERT_TRUE (hosted->startProcessing());
+    ASSERT_TRUE (hosted->open());
+
+    const int width = 1150 * scale, height = 370 * scale;
+    const auto areas = view::rules::traceAreasInEditor (width, height);
+    const auto plot = areas.all;
+    ASSERT_FALSE (areas.aboveSilence.isEmpty());
+    const auto turn = [&] { hosted->turn(); };
+    auto& window = hosted->window();
+
+    // Painted, with the view's own fill above the plot and no trace yet but silence.
+    const auto signalBackground = view::kSignalBackground & 0xffffffu;
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return window.childSize() == std::make_pair (width, height)
+                                                          && window.pixelAt (plot.getCentreX(), plot.getY()) == signalBackground; },
+                                             turn))
+        << "the signal view never painted";
+    EXPECT_EQ (countOf (Grab (window).tracePixels (areas.aboveSilence)), 0) << "a trace before any audio";
+
+    AudioThread audio (*hosted);
+
+    // Capture starts a while after the display opened; until then the engine feeds nothing.
+    std::vector<bool> first, second;
+    ASSERT_TRUE (testing_support::waitUntil ([&]
+    {
+        const Grab grab (window);
+        first = grab.tracePixels (plot);
+        return countOf (grab.tracePixels (areas.aboveSilence)) > 0;
+    }, turn)) << "no trace in the plot " << plot.toString() << " after " << audio.blocks.load() << " blocks";
+
+    const int blocksAtFirst = audio.blocks.load();
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return audio.blocks.load() >= blocksAtFirst + kBlocksBetweenGrabs; }, turn));
+    const bool moved = testing_support::waitUntil ([&]
+    {
+        second = Grab (window).tracePixels (plot);
+        return countOf (second) > 0 && second != first;
+    }, turn);
+    EXPECT_TRUE (moved) << countOf (first) << " trace pixels, then " << countOf (second) << " at the same places";
+
+    const auto name = std::string (kind == host::Kind::vst3 ? "vst3" : "vst2") + "-signal-trace@" + std::to_string (scale) + "x.png";
+    EXPECT_TRUE (writeWindowPng (window, name).isValid()) << name;
+
+    hosted->close();
+    audio.stop();
+    EXPECT_FALSE (audio.refused.load()) << "the plug-in refused a block";
+    hosted->stopProcessing();
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, SignalTraceHost, ::testing::ValuesIn (viewCases),
                           [] (const ::testing::TestParamInfo<ViewCase>& p)
                           {
                               return std::string (host::kindName (p.param.kind)) + "At" + std::to_string (p.param.scale) + "x";

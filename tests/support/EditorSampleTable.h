@@ -12,7 +12,7 @@
 // paint shows) and colours that must appear inside a rectangle (text, icons, the units' accent).
 // The headless editor test and the host test under a real window run the same table.
 //
-// Sections add entries in their own function below; the modulation section has none yet.
+// Sections add entries in their own function below.
 namespace testing_support::editor_view
 {
     // The effect type stored for unit 1 of the low, mid and high band before the editor opens:
@@ -43,6 +43,17 @@ namespace testing_support::editor_view
     constexpr juce::uint32 kSectionText = 0xffffffff;    // band titles and "Master": the default look's label text
     constexpr juce::uint32 kTopBarText = 0xffa9a9a9;     // top-bar button text when not pressed
     constexpr juce::uint32 kInfoIcon = 0xffcccccc;
+    constexpr juce::uint32 kModFrame = kStrip;           // scheme 1: the modulation section's frame
+    constexpr juce::uint32 kModBackground = kUnitList;   // scheme 4: around the frame
+    constexpr juce::uint32 kSignalBackground = 0xff2a2a2a; // scheme 4 brightened by 0.08: the signal view
+    constexpr juce::uint32 kLfoOn = 0xff71cbce;          // scheme 15 brightened by 0.8: "L1" toggled on
+    constexpr juce::uint32 kSelectorSurround = 0xff202020; // around a selector's caption, in its strip when off
+    constexpr juce::uint32 kLfoTrace = 0xff78ced0;       // scheme 15 brightened by 0.9: the trace's centre
+
+    // How far a trace pixel may lie from kLfoTrace in each of red, green and blue: the stroke is
+    // thin and smoothed, and the gradient fades away from the middle. The view's grey lies
+    // further off than this in every channel.
+    constexpr int kTraceTolerance = 48;
 
     // One pixel that must hold one colour.
     struct ColourAt
@@ -112,7 +123,7 @@ namespace testing_support::editor_view
 
         struct MainLayout
         {
-            juce::Rectangle<int> topMargin, title, maker, topBar, bands[3], master, crossover;
+            juce::Rectangle<int> topMargin, title, maker, topBar, bands[3], master, crossover, modulation;
         };
 
         inline MainLayout main (juce::Rectangle<int> area)
@@ -129,6 +140,8 @@ namespace testing_support::editor_view
             const int x1 = l.bands[2].getRight(), y1 = l.bands[0].getY();
             const int x2 = a.getRight(), y2 = trunc ((float) a.getHeight() * 0.35f);
             l.master = { std::min (x1, x2), std::min (y1, y2), std::abs (x2 - x1), std::abs (y2 - y1) };
+            l.modulation = { l.master.getX(), l.master.getBottom(), l.master.getWidth(),
+                             std::max (0, l.crossover.getBottom() - l.master.getBottom()) };
             const int k = trunc ((float) top.getHeight() * 0.15f);
             l.topMargin = top.withHeight (k);
             top = top.withTrimmedTop (k).withTrimmedBottom (k);
@@ -138,7 +151,7 @@ namespace testing_support::editor_view
 
             const auto origin = area.getPosition();
             for (auto* r : { &l.topMargin, &l.title, &l.maker, &l.topBar, &l.bands[0], &l.bands[1], &l.bands[2],
-                             &l.master, &l.crossover })
+                             &l.master, &l.crossover, &l.modulation })
                 *r += origin;
             return l;
         }
@@ -231,6 +244,95 @@ namespace testing_support::editor_view
                     return row;
             }
             return -1;
+        }
+
+        // The modulation section (local to it): frame, tab area, the display area shared by the
+        // signal display and the macro panel, the caption and the shown selector buttons.
+        struct ModulationLayout
+        {
+            juce::Rectangle<float> frame, tab;
+            juce::Rectangle<int> display, label, lfoSelector, envelopeSelector;
+        };
+
+        inline ModulationLayout modulation (int w, int h)
+        {
+            ModulationLayout l;
+            const float fw = (float) w, fh = (float) h;
+            const float bx = juce::jlimit (1.0f, 3.0f, 0.005f * fw);
+            const float by = juce::jlimit (1.0f, 3.5f, 1.5f * bx);
+            l.frame = juce::Rectangle<float> (0.0f, 0.0f, fw, fh).reduced (bx, by);
+
+            l.tab = l.frame.reduced (juce::jlimit (1.3f, 3.5f, l.frame.getWidth() * 0.009f));
+            l.tab.removeFromTop (std::min (l.tab.getHeight(), l.tab.getWidth() * 0.086f));
+            l.tab.setBottom (0.75f * fh);
+
+            const int m = std::max (1, trunc (0.015f * fw));
+            const int top = trunc (l.tab.getBottom() + (float) m), bottom = trunc (0.98f * fh);
+            l.display = { nearest (l.tab.getX()), top, nearest (l.tab.getWidth()), std::max (0, bottom - top) };
+
+            const int lx = trunc (0.023f * fw);
+            l.label = { lx, trunc (0.025f * fh), trunc (0.14f * (fw - (float) (2 * lx))), trunc (0.07f * fh) };
+
+            const int left = l.label.getRight() + trunc (0.1f * (float) l.label.getWidth());
+            const int stripTop = trunc (0.028f * fh);
+            const int stripBottom = trunc (l.tab.getY() - (float) trunc (0.02f * fh));
+            const juce::Rectangle<int> strip (left, stripTop, std::max (0, trunc (0.945f * fw) - left),
+                                              std::max (0, stripBottom - stripTop));
+            l.lfoSelector = { strip.getX(), strip.getY(), std::max (0, trunc (0.1f * (float) strip.getWidth())),
+                              strip.getHeight() };
+            const auto handle = l.lfoSelector.translated (l.lfoSelector.getWidth() + 1, 0);
+            l.envelopeSelector = handle.translated (handle.getWidth() + trunc (0.3f * (float) handle.getWidth()), 0);
+            return l;
+        }
+
+        // The signal view inside the display panel (local to the display area), and its plot
+        // (local to the view).
+        inline juce::Rectangle<int> signalView (juce::Rectangle<int> display)
+        {
+            const auto outer = juce::Rectangle<float> (0.0f, 0.0f, (float) display.getWidth(), (float) display.getHeight())
+                                   .reduced (1.0f);
+            const auto inner = outer.reduced (std::max (1.0f, outer.getWidth() * 0.012f));
+            return rounded (inner.reduced (1.0f));
+        }
+
+        inline juce::Rectangle<float> signalPlot (juce::Rectangle<int> view)
+        {
+            const float h = (float) view.getHeight();
+            return juce::Rectangle<float> (0.0f, 0.0f, (float) view.getWidth(), h).reduced (0.1f * h);
+        }
+
+        // Where a trace may lie (local to the view): the plot, with the half line width the stroke
+        // reaches beyond it and a pixel of smoothing.
+        inline juce::Rectangle<int> traceReach (juce::Rectangle<int> view)
+        {
+            const auto plot = signalPlot (view);
+            const float reach = 0.5f * juce::jlimit (1.0f, 4.5f, plot.getHeight() * 0.035f) + 1.0f;
+            return plot.expanded (reach).getSmallestIntegerContainer().getIntersection (view.withZeroOrigin());
+        }
+
+        // The part of that above a trace of silence, which lies on the plot's bottom edge: the
+        // view opens with one when the host has not run its message loop between loading the
+        // plug-in and opening the editor, as the initial zero points are then drawn only once.
+        inline juce::Rectangle<int> traceReachAboveSilence (juce::Rectangle<int> view)
+        {
+            const auto plot = signalPlot (view);
+            const float reach = 0.5f * juce::jlimit (1.0f, 4.5f, plot.getHeight() * 0.035f) + 1.0f;
+            return traceReach (view).withBottom ((int) std::floor (plot.getBottom() - reach));
+        }
+
+        // Both in the editor of width x height pixels.
+        struct TraceAreas
+        {
+            juce::Rectangle<int> all, aboveSilence;
+        };
+
+        inline TraceAreas traceAreasInEditor (int width, int height)
+        {
+            const auto section = main (editor (width, height).main).modulation;
+            const auto l = modulation (section.getWidth(), section.getHeight());
+            const auto view = signalView (l.display);
+            const auto offset = view.getPosition() + l.display.getPosition() + section.getPosition();
+            return { traceReach (view) + offset, traceReachAboveSilence (view) + offset };
         }
 
         struct TopBarLayout
@@ -343,6 +445,53 @@ namespace testing_support::editor_view
             addStrip (t, "master", section.strip + o, 0.253f, "Master");
         }
 
+        // The section as it opens: "mod_wndwsel" at 0 ("L1" on, "E1" off) and the signal display
+        // shown, with no trace other than silence yet (capture starts only after the display has
+        // been open a while, and only a running engine feeds it).
+        inline void addModulation (Table& t, juce::Rectangle<int> at)
+        {
+            const auto o = at.getPosition();
+            const auto l = rules::modulation (at.getWidth(), at.getHeight());
+
+            // Left of the frame, which starts more than a pixel in.
+            if (l.frame.getX() >= 1.0f)
+                addPoint (t, "modulation: background left of the frame", o + juce::Point<int> (0, at.getHeight() / 2),
+                          kModBackground);
+
+            // The frame shows between the tab area and the display.
+            const int gapTop = (int) std::ceil (l.tab.getBottom());
+            if (l.display.getY() > gapTop)
+                addPoint (t, "modulation: frame between the tabs and the display",
+                          o + juce::Point<int> (l.display.getCentreX(), (gapTop + l.display.getY() - 1) / 2), kModFrame);
+
+            addText (t, "modulation: caption \"Mod\"", l.label + o, kSectionText);
+
+            // A toggled selector fills its bottom strip with its on-colour; one that is off leaves
+            // the strip to the surround. A click flashes a 1-pixel frame in the on-colour for a
+            // moment, so the points lie one row above the bottom edge.
+            const auto s0 = l.lfoSelector, s1 = l.envelopeSelector;
+            const int strip = std::min (rules::trunc (0.15f * (float) s0.getHeight()), s0.getHeight());
+            if (strip >= 2 && s0.getWidth() >= 3)
+            {
+                addPoint (t, "modulation: \"L1\" on, its bottom strip", o + juce::Point<int> (s0.getCentreX(), s0.getBottom() - 2),
+                          kLfoOn);
+                t.areas.push_back ({ "modulation: \"L1\" on-colour", s0 + o, kLfoOn, s0.getWidth() * strip, 0.5f });
+                addPoint (t, "modulation: \"E1\" off, its bottom strip", o + juce::Point<int> (s1.getCentreX(), s1.getBottom() - 2),
+                          kSelectorSurround);
+            }
+
+            // The signal view's own fill, in the band above its plot that no trace reaches.
+            const auto view = rules::signalView (l.display);
+            const auto reach = rules::traceReach (view);
+            if (reach.getY() >= 1 && view.getWidth() > 0)
+                addPoint (t, "modulation: signal view background",
+                          o + l.display.getPosition() + view.getPosition() + juce::Point<int> (view.getWidth() / 2, (reach.getY() - 1) / 2),
+                          kSignalBackground);
+            t.areas.push_back ({ "modulation: no trace before capture",
+                                 rules::traceReachAboveSilence (view) + view.getPosition() + l.display.getPosition() + o,
+                                 kLfoTrace, 0, 0.0f, kTraceTolerance });
+        }
+
         inline void addTopStrip (Table& t, const rules::MainLayout& m)
         {
             if (! m.topMargin.isEmpty())
@@ -381,6 +530,7 @@ namespace testing_support::editor_view
         for (int band = 0; band < 3; ++band)
             detail::addBand (t, band, m.bands[band]);
         detail::addMaster (t, m.master);
+        detail::addModulation (t, m.modulation);
         detail::addBottomStrip (t, e, width);
         return t;
     }

@@ -24,6 +24,9 @@ namespace
                 testing_support::setParam (*processor, Ids::unitControl (band, 0, Ids::UnitControl::effectType),
                                            (float) view::kStoredTypes[band]);
             openEditor();
+
+            // The modulation section's selector follows "mod_wndwsel" by an asynchronous click.
+            ASSERT_TRUE (testing_support::drainMessages());
         }
     };
 
@@ -48,7 +51,7 @@ TEST_P (EditorViewTest, ShowsTheSampleTableOfItsSize)
 }
 
 // The table itself catches what it is meant to catch: a band painted over, a meter that is lit,
-// a unit of another type, text that is missing.
+// a unit of another type, text that is missing, another modulation window selected.
 TEST_F (EditorViewTableTest, RejectsAlteredViews)
 {
     openAtStoredScale (1);
@@ -78,6 +81,38 @@ TEST_F (EditorViewTableTest, RejectsAlteredViews)
         const auto wrong = view::mismatches (image, table);
         EXPECT_TRUE (contains (wrong, "title label")) << view::joined (wrong);
     }
+
+    {
+        auto image = snapshot();
+        juce::Graphics (image).fillRect (m.modulation);  // black over the modulation section
+        const auto wrong = view::mismatches (image, table);
+        for (const auto* part : { "modulation: background", "modulation: frame", "modulation: caption",
+                                  "modulation: \"L1\" on", "modulation: signal view background" })
+            EXPECT_TRUE (contains (wrong, part)) << part << view::joined (wrong);
+        EXPECT_FALSE (contains (wrong, "master")) << view::joined (wrong);
+    }
+    {
+        // A trace stroked through the plot in its colour.
+        auto image = snapshot();
+        juce::Graphics g (image);
+        g.setColour (juce::Colour (view::kLfoTrace));
+        const auto plot = view::rules::traceAreasInEditor (editor->getWidth(), editor->getHeight()).aboveSilence;
+        g.fillRect (plot.withHeight (3).withY (plot.getCentreY()));
+        const auto wrong = view::mismatches (image, table);
+        EXPECT_TRUE (contains (wrong, "modulation: no trace before capture")) << view::joined (wrong);
+    }
+
+    // "E1" selected from the host: "L1" goes off and "E1" on.
+    testing_support::setParam (*processor, Ids::modulationWindow(), 4.0f);
+    ASSERT_TRUE (testing_support::drainMessages());
+    {
+        const auto wrong = view::mismatches (snapshot(), table);
+        EXPECT_TRUE (contains (wrong, "modulation: \"L1\" on")) << view::joined (wrong);
+        EXPECT_TRUE (contains (wrong, "modulation: \"E1\" off")) << view::joined (wrong);
+    }
+    testing_support::setParam (*processor, Ids::modulationWindow(), 0.0f);
+    ASSERT_TRUE (testing_support::drainMessages());
+    ASSERT_TRUE (view::mismatches (snapshot(), table).empty()) << view::joined (view::mismatches (snapshot(), table));
 
     // The low unit switched to the mid unit's type shows the mid accent where only its own may be.
     testing_support::setParam (*processor, Ids::unitControl (0, 0, Ids::UnitControl::effectType),
