@@ -12,6 +12,9 @@ namespace
 
 ModulationDisplayPanel::ModulationDisplayPanel (SignalView& view) : signalView (view)
 {
+    // Set here rather than in the view's constructor: the processor that owns the view may be
+    // built on a host thread, where a component must not repaint.
+    signalView.setOpaque (true);
     addAndMakeVisible (signalView);
 
     // Due at once: the thread's first call hands over what the view holds from before.

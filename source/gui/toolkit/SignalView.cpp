@@ -20,7 +20,6 @@ SignalView::SignalView()
 
     traceColour = (*colourScheme)[lfoColourEntry];
     startTimer (firstRepaintMs);
-    setOpaque (true);
 }
 
 SignalView::~SignalView()

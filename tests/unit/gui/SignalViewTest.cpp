@@ -111,7 +111,7 @@ TEST_F (SignalViewTest, StartingSilenceCompletesTheFirstSweepBeforeTheViewIsSeen
 {
     SignalView view;
     EXPECT_FALSE (view.isCaptureEnabled());
-    EXPECT_TRUE (view.isOpaque());
+    EXPECT_FALSE (view.isOpaque()) << "a view built on a host thread must not repaint";
     EXPECT_TRUE (view.isTimerRunning());
     EXPECT_EQ (view.getTimerInterval(), 10);
     EXPECT_EQ (view.getTraceColour().getARGB(), 0xff00a3a7u) << "colour scheme entry 15";

@@ -85,6 +85,7 @@ TEST_F (ModulationDisplayPanelTest, PaintsFrameAroundTheView)
     ModulationDisplayPanel panel (view);
     panel.setSize (300, 120);
     EXPECT_TRUE (panel.isOpaque());
+    EXPECT_TRUE (view.isOpaque()) << "made opaque by the panel, on the message thread";
 
     const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getPixelAt (0, 60).getARGB(), 0xff4b4b48u) << "colour scheme entry 1 around everything";
