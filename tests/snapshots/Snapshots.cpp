@@ -156,7 +156,8 @@ namespace
             editor->closeOverlay();
 
             // The Save prompt as the top bar's Save button sizes it.
-            const auto& scheme = *juce::SharedResourcePointer<mbfx::gui::ColourScheme>();
+            const juce::SharedResourcePointer<mbfx::gui::ColourScheme> sharedScheme;
+            const auto& scheme = *sharedScheme;
             mbfx::gui::OverwritePrompt prompt (main.getTopBar(), "Overwrite existing file?", scheme[19], scheme[20]);
             const float barWidth = (float) (main.getTopBar().getWidth() - 2);
             prompt.setSize ((int) (0.25f * barWidth), (int) (0.14f * barWidth));

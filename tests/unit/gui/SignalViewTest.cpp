@@ -351,7 +351,8 @@ TEST_F (SignalViewTest, ThePointThatWouldGetIndex1024StartsTheNextSweepAtTheLeft
 
 TEST_F (SignalViewTest, TraceIsDrawnInItsColourFaintAtTheEndsOverTheBackground)
 {
-    const auto& scheme = *juce::SharedResourcePointer<mbfx::gui::ColourScheme>();
+    const juce::SharedResourcePointer<mbfx::gui::ColourScheme> sharedScheme;
+    const auto& scheme = *sharedScheme;
     // Entry 4 (0xff1a1a19) brightened by 0.08: 255 - (255 - c) / 1.08, truncated.
     const juce::Colour background (0xff2a2a2a);
 
@@ -472,7 +473,8 @@ TEST_F (SignalViewTest, FeedDigestLayoutAndRepaintShareOnlyTheLockAndAtomics)
             view.useTimeSlice();
     });
 
-    const auto& scheme = *juce::SharedResourcePointer<mbfx::gui::ColourScheme>();
+    const juce::SharedResourcePointer<mbfx::gui::ColourScheme> sharedScheme;
+    const auto& scheme = *sharedScheme;
     juce::Image canvas (juce::Image::ARGB, 200, 80, true);
     for (int round = 0; round < 300; ++round)
     {
