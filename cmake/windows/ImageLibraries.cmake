@@ -3,36 +3,12 @@
 # in third_party/ (the upstream tarball with Debian's patches applied in their series order), as
 # static libraries with the same toolchain as the plug-in.
 
+include("${CMAKE_CURRENT_LIST_DIR}/PatchedTree.cmake")
+
 set(VO_THIRD_PARTY_DIR "${CMAKE_CURRENT_LIST_DIR}/../../third_party")
 
-function(vo_run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "Image libraries: ${what} failed:\n${output}")
-  endif()
-endfunction()
-
-# Unpacks upstream tarball `orig` and Debian's `debian` tarball into work/src and applies the
-# patches of debian/patches/series.
-function(vo_unpack_debian_source work orig debian)
-  file(REMOVE_RECURSE "${work}/unpack" "${work}/src")
-  file(ARCHIVE_EXTRACT INPUT "${VO_THIRD_PARTY_DIR}/${orig}" DESTINATION "${work}/unpack")
-  file(GLOB top LIST_DIRECTORIES true "${work}/unpack/*")
-  file(RENAME "${top}" "${work}/src")
-  file(ARCHIVE_EXTRACT INPUT "${VO_THIRD_PARTY_DIR}/${debian}" DESTINATION "${work}/src")
-  file(STRINGS "${work}/src/debian/patches/series" series)
-  foreach(line IN LISTS series)
-    string(STRIP "${line}" patch)
-    if(patch STREQUAL "" OR patch MATCHES "^#")
-      continue()
-    endif()
-    vo_run("patch ${patch}" patch -p1 --batch --forward --quiet -i "debian/patches/${patch}"
-           WORKING_DIRECTORY "${work}/src")
-  endforeach()
-endfunction()
-
 # Builds both libraries into prefix/include and prefix/lib once per change of the sources, this
-# file or the toolchain.
+# file, PatchedTree.cmake or the toolchain.
 function(vo_build_image_libraries prefix)
   set(png_orig libpng1.6_1.6.39.orig.tar.gz)
   set(png_debian libpng1.6_1.6.39-2+deb12u5.debian.tar.xz)
@@ -44,8 +20,11 @@ function(vo_build_image_libraries prefix)
     file(SHA256 "${VO_THIRD_PARTY_DIR}/${f}" h)
     string(APPEND stamp_text "${h} ")
   endforeach()
-  file(SHA256 "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" h)
-  string(APPEND stamp_text "${h} ${CMAKE_TOOLCHAIN_FILE} ${CMAKE_C_FLAGS}")
+  foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PatchedTree.cmake")
+    file(SHA256 "${recipe}" h)
+    string(APPEND stamp_text "${h} ")
+  endforeach()
+  string(APPEND stamp_text "${CMAKE_TOOLCHAIN_FILE} ${CMAKE_C_FLAGS}")
   set(stamp "${prefix}/stamp")
   if(EXISTS "${stamp}")
     file(READ "${stamp}" old_stamp)
@@ -60,18 +39,20 @@ function(vo_build_image_libraries prefix)
   set(common_flags "-DCMAKE_C_FLAGS=${CMAKE_C_FLAGS}")
 
   message(STATUS "Image libraries: building libpng 1.6.39 for ${CMAKE_SYSTEM_PROCESSOR}")
-  vo_unpack_debian_source("${work}/png" ${png_orig} ${png_debian})
-  vo_run("configure libpng" "${CMAKE_COMMAND}" -S "${work}/png/src" -B "${work}/png/build" -G "${CMAKE_GENERATOR}"
+  vo_patched_tree("${work}/png/src" ARCHIVES "${VO_THIRD_PARTY_DIR}/${png_orig}" "${VO_THIRD_PARTY_DIR}/${png_debian}"
+                  SERIES debian/patches/series)
+  vo_run("Image libraries: configure libpng" "${CMAKE_COMMAND}" -S "${work}/png/src" -B "${work}/png/build" -G "${CMAKE_GENERATOR}"
          "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}" -DCMAKE_BUILD_TYPE=Release "${common_flags}" "-DCMAKE_INSTALL_PREFIX=${prefix}"
          -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF)
-  vo_run("build libpng" "${CMAKE_COMMAND}" --build "${work}/png/build" --target png_static)
+  vo_run("Image libraries: build libpng" "${CMAKE_COMMAND}" --build "${work}/png/build" --target png_static)
   file(COPY "${work}/png/src/png.h" "${work}/png/src/pngconf.h" "${work}/png/build/pnglibconf.h"
        DESTINATION "${prefix}/include")
   file(COPY "${work}/png/build/libpng16.a" DESTINATION "${prefix}/lib")
 
   message(STATUS "Image libraries: building libjpeg-turbo 2.1.5 for ${CMAKE_SYSTEM_PROCESSOR}")
-  vo_unpack_debian_source("${work}/jpeg" ${jpeg_orig} ${jpeg_debian})
-  vo_run("configure libjpeg" "${CMAKE_COMMAND}" -S "${work}/jpeg/src" -B "${work}/jpeg/build" -G "${CMAKE_GENERATOR}"
+  vo_patched_tree("${work}/jpeg/src" ARCHIVES "${VO_THIRD_PARTY_DIR}/${jpeg_orig}" "${VO_THIRD_PARTY_DIR}/${jpeg_debian}"
+                  SERIES debian/patches/series)
+  vo_run("Image libraries: configure libjpeg" "${CMAKE_COMMAND}" -S "${work}/jpeg/src" -B "${work}/jpeg/build" -G "${CMAKE_GENERATOR}"
          "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}" -DCMAKE_BUILD_TYPE=Release "${common_flags}" "-DCMAKE_INSTALL_PREFIX=${prefix}"
          -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF)
   # The Windows jconfig.h leaves out its typedef of boolean (unsigned char) once the Windows
@@ -79,7 +60,7 @@ function(vo_build_image_libraries prefix)
   # own and takes boolean from there, so the typedef is made in every case (a repeated typedef
   # of the same type is valid C and C++).
   file(APPEND "${work}/jpeg/build/jconfig.h" "\ntypedef unsigned char boolean;\n")
-  vo_run("build libjpeg" "${CMAKE_COMMAND}" --build "${work}/jpeg/build" --target jpeg-static)
+  vo_run("Image libraries: build libjpeg" "${CMAKE_COMMAND}" --build "${work}/jpeg/build" --target jpeg-static)
   file(COPY "${work}/jpeg/src/jpeglib.h" "${work}/jpeg/src/jmorecfg.h" "${work}/jpeg/src/jerror.h" "${work}/jpeg/src/jpegint.h"
             "${work}/jpeg/build/jconfig.h" DESTINATION "${prefix}/include")
   file(COPY "${work}/jpeg/build/libjpeg.a" DESTINATION "${prefix}/lib")

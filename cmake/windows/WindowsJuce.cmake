@@ -12,17 +12,10 @@
 # Debian's version file refuses 32-bit builds (it compares pointer sizes with its own 64-bit
 # build); the one written here accepts both, as the modules are sources.
 
-function(vo_windows_juce_replace file from to what)
-  file(READ "${file}" text)
-  string(REPLACE "${from}" "${to}" fixed "${text}")
-  if(fixed STREQUAL text)
-    message(FATAL_ERROR "JUCE for Windows: could not ${what} in ${file}; unknown JUCE version")
-  endif()
-  file(WRITE "${file}" "${fixed}")
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/PatchedTree.cmake")
 
-# Makes the copy in out_dir (modules/ and cmake/) once per change of this file or of the
-# modules' version; image_prefix holds the cross-built libpng and libjpeg (include/, lib/).
+# Makes the copy in out_dir (modules/ and cmake/) once per change of this file, of the patching
+# step or of the modules' version; image_prefix holds the cross-built libpng and libjpeg (include/, lib/).
 function(vo_make_windows_juce out_dir image_prefix)
   find_path(VO_JUCE_MODULES_DIR juce_core/juce_core.h PATHS /usr/share/juce/modules
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -35,9 +28,10 @@ function(vo_make_windows_juce out_dir image_prefix)
   set(juceaide "${debian_lib_dir}/juce/juceaide")
 
   file(SHA256 "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" recipe)
+  file(SHA256 "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PatchedTree.cmake" patching)
   file(SHA256 "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/JUCEConfig.cmake.in" template)
   file(TIMESTAMP "${VO_JUCE_MODULES_DIR}/juce_core/juce_core.h" modules_time UTC)
-  set(stamp_text "${recipe} ${template} ${modules_time} ${image_prefix}")
+  set(stamp_text "${recipe} ${patching} ${template} ${modules_time} ${image_prefix}")
   set(stamp "${out_dir}/stamp")
   if(EXISTS "${stamp}")
     file(READ "${stamp}" old_stamp)
@@ -48,17 +42,14 @@ function(vo_make_windows_juce out_dir image_prefix)
 
   message(STATUS "JUCE for Windows: copying and fixing the modules in ${out_dir}")
   file(REMOVE_RECURSE "${out_dir}")
-  file(COPY "${VO_JUCE_MODULES_DIR}/" DESTINATION "${out_dir}/modules")
   set(modules "${out_dir}/modules")
-
-  vo_windows_juce_replace("${modules}/juce_core/native/juce_win32_ComSmartPtr.h"
-    "#if (JUCE_MINGW && JUCE_32BIT) || (! defined (_MSC_VER) && ! defined (__uuidof))"
-    "#if ! defined (_MSC_VER) && ! defined (__uuidof)"
-    "use the compiler's __uuidof on 32-bit MinGW")
-  vo_windows_juce_replace("${modules}/juce_gui_basics/native/juce_win32_Windowing.cpp"
-    "while (factory->EnumAdapters (i, adapter.resetAndGetPointerAddress()) != DXGI_ERROR_NOT_FOUND)"
-    "while (factory != nullptr && factory->EnumAdapters (i, adapter.resetAndGetPointerAddress()) != DXGI_ERROR_NOT_FOUND)"
-    "guard the DXGI factory")
+  vo_patched_tree("${modules}" COPY "${VO_JUCE_MODULES_DIR}"
+    REPLACE juce_core/native/juce_win32_ComSmartPtr.h
+      "#if (JUCE_MINGW && JUCE_32BIT) || (! defined (_MSC_VER) && ! defined (__uuidof))"
+      "#if ! defined (_MSC_VER) && ! defined (__uuidof)"
+    REPLACE juce_gui_basics/native/juce_win32_Windowing.cpp
+      "while (factory->EnumAdapters (i, adapter.resetAndGetPointerAddress()) != DXGI_ERROR_NOT_FOUND)"
+      "while (factory != nullptr && factory->EnumAdapters (i, adapter.resetAndGetPointerAddress()) != DXGI_ERROR_NOT_FOUND)")
 
   set(VO_JUCE_CMAKE_DIR "${debian_cmake_dir}")
   set(VO_JUCE_MODULES "${modules}")

@@ -123,11 +123,25 @@ void PluginProcessor::pollEngineLatency()
 
     latencyPollCountdown = latencyPollInterval;
     if (engine->latencyChanged.exchange (false))
-    {
-        const int latency = engine->isLimiterOn() ? engine->getLookAheadSamples() : 0;
-        if (latency != getLatencySamples())
-            setLatencySamples (latency);
-    }
+        setLatencyFromAnyThread (engine->isLimiterOn() ? engine->getLookAheadSamples() : 0);
+}
+
+void PluginProcessor::setLatencyFromAnyThread (int samples)
+{
+    // The value before the request: whoever takes the request reads this value or a newer one.
+    requestedLatency.store (samples, std::memory_order_release);
+    latencyRequest.request();
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        setRequestedLatency();
+}
+
+void PluginProcessor::setRequestedLatency()
+{
+    if (! latencyRequest.take())
+        return;
+    const int samples = requestedLatency.load (std::memory_order_acquire);
+    if (samples != getLatencySamples())
+        setLatencySamples (samples);
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -231,6 +245,7 @@ void PluginProcessor::timerCallback (int timerID)
     if (timerID == outputMeterTimerId)
     {
         outputMeters.push();
+        setRequestedLatency();
         startRequestedTimers();
         return;
     }
@@ -330,20 +345,10 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
 {
     if (const int ruleCase = bandControlIds.indexOf (parameterID); ruleCase >= 0)
     {
-        bool queued = false;
-        {
-            const juce::SpinLock::ScopedLockType sl (pendingBandWriteLock);
-            const auto scope = pendingBandFifo.write (1);
-            if (scope.blockSize1 > 0)
-            {
-                pendingBandChanges[scope.startIndex1] = ruleCase;
-                queued = true;
-            }
-        }
         // A full queue only happens while the message thread stalls under a flood of changes:
         // the parameter keeps its new value, and the rules run again over all six controls once
         // the queue is empty, so the flags still end in agreement with the parameters.
-        if (! queued)
+        if (! pendingBandChanges.push (ruleCase))
             bandRulesResync.store (true);
         startTimerFromAnyThread (bandRulesTimerId, 1, bandRulesRequest);
     }
@@ -429,24 +434,21 @@ void PluginProcessor::applyPendingBandRules()
 
     // One change at a time, in the order they were made; a rule's own parameter changes queue
     // behind it and run here too. Each runs with the parameter's value now: a change that a
-    // later one (or a state load) has overtaken then changes nothing.
+    // later one (or a state load) has overtaken then changes nothing. A change whose push has not
+    // finished yet waits: its thread starts timer 5 (or asks for it) once the push is done.
     for (;;)
     {
         int ruleCase = 0;
+        if (! pendingBandChanges.pop (ruleCase))
         {
-            const auto scope = pendingBandFifo.read (1);
-            if (scope.blockSize1 == 0)
-            {
-                if (! bandRulesResync.exchange (false))
-                    return;
+            if (! bandRulesResync.exchange (false))
+                return;
 
-                // Some change was lost to a full queue: every control once, in row order.
-                for (int c = 0; c < bandControlIds.size(); ++c)
-                    if (auto* value = valueTreeState->getRawParameterValue (bandControlIds.getReference (c)))
-                        bandControlChanged (bandControlIds.getReference (c), value->load());
-                continue;
-            }
-            ruleCase = pendingBandChanges[scope.startIndex1];
+            // Some change was lost to a full queue: every control once, in row order.
+            for (int c = 0; c < bandControlIds.size(); ++c)
+                if (auto* value = valueTreeState->getRawParameterValue (bandControlIds.getReference (c)))
+                    bandControlChanged (bandControlIds.getReference (c), value->load());
+            continue;
         }
         const auto& id = bandControlIds.getReference (ruleCase);
         if (auto* value = valueTreeState->getRawParameterValue (id))

@@ -9,6 +9,7 @@
 #include "engine/MainEngine.h"
 #include "engine/MeterCapture.h"
 #include "dsp/TimerStartRequest.h"
+#include "dsp/LockFreeQueue.h"
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/SignalView.h"
 #include "shell/EditorServices.h"
@@ -35,7 +36,8 @@ namespace mbfx::shell
 // delivering automation, raises a TimerStartRequest instead, and timer 4, which runs every
 // millisecond from construction to release, starts the timer asked for (the signal view's
 // repaint after the engine's feed too); processBlock starts none, it only publishes the output
-// meter capture that timer 4 pushes.
+// meter capture that timer 4 pushes. A new latency takes the same way: telling the host about it
+// takes locks and posts messages, so processBlock only publishes the value and timer 4 sets it.
 class PluginProcessor : public juce::AudioProcessor,
                                      public ParameterState,
                                      public UserSettings
@@ -90,7 +92,7 @@ public:
     using UserSettings::timerCallback;
 
     // Whether mute or solo changes still wait for their band rules.
-    bool bandRulesPending() const noexcept { return pendingBandFifo.getNumReady() > 0 || bandRulesResync.load(); }
+    bool bandRulesPending() const noexcept { return pendingBandChanges.hasItems() || bandRulesResync.load(); }
 
     // State
     void writeStateToXml (juce::XmlElement& xml);
@@ -126,6 +128,10 @@ public:
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void pollEngineLatency();
+    // Sets the latency at once on the message thread, otherwise asks timer 4 to set it.
+    void setLatencyFromAnyThread (int samples);
+    // Message thread: the latency last asked for, when it differs from the one set.
+    void setRequestedLatency();
 
     // Starts the timer at once on the message thread, otherwise asks timer 4 to start it.
     void startTimerFromAnyThread (int timerID, int intervalMs, dsp::TimerStartRequest& request);
@@ -145,19 +151,19 @@ private:
 
     gui::LevelMeter meters[8];
     engine::MeterCapture outputMeters { &meters[0], &meters[1] };
-    dsp::TimerStartRequest presetMarkRequest, bandRulesRequest;
+    dsp::TimerStartRequest presetMarkRequest, bandRulesRequest, latencyRequest;
+    std::atomic<int> requestedLatency { 0 };
     gui::SignalView signalView;
     engine::mod::ModAssignments modAssignBlocks[numRecords];
     juce::Array<juce::String> modulationParamIds;
     juce::Array<juce::String> bandControlIds;   // low mute, low solo, mid mute, ... high solo
     juce::String masterBypassId;
 
-    // Mute and solo changes wait here until the message thread (or a thread holding it) applies
-    // the band rules, outside every parameter's listener call: rules that set other parameters
-    // from inside a listener would nest the parameters' own locks, in either order.
-    int pendingBandChanges[pendingBandChangeCapacity] {};
-    juce::AbstractFifo pendingBandFifo { pendingBandChangeCapacity };
-    juce::SpinLock pendingBandWriteLock;    // changes may arrive on several threads at once
+    // Mute and solo changes (their rule cases) wait here until the message thread (or a thread
+    // holding it) applies the band rules, outside every parameter's listener call: rules that set
+    // other parameters from inside a listener would nest the parameters' own locks, in either
+    // order. Changes may arrive on several threads at once, the audio thread among them.
+    dsp::LockFreeQueue<int, pendingBandChangeCapacity> pendingBandChanges;
     std::atomic<bool> bandRulesResync { false };    // a change found the queue full
     bool applyingBandRules = false;    // under stateLock
 

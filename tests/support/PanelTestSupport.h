@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessorFixture.h"
+
 #include "gui/panels/PluginEditor.h"
 #include "shell/PluginProcessor.h"
 
@@ -108,4 +110,48 @@ struct RecordingEditor
     RecordingServices services;
     mbfx::gui::PluginEditor editor;
 };
+
+// A row of a strip's binding table: a control and the ID of the parameter it is attached to.
+struct KnobBinding
+{
+    juce::Slider& knob;
+    juce::String id;
+};
+
+struct ButtonBinding
+{
+    juce::Button& button;
+    juce::String id;
+};
+
+// Walks a binding table both ways: row i's knob set to 0.2 + 0.1 i reaches its parameter, and
+// the parameter set to 0.9 moves the knob, which is where the walk leaves it. Each button
+// switched on sets its parameter to 1 and follows the parameter back to 0, and switched on and
+// off again leaves it at 0.
+inline void expectBindings (mbfx::shell::PluginProcessor& p, const std::vector<KnobBinding>& knobs,
+                            const std::vector<ButtonBinding>& buttons)
+{
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto& [knob, id] = knobs[i];
+        const float value = 0.2f + 0.1f * (float) i;
+        knob.setValue (value, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (getParam (p, id), value) << id;
+
+        setParam (p, id, 0.9f);
+        EXPECT_FLOAT_EQ ((float) knob.getValue(), 0.9f) << id;
+    }
+
+    for (const auto& [button, id] : buttons)
+    {
+        button.setToggleState (true, juce::sendNotificationSync);
+        EXPECT_EQ (getParam (p, id), 1.0f) << id;
+        setParam (p, id, 0.0f);
+        EXPECT_FALSE (button.getToggleState()) << id;
+
+        button.setToggleState (true, juce::sendNotificationSync);
+        button.setToggleState (false, juce::sendNotificationSync);
+        EXPECT_EQ (getParam (p, id), 0.0f) << id;
+    }
+}
 } // namespace testing_support

@@ -14,6 +14,14 @@ namespace testing_support
         p.setParameterValue (index, plain);
     }
 
+    // A host's change: straight to the parameter, on the calling thread, as the plug-in
+    // wrappers deliver it.
+    inline void hostSet (mbfx::shell::PluginProcessor& p, const juce::String& id, float plain)
+    {
+        auto* param = p.getValueTreeState()->getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+    }
+
     inline float getParam (mbfx::shell::PluginProcessor& p, const juce::String& id)
     {
         return p.getValueTreeState()->getRawParameterValue (id)->load();

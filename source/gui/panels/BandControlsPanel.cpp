@@ -97,32 +97,10 @@ namespace mbfx::gui
     void BandControlsPanel::updateLayout()
     {
         recordLayoutArea();
+        controlstrip::layOut (layoutArea, controlstrip::Strip::band, layout, layout.knobs);
 
-        auto a = layoutArea.reduced (1);
-        layout.inner = a;
-        layout.meter = a.removeFromRight (trunc ((float) a.getWidth() * 0.15f));
-        auto b = a.removeFromTop (trunc ((float) a.getHeight() * 0.27f));
-        const auto c = a;
-        layout.knobArea = c;
-
-        const int kw = juce::jmax (0, trunc ((float) c.getWidth() * 0.225f));
-        const int t = juce::jmax (1, trunc ((float) b.getHeight() * 0.21f));
-        const int g = juce::jmax (1, trunc ((float) kw * 0.085f));
-        const int x0 = trunc ((float) (c.getWidth() - 4 * kw - 3 * g) * 0.5f);
-        const int top = juce::jmin (c.getHeight(), t);
-        for (int i = 0; i < numKnobs; ++i)
-            layout.knobs[i] = { x0 + i * (kw + g), c.getY() + top, kw, c.getHeight() - top };
-
-        b.removeFromBottom (trunc ((float) b.getHeight() * 0.1f));
-        b.setY (b.getY() / 2);
-        b.removeFromBottom (1);
-
-        layout.title = b.removeFromLeft (trunc ((float) b.getWidth() * 0.33f));
-        const int side = layout.title.getHeight();
-        layout.lock = juce::Rectangle<int> (layout.title.getRight() - trunc ((float) layout.title.getWidth() * -0.01f),
-                                            layout.title.getY(), side, side)
-                          .reduced (trunc ((float) side * 0.1f));
-
+        // Slot 0 takes the row's left part and stays empty; the three buttons share the rest.
+        auto b = layout.buttonRow;
         auto& slots = layout.buttonSlots;
         slots[0] = b.removeFromLeft (trunc ((float) b.getWidth() * 0.28f));
         const auto r = b;
@@ -136,8 +114,6 @@ namespace mbfx::gui
         slots[1].translate (shift, 0);
         slots[2] = slots[1].translated (bw + gap, 0);
         slots[3] = slots[2].translated (bw + gap, 0);
-
-        layout.meter.removeFromTop (trunc ((float) layout.meter.getHeight() * 0.135f));
     }
 
     void BandControlsPanel::resized()

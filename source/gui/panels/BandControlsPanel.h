@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/panels/ControlStripParts.h"
 #include "gui/toolkit/ButtonLooks.h"
 #include "gui/toolkit/IconButtonLooks.h"
 #include "gui/toolkit/KnobLooks.h"
@@ -31,9 +32,8 @@ namespace mbfx::gui
         void paint (juce::Graphics& g) override;
 
         // The rectangles of the last layout.
-        struct Layout
+        struct Layout : controlstrip::Frame
         {
-            juce::Rectangle<int> inner, meter, title, lock, knobArea;
             juce::Rectangle<int> knobs[numKnobs];
             juce::Rectangle<int> buttonSlots[4];   // slot 0 stays empty
         };

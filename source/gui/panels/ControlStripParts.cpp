@@ -7,6 +7,50 @@ namespace
 {
     const float kKnobStartAngle = 1.2f * juce::MathConstants<float>::pi;
     const float kKnobEndAngle = 2.8f * juce::MathConstants<float>::pi;
+
+    // Fractions that every strip shares.
+    const float kMeterWidth = 0.15f;     // of the inner width
+    const float kTitleRowHeight = 0.27f; // of the inner height
+    const float kKnobTop = 0.21f;        // of the title row's height, above the knobs
+    const float kTitleRowBottom = 0.1f;  // of the title row's height, left free below it
+    const float kLockOffset = -0.01f;    // of the title's width, from its right edge
+    const float kLockInset = 0.1f;       // of the lock's side
+    const float kMeterTop = 0.135f;      // of the meter column's height, left free above it
+
+    int trunc (float v) { return (int) v; }
+}
+
+void layOut (juce::Rectangle<int> area, Strip strip, Frame& frame, juce::Rectangle<int>* knobs, int numKnobs)
+{
+    const auto& f = stripFractions[(int) strip];
+
+    auto a = area.reduced (1);
+    frame.inner = a;
+    frame.meter = a.removeFromRight (trunc ((float) a.getWidth() * kMeterWidth));
+    auto b = a.removeFromTop (trunc ((float) a.getHeight() * kTitleRowHeight));
+    const auto c = a;
+    frame.knobArea = c;
+
+    const int kw = juce::jmax (0, trunc ((float) c.getWidth() * f.knobWidth));
+    const int t = juce::jmax (1, trunc ((float) b.getHeight() * kKnobTop));
+    const int g = juce::jmax (1, trunc ((float) kw * f.knobGap));
+    const int x0 = trunc ((float) (c.getWidth() - numKnobs * kw - (numKnobs - 1) * g) * 0.5f);
+    const int top = juce::jmin (c.getHeight(), t);
+    for (int i = 0; i < numKnobs; ++i)
+        knobs[i] = { x0 + i * (kw + g), c.getY() + top, kw, c.getHeight() - top };
+
+    b.removeFromBottom (trunc ((float) b.getHeight() * kTitleRowBottom));
+    b.setY (b.getY() / 2);
+    b.removeFromBottom (1);
+
+    frame.title = b.removeFromLeft (trunc ((float) b.getWidth() * f.titleWidth));
+    const int side = frame.title.getHeight();
+    frame.lock = juce::Rectangle<int> (frame.title.getRight() - trunc ((float) frame.title.getWidth() * kLockOffset),
+                                       frame.title.getY(), side, side)
+                     .reduced (trunc ((float) side * kLockInset));
+    frame.buttonRow = b;
+
+    frame.meter.removeFromTop (trunc ((float) frame.meter.getHeight() * kMeterTop));
 }
 
 void setUpKnob (juce::Component& strip, juce::Slider& knob, juce::LookAndFeel& look, const ColourScheme& scheme,

@@ -80,41 +80,17 @@ void MasterControlsPanel::attachToParameters (juce::AudioProcessorValueTreeState
 void MasterControlsPanel::updateLayout()
 {
     recordLayoutArea();
-
-    auto a = layoutArea.reduced (1);
-    layout.inner = a;
-    layout.meter = a.removeFromRight (trunc ((float) a.getWidth() * 0.15f));
-    auto b = a.removeFromTop (trunc ((float) a.getHeight() * 0.27f));
-    const auto c = a;
-    layout.knobArea = c;
-
-    const int kw = juce::jmax (0, trunc ((float) c.getWidth() * 0.265f));
-    const int t = juce::jmax (1, trunc ((float) b.getHeight() * 0.21f));
-    const int g = juce::jmax (1, trunc ((float) kw * 0.2f));
-    const int x0 = trunc ((float) (c.getWidth() - 3 * kw - 2 * g) * 0.5f);
-    const int top = juce::jmin (c.getHeight(), t);
-    for (int i = 0; i < numKnobs; ++i)
-        layout.knobs[i] = { x0 + i * (kw + g), c.getY() + top, kw, c.getHeight() - top };
-
-    b.removeFromBottom (trunc ((float) b.getHeight() * 0.1f));
-    b.setY (b.getY() / 2);
-    b.removeFromBottom (1);
-
-    layout.title = b.removeFromLeft (trunc ((float) b.getWidth() * 0.253f));
-    const int side = layout.title.getHeight();
-    layout.lock = juce::Rectangle<int> (layout.title.getRight() - trunc ((float) layout.title.getWidth() * -0.01f),
-                                        layout.title.getY(), side, side)
-                      .reduced (trunc ((float) side * 0.1f));
+    controlstrip::layOut (layoutArea, controlstrip::Strip::master, layout, layout.knobs);
 
     // The button pair is placed from the knob area's edges, not from what the title leaves.
+    const auto& b = layout.buttonRow;
+    const auto& c = layout.knobArea;
     const int w0 = b.getWidth();
     const int bw = trunc ((float) w0 * 0.3f);
     const int sw = juce::jmin (w0, trunc ((float) w0 * 0.28f));
     const int gap = trunc ((float) layoutArea.getWidth() * 0.03f);
     layout.buttons[limiterButton] = { 2 * (c.getX() - bw) - gap + c.getWidth() + 1, b.getY(), sw, b.getHeight() };
     layout.buttons[bypassButton] = layout.buttons[limiterButton].translated (sw + gap, 0);
-
-    layout.meter.removeFromTop (trunc ((float) layout.meter.getHeight() * 0.135f));
 }
 
 void MasterControlsPanel::resized()

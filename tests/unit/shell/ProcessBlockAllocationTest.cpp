@@ -2,6 +2,8 @@
 #include "ProcessorFixture.h"
 #include "dsp/ParameterIds.h"
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -101,4 +103,92 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
                             }));
     for (int i = 0; i < 40; ++i)
         processCounted (block++);
+}
+
+// Hosts deliver automation on their audio thread. What the processor does with a change there
+// (queueing a mute or solo rule, asking for timers, storing the value for the engine or a
+// modulation record) allocates nothing; mute and solo changes from several such threads at once
+// go into the rule queue without a lock (ProcessorThreads runs them under ThreadSanitizer).
+TEST (ProcessorAudioThread, ParameterChangesOnAPlainThreadAllocateNothing)
+{
+    auto proc = makePrepared (48000.0, 256);
+    using Ids = mbfx::dsp::ParameterIds;
+    const juce::String ids[] = {
+        Ids::bandControl (0, Ids::BandControl::mute),
+        Ids::bandControl (1, Ids::BandControl::solo),
+        Ids::bandControl (2, Ids::BandControl::input),
+        Ids::bandControl (Ids::masterBand, Ids::BandControl::bypass),
+        Ids::bandControl (Ids::masterBand, Ids::BandControl::limit),
+        Ids::unitControl (1, 2, Ids::UnitControl::knob1),
+        Ids::unitControl (0, 0, Ids::UnitControl::effectType),
+        Ids::modAssignment (0, 1, 0),
+    };
+
+    std::thread audio ([&]
+    {
+        for (const auto& id : ids)
+            for (const float value : { 1.0f, 0.0f })
+                EXPECT_EQ (countAllocations ([&] { proc->parameterChanged (id, value); }), 0) << id;
+    });
+    audio.join();
+}
+
+// The host hears of a new latency from the message thread only: telling it takes the framework's
+// listener lock, and the plug-in wrappers' listeners post a message, which allocates (as this
+// test's listener does). The audio thread switches the limiter on and off and processes past
+// the latency poll without allocating or calling a listener; the message loop then sets the
+// latency, which a host reads after the notification.
+TEST (ProcessorAudioThread, ALimiterToggleLeavesTheLatencyToTheMessageThread)
+{
+    struct LatencyListener : juce::AudioProcessorListener
+    {
+        struct Call
+        {
+            std::thread::id thread;
+            int latency;
+        };
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+                calls.push_back ({ std::this_thread::get_id(), p->getLatencySamples() });
+        }
+
+        std::vector<Call> calls;
+    };
+
+    auto proc = makePrepared (44100.0, 64);
+    LatencyListener listener;
+    proc->addListener (&listener);
+    const auto messageThread = std::this_thread::get_id();
+
+    // 44 samples: the limiter's look-ahead at 44.1 kHz.
+    struct Step { float limiter; int before, after; };
+    for (const auto& step : { Step { 1.0f, 0, 44 }, Step { 0.0f, 44, 0 } })
+    {
+        std::thread audio ([&]
+        {
+            hostSet (*proc, "master_bandctrl_lim", step.limiter);
+            juce::AudioBuffer<float> buffer (3, 64);
+            juce::MidiBuffer midi;
+            for (int block = 0; block <= mbfx::shell::PluginProcessor::latencyPollInterval; ++block)
+            {
+                buffer.clear();
+                EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
+            }
+        });
+        audio.join();
+
+        EXPECT_TRUE (listener.calls.empty()) << "limiter " << step.limiter << ": the audio thread told the host";
+        EXPECT_EQ (proc->getLatencySamples(), step.before);
+
+        ASSERT_TRUE (pumpUntil ([&] { return proc->getLatencySamples() == step.after; })) << "limiter " << step.limiter;
+        ASSERT_EQ (listener.calls.size(), 1u) << "limiter " << step.limiter;
+        EXPECT_EQ (listener.calls[0].thread, messageThread);
+        EXPECT_EQ (listener.calls[0].latency, step.after);
+        listener.calls.clear();
+    }
+    proc->removeListener (&listener);
 }

@@ -54,14 +54,6 @@ namespace
     const char* const bandControlIds[6] = { "low_bandctrl_mute", "low_bandctrl_solo", "mid_bandctrl_mute",
                                             "mid_bandctrl_solo", "high_bandctrl_mute", "high_bandctrl_solo" };
 
-    // A host's change: straight to the parameter, on the calling thread, as the plug-in
-    // wrappers deliver it.
-    void hostSet (PluginProcessor& p, const juce::String& id, float plain)
-    {
-        auto* param = p.getValueTreeState()->getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    }
-
     // Runs the message loop until the queued mute and solo changes have been applied.
     void settleBandRules (PluginProcessor& p)
     {

@@ -119,9 +119,8 @@ TEST_F (BandPanelTest, ControlStripSetsUpItsControls)
 // Through the editor's own band panels: the main panel attaches each strip to its band.
 TEST_F (BandPanelTest, StripControlsWriteTheirBandParameters)
 {
-    struct Case { int control; const char* suffix; };
-    const Case knobCases[] = { { 0, "in" }, { 1, "wid" }, { 2, "pan" }, { 3, "out" } };
-    const Case buttonCases[] = { { 0, "mute" }, { 1, "solo" }, { 2, "byp" } };
+    const char* const knobSuffixes[] = { "in", "wid", "pan", "out" };
+    const char* const buttonSuffixes[] = { "mute", "solo", "byp" };
 
     std::unique_ptr<PluginEditor> editor (dynamic_cast<PluginEditor*> (processor.createEditor()));
     ASSERT_NE (editor, nullptr);
@@ -131,28 +130,16 @@ TEST_F (BandPanelTest, StripControlsWriteTheirBandParameters)
         auto& strip = editor->getMainPanel()->getBandPanel (band)->getControls();
         const juce::String prefix (prefixes[band]);
 
-        for (const auto& c : knobCases)
-        {
-            const auto id = prefix + c.suffix;
-            const float value = 0.2f + 0.1f * (float) c.control;
-            strip.getKnob (c.control).setValue (value, juce::sendNotificationSync);
-            EXPECT_FLOAT_EQ (getParam (processor, id), value) << id;
+        std::vector<testing_support::KnobBinding> knobs;
+        for (int i = 0; i < BandControlsPanel::numKnobs; ++i)
+            knobs.push_back ({ strip.getKnob (i), prefix + knobSuffixes[i] });
+        std::vector<testing_support::ButtonBinding> buttons;
+        for (int i = 0; i < BandControlsPanel::numButtons; ++i)
+            buttons.push_back ({ strip.getButton (i), prefix + buttonSuffixes[i] });
 
-            // And the other way: a parameter change moves the knob.
-            testing_support::setParam (processor, id, 0.9f);
-            EXPECT_FLOAT_EQ ((float) strip.getKnob (c.control).getValue(), 0.9f) << id;
-            testing_support::setParam (processor, id, 0.5f);
-        }
-
-        for (const auto& c : buttonCases)
-        {
-            const auto id = prefix + c.suffix;
-            auto& button = strip.getButton (c.control);
-            button.setToggleState (true, juce::sendNotificationSync);
-            EXPECT_EQ (getParam (processor, id), 1.0f) << id;
-            button.setToggleState (false, juce::sendNotificationSync);
-            EXPECT_EQ (getParam (processor, id), 0.0f) << id;
-        }
+        testing_support::expectBindings (processor, knobs, buttons);
+        for (const auto& row : knobs)
+            testing_support::setParam (processor, row.id, 0.5f);
 
         // The strip has no limiter control: the band's "lim" parameter keeps its value.
         EXPECT_EQ (getParam (processor, prefix + "lim"), 0.0f);

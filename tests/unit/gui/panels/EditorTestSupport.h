@@ -148,4 +148,21 @@ namespace testing_support
         std::unique_ptr<mbfx::shell::PluginProcessor> processor;
         std::unique_ptr<mbfx::gui::PluginEditor> editor;
     };
+
+    // An editor test whose processor keeps its presets in an empty folder of the private home,
+    // with the editor past its restore step.
+    class PresetFolderTest : public EditorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorTest::SetUp();
+            ASSERT_TRUE (presets.createDirectory().wasOk());
+            openEditor();
+            editor->timerCallback (mbfx::gui::PluginEditor::restoreTimer);
+            processor->presetLocation = presets.getFullPathName();
+        }
+
+        const juce::File presets = home.folder.getChildFile ("Presets");
+    };
 }

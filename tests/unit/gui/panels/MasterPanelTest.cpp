@@ -127,27 +127,15 @@ TEST_F (MasterPanelTest, StripControlsWriteTheMasterParameters)
     ASSERT_NE (editor, nullptr);
     auto& strip = editorStrip (*editor);
 
+    std::vector<testing_support::KnobBinding> knobs;
     for (int i = 0; i < MasterControlsPanel::numKnobs; ++i)
-    {
-        const juce::String id (masterInPanOut[i]);
-        const float value = 0.2f + 0.1f * (float) i;
-        strip.getKnob (i).setValue (value, juce::sendNotificationSync);
-        EXPECT_FLOAT_EQ (getParam (processor, id), value) << id;
-
-        // And the other way: a parameter change moves the knob.
-        testing_support::setParam (processor, id, 0.9f);
-        EXPECT_FLOAT_EQ ((float) strip.getKnob (i).getValue(), 0.9f) << id;
-    }
-
+        knobs.push_back ({ strip.getKnob (i), masterInPanOut[i] });
     const char* const buttonIds[] = { "master_bandctrl_lim", "master_bandctrl_byp" };
+    std::vector<testing_support::ButtonBinding> buttons;
     for (int i = 0; i < MasterControlsPanel::numButtons; ++i)
-    {
-        auto& button = strip.getButton (i);
-        button.setToggleState (true, juce::sendNotificationSync);
-        EXPECT_EQ (getParam (processor, buttonIds[i]), 1.0f) << buttonIds[i];
-        testing_support::setParam (processor, buttonIds[i], 0.0f);
-        EXPECT_FALSE (button.getToggleState()) << buttonIds[i];
-    }
+        buttons.push_back ({ strip.getButton (i), buttonIds[i] });
+
+    testing_support::expectBindings (processor, knobs, buttons);
 
     // The master mute has no control.
     EXPECT_EQ (getParam (processor, "master_bandctrl_mute"), 0.0f);

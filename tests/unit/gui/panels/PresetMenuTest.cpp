@@ -6,18 +6,9 @@ using namespace mbfx::gui;
 // then its own files; item IDs run across the whole menu. The arrows step through that list.
 namespace
 {
-    class PresetMenuTest : public testing_support::EditorTest
+    class PresetMenuTest : public testing_support::PresetFolderTest
     {
     protected:
-        void SetUp() override
-        {
-            EditorTest::SetUp();
-            ASSERT_TRUE (presets.createDirectory().wasOk());
-            openEditor();
-            editor->timerCallback (PluginEditor::restoreTimer);
-            processor->presetLocation = presets.getFullPathName();
-        }
-
         juce::File preset (const juce::String& relativePath)
         {
             const auto file = presets.getChildFile (relativePath);
@@ -66,8 +57,6 @@ namespace
             editor->timerCallback (PluginEditor::restoreTimer);
             return editor->presetPaths.indexOf (processor->lastPresetFolder) + 1;
         }
-
-        const juce::File presets = home.folder.getChildFile ("Presets");
     };
 }
 

@@ -10,18 +10,9 @@ using testing_support::setParam;
 // recorder's: the tests answer it by calling saveAsChosen with the file a user would choose.
 namespace
 {
-    class PresetSaveTest : public testing_support::EditorTest
+    class PresetSaveTest : public testing_support::PresetFolderTest
     {
     protected:
-        void SetUp() override
-        {
-            EditorTest::SetUp();
-            ASSERT_TRUE (presets.createDirectory().wasOk());
-            openEditor();
-            editor->timerCallback (PluginEditor::restoreTimer);
-            processor->presetLocation = presets.getFullPathName();
-        }
-
         // Every parameter but the band mute and solo switches (whose rules change other bands)
         // set to a value of its own, spread over its range.
         std::vector<float> setDistinctValues (int seed)
@@ -80,8 +71,6 @@ namespace
             editor->timerCallback (PluginEditor::presetItemTimer);
             editor->timerCallback (PluginEditor::restoreTimer);
         }
-
-        const juce::File presets = home.folder.getChildFile ("Presets");
     };
 }
 
