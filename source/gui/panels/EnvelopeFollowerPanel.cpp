@@ -1,6 +1,7 @@
 #include "gui/panels/EnvelopeFollowerPanel.h"
 
 #include "dsp/ParameterIds.h"
+#include "gui/panels/ModulationSourceParts.h"
 
 namespace mbfx::gui
 {
@@ -21,12 +22,6 @@ namespace mbfx::gui
                                                                     Env::gain,     Env::smooth,  Env::amount, Env::delay };
         const Env buttonControls[EnvelopeFollowerPanel::numButtons] { Env::invert, Env::sideChain };
 
-        const juce::Colour kLightText { 0xffdddddd };
-        const juce::Colour kButtonTextOff { 0xffa5a5a5 };
-        const juce::Colour kButtonTextOn { 0xff202020 };
-        const juce::Colour kSliderOutline { 0xff232323 };
-        constexpr float kOutlineLightening = 1.0f / 1.15f;
-        constexpr float kButtonBodyShade = 1.0f / 1.05f;
 
         int trunc (float v) { return (int) v; }
 
@@ -51,27 +46,12 @@ namespace mbfx::gui
         {
             auto& knob = knobs[(size_t) i];
             setupSlider (knob, &knobLook.get(), knobNames[i], {});
-            knob.setOpaque (true);
-            knob.setColour (juce::Slider::rotarySliderOutlineColourId, lightenedBy (scheme2, kOutlineLightening));
-            knob.setColour (juce::Slider::backgroundColourId, scheme2);
-            knob.setColour (juce::Slider::trackColourId, scheme[16]);
-            knob.setColour (juce::Slider::textBoxTextColourId, kLightText);
+            sourceparts::styleRotaryKnob (knob, scheme2, scheme[16]);
         }
 
         for (int i = 0; i < numButtons; ++i)
-        {
-            auto& button = buttons[(size_t) i];
-            addAndMakeVisible (button);
-            button.setButtonText (buttonNames[i]);
-            button.setLookAndFeel (&buttonLook.get());
-            button.setClickingTogglesState (true);
-            button.setTooltip (buttonTooltips[i]);
-            button.setOpaque (true);
-            button.setColour (juce::TextButton::buttonOnColourId, scheme[16]);
-            button.setColour (juce::TextButton::buttonColourId, darkenedBy (scheme[1], kButtonBodyShade));
-            button.setColour (juce::TextButton::textColourOffId, kButtonTextOff);
-            button.setColour (juce::TextButton::textColourOnId, kButtonTextOn);
-        }
+            sourceparts::addOptionButton (*this, buttons[(size_t) i], buttonNames[i], buttonTooltips[i], buttonLook.get(),
+                                          scheme[1], scheme[16]);
 
         // Both sliders are named "Amp": the name picks the value text, and the Delay slider
         // shares the Amp slider's.
@@ -79,12 +59,7 @@ namespace mbfx::gui
         {
             auto& slider = knobs[(size_t) i];
             setupSlider (slider, &sliderLook.get(), "Amp", {});
-            slider.setSliderStyle (juce::Slider::LinearVertical);
-            slider.setOpaque (true);
-            slider.setColour (juce::Slider::backgroundColourId, scheme2);
-            slider.setColour (juce::Slider::rotarySliderOutlineColourId, kSliderOutline);
-            slider.setColour (juce::Slider::trackColourId, scheme[16]);
-            slider.setColour (juce::Slider::thumbColourId, scheme[16]);
+            sourceparts::styleVerticalSlider (slider, scheme2, scheme[16]);
         }
 
         setUpCaption (ampCaption, "Amp");
@@ -108,7 +83,7 @@ namespace mbfx::gui
         caption.setLookAndFeel (&captionLook.get());
         caption.setJustificationType (juce::Justification::centred);
         caption.setOpaque (true);
-        caption.setColour (juce::Label::textColourId, kLightText);
+        caption.setColour (juce::Label::textColourId, sourceparts::lightText);
         caption.setColour (juce::Label::backgroundColourId, (*colourScheme)[2]);
     }
 

@@ -1,6 +1,7 @@
 #include "gui/panels/LfoPanel.h"
 
 #include "dsp/ParameterIds.h"
+#include "gui/panels/ModulationSourceParts.h"
 
 namespace mbfx::gui
 {
@@ -29,12 +30,6 @@ namespace mbfx::gui
         const Lfo sliderControls[] { Lfo::rate, Lfo::phase, Lfo::offset, Lfo::jitter, Lfo::width, Lfo::smooth };
         const Lfo buttonControls[LfoPanel::numButtons] { Lfo::sync, Lfo::invert, Lfo::square, Lfo::saturate };
 
-        const juce::Colour kLightText { 0xffdddddd };
-        const juce::Colour kButtonTextOff { 0xffa5a5a5 };
-        const juce::Colour kButtonTextOn { 0xff202020 };
-        const juce::Colour kSliderOutline { 0xff232323 };
-        constexpr float kOutlineLightening = 1.0f / 1.15f;
-        constexpr float kButtonBodyShade = 1.0f / 1.05f;
 
         int trunc (float v) { return (int) v; }
     }
@@ -52,31 +47,15 @@ namespace mbfx::gui
         knobs[rateKnob].setPopupDisplayEnabled (true, true, this, valuePopupHoverMs);
 
         for (int i = 0; i < numButtons; ++i)
-        {
-            auto& button = buttons[(size_t) i];
-            addAndMakeVisible (button);
-            button.setButtonText (buttonNames[i]);
-            button.setLookAndFeel (&buttonLook.get());
-            button.setClickingTogglesState (true);
-            button.setTooltip (buttonTooltips[i]);
-            button.setOpaque (true);
-            button.setColour (juce::TextButton::buttonOnColourId, scheme[15]);
-            button.setColour (juce::TextButton::buttonColourId, darkenedBy (scheme[1], kButtonBodyShade));
-            button.setColour (juce::TextButton::textColourOffId, kButtonTextOff);
-            button.setColour (juce::TextButton::textColourOnId, kButtonTextOn);
-        }
+            sourceparts::addOptionButton (*this, buttons[(size_t) i], buttonNames[i], buttonTooltips[i], buttonLook.get(),
+                                          scheme[1], scheme[15]);
 
         // Also runs when the attachment sets the button, which it does with a click message.
         buttons[syncButton].onClick = [this] { knobs[rateKnob].setTempoSync (buttons[syncButton].getToggleState()); };
 
         auto& width = knobs[widthSlider];
         setupSlider (width, &widthLook.get(), "Width", "Width :  ");
-        width.setSliderStyle (juce::Slider::LinearVertical);
-        width.setOpaque (true);
-        width.setColour (juce::Slider::backgroundColourId, scheme[2]);
-        width.setColour (juce::Slider::rotarySliderOutlineColourId, kSliderOutline);
-        width.setColour (juce::Slider::trackColourId, scheme[15]);
-        width.setColour (juce::Slider::thumbColourId, scheme[15]);
+        sourceparts::styleVerticalSlider (width, scheme[2], scheme[15]);
 
         addAndMakeVisible (widthCaption);
         widthCaption.setText ("Width", juce::dontSendNotification);
@@ -84,7 +63,7 @@ namespace mbfx::gui
         widthCaption.setLookAndFeel (&captionLook.get());
         widthCaption.setJustificationType (juce::Justification::centred);
         widthCaption.setOpaque (true);
-        widthCaption.setColour (juce::Label::textColourId, kLightText);
+        widthCaption.setColour (juce::Label::textColourId, sourceparts::lightText);
         widthCaption.setColour (juce::Label::backgroundColourId, scheme[2]);
 
         auto& smoothing = knobs[smoothingKnob];
@@ -103,13 +82,8 @@ namespace mbfx::gui
 
     void LfoPanel::setUpRotaryKnob (Knob& knob, const juce::String& name, const juce::String& tooltip)
     {
-        const auto scheme2 = (*colourScheme)[2];
         setupSlider (knob, &knobLook.get(), name, tooltip);
-        knob.setOpaque (true);
-        knob.setColour (juce::Slider::rotarySliderOutlineColourId, lightenedBy (scheme2, kOutlineLightening));
-        knob.setColour (juce::Slider::backgroundColourId, scheme2);
-        knob.setColour (juce::Slider::trackColourId, (*colourScheme)[15]);
-        knob.setColour (juce::Slider::textBoxTextColourId, kLightText);
+        sourceparts::styleRotaryKnob (knob, (*colourScheme)[2], (*colourScheme)[15]);
     }
 
     void LfoPanel::attachToUnit (juce::AudioProcessorValueTreeState& tree, int unit)
