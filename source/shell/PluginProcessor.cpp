@@ -67,6 +67,9 @@ PluginProcessor::~PluginProcessor()
 
     for (int id : { presetFadeTimerId, outputMeterTimerId, bandRulesTimerId })
         juce::MultiTimer::stopTimer (id);
+    // The signal view goes after this body, when the message thread runs again: its repaint
+    // timer stops here, while no callback of it can be running.
+    signalView.stopTimer();
 
     // Parameter listeners must not reach a half-destroyed processor.
     if (valueTreeState != nullptr)
