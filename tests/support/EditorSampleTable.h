@@ -310,7 +310,7 @@ namespace testing_support::editor_view
             return plot.expanded (reach).getSmallestIntegerContainer().getIntersection (view.withZeroOrigin());
         }
 
-        // The part of that above a trace of silence, which lies on the plot's bottom edge: the
+        // The stretch of that rectangle above a trace of silence, which lies on the plot's bottom edge: the
         // view opens with one when the host has not run its message loop between loading the
         // plug-in and opening the editor, as the initial zero points are then drawn only once.
         inline juce::Rectangle<int> traceReachAboveSilence (juce::Rectangle<int> view)
