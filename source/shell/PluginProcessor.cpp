@@ -134,7 +134,7 @@ void PluginProcessor::setLatencyFromAnyThread (int samples)
     // The value before the request: whoever takes the request reads this value or a newer one.
     requestedLatency.store (samples, std::memory_order_release);
     latencyRequest.request();
-    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    if (timerThread.isCurrentThread())
         setRequestedLatency();
 }
 
@@ -244,6 +244,8 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int st
 
 void PluginProcessor::timerCallback (int timerID)
 {
+    timerThread.markCurrentThread();
+
     // Timer 4 keeps running; every other timer gives one call per start.
     if (timerID == outputMeterTimerId)
     {
@@ -266,7 +268,7 @@ void PluginProcessor::timerCallback (int timerID)
 
 void PluginProcessor::startTimerFromAnyThread (int timerID, int intervalMs, dsp::TimerStartRequest& request)
 {
-    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    if (timerThread.isCurrentThread())
         juce::MultiTimer::startTimer (timerID, intervalMs);
     else
         request.request();

@@ -9,6 +9,7 @@
 #include "engine/MainEngine.h"
 #include "engine/MeterCapture.h"
 #include "dsp/TimerStartRequest.h"
+#include "dsp/MessageThreadMark.h"
 #include "dsp/LockFreeQueue.h"
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/SignalView.h"
@@ -31,7 +32,7 @@ namespace mbfx::shell
 // release hold the message thread, so the tree's own timer never meets a half-built or
 // half-destroyed tree.
 //
-// Only the message thread (or a thread holding it) starts timers: starts take the framework's
+// Only the message thread, as timer 4 last saw it, starts timers: starts take the framework's
 // timer locks, which the audio thread must not. Any other thread, such as a host's audio thread
 // delivering automation, raises a TimerStartRequest instead, and timer 4, which runs every
 // millisecond from construction to release, starts the timer asked for (the signal view's
@@ -152,6 +153,7 @@ private:
     gui::LevelMeter meters[8];
     engine::MeterCapture outputMeters { &meters[0], &meters[1] };
     dsp::TimerStartRequest presetMarkRequest, bandRulesRequest, latencyRequest;
+    dsp::MessageThreadMark timerThread;
     std::atomic<int> requestedLatency { 0 };
     gui::SignalView signalView;
     engine::mod::ModAssignments modAssignBlocks[numRecords];

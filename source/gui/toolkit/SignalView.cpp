@@ -107,7 +107,7 @@ void SignalView::decimate()
 
 void SignalView::requestRepaint()
 {
-    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    if (messageThread.isCurrentThread())
         startTimer (pointsReadyRepaintMs);
     else
         repaintRequest.request();
@@ -115,6 +115,7 @@ void SignalView::requestRepaint()
 
 void SignalView::startRequestedTimers()
 {
+    messageThread.markCurrentThread();
     if (repaintRequest.take())
         startTimer (pointsReadyRepaintMs);
 }
@@ -141,6 +142,7 @@ void SignalView::setCaptureEnabled (bool enabled)
 //==============================================================================
 void SignalView::timerCallback()
 {
+    messageThread.markCurrentThread();
     stopTimer();
     rebuildPath();
     repaint();

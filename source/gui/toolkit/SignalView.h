@@ -3,6 +3,7 @@
 #include "gui/toolkit/ColourScheme.h"
 #include "gui/toolkit/SampleDisplay.h"
 #include "dsp/TimerStartRequest.h"
+#include "dsp/MessageThreadMark.h"
 
 namespace mbfx::gui
 {
@@ -108,6 +109,7 @@ private:
     std::atomic<bool> captureEnabled { false };
     bool ready = false;   // set once a trace has been built
     dsp::TimerStartRequest repaintRequest;
+    dsp::MessageThreadMark messageThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SignalView)
 };
