@@ -39,12 +39,47 @@ target_link_libraries(VUZODOVA2
 # larger GUI and plug-in modules in the same header would cost more per file than they save.)
 target_precompile_headers(VUZODOVA2 PRIVATE <juce_dsp/juce_dsp.h>)
 vo_compile_framework_sources_alone(VUZODOVA2)
+# Loading that header costs more than compiling most of our files: one translation unit per room
+# (source/<room>) loads it once per room, and a name clash can only arise inside a room.
+set_target_properties(VUZODOVA2 PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+foreach(source IN LISTS VO_SOURCES)
+  file(RELATIVE_PATH room "${CMAKE_SOURCE_DIR}/source" "${source}")
+  get_filename_component(room "${room}" DIRECTORY)
+  string(MAKE_C_IDENTIFIER "source_${room}" group)
+  set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${group}")
+endforeach()
+# These keep file-local constants and helpers under names that another file of their room also
+# uses (kLoop, kRateMinHz, trunc, knobNames, ...), so they compile alone.
+set_source_files_properties(
+  source/fxnodes/delay/MultiTapDelay.cpp
+  source/fxnodes/delay/PingPongDelay.cpp
+  source/fxnodes/delay/ReverseDelay.cpp
+  source/fxnodes/delay/SimpleDelay.cpp
+  source/fxnodes/modulation/Flanger.cpp
+  source/fxnodes/modulation/Phaser.cpp
+  source/fxnodes/modulation/TremoloPan.cpp
+  source/fxnodes/nonlinear/LoFi.cpp
+  source/fxnodes/nonlinear/Overdrive.cpp
+  source/gui/panels/BandPanel.cpp
+  source/gui/panels/CrossoverPanel.cpp
+  source/gui/panels/EqualiserPanel.cpp
+  source/gui/panels/MasterControlsPanel.cpp
+  source/gui/panels/MasterPanel.cpp
+  source/gui/panels/MessageOverlay.cpp
+  source/gui/panels/MixSlider.cpp
+  source/gui/panels/OverwritePrompt.cpp
+  source/gui/panels/PluginEditor.cpp
+  source/gui/panels/UnitKnobPanel.cpp
+  source/gui/panels/UnitPanel.cpp
+  source/gui/toolkit/LabelLooks.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 include(cmake/EmbeddedFonts.cmake)
 
 # Asks the framework's module header for its X11 declarations, which a shared precompiled
 # header would already have included without them.
-set_source_files_properties(source/gui/panels/WindowStateAtom.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+set_source_files_properties(source/gui/panels/WindowStateAtom.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+  SKIP_UNITY_BUILD_INCLUSION ON)
 
 set(VO_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
 add_custom_command(TARGET VUZODOVA2_VST POST_BUILD
