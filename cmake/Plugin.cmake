@@ -62,15 +62,20 @@ set_source_files_properties(
   source/fxnodes/nonlinear/Overdrive.cpp
   source/gui/panels/BandPanel.cpp
   source/gui/panels/CrossoverPanel.cpp
+  source/gui/panels/EnvelopeFollowerPanel.cpp
   source/gui/panels/EqualiserPanel.cpp
+  source/gui/panels/LfoPanel.cpp
+  source/gui/panels/MacroPanel.cpp
   source/gui/panels/MasterControlsPanel.cpp
   source/gui/panels/MasterPanel.cpp
   source/gui/panels/MessageOverlay.cpp
   source/gui/panels/MixSlider.cpp
+  source/gui/panels/ModulationPanel.cpp
   source/gui/panels/OverwritePrompt.cpp
   source/gui/panels/PluginEditor.cpp
   source/gui/panels/UnitKnobPanel.cpp
   source/gui/panels/UnitPanel.cpp
+  source/gui/panels/UnitPanelPresets.cpp
   source/gui/toolkit/LabelLooks.cpp
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
