@@ -49,7 +49,7 @@ foreach(source IN LISTS VO_SOURCES)
   set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${group}")
 endforeach()
 # These keep file-local constants and helpers under names that another file of their room also
-# uses (kLoop, kRateMinHz, trunc, knobNames, ...), so they compile alone.
+# uses (kLoop, kRateMinHz, ...), so they compile alone.
 set_source_files_properties(
   source/fxnodes/delay/MultiTapDelay.cpp
   source/fxnodes/delay/PingPongDelay.cpp
@@ -60,23 +60,6 @@ set_source_files_properties(
   source/fxnodes/modulation/TremoloPan.cpp
   source/fxnodes/nonlinear/LoFi.cpp
   source/fxnodes/nonlinear/Overdrive.cpp
-  source/gui/panels/BandPanel.cpp
-  source/gui/panels/CrossoverPanel.cpp
-  source/gui/panels/EnvelopeFollowerPanel.cpp
-  source/gui/panels/EqualiserPanel.cpp
-  source/gui/panels/LfoPanel.cpp
-  source/gui/panels/MacroPanel.cpp
-  source/gui/panels/MasterControlsPanel.cpp
-  source/gui/panels/MasterPanel.cpp
-  source/gui/panels/MessageOverlay.cpp
-  source/gui/panels/MixSlider.cpp
-  source/gui/panels/ModulationPanel.cpp
-  source/gui/panels/OverwritePrompt.cpp
-  source/gui/panels/PluginEditor.cpp
-  source/gui/panels/UnitKnobPanel.cpp
-  source/gui/panels/UnitPanel.cpp
-  source/gui/panels/UnitPanelPresets.cpp
-  source/gui/toolkit/LabelLooks.cpp
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 include(cmake/EmbeddedFonts.cmake)

@@ -1,4 +1,5 @@
 #include "gui/panels/BandControlsPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 #include "gui/panels/ControlStripParts.h"
 #include "gui/panels/PluginEditor.h"
@@ -20,7 +21,6 @@ namespace mbfx::gui
             "Output Volume :  sets the output volume of this band process",
         };
 
-        int trunc (float v) { return (int) v; }
 
         juce::String prefixOf (int band)
         {
@@ -102,14 +102,14 @@ namespace mbfx::gui
         // Slot 0 takes the row's left part and stays empty; the three buttons share the rest.
         auto b = layout.buttonRow;
         auto& slots = layout.buttonSlots;
-        slots[0] = b.removeFromLeft (trunc ((float) b.getWidth() * 0.28f));
+        slots[0] = b.removeFromLeft (truncToInt ((float) b.getWidth() * 0.28f));
         const auto r = b;
-        const int m = juce::jmin (r.getWidth(), trunc ((float) r.getWidth() * 0.13f));
+        const int m = juce::jmin (r.getWidth(), truncToInt ((float) r.getWidth() * 0.13f));
         const int rw = r.getWidth() - m;
-        const int bw = juce::jmax (0, trunc ((float) rw * 0.3f));
-        const int gap = juce::jmax (1, trunc ((float) rw * 0.03f));
+        const int bw = juce::jmax (0, truncToInt ((float) rw * 0.3f));
+        const int gap = juce::jmax (1, truncToInt ((float) rw * 0.03f));
         slots[1] = { r.getX() + m, r.getY(), bw, r.getHeight() };
-        const int shift = trunc ((float) (rw - 2 * gap - 3 * bw) * 0.5f);
+        const int shift = truncToInt ((float) (rw - 2 * gap - 3 * bw) * 0.5f);
         slots[0].translate (shift, 0);
         slots[1].translate (shift, 0);
         slots[2] = slots[1].translated (bw + gap, 0);

@@ -1,4 +1,5 @@
 #include "gui/panels/BandPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 #include "gui/panels/PluginEditor.h"
 
@@ -6,7 +7,6 @@ namespace mbfx::gui
 {
     namespace
     {
-        int trunc (float v) { return (int) v; }
 
         constexpr int kUnitGap = 3;
         constexpr int kListExtraHeight = 12;
@@ -93,8 +93,8 @@ namespace mbfx::gui
         v.removeFromRight (1);
         layout.viewport = v;
 
-        layout.openHeight = juce::jmax (0, trunc ((float) v.getHeight() * 0.91f));
-        layout.collapsedHeight = juce::jmax (0, trunc ((float) v.getHeight() * 0.065f));
+        layout.openHeight = juce::jmax (0, truncToInt ((float) v.getHeight() * 0.91f));
+        layout.collapsedHeight = juce::jmax (0, truncToInt ((float) v.getHeight() * 0.065f));
         const int slotWidth = juce::jmax (0, v.getWidth() - 2);
 
         auto heightOf = [this] (int unit)
@@ -120,7 +120,7 @@ namespace mbfx::gui
         viewport.setScrollBarThickness (scrollbarLook->getDefaultScrollbarWidth());
 
         auto control = layout.background.withBottom (layout.frame.getY()).toNearestInt();
-        layout.control = control.reduced (juce::jmax (1, trunc ((float) control.getHeight() * 0.05f)));
+        layout.control = control.reduced (juce::jmax (1, truncToInt ((float) control.getHeight() * 0.05f)));
     }
 
     void BandPanel::resized()

@@ -1,4 +1,5 @@
 #include "gui/panels/ControlStripParts.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 namespace mbfx::gui::controlstrip
 {
@@ -17,7 +18,6 @@ namespace
     const float kLockInset = 0.1f;       // of the lock's side
     const float kMeterTop = 0.135f;      // of the meter column's height, left free above it
 
-    int trunc (float v) { return (int) v; }
 }
 
 void layOut (juce::Rectangle<int> area, Strip strip, Frame& frame, juce::Rectangle<int>* knobs, int numKnobs)
@@ -26,31 +26,31 @@ void layOut (juce::Rectangle<int> area, Strip strip, Frame& frame, juce::Rectang
 
     auto a = area.reduced (1);
     frame.inner = a;
-    frame.meter = a.removeFromRight (trunc ((float) a.getWidth() * kMeterWidth));
-    auto b = a.removeFromTop (trunc ((float) a.getHeight() * kTitleRowHeight));
+    frame.meter = a.removeFromRight (truncToInt ((float) a.getWidth() * kMeterWidth));
+    auto b = a.removeFromTop (truncToInt ((float) a.getHeight() * kTitleRowHeight));
     const auto c = a;
     frame.knobArea = c;
 
-    const int kw = juce::jmax (0, trunc ((float) c.getWidth() * f.knobWidth));
-    const int t = juce::jmax (1, trunc ((float) b.getHeight() * kKnobTop));
-    const int g = juce::jmax (1, trunc ((float) kw * f.knobGap));
-    const int x0 = trunc ((float) (c.getWidth() - numKnobs * kw - (numKnobs - 1) * g) * 0.5f);
+    const int kw = juce::jmax (0, truncToInt ((float) c.getWidth() * f.knobWidth));
+    const int t = juce::jmax (1, truncToInt ((float) b.getHeight() * kKnobTop));
+    const int g = juce::jmax (1, truncToInt ((float) kw * f.knobGap));
+    const int x0 = truncToInt ((float) (c.getWidth() - numKnobs * kw - (numKnobs - 1) * g) * 0.5f);
     const int top = juce::jmin (c.getHeight(), t);
     for (int i = 0; i < numKnobs; ++i)
         knobs[i] = { x0 + i * (kw + g), c.getY() + top, kw, c.getHeight() - top };
 
-    b.removeFromBottom (trunc ((float) b.getHeight() * kTitleRowBottom));
+    b.removeFromBottom (truncToInt ((float) b.getHeight() * kTitleRowBottom));
     b.setY (b.getY() / 2);
     b.removeFromBottom (1);
 
-    frame.title = b.removeFromLeft (trunc ((float) b.getWidth() * f.titleWidth));
+    frame.title = b.removeFromLeft (truncToInt ((float) b.getWidth() * f.titleWidth));
     const int side = frame.title.getHeight();
-    frame.lock = juce::Rectangle<int> (frame.title.getRight() - trunc ((float) frame.title.getWidth() * kLockOffset),
+    frame.lock = juce::Rectangle<int> (frame.title.getRight() - truncToInt ((float) frame.title.getWidth() * kLockOffset),
                                        frame.title.getY(), side, side)
-                     .reduced (trunc ((float) side * kLockInset));
+                     .reduced (truncToInt ((float) side * kLockInset));
     frame.buttonRow = b;
 
-    frame.meter.removeFromTop (trunc ((float) frame.meter.getHeight() * kMeterTop));
+    frame.meter.removeFromTop (truncToInt ((float) frame.meter.getHeight() * kMeterTop));
 }
 
 void setUpKnob (juce::Component& strip, juce::Slider& knob, juce::LookAndFeel& look, const ColourScheme& scheme,

@@ -1,4 +1,5 @@
 #include "gui/panels/CrossoverPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 #include "dsp/Mappings.h"
 #include "dsp/ParameterIds.h"
@@ -12,24 +13,23 @@ namespace
 {
     const char* const initialReadouts[] = { "254.9Hz", "4427.1Hz" };
     const char* const pointNames[] = { "Low/Mid", "Mid/High" };
-    const char* const knobTooltips[] = {
+    const char* const crossoverKnobTooltips[] = {
         "CrossOver Frequency(Low/Mid)  :  sets the vrossover frequency",
         "CrossOver Frequency(Mid/High)  :  sets the vrossover frequency",
     };
 
-    const float kKnobStartAngle = 1.2f * juce::MathConstants<float>::pi;
-    const float kKnobEndAngle = 2.8f * juce::MathConstants<float>::pi;
+    const float kCrossoverKnobStartAngle = 1.2f * juce::MathConstants<float>::pi;
+    const float kCrossoverKnobEndAngle = 2.8f * juce::MathConstants<float>::pi;
 
     constexpr float kFrameShade = 0.9090909f;
     const juce::Colour kLineColour { 0xff909090 };
 
-    int trunc (float v) { return (int) v; }
 }
 
 CrossoverPanel::CrossoverPanel()
 {
     for (int i = 0; i < numPoints; ++i)
-        setupKnob (i, knobTooltips[i]);
+        setupKnob (i, crossoverKnobTooltips[i]);
 
     for (int i = 0; i < numPoints; ++i)
         setupLabel (names[i], pointNames[i]);
@@ -49,7 +49,7 @@ void CrossoverPanel::setupKnob (int i, const juce::String& tooltip)
     knob.setLookAndFeel (knobLook);
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    knob.setRotaryParameters (kKnobStartAngle, kKnobEndAngle, true);
+    knob.setRotaryParameters (kCrossoverKnobStartAngle, kCrossoverKnobEndAngle, true);
     knob.setOpaque (true);
 
     const auto scheme2 = (*colourScheme)[2];
@@ -128,13 +128,13 @@ void CrossoverPanel::updateLayout()
     layout.strokeThickness = juce::jlimit (1.0f, 2.5f, height * 0.027f);
     stroke.setStrokeThickness (layout.strokeThickness);
 
-    const int ky = trunc ((float) trunc (height * 0.125f) + yT);
-    const int kb = trunc (height * 0.93f);
+    const int ky = truncToInt ((float) truncToInt (height * 0.125f) + yT);
+    const int kb = truncToInt (height * 0.93f);
     const int k = juce::jmax (0, kb - ky);
     const int rowY = juce::jmin (kb, ky);
-    const int knobGap = trunc (width * 0.04f);
-    layout.knobs[0] = { trunc (x1) - k - knobGap, rowY, k, k };
-    layout.knobs[1] = { trunc (x2) + knobGap, rowY, k, k };
+    const int knobGap = truncToInt (width * 0.04f);
+    layout.knobs[0] = { truncToInt (x1) - k - knobGap, rowY, k, k };
+    layout.knobs[1] = { truncToInt (x2) + knobGap, rowY, k, k };
 
     // Rectangles given by two corners never get a negative size.
     const auto between = [] (int left, int top, int right, int bottom)
@@ -142,18 +142,18 @@ void CrossoverPanel::updateLayout()
         return juce::Rectangle<int> (juce::Point<int> (left, top), juce::Point<int> (right, bottom));
     };
 
-    const int nameMargin = trunc (width * 0.05f);
-    const auto region = between (trunc ((float) nameMargin + x1), trunc (yT) + trunc (height * 0.25f),
-                                 trunc (x2 - (float) nameMargin), trunc (yB) - trunc (height * 0.14f));
-    const int n = trunc (width * 0.02f);
-    const int half = juce::jmax (0, trunc ((float) (region.getWidth() - n) * 0.5f));
+    const int nameMargin = truncToInt (width * 0.05f);
+    const auto region = between (truncToInt ((float) nameMargin + x1), truncToInt (yT) + truncToInt (height * 0.25f),
+                                 truncToInt (x2 - (float) nameMargin), truncToInt (yB) - truncToInt (height * 0.14f));
+    const int n = truncToInt (width * 0.02f);
+    const int half = juce::jmax (0, truncToInt ((float) (region.getWidth() - n) * 0.5f));
     layout.names[0] = { region.getX(), region.getY(), half, region.getHeight() };
     layout.names[1] = { region.getX() + half + n, region.getY(), half, region.getHeight() };
 
-    const int g = trunc (width * 0.03f);
-    layout.readouts[0] = between (g, trunc ((float) trunc (height * 0.196f) + yT),
-                                  layout.knobs[0].getX() - g, trunc (yB - (float) trunc (height * 0.1f)));
-    layout.readouts[1] = layout.readouts[0].withX (layout.knobs[1].getRight() + trunc (width * 0.025f));
+    const int g = truncToInt (width * 0.03f);
+    layout.readouts[0] = between (g, truncToInt ((float) truncToInt (height * 0.196f) + yT),
+                                  layout.knobs[0].getX() - g, truncToInt (yB - (float) truncToInt (height * 0.1f)));
+    layout.readouts[1] = layout.readouts[0].withX (layout.knobs[1].getRight() + truncToInt (width * 0.025f));
 }
 
 void CrossoverPanel::resized()

@@ -1,4 +1,5 @@
 #include "gui/panels/EnvelopeFollowerPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 #include "dsp/ParameterIds.h"
 #include "gui/panels/ModulationSourceParts.h"
@@ -10,30 +11,29 @@ namespace mbfx::gui
         using Ids = dsp::ParameterIds;
         using Env = Ids::EnvelopeControl;
 
-        const char* const knobNames[EnvelopeFollowerPanel::numRotaryKnobs] { "HP", "LP", "Atk", "Rel", "Gain", "Smth" };
-        const char* const buttonNames[EnvelopeFollowerPanel::numButtons] { "Phi", "SC" };
-        const char* const buttonTooltips[EnvelopeFollowerPanel::numButtons] {
+        const char* const envKnobNames[EnvelopeFollowerPanel::numRotaryKnobs] { "HP", "LP", "Atk", "Rel", "Gain", "Smth" };
+        const char* const envButtonNames[EnvelopeFollowerPanel::numButtons] { "Phi", "SC" };
+        const char* const envButtonTooltips[EnvelopeFollowerPanel::numButtons] {
             "Invert On/Off  :  turn on this, output signal will be inverted",
             "Side Chain On/Off  :  turn on this, envelope follower reacts again side chain input",
         };
 
         // In the order the attachments are made, by knob and button index.
-        const Env sliderControls[EnvelopeFollowerPanel::numKnobs] { Env::highpass, Env::lowpass, Env::attack, Env::release,
+        const Env envSliderControls[EnvelopeFollowerPanel::numKnobs] { Env::highpass, Env::lowpass, Env::attack, Env::release,
                                                                     Env::gain,     Env::smooth,  Env::amount, Env::delay };
-        const Env buttonControls[EnvelopeFollowerPanel::numButtons] { Env::invert, Env::sideChain };
+        const Env envButtonControls[EnvelopeFollowerPanel::numButtons] { Env::invert, Env::sideChain };
 
 
-        int trunc (float v) { return (int) v; }
 
         // A slider column: the caption strip off its top, the slider below.
         void splitSliderColumn (juce::Rectangle<int>& column, juce::Rectangle<int>& caption)
         {
-            const int inset = trunc (0.07f * (float) column.getHeight());
+            const int inset = truncToInt (0.07f * (float) column.getHeight());
             column.removeFromTop (inset);
             column.removeFromBottom (inset);
-            caption = column.removeFromTop (trunc (0.18f * (float) column.getHeight()));
-            caption.removeFromBottom (trunc (0.3f * (float) caption.getHeight()));
-            caption.removeFromTop (trunc (0.13f * (float) caption.getHeight()));
+            caption = column.removeFromTop (truncToInt (0.18f * (float) column.getHeight()));
+            caption.removeFromBottom (truncToInt (0.3f * (float) caption.getHeight()));
+            caption.removeFromTop (truncToInt (0.13f * (float) caption.getHeight()));
         }
     }
 
@@ -45,12 +45,12 @@ namespace mbfx::gui
         for (int i = 0; i < numRotaryKnobs; ++i)
         {
             auto& knob = knobs[(size_t) i];
-            setupSlider (knob, &knobLook.get(), knobNames[i], {});
+            setupSlider (knob, &knobLook.get(), envKnobNames[i], {});
             sourceparts::styleRotaryKnob (knob, scheme2, scheme[16]);
         }
 
         for (int i = 0; i < numButtons; ++i)
-            sourceparts::addOptionButton (*this, buttons[(size_t) i], buttonNames[i], buttonTooltips[i], buttonLook.get(),
+            sourceparts::addOptionButton (*this, buttons[(size_t) i], envButtonNames[i], envButtonTooltips[i], buttonLook.get(),
                                           scheme[1], scheme[16]);
 
         // Both sliders are named "Amp": the name picks the value text, and the Delay slider
@@ -93,11 +93,11 @@ namespace mbfx::gui
         using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
         for (int i = 0; i < numKnobs; ++i)
-            if (const auto id = Ids::envelopeFollower (unit, sliderControls[i]); tree.getParameter (id) != nullptr)
+            if (const auto id = Ids::envelopeFollower (unit, envSliderControls[i]); tree.getParameter (id) != nullptr)
                 sliderAttachments.add (new SliderAttachment (tree, id, knobs[(size_t) i]));
 
         for (int i = 0; i < numButtons; ++i)
-            if (const auto id = Ids::envelopeFollower (unit, buttonControls[i]); tree.getParameter (id) != nullptr)
+            if (const auto id = Ids::envelopeFollower (unit, envButtonControls[i]); tree.getParameter (id) != nullptr)
                 buttonAttachments.add (new ButtonAttachment (tree, id, buttons[(size_t) i]));
     }
 
@@ -114,29 +114,29 @@ namespace mbfx::gui
         const int y0 = juce::roundToInt (inner.getY());
         const int h0 = juce::roundToInt (inner.getHeight());
 
-        const int sw = juce::jmax (0, trunc (0.133f * inner.getWidth()));
-        const int m = trunc (0.03f * inner.getWidth());
-        const int xr = trunc (inner.getRight() - (float) m - (float) sw);
+        const int sw = juce::jmax (0, truncToInt (0.133f * inner.getWidth()));
+        const int m = truncToInt (0.03f * inner.getWidth());
+        const int xr = truncToInt (inner.getRight() - (float) m - (float) sw);
 
         const int zoneX = sw + 2 * m;
-        const int zoneWidth = juce::jmax (0, xr - trunc (1.35f * (float) m) - zoneX);
+        const int zoneWidth = juce::jmax (0, xr - truncToInt (1.35f * (float) m) - zoneX);
         const int zoneRight = zoneX + zoneWidth;
-        const int bs = juce::jmin (zoneWidth, trunc (0.19f * (float) zoneWidth));
-        const int bi = juce::jmin (bs, trunc (0.05f * (float) bs));
+        const int bs = juce::jmin (zoneWidth, truncToInt (0.19f * (float) zoneWidth));
+        const int bi = juce::jmin (bs, truncToInt (0.05f * (float) bs));
 
-        const int kw = trunc (0.3f * (float) (zoneWidth - bs));
-        const int kh = trunc (0.43f * (float) h0);
-        const int rowGap = trunc (0.13f * (float) kh);
+        const int kw = truncToInt (0.3f * (float) (zoneWidth - bs));
+        const int kh = truncToInt (0.43f * (float) h0);
+        const int rowGap = truncToInt (0.13f * (float) kh);
         auto* k = layout.knobs;
-        k[0] = { zoneX, y0 + trunc (0.5f * (float) (h0 - 2 * kh - rowGap)), kw, kh };
+        k[0] = { zoneX, y0 + truncToInt (0.5f * (float) (h0 - 2 * kh - rowGap)), kw, kh };
         k[1] = k[0].translated (0, kh + rowGap);
-        const int columnStep = kw + trunc (0.1f * (float) kw);
+        const int columnStep = kw + truncToInt (0.1f * (float) kw);
         for (int i = 2; i < numRotaryKnobs; ++i)
             k[i] = k[i - 2].translated (columnStep, 0);
 
-        const int bh = trunc (0.25f * (float) h0);
-        const int buttonGap = trunc (0.38f * (float) bh);
-        layout.buttons[0] = { zoneRight - bs + bi, y0 + trunc (0.5f * (float) (h0 - 2 * bh - buttonGap)), bs - bi, bh };
+        const int bh = truncToInt (0.25f * (float) h0);
+        const int buttonGap = truncToInt (0.38f * (float) bh);
+        layout.buttons[0] = { zoneRight - bs + bi, y0 + truncToInt (0.5f * (float) (h0 - 2 * bh - buttonGap)), bs - bi, bh };
         layout.buttons[1] = layout.buttons[0].translated (0, bh + buttonGap);
 
         layout.delay = { m, y0, sw, h0 };

@@ -1,14 +1,15 @@
 #include "gui/panels/EqualiserPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 namespace mbfx::gui
 {
 
 namespace
 {
-    const char* const knobNames[] = { "Freq", "Gain", "Freq", "Gain", "Freq", "Gain" };
+    const char* const eqKnobNames[] = { "Freq", "Gain", "Freq", "Gain", "Freq", "Gain" };
     const char* const labelTexts[] = { "low", "mid", "high" };
 
-    const char* const knobTooltips[] = {
+    const char* const eqKnobTooltips[] = {
         "Low Freq :  adjusts cutoff frequency for low band",
         "Low Gain :  sets the gain for low band",
         "Mid Freq :  adjusts cutoff frequency for mid band",
@@ -17,12 +18,11 @@ namespace
         "High Gain :  sets the gain for high band",
     };
 
-    const float kKnobStartAngle = 1.2f * juce::MathConstants<float>::pi;
-    const float kKnobEndAngle = 2.8f * juce::MathConstants<float>::pi;
+    const float kEqKnobStartAngle = 1.2f * juce::MathConstants<float>::pi;
+    const float kEqKnobEndAngle = 2.8f * juce::MathConstants<float>::pi;
 
     constexpr float kInnerShade = 0.7692308f;
 
-    int trunc (float v) { return (int) v; }
 }
 
 EqualiserPanel::EqualiserPanel()
@@ -36,17 +36,17 @@ EqualiserPanel::EqualiserPanel()
     {
         auto& knob = knobs[i];
         addAndMakeVisible (knob);
-        knob.setName (knobNames[i]);
+        knob.setName (eqKnobNames[i]);
         knob.setLookAndFeel (knobLook);
         knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-        knob.setRotaryParameters (kKnobStartAngle, kKnobEndAngle, true);
+        knob.setRotaryParameters (kEqKnobStartAngle, kEqKnobEndAngle, true);
         knob.setOpaque (true);
         knob.setColour (juce::Slider::rotarySliderOutlineColourId, lightenedBy (scheme2, 0.9433963f));
         knob.setColour (juce::Slider::backgroundColourId, inner);
         knob.setColour (juce::Slider::trackColourId, juce::Colour (0xffdddddd));
         knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffdddddd));
-        knob.setTooltip (knobTooltips[i]);
+        knob.setTooltip (eqKnobTooltips[i]);
     }
 
     for (int i = 0; i < numLabels; ++i)
@@ -102,16 +102,16 @@ void EqualiserPanel::updateLayout()
     const int w2 = juce::roundToInt (juce::jmax (0.0f, inner.getWidth() - 2.0f * d));
     const int h2 = juce::roundToInt (juce::jmax (0.0f, inner.getHeight() - 2.0f * d));
 
-    const int lh = trunc ((float) h2 * 0.31f);
+    const int lh = truncToInt ((float) h2 * 0.31f);
     const int knobTop = y0 + lh;
-    const int kh = (h2 - lh) - trunc ((float) (h2 - lh) * 0.05f);
+    const int kh = (h2 - lh) - truncToInt ((float) (h2 - lh) * 0.05f);
 
-    const int pw = trunc ((float) w2 * 0.29f);
-    const int g1 = trunc ((float) pw * 0.05f);
-    const int g2 = trunc ((float) pw * 0.115f);
-    const int kw = trunc ((float) (pw - g1) * 0.5f);
+    const int pw = truncToInt ((float) w2 * 0.29f);
+    const int g1 = truncToInt ((float) pw * 0.05f);
+    const int g2 = truncToInt ((float) pw * 0.115f);
+    const int kw = truncToInt ((float) (pw - g1) * 0.5f);
 
-    int x = trunc ((float) trunc ((float) (w2 - 3 * pw - 2 * g2) * 0.5f) + inner.getX());
+    int x = truncToInt ((float) truncToInt ((float) (w2 - 3 * pw - 2 * g2) * 0.5f) + inner.getX());
     for (int i = 0; i < numKnobs; ++i)
     {
         layout.knobs[i] = { x, knobTop, kw, kh };
@@ -119,24 +119,24 @@ void EqualiserPanel::updateLayout()
     }
 
     // Centred in the inner area when the right gap is the larger one.
-    const int leftGap = trunc ((float) layout.knobs[0].getX() - inner.getX());
-    const int rightGap = trunc (inner.getRight() - (float) layout.knobs[numKnobs - 1].getRight());
+    const int leftGap = truncToInt ((float) layout.knobs[0].getX() - inner.getX());
+    const int rightGap = truncToInt (inner.getRight() - (float) layout.knobs[numKnobs - 1].getRight());
     if (const int e = rightGap - leftGap; e > 0)
         for (auto& knob : layout.knobs)
-            knob.translate (1 + trunc ((float) e * 0.5f), 0);
+            knob.translate (1 + truncToInt ((float) e * 0.5f), 0);
 
     for (int i = 0; i < numLabels; ++i)
     {
         const auto& first = layout.knobs[2 * i];
         const int span = layout.knobs[2 * i + 1].getRight() - first.getX();
-        const int width = span - 2 * trunc ((float) span * 0.2f);
+        const int width = span - 2 * truncToInt ((float) span * 0.2f);
         const int height = juce::jmax (0, lh - 2);
-        const int centreX = first.getX() + trunc ((float) span * 0.5f);
+        const int centreX = first.getX() + truncToInt ((float) span * 0.5f);
         layout.labels[i] = { centreX - width / 2, y0 + 1, width, height };
     }
 
-    const int ps = juce::jmax (0, trunc ((float) layout.labels[0].getHeight() * 0.9f));
-    layout.power = { trunc ((float) trunc ((float) ps * 0.15f) + inner.getX()), layout.labels[0].getY(), ps, ps };
+    const int ps = juce::jmax (0, truncToInt ((float) layout.labels[0].getHeight() * 0.9f));
+    layout.power = { truncToInt ((float) truncToInt ((float) ps * 0.15f) + inner.getX()), layout.labels[0].getY(), ps, ps };
 }
 
 void EqualiserPanel::resized()

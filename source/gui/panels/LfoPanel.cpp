@@ -1,4 +1,5 @@
 #include "gui/panels/LfoPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 #include "dsp/ParameterIds.h"
 #include "gui/panels/ModulationSourceParts.h"
@@ -10,16 +11,16 @@ namespace mbfx::gui
         using Ids = dsp::ParameterIds;
         using Lfo = Ids::LfoControl;
 
-        const char* const knobNames[LfoPanel::numRotaryKnobs] { "Rate", "Phase", "Offset", "Jitter" };
-        const char* const knobTooltips[LfoPanel::numRotaryKnobs] {
+        const char* const lfoKnobNames[LfoPanel::numRotaryKnobs] { "Rate", "Phase", "Offset", "Jitter" };
+        const char* const lfoKnobTooltips[LfoPanel::numRotaryKnobs] {
             "Rate :  sets the lfo speed",
             "Phase  :  sets the phase(start) position of waveform",
             "Offset  :  controls the pan position of this band",
             "Jitter :  sets the output volume of this band process",
         };
 
-        const char* const buttonNames[LfoPanel::numButtons] { "Sync", "Phi", "Exp", "Sat" };
-        const char* const buttonTooltips[LfoPanel::numButtons] {
+        const char* const lfoButtonNames[LfoPanel::numButtons] { "Sync", "Phi", "Exp", "Sat" };
+        const char* const lfoButtonTooltips[LfoPanel::numButtons] {
             "Rate Sync :  trun on this, lfo will be synced to host bpm",
             "Invert  :  inverts output signal",
             "Square Root  :  turn on this, lfo output will be applied square root",
@@ -27,11 +28,10 @@ namespace mbfx::gui
         };
 
         // In the order the attachments are made.
-        const Lfo sliderControls[] { Lfo::rate, Lfo::phase, Lfo::offset, Lfo::jitter, Lfo::width, Lfo::smooth };
-        const Lfo buttonControls[LfoPanel::numButtons] { Lfo::sync, Lfo::invert, Lfo::square, Lfo::saturate };
+        const Lfo lfoSliderControls[] { Lfo::rate, Lfo::phase, Lfo::offset, Lfo::jitter, Lfo::width, Lfo::smooth };
+        const Lfo lfoButtonControls[LfoPanel::numButtons] { Lfo::sync, Lfo::invert, Lfo::square, Lfo::saturate };
 
 
-        int trunc (float v) { return (int) v; }
     }
 
     LfoPanel::LfoPanel (int)
@@ -41,13 +41,13 @@ namespace mbfx::gui
         addAndMakeVisible (waveformChooser);
 
         for (int i = 0; i < numRotaryKnobs; ++i)
-            setUpRotaryKnob (knobs[(size_t) i], knobNames[i], knobTooltips[i]);
+            setUpRotaryKnob (knobs[(size_t) i], lfoKnobNames[i], lfoKnobTooltips[i]);
 
         // The Rate knob alone shows its value, in a bubble inside this panel.
         knobs[rateKnob].setPopupDisplayEnabled (true, true, this, valuePopupHoverMs);
 
         for (int i = 0; i < numButtons; ++i)
-            sourceparts::addOptionButton (*this, buttons[(size_t) i], buttonNames[i], buttonTooltips[i], buttonLook.get(),
+            sourceparts::addOptionButton (*this, buttons[(size_t) i], lfoButtonNames[i], lfoButtonTooltips[i], buttonLook.get(),
                                           scheme[1], scheme[15]);
 
         // Also runs when the attachment sets the button, which it does with a click message.
@@ -94,11 +94,11 @@ namespace mbfx::gui
         waveformChooser.attach (tree, Ids::lfo (unit, Lfo::wave));
 
         for (int i = 0; i < numKnobs; ++i)
-            if (const auto id = Ids::lfo (unit, sliderControls[i]); tree.getParameter (id) != nullptr)
+            if (const auto id = Ids::lfo (unit, lfoSliderControls[i]); tree.getParameter (id) != nullptr)
                 sliderAttachments.add (new SliderAttachment (tree, id, knobs[(size_t) i]));
 
         for (int i = 0; i < numButtons; ++i)
-            if (const auto id = Ids::lfo (unit, buttonControls[i]); tree.getParameter (id) != nullptr)
+            if (const auto id = Ids::lfo (unit, lfoButtonControls[i]); tree.getParameter (id) != nullptr)
                 buttonAttachments.add (new ButtonAttachment (tree, id, buttons[(size_t) i]));
     }
 
@@ -114,49 +114,49 @@ namespace mbfx::gui
         layout.inner = layout.outer.reduced (juce::jlimit (1.3f, 3.5f, layout.outer.getWidth() * 0.003f));
 
         auto& wave = layout.waveform;
-        wave = { trunc (0.035f * w), trunc (0.06f * h), trunc (0.22f * w), 0 };
-        wave.setBottom (trunc (0.94f * h));
+        wave = { truncToInt (0.035f * w), truncToInt (0.06f * h), truncToInt (0.22f * w), 0 };
+        wave.setBottom (truncToInt (0.94f * h));
 
         auto& ka = layout.knobArea;
-        ka = { wave.getRight() + trunc (0.1f * (float) wave.getWidth()), trunc (0.02f * h), trunc (0.175f * w), 0 };
-        ka.setBottom (trunc (0.98f * h));
+        ka = { wave.getRight() + truncToInt (0.1f * (float) wave.getWidth()), truncToInt (0.02f * h), truncToInt (0.175f * w), 0 };
+        ka.setBottom (truncToInt (0.98f * h));
         const auto kaWidth = (float) ka.getWidth();
         const auto kaHeight = (float) ka.getHeight();
 
-        const int kh = trunc (0.423f * kaHeight);
-        const int knobStep = kh + trunc (0.11f * (float) kh);
+        const int kh = truncToInt (0.423f * kaHeight);
+        const int knobStep = kh + truncToInt (0.11f * (float) kh);
         auto* k = layout.knobs;
-        k[0] = { ka.getX(), ka.getY() + trunc (0.5f * (float) (ka.getHeight() - 2 * kh - trunc (0.11f * (float) kh))),
+        k[0] = { ka.getX(), ka.getY() + truncToInt (0.5f * (float) (ka.getHeight() - 2 * kh - truncToInt (0.11f * (float) kh))),
                  ka.getWidth(), kh };
         k[1] = k[0].translated (0, knobStep);
-        const int columnStep = k[0].getWidth() + trunc (0.1f * kaWidth);
+        const int columnStep = k[0].getWidth() + truncToInt (0.1f * kaWidth);
         k[2] = k[0].translated (columnStep, 0);
         k[3] = k[1].translated (columnStep, 0);
 
-        const int bw = trunc (0.72f * kaWidth);
-        const int bh = trunc (0.18f * kaHeight);
-        const int buttonGap = trunc (0.25f * (float) bh);
+        const int bw = truncToInt (0.72f * kaWidth);
+        const int bh = truncToInt (0.18f * kaHeight);
+        const int buttonGap = truncToInt (0.25f * (float) bh);
         auto* b = layout.buttons;
-        b[0] = { k[2].getRight() + trunc (0.16f * kaWidth),
-                 ka.getY() + trunc (0.5f * (float) (ka.getHeight() - 4 * bh - 3 * buttonGap)), bw, bh };
+        b[0] = { k[2].getRight() + truncToInt (0.16f * kaWidth),
+                 ka.getY() + truncToInt (0.5f * (float) (ka.getHeight() - 4 * bh - 3 * buttonGap)), bw, bh };
         for (int i = 1; i < numButtons; ++i)
             b[i] = b[i - 1].translated (0, bh + buttonGap);
 
-        auto widthArea = juce::Rectangle<int> (b[0].getRight() + trunc (0.26f * (float) b[0].getWidth()), ka.getY(), 0,
+        auto widthArea = juce::Rectangle<int> (b[0].getRight() + truncToInt (0.26f * (float) b[0].getWidth()), ka.getY(), 0,
                                                ka.getHeight());
-        widthArea.setRight (juce::jmax (widthArea.getX(), trunc (0.963f * w)));
-        const int widthInset = trunc (0.06f * (float) widthArea.getHeight());
+        widthArea.setRight (juce::jmax (widthArea.getX(), truncToInt (0.963f * w)));
+        const int widthInset = truncToInt (0.06f * (float) widthArea.getHeight());
         widthArea.removeFromTop (widthInset);
         widthArea.removeFromBottom (widthInset);
 
-        auto smoothing = widthArea.removeFromBottom (trunc (0.238f * (float) widthArea.getHeight()));
-        smoothing.setBottom (trunc (layout.inner.getBottom() - 0.02f * layout.inner.getHeight()));
-        smoothing.removeFromTop (trunc (0.1f * (float) smoothing.getHeight()));
+        auto smoothing = widthArea.removeFromBottom (truncToInt (0.238f * (float) widthArea.getHeight()));
+        smoothing.setBottom (truncToInt (layout.inner.getBottom() - 0.02f * layout.inner.getHeight()));
+        smoothing.removeFromTop (truncToInt (0.1f * (float) smoothing.getHeight()));
         layout.smoothing = smoothing;
 
-        auto caption = widthArea.removeFromTop (trunc (0.18f * (float) widthArea.getHeight()));
-        caption.removeFromBottom (trunc (0.16f * (float) caption.getHeight()));
-        caption.removeFromTop (trunc (0.13f * (float) caption.getHeight()));
+        auto caption = widthArea.removeFromTop (truncToInt (0.18f * (float) widthArea.getHeight()));
+        caption.removeFromBottom (truncToInt (0.16f * (float) caption.getHeight()));
+        caption.removeFromTop (truncToInt (0.13f * (float) caption.getHeight()));
         layout.widthCaption = caption;
         layout.width = widthArea;
     }

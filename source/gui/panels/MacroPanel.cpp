@@ -1,4 +1,5 @@
 #include "gui/panels/MacroPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 namespace mbfx::gui
 {
@@ -9,7 +10,6 @@ namespace mbfx::gui
         constexpr float kBodyLightening = 1.0f / 1.07f;
         constexpr float kRimLightening = 1.0f / 1.29f;
 
-        int trunc (float v) { return (int) v; }
     }
 
     MacroPanel::MacroPanel()
@@ -42,9 +42,9 @@ namespace mbfx::gui
         const juce::Rectangle<int> row (juce::roundToInt (rowF.getX()), juce::roundToInt (rowF.getY()),
                                         juce::roundToInt (rowF.getWidth()), juce::roundToInt (rowF.getHeight()));
 
-        const int kw = trunc (0.21f * (float) row.getWidth());
-        const int gap = trunc (0.13f * (float) kw);
-        layout.knobs[0] = { row.getX() + trunc (0.5f * (float) (row.getWidth() - 4 * kw - 3 * gap)), row.getY(), kw,
+        const int kw = truncToInt (0.21f * (float) row.getWidth());
+        const int gap = truncToInt (0.13f * (float) kw);
+        layout.knobs[0] = { row.getX() + truncToInt (0.5f * (float) (row.getWidth() - 4 * kw - 3 * gap)), row.getY(), kw,
                             row.getHeight() };
         for (int i = 1; i < numMacros; ++i)
             layout.knobs[i] = layout.knobs[i - 1].translated (kw + gap, 0);

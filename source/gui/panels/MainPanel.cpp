@@ -1,4 +1,5 @@
 #include "gui/panels/MainPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 namespace mbfx::gui
 {
@@ -16,7 +17,6 @@ namespace
 
     const juce::Colour kLabelTextColour { 0xff6a6a6a };
 
-    int truncated (float value) { return (int) value; }
 }
 
 MainPanel::MainPanel (juce::AudioProcessorValueTreeState& tree,
@@ -106,16 +106,16 @@ void MainPanel::updateLayout()
     const int height = layoutArea.getHeight();
 
     auto area = layoutArea;
-    layout.top = area.removeFromTop (truncated ((float) height * kTopStripProportion));
+    layout.top = area.removeFromTop (truncToInt ((float) height * kTopStripProportion));
 
-    layout.left = area.removeFromLeft (truncated ((float) width * kLeftColumnProportion));
+    layout.left = area.removeFromLeft (truncToInt ((float) width * kLeftColumnProportion));
     const auto rightColumn = area;
 
-    layout.crossover = layout.left.removeFromBottom (truncated ((float) layout.left.getHeight() * kCrossoverProportion));
+    layout.crossover = layout.left.removeFromBottom (truncToInt ((float) layout.left.getHeight() * kCrossoverProportion));
 
     // Each band takes a quarter of the whole width, so the left column keeps a sliver that the
     // master and modulation sections cover.
-    const int bandWidth = juce::jmax (0, truncated ((float) width * kBandWidthProportion));
+    const int bandWidth = juce::jmax (0, truncToInt ((float) width * kBandWidthProportion));
     for (int i = 0; i < numBands; ++i)
         layout.bands[i] = { layout.left.getX() + i * bandWidth, layout.left.getY(), bandWidth, layout.left.getHeight() };
 
@@ -124,18 +124,18 @@ void MainPanel::updateLayout()
 
     layout.master = { juce::Point<int> (bandsRight, layout.bands[0].getY()),
                       juce::Point<int> (rightColumn.getRight(),
-                                        truncated ((float) rightColumn.getHeight() * kMasterBottomProportion)) };
+                                        truncToInt ((float) rightColumn.getHeight() * kMasterBottomProportion)) };
 
     layout.modulation = { layout.master.getX(), layout.master.getBottom(), layout.master.getWidth(),
                           juce::jmax (0, layout.crossover.getBottom() - layout.master.getBottom()) };
 
     auto top = layout.top;
-    const int margin = truncated ((float) top.getHeight() * kTopStripMarginProportion);
+    const int margin = truncToInt ((float) top.getHeight() * kTopStripMarginProportion);
     top.removeFromTop (margin);
     top.removeFromBottom (margin);
 
-    layout.titleLabel = top.removeFromLeft (truncated ((float) top.getWidth() * kTitleLabelProportion));
-    layout.makerLabel = top.removeFromRight (truncated ((float) layout.titleLabel.getWidth() * kMakerLabelProportion));
+    layout.titleLabel = top.removeFromLeft (truncToInt ((float) top.getWidth() * kTitleLabelProportion));
+    layout.makerLabel = top.removeFromRight (truncToInt ((float) layout.titleLabel.getWidth() * kMakerLabelProportion));
     layout.topBar = top;
 }
 

@@ -1,4 +1,5 @@
 #include "gui/panels/MasterControlsPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 #include "dsp/ParameterIds.h"
 #include "gui/panels/ControlStripParts.h"
@@ -12,24 +13,23 @@ namespace
     using Ids = dsp::ParameterIds;
     using Control = Ids::BandControl;
 
-    const char* const knobNames[] = { "Input", "Pan", "Output" };
+    const char* const masterKnobNames[] = { "Input", "Pan", "Output" };
     const Control knobControls[] = { Control::input, Control::pan, Control::output };
-    const Control buttonControls[] = { Control::limit, Control::bypass };
+    const Control masterButtonControls[] = { Control::limit, Control::bypass };
 
-    const char* const knobTooltips[] = {
+    const char* const masterKnobTooltips[] = {
         "Input Volume :  sets the input volume of this band process",
         "Pan  :  controls the pan position of this band",
         "Output Volume :  sets the output volume of this band process",
     };
 
-    int trunc (float v) { return (int) v; }
 }
 
 MasterControlsPanel::MasterControlsPanel (LevelMeter& outputLeft, LevelMeter& outputRight, bool locked)
     : leftMeter (outputLeft), rightMeter (outputRight), meterUnit (outputLeft, outputRight)
 {
     for (int i = 0; i < numKnobs; ++i)
-        controlstrip::setUpKnob (*this, knobs[i], *knobLook, *colourScheme, knobNames[i], knobTooltips[i]);
+        controlstrip::setUpKnob (*this, knobs[i], *knobLook, *colourScheme, masterKnobNames[i], masterKnobTooltips[i]);
 
     // The tooltips end after the colon: these two buttons carry no description.
     const juce::Colour buttonOn (0xffeeeeee);
@@ -73,7 +73,7 @@ void MasterControlsPanel::attachToParameters (juce::AudioProcessorValueTreeState
             sliderAttachments.add (new SliderAttachment (tree, id, knobs[i]));
 
     for (int i = 0; i < numButtons; ++i)
-        if (const auto id = Ids::bandControl (Ids::masterBand, buttonControls[i]); tree.getParameter (id) != nullptr)
+        if (const auto id = Ids::bandControl (Ids::masterBand, masterButtonControls[i]); tree.getParameter (id) != nullptr)
             buttonAttachments.add (new ButtonAttachment (tree, id, buttons[i]));
 }
 
@@ -86,9 +86,9 @@ void MasterControlsPanel::updateLayout()
     const auto& b = layout.buttonRow;
     const auto& c = layout.knobArea;
     const int w0 = b.getWidth();
-    const int bw = trunc ((float) w0 * 0.3f);
-    const int sw = juce::jmin (w0, trunc ((float) w0 * 0.28f));
-    const int gap = trunc ((float) layoutArea.getWidth() * 0.03f);
+    const int bw = truncToInt ((float) w0 * 0.3f);
+    const int sw = juce::jmin (w0, truncToInt ((float) w0 * 0.28f));
+    const int gap = truncToInt ((float) layoutArea.getWidth() * 0.03f);
     layout.buttons[limiterButton] = { 2 * (c.getX() - bw) - gap + c.getWidth() + 1, b.getY(), sw, b.getHeight() };
     layout.buttons[bypassButton] = layout.buttons[limiterButton].translated (sw + gap, 0);
 }

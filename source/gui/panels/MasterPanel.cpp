@@ -1,11 +1,11 @@
 #include "gui/panels/MasterPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 namespace mbfx::gui
 {
 
 namespace
 {
-    int truncated (float value) { return (int) value; }
 }
 
 MasterPanel::MasterPanel (LevelMeter& outputLeft, LevelMeter& outputRight, bool locked)
@@ -30,7 +30,7 @@ void MasterPanel::updateLayout()
     layout.frame = frame;
 
     const auto control = layout.background.withBottom (frame.getY()).toNearestInt();
-    layout.control = control.reduced (juce::jmax (1, truncated ((float) control.getHeight() * 0.05f)));
+    layout.control = control.reduced (juce::jmax (1, truncToInt ((float) control.getHeight() * 0.05f)));
 }
 
 void MasterPanel::resized()

@@ -1,4 +1,5 @@
 #include "gui/panels/MessageOverlay.h"
+#include "gui/toolkit/PixelTruncation.h"
 #include "gui/panels/PluginEditor.h"
 
 namespace mbfx::gui
@@ -13,7 +14,6 @@ namespace
     constexpr float kPointsPerTextHeight = 0.16f;
     constexpr float kMinimumTextScale = 0.1f;
 
-    int truncated (float value) { return (int) value; }
 }
 
 MessageOverlay::MessageOverlay (const juce::String& messageText, juce::Colour box, juce::Colour textCol)
@@ -27,13 +27,13 @@ void MessageOverlay::updateLayout()
     const int w = layoutArea.getWidth();
     const int h = layoutArea.getHeight();
 
-    const int side = truncated (kBoxSideProportion * (float) w);
-    const int top = truncated (kBoxTopProportion * (float) h);
+    const int side = truncToInt (kBoxSideProportion * (float) w);
+    const int top = truncToInt (kBoxTopProportion * (float) h);
     box = { side, top, juce::jmax (w - 2 * side, 0), juce::jmax (h - 2 * top, 0) };
 
-    textArea = box.reduced (truncated (kTextInsetPerBoxHeight * (float) box.getHeight()));
+    textArea = box.reduced (truncToInt (kTextInsetPerBoxHeight * (float) box.getHeight()));
     const int textHeight = textArea.getHeight();
-    textArea.removeFromBottom (juce::jmin (textHeight, truncated (kTextBottomLossProportion * (float) textHeight)));
+    textArea.removeFromBottom (juce::jmin (textHeight, truncToInt (kTextBottomLossProportion * (float) textHeight)));
 }
 
 void MessageOverlay::resized()

@@ -1,4 +1,5 @@
 #include "gui/panels/MixSlider.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 #include "dsp/ParameterIds.h"
 
@@ -15,7 +16,6 @@ namespace mbfx::gui
         const char* const kTooltip = "Dry/Wet Mix Control :  controls the mix balance of dry and wet signal,  all the way "
                                      "down = dry only,  all the way up = wet only";
 
-        int trunc (float v) { return (int) v; }
     }
 
     MixSlider::MixSlider()
@@ -104,7 +104,7 @@ namespace mbfx::gui
         const int h = layoutArea.getHeight();
 
         auto sliderArea = layoutArea;
-        const int a = juce::jmin (h, trunc ((float) h * 0.22f));
+        const int a = juce::jmin (h, truncToInt ((float) h * 0.22f));
         sliderArea.removeFromBottom (a);
 
         int side = a;
@@ -117,8 +117,8 @@ namespace mbfx::gui
             if (r.getWidth() >= 1 && r.getHeight() >= 1)
                 layout.slots.add (r);
 
-        sliderArea.removeFromBottom (juce::jmin (sliderArea.getHeight(), trunc ((float) sliderArea.getHeight() * 0.03f)));
-        layout.caption = { 0, 0, w, trunc ((float) h * 0.13f) };
+        sliderArea.removeFromBottom (juce::jmin (sliderArea.getHeight(), truncToInt ((float) sliderArea.getHeight() * 0.03f)));
+        layout.caption = { 0, 0, w, truncToInt ((float) h * 0.13f) };
         sliderArea.setTop (juce::jmin (layout.caption.getBottom() + 1, sliderArea.getBottom()));
         layout.slider = sliderArea;
     }

@@ -16,11 +16,11 @@ namespace mbfx::gui
         // Single-precision bounds compared as double.
         constexpr float kSnapLow = 0.495f, kSnapHigh = 0.505f;
 
-        const juce::Colour kIdleTrack { 0xff87ceeb };
-        const juce::Colour kTextColour { 0xff999999 };
+        const juce::Colour kSlotIdleTrack { 0xff87ceeb };
+        const juce::Colour kSlotTextColour { 0xff999999 };
         const juce::Colour kDropIdle { 0xff303030 };
         const juce::Colour kDropHighlight { 0xffaaaaaa };
-        constexpr float kOutlineLightening = 0.8695652f;
+        constexpr float kSlotOutlineLightening = 0.8695652f;
 
         const char* const kTags[ModSlotKnob::numSources] = { "-", "L1", "L2", "L3", "L4", "E1", "E2", "M1", "M2", "M3", "M4" };
 
@@ -66,9 +66,9 @@ namespace mbfx::gui
 
         const auto scheme2 = (*colourScheme)[2];
         depthKnob.setColour (juce::Slider::backgroundColourId, scheme2);
-        depthKnob.setColour (juce::Slider::rotarySliderOutlineColourId, lightenedBy (scheme2, kOutlineLightening));
-        depthKnob.setColour (juce::Slider::trackColourId, kIdleTrack);
-        depthKnob.setColour (juce::Slider::textBoxTextColourId, kTextColour);
+        depthKnob.setColour (juce::Slider::rotarySliderOutlineColourId, lightenedBy (scheme2, kSlotOutlineLightening));
+        depthKnob.setColour (juce::Slider::trackColourId, kSlotIdleTrack);
+        depthKnob.setColour (juce::Slider::textBoxTextColourId, kSlotTextColour);
         depthKnob.setColour (juce::Slider::textBoxBackgroundColourId, kDropIdle);
         depthKnob.setTextValueSuffix (kTags[0]);
 

@@ -1,4 +1,5 @@
 #include "gui/panels/ModulationPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 #include "dsp/ParameterIds.h"
 
@@ -35,7 +36,6 @@ namespace mbfx::gui
         constexpr float kSelectorOnLightening = 1.0f / 1.8f;
         constexpr float kMacroTextShade = 1.0f / 1.1f;
 
-        int trunc (float v) { return (int) v; }
     }
 
     ModulationPanel::ModulationPanel (juce::AudioProcessorValueTreeState& tree, SignalView& view)
@@ -173,28 +173,28 @@ namespace mbfx::gui
         tab.setBottom (0.75f * h);
         layout.tabArea = tab;
 
-        const int margin = juce::jmax (1, trunc (0.015f * w));
-        const int displayTop = trunc (tab.getBottom() + (float) margin);
-        const int displayBottom = trunc (0.98f * h);
+        const int margin = juce::jmax (1, truncToInt (0.015f * w));
+        const int displayTop = truncToInt (tab.getBottom() + (float) margin);
+        const int displayBottom = truncToInt (0.98f * h);
         layout.display = { juce::roundToInt (tab.getX()), displayTop, juce::roundToInt (tab.getWidth()),
                            juce::jmax (0, displayBottom - displayTop) };
 
-        const int labelX = trunc (0.023f * w);
-        layout.label = { labelX, trunc (0.025f * h), trunc (0.14f * (w - (float) (2 * labelX))), trunc (0.07f * h) };
+        const int labelX = truncToInt (0.023f * w);
+        layout.label = { labelX, truncToInt (0.025f * h), truncToInt (0.14f * (w - (float) (2 * labelX))), truncToInt (0.07f * h) };
 
-        const int stripLeft = layout.label.getRight() + trunc (0.1f * (float) layout.label.getWidth());
-        const int stripTop = trunc (0.028f * h);
-        const int stripRight = trunc (0.945f * w);
-        const int stripBottom = trunc (tab.getY() - (float) trunc (0.02f * h));
+        const int stripLeft = layout.label.getRight() + truncToInt (0.1f * (float) layout.label.getWidth());
+        const int stripTop = truncToInt (0.028f * h);
+        const int stripRight = truncToInt (0.945f * w);
+        const int stripBottom = truncToInt (tab.getY() - (float) truncToInt (0.02f * h));
         layout.buttonStrip = { stripLeft, stripTop, juce::jmax (0, stripRight - stripLeft), juce::jmax (0, stripBottom - stripTop) };
 
         const auto& strip = layout.buttonStrip;
         layout.selectors.clearQuick();
         layout.handles.clearQuick();
-        const juce::Rectangle<int> s0 (strip.getX(), strip.getY(), juce::jmax (0, trunc (0.1f * (float) strip.getWidth())),
+        const juce::Rectangle<int> s0 (strip.getX(), strip.getY(), juce::jmax (0, truncToInt (0.1f * (float) strip.getWidth())),
                                        strip.getHeight());
         const auto h0 = s0.withX (s0.getRight() + 1);
-        const auto s1 = h0.withX (h0.getRight() + trunc (0.3f * (float) h0.getWidth()));
+        const auto s1 = h0.withX (h0.getRight() + truncToInt (0.3f * (float) h0.getWidth()));
         const auto h1 = s1.withX (s1.getRight() + 1);
         layout.selectors.add (s0, s1);
         layout.handles.add (h0, h1);

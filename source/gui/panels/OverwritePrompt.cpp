@@ -1,4 +1,5 @@
 #include "gui/panels/OverwritePrompt.h"
+#include "gui/toolkit/PixelTruncation.h"
 #include "gui/panels/PluginEditor.h"
 #include "gui/toolkit/LookDrawing.h"
 
@@ -20,7 +21,6 @@ namespace
     constexpr float kMessagePointHeightProportion = 0.9f;
     constexpr float kMessageMinimumScale = 0.1f;
 
-    int truncated (float value) { return (int) value; }
 }
 
 OverwritePrompt::OverwritePrompt (TopBar& ownerBar, const juce::String& messageText, juce::Colour background,
@@ -76,7 +76,7 @@ void OverwritePrompt::updateLayout()
     recordLayoutArea();
     const int width = layoutArea.getWidth();
     const int height = layoutArea.getHeight();
-    const auto ofHeight = [height] (float proportion) { return truncated ((float) height * proportion); };
+    const auto ofHeight = [height] (float proportion) { return truncToInt ((float) height * proportion); };
 
     const int inset = ofHeight (kMessageInsetProportion);
     messageArea = { inset, ofHeight (kMessageTopProportion), juce::jmax (width - 2 * inset, 0),
@@ -85,13 +85,13 @@ void OverwritePrompt::updateLayout()
     const int top = juce::jmin (messageArea.getBottom() + 1, height - 1);
     const int free = juce::jmax ((height - 1) - (messageArea.getBottom() + 1), 0);
 
-    const int sideInset = truncated ((float) width * kButtonInsetProportion);
-    const int gap = truncated ((float) free * kButtonGapProportion);
+    const int sideInset = truncToInt ((float) width * kButtonInsetProportion);
+    const int gap = truncToInt ((float) free * kButtonGapProportion);
     const juce::Rectangle<int> buttons { sideInset, top + gap, juce::jmax (width - 2 * sideInset, 0), juce::jmax (free - 2 * gap, 0) };
 
-    const int drop = juce::jmin (truncated ((float) buttons.getHeight() * kButtonTopProportion), buttons.getHeight());
+    const int drop = juce::jmin (truncToInt ((float) buttons.getHeight() * kButtonTopProportion), buttons.getHeight());
     const juce::Rectangle<int> left { buttons.getX(), buttons.getY() + drop,
-                                      juce::jmax (truncated ((float) buttons.getWidth() * kButtonWidthProportion), 0),
+                                      juce::jmax (truncToInt ((float) buttons.getWidth() * kButtonWidthProportion), 0),
                                       buttons.getHeight() - drop };
 
     buttonAreas.clearQuick();

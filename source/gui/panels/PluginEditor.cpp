@@ -1,4 +1,5 @@
 #include "gui/panels/PluginEditor.h"
+#include "gui/toolkit/PixelTruncation.h"
 #include "gui/panels/WindowStateAtom.h"
 
 namespace mbfx::gui
@@ -18,7 +19,6 @@ namespace
 
     const juce::Colour kTooltipTextColour { 0xffaaaaaa };
 
-    int truncated (float value) { return (int) value; }
 
     juce::String aboutText()
     {
@@ -28,9 +28,9 @@ namespace
 
     juce::Colour shaded (juce::Colour c, float factor)
     {
-        return juce::Colour ((juce::uint8) truncated ((float) c.getRed() * factor),
-                             (juce::uint8) truncated ((float) c.getGreen() * factor),
-                             (juce::uint8) truncated ((float) c.getBlue() * factor), c.getAlpha());
+        return juce::Colour ((juce::uint8) truncToInt ((float) c.getRed() * factor),
+                             (juce::uint8) truncToInt ((float) c.getGreen() * factor),
+                             (juce::uint8) truncToInt ((float) c.getBlue() * factor), c.getAlpha());
     }
 }
 
@@ -96,7 +96,7 @@ PluginEditor::PluginEditor (juce::AudioProcessor& audioProcessor, ProcessorServi
     tooltipLine.setOpaque (true);
 
     const float scale = services.getScaleFactor();
-    setSize (truncated ((float) baseWidth * scale), truncated ((float) baseHeight * scale));
+    setSize (truncToInt ((float) baseWidth * scale), truncToInt ((float) baseHeight * scale));
 
     startTimer (restoreTimer, openingRestoreDelayMs);
 }
@@ -153,18 +153,18 @@ void PluginEditor::updateLayout()
     fullBounds = { 0, 0, width, height };
     fullBoundsF = fullBounds.toFloat();
 
-    const int stripHeight = juce::jmin (truncated ((float) height * kBottomStripProportion), height);
+    const int stripHeight = juce::jmin (truncToInt ((float) height * kBottomStripProportion), height);
     bottomStrip = { 0, height - stripHeight, width, stripHeight };
     mainArea = { 0, 0, width, height - stripHeight };
 
     auto strip = bottomStrip;
-    auto icon = strip.removeFromLeft (truncated ((float) width * kInfoStripProportion))
-                    .reduced (truncated ((float) stripHeight * kInfoIconInsetProportion));
+    auto icon = strip.removeFromLeft (truncToInt ((float) width * kInfoStripProportion))
+                    .reduced (truncToInt ((float) stripHeight * kInfoIconInsetProportion));
     const int side = icon.getHeight();
-    infoIconArea = icon.withWidth (side).withX (juce::jmax (truncated ((float) width * kInfoIconXProportion), 1));
+    infoIconArea = icon.withWidth (side).withX (juce::jmax (truncToInt ((float) width * kInfoIconXProportion), 1));
 
-    tooltipArea = { infoIconArea.getX() + side + juce::jmax (truncated ((float) side * kTooltipGapProportion), 1),
-                    infoIconArea.getY(), juce::jmax (truncated ((float) width * kTooltipWidthProportion), 0), side };
+    tooltipArea = { infoIconArea.getX() + side + juce::jmax (truncToInt ((float) side * kTooltipGapProportion), 1),
+                    infoIconArea.getY(), juce::jmax (truncToInt ((float) width * kTooltipWidthProportion), 0), side };
 }
 
 void PluginEditor::resized()
@@ -185,8 +185,8 @@ void PluginEditor::setCornerResizer (bool on)
     if (on)
     {
         setResizable (true, true);
-        setResizeLimits (truncated ((float) baseWidth * minScale), truncated ((float) baseHeight * minScale),
-                         truncated ((float) baseWidth * maxScale), truncated ((float) baseHeight * maxScale));
+        setResizeLimits (truncToInt ((float) baseWidth * minScale), truncToInt ((float) baseHeight * minScale),
+                         truncToInt ((float) baseWidth * maxScale), truncToInt ((float) baseHeight * maxScale));
         getConstrainer()->setFixedAspectRatio ((double) aspectRatio);
     }
     else

@@ -1,4 +1,5 @@
 #include "gui/panels/UnitKnobPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 #include "dsp/ParameterIds.h"
 
@@ -8,12 +9,11 @@ namespace mbfx::gui
     {
         using Ids = dsp::ParameterIds;
 
-        const juce::Colour kIdleTrack { 0xff87ceeb };
-        const juce::Colour kTextColour { 0xffececec };
-        constexpr float kOutlineLightening = 0.862069f;
+        const juce::Colour kUnitKnobIdleTrack { 0xff87ceeb };
+        const juce::Colour kUnitKnobTextColour { 0xffececec };
+        constexpr float kUnitKnobOutlineLightening = 0.862069f;
         constexpr int kPopupHoverMs = 2000;
 
-        int trunc (float v) { return (int) v; }
     }
 
     void setSlotValues (ModSlotKnob& slot, double depth, double source)
@@ -29,9 +29,9 @@ namespace mbfx::gui
 
         const auto scheme2 = (*colourScheme)[2];
         knob.setColour (juce::Slider::backgroundColourId, scheme2);
-        knob.setColour (juce::Slider::trackColourId, kIdleTrack);
-        knob.setColour (juce::Slider::rotarySliderOutlineColourId, lightenedBy (scheme2, kOutlineLightening));
-        knob.setColour (juce::Slider::textBoxTextColourId, kTextColour);
+        knob.setColour (juce::Slider::trackColourId, kUnitKnobIdleTrack);
+        knob.setColour (juce::Slider::rotarySliderOutlineColourId, lightenedBy (scheme2, kUnitKnobOutlineLightening));
+        knob.setColour (juce::Slider::textBoxTextColourId, kUnitKnobTextColour);
 
         for (auto& slot : slots)
             addAndMakeVisible (slot);
@@ -114,21 +114,21 @@ namespace mbfx::gui
         const int w = layoutArea.getWidth();
         const int h = layoutArea.getHeight();
 
-        layout.knob = { 0, 0, w, trunc ((float) w * 1.17f) };
+        layout.knob = { 0, 0, w, truncToInt ((float) w * 1.17f) };
         const int kb = layout.knob.getBottom();
 
-        const int h96 = trunc ((float) h * 0.962f);
+        const int h96 = truncToInt ((float) h * 0.962f);
         const int cy = juce::jmin (kb, h96) + juce::jmax (0, h96 - kb) / 2;
 
         const int rh = juce::jmax (0, h - 1 - kb);
-        const int d = trunc ((float) rh * 0.15f);
+        const int d = truncToInt ((float) rh * 0.15f);
         const juce::Rectangle<int> row (0, cy - rh / 2 + d, w, juce::jmax (0, rh - 2 * d));
 
         int side = row.getHeight();
         while (2 * side >= w - 2)
             --side;
 
-        const int dx = trunc (((float) w - (float) side * 2.1f) * 0.5f);
+        const int dx = truncToInt (((float) w - (float) side * 2.1f) * 0.5f);
         const juce::Rectangle<int> candidates[] = { { dx, cy - side / 2, side, side },
                                                     { w - dx - side, cy - side / 2, side, side } };
 

@@ -1,4 +1,5 @@
 #include "gui/panels/UnitPanel.h"
+#include "gui/toolkit/PixelTruncation.h"
 
 #include "dsp/ParameterIds.h"
 #include "gui/panels/PluginEditor.h"
@@ -17,7 +18,7 @@ namespace mbfx::gui
         const juce::Colour kToggleOn { 0xff87ceeb };
         const juce::Colour kToggleTextOff { 0xffa5a5a5 };
         const juce::Colour kToggleTextOn { 0xff202020 };
-        const juce::Colour kLightText { 0xffdddddd };
+        const juce::Colour kUnitLightText { 0xffdddddd };
         const juce::Colour kCollapseTextOff { 0xff707070 };
         const juce::Colour kMenuTextOff { 0xff606060 };
         const juce::Colour kRandomClearTextOff { 0xff707070 };
@@ -28,7 +29,6 @@ namespace mbfx::gui
         constexpr float kDragImageScale = 0.7f;
         constexpr float kDragImageAlpha = 0.68f;
 
-        int trunc (float v) { return (int) v; }
 
         // Rectangles of the layout: a width or height below 0 becomes 0.
         juce::Rectangle<int> rect (int x, int y, int w, int h)
@@ -92,18 +92,18 @@ namespace mbfx::gui
 
         setUpButton (powerButton, *powerLook, true,
                      "Fx Unit On/Off :  if turn off this fx this fx process will be bypassed", controlOn, scheme[5],
-                     lightenedBy (scheme[0], 0.7692308f), kLightText);
+                     lightenedBy (scheme[0], 0.7692308f), kUnitLightText);
         powerButton.setButtonText ("Power");
         attachButton (powerButton, Ids::UnitControl::onOff);
         powerButton.onClick = [this] { updateEnablement(); };
 
         setUpButton (collapseArrow, *collapseLook, true,
                      "Panel Minimize/Maximize Button :  minimizes/maxmizes the fx panel", controlOn, scheme[5],
-                     kCollapseTextOff, kLightText);
+                     kCollapseTextOff, kUnitLightText);
         collapseArrow.onClick = [this] { collapseClicked(); };
 
         setUpButton (menuButton, *menuLook, false, "FX Preset Menu  :  loads and saves presets of this fx unit",
-                     controlOn, scheme[6], kMenuTextOff, kLightText);
+                     controlOn, scheme[6], kMenuTextOff, kUnitLightText);
         menuButton.setButtonText ("Menu");
         menuButton.onClick = [this] { showPresetMenu(); };
 
@@ -119,7 +119,7 @@ namespace mbfx::gui
         typeSelector.setEditableText (false);
         typeSelector.setJustificationType (juce::Justification::centredLeft);
         typeSelector.setColour (juce::ComboBox::backgroundColourId, scheme[6]);
-        typeSelector.setColour (juce::ComboBox::textColourId, kLightText);
+        typeSelector.setColour (juce::ComboBox::textColourId, kUnitLightText);
         typeSelector.setColour (juce::ComboBox::outlineColourId, kSelectorOutline);
         typeSelector.setTooltip ("FX Type  :  selects fx type");
         addEffectTypeItems (typeSelector);
@@ -340,11 +340,11 @@ namespace mbfx::gui
         if (! image.isValid())
             return;
 
-        image = image.rescaled (juce::jmax (1, trunc (w * kDragImageScale)), juce::jmax (1, trunc (h * kDragImageScale)))
+        image = image.rescaled (juce::jmax (1, truncToInt (w * kDragImageScale)), juce::jmax (1, truncToInt (h * kDragImageScale)))
                     .convertedToFormat (juce::Image::ARGB);
         image.multiplyAllAlphas (kDragImageAlpha);
 
-        const juce::Point<int> offset (-trunc (w * 0.63f), -trunc (h * 0.05f));
+        const juce::Point<int> offset (-truncToInt (w * 0.63f), -truncToInt (h * 0.05f));
         container->startDragging (description, this, juce::ScaledImage (image, 1.0), false, &offset);
     }
 
@@ -352,21 +352,21 @@ namespace mbfx::gui
     void UnitPanel::layOutTitle (juce::Rectangle<int> t0)
     {
         const int s = t0.getHeight();
-        const int c = trunc ((float) t0.getWidth() * 0.12f);
+        const int c = truncToInt ((float) t0.getWidth() * 0.12f);
         layout.power = rect (t0.getX(), t0.getY(), s, s);
         auto t = rect (t0.getX() + c, t0.getY(), t0.getWidth() - 2 * c, t0.getHeight());
 
-        const int g = trunc ((float) s * 0.18f);
+        const int g = truncToInt ((float) s * 0.18f);
         t.setWidth (juce::jmax (0, t.getWidth() - (c + g)));
         layout.random = rect (t.getRight() + c - s, t0.getY(), s, s);
         layout.clear = layout.random.translated (s + g, 0);
 
-        const int mw = trunc ((float) t.getWidth() * 0.16f);
-        const int cut = trunc ((float) mw * 0.1f);
+        const int mw = truncToInt ((float) t.getWidth() * 0.16f);
+        const int cut = truncToInt ((float) mw * 0.1f);
         layout.menu = rect (t.getX() + cut + 1, t.getY() + 1, mw - cut - 2, t.getHeight() - 2);
 
-        layout.selector = rectBetween (layout.menu.getRight() + trunc ((float) layout.menu.getWidth() * 0.3f), layout.menu.getY(),
-                                       t.getX() + trunc ((float) t.getWidth() * 0.996f), layout.menu.getBottom());
+        layout.selector = rectBetween (layout.menu.getRight() + truncToInt ((float) layout.menu.getWidth() * 0.3f), layout.menu.getY(),
+                                       t.getX() + truncToInt ((float) t.getWidth() * 0.996f), layout.menu.getBottom());
 
         // The title fill spans t; its height is settled by the caller.
         layout.title = rect (t.getX(), t0.getY(), t.getWidth(), t0.getHeight());
@@ -392,41 +392,41 @@ namespace mbfx::gui
 
         if (isCollapsed())
         {
-            const int r = trunc ((float) height * 0.24f);
-            const auto t0 = rectBetween (trunc ((float) width * 0.12f), r, trunc ((float) width * 0.88f), height - r);
+            const int r = truncToInt ((float) height * 0.24f);
+            const auto t0 = rectBetween (truncToInt ((float) width * 0.12f), r, truncToInt ((float) width * 0.88f), height - r);
             layOutTitle (t0);
             return;
         }
 
-        const int a = juce::jmax (1, trunc ((float) sh * 0.09f));
-        const auto t0 = rect (trunc ((float) sw * 0.14f), sy + a, trunc ((float) sw * 0.86f) - trunc ((float) sw * 0.14f), sh - 2 * a);
+        const int a = juce::jmax (1, truncToInt ((float) sh * 0.09f));
+        const auto t0 = rect (truncToInt ((float) sw * 0.14f), sy + a, truncToInt ((float) sw * 0.86f) - truncToInt ((float) sw * 0.14f), sh - 2 * a);
         layOutTitle (t0);
-        layout.title = rectBetween (layout.title.getX(), trunc (layout.header.getY()), layout.title.getRight(),
-                                    trunc (layout.header.getY() + layout.header.getHeight()));
+        layout.title = rectBetween (layout.title.getX(), truncToInt (layout.header.getY()), layout.title.getRight(),
+                                    truncToInt (layout.header.getY() + layout.header.getHeight()));
 
-        const int t1 = trunc ((float) fh * 0.01f);
-        const int t3 = trunc ((float) fh * 0.03f);
-        auto k = rectBetween (fx + t1, fy + t3, trunc ((float) fw * 0.83f), fy + fh - t3);
-        k.removeFromTop (trunc ((float) sh * 1.03f));
-        k.removeFromBottom (trunc ((float) k.getHeight() * 0.16f));
+        const int t1 = truncToInt ((float) fh * 0.01f);
+        const int t3 = truncToInt ((float) fh * 0.03f);
+        auto k = rectBetween (fx + t1, fy + t3, truncToInt ((float) fw * 0.83f), fy + fh - t3);
+        k.removeFromTop (truncToInt ((float) sh * 1.03f));
+        k.removeFromBottom (truncToInt ((float) k.getHeight() * 0.16f));
         layout.knobArea = k;
 
-        const int cw = trunc ((float) k.getWidth() * 0.242f);
-        const int gap = trunc ((float) cw * 0.05f);
+        const int cw = truncToInt ((float) k.getWidth() * 0.242f);
+        const int gap = truncToInt ((float) cw * 0.05f);
         for (int i = 0; i < numKnobs; ++i)
             layout.knobPanels[i] = rect (k.getX() + 1 + i * (cw + gap), k.getY(), cw, k.getHeight());
 
-        const int r = trunc ((float) cw * 0.08f);
+        const int r = truncToInt ((float) cw * 0.08f);
         const int inner = k.getHeight() - 2 * r;
-        const int top = k.getY() + r + inner + juce::jmax (1, trunc ((float) inner * 0.02f));
-        const int th = trunc ((float) height * 0.952f) - top;
+        const int top = k.getY() + r + inner + juce::jmax (1, truncToInt ((float) inner * 0.02f));
+        const int th = truncToInt ((float) height * 0.952f) - top;
         layout.toggles[0] = rect (layout.knobPanels[0].getX() + r, top, cw - 2 * r, th);
         for (int i = 1; i < numKnobs; ++i)
             layout.toggles[i] = layout.toggles[0].withCentre ({ layout.knobPanels[i].getCentreX(), layout.toggles[0].getCentreY() });
 
         const auto& last = layout.knobPanels[numKnobs - 1];
-        layout.mix = rectBetween (last.getRight() + juce::jmax (1, trunc ((float) last.getWidth() * 0.03f)),
-                                  layout.knobPanels[0].getY(), trunc ((float) fw * 0.991f), trunc ((float) fh * 0.98f));
+        layout.mix = rectBetween (last.getRight() + juce::jmax (1, truncToInt ((float) last.getWidth() * 0.03f)),
+                                  layout.knobPanels[0].getY(), truncToInt ((float) fw * 0.991f), truncToInt ((float) fh * 0.98f));
     }
 
     void UnitPanel::resized()

@@ -9,8 +9,8 @@ namespace mbfx::gui
 {
     namespace
     {
-        constexpr float kMenuMinimumWidthProportion = 0.09f;
-        constexpr float kMenuItemHeightProportion = 0.08f;
+        constexpr float kPresetMenuMinimumWidthProportion = 0.09f;
+        constexpr float kPresetMenuItemHeightProportion = 0.08f;
         constexpr int kMenuColumns = 8;
         constexpr double kMissingDepth = 0.5;
         constexpr double kToggleOnAbove = 0.5;
@@ -86,8 +86,8 @@ namespace mbfx::gui
         {
             const auto width = (float) layoutArea.getWidth();
             const auto options = juce::PopupMenu::Options()
-                                     .withMinimumWidth ((int) (width * kMenuMinimumWidthProportion))
-                                     .withStandardItemHeight ((int) (width * kMenuItemHeightProportion))
+                                     .withMinimumWidth ((int) (width * kPresetMenuMinimumWidthProportion))
+                                     .withStandardItemHeight ((int) (width * kPresetMenuItemHeightProportion))
                                      .withMaximumNumColumns (kMenuColumns)
                                      .withTargetComponent (&menuButton)
                                      .withParentComponent (editor);

@@ -6,7 +6,7 @@ namespace mbfx::gui
 {
     namespace
     {
-        constexpr float kMinimumTextScale = 0.5f;
+        constexpr float kLabelMinimumTextScale = 0.5f;
         constexpr float kMinimumTooltipScale = 0.1f;
         constexpr juce::uint8 kDisabledCaptionAlpha = 0x59;
         constexpr juce::uint32 kInfoIconColour = 0xffcccccc;
@@ -43,7 +43,7 @@ namespace mbfx::gui
 
             drawTextLine (g, label, plainHeightFont (keyword, heightPerLabelHeight * (float) label.getHeight()),
                           label.findColour (juce::Label::textColourId), label.getLocalBounds(),
-                          label.getJustificationType(), kMinimumTextScale);
+                          label.getJustificationType(), kLabelMinimumTextScale);
         }
 
         juce::Path makeForkIcon()
@@ -91,7 +91,7 @@ namespace mbfx::gui
         const auto alpha = label.isEnabled() ? (juce::uint8) 0xff : kDisabledCaptionAlpha;
         drawTextLine (g, label, plainHeightFont ("SemiBold", 1.05f * (float) label.getHeight()),
                       label.findColour (juce::Label::textColourId).withAlpha (alpha), label.getLocalBounds(),
-                      juce::Justification::centred, kMinimumTextScale);
+                      juce::Justification::centred, kLabelMinimumTextScale);
     }
 
     //==============================================================================
