@@ -49,3 +49,14 @@ function(vo_compile_framework_sources_alone target)
   set_source_files_properties(${vo_juce_module_sources} DIRECTORY "${dir}"
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
+
+# The test hosts' own copy of the framework only loads the plug-ins and drives them, so its
+# sources compile without optimisation, at a third of the cost; the plug-ins keep theirs. Under
+# ThreadSanitizer they stay optimised, where unoptimised code would slow the stress runs most.
+function(vo_compile_host_framework_unoptimised target)
+  if(NOT VO_SANITIZE STREQUAL "thread")
+    get_target_property(dir ${target} SOURCE_DIR)
+    set_source_files_properties(${vo_juce_module_sources} DIRECTORY "${dir}"
+      PROPERTIES COMPILE_OPTIONS -O0)
+  endif()
+endfunction()
