@@ -5,10 +5,7 @@
 namespace
 {
     using hostfx::kRate;
-
-    // A 100 Hz tone, well inside the low band.
-    const hostfx::ToneBench lowBand { kRate, 100.0, 0 };
-
+    using hostfx::lowBand;
 }
 
 class DynamicsHost : public host::BothFormats {};

@@ -93,6 +93,9 @@ namespace hostfx
         double tailRms (const juce::AudioBuffer<float>& b, double seconds) const;
     };
 
+    // A 100 Hz tone, well inside the low band.
+    inline const ToneBench lowBand { kRate, 100.0, 0 };
+
     // Selects effect type `type` on a band's unit 1 and processes until the change is complete:
     // fade-out, node rebuild, ready, fade-in. The new node sees nothing but silence. Settings of
     // the new type (knobs, mix) can be made before or after. While it waits for the node, the
