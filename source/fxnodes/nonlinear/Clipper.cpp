@@ -1,4 +1,5 @@
 #include "fxnodes/nonlinear/Clipper.h"
+#include "fxnodes/nonlinear/FilterPairLanes.h"
 
 #include "dsp/Mappings.h"
 
@@ -159,7 +160,7 @@ void Clipper::processSamples (const juce::dsp::AudioBlock<float>& block, const j
                               const bool[5], int numSamples)
 {
     clipperCurve (block, gain.getNextValue(), numSamples);
-    filters.process (block, numSamples);
+    processFilterPairLanes (filters, block, numSamples);
 }
 
 void Clipper::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

@@ -1,4 +1,5 @@
 #include "fxnodes/nonlinear/LoFi.h"
+#include "fxnodes/nonlinear/FilterPairLanes.h"
 
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
@@ -297,7 +298,7 @@ void LoFi::processSamples (const juce::dsp::AudioBlock<float>& block, const juce
     else
         quantizePlain (block, numSamples);
 
-    filters.process (block, numSamples);
+    processFilterPairLanes (filters, block, numSamples);
 }
 
 void LoFi::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
