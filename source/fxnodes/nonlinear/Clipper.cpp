@@ -1,8 +1,9 @@
 #include "fxnodes/nonlinear/Clipper.h"
+#include "fxnodes/nonlinear/FilterPairLanes.h"
 
 #include "dsp/Mappings.h"
 
-#include <emmintrin.h>
+#include "fxnodes/nonlinear/ShaperLanes.h"
 
 namespace mbfx::nodes::nonlinear
 {
@@ -60,24 +61,6 @@ namespace
         return _mm_min_ps (_mm_set1_ps (limit), _mm_max_ps (_mm_set1_ps (-limit), v));
     }
 
-    inline __m128 fastExp4 (__m128 x) noexcept
-    {
-        const auto c = [] (float v) { return _mm_set1_ps (v); };
-        const __m128 num = _mm_add_ps (c (1680.0f), _mm_mul_ps (x, _mm_add_ps (c (840.0f), _mm_mul_ps (x, _mm_add_ps (c (180.0f), _mm_mul_ps (x, _mm_add_ps (c (20.0f), x)))))));
-        const __m128 den = _mm_add_ps (c (1680.0f), _mm_mul_ps (x, _mm_add_ps (c (-840.0f), _mm_mul_ps (x, _mm_add_ps (c (180.0f), _mm_mul_ps (x, _mm_add_ps (c (-20.0f), x)))))));
-        return _mm_div_ps (num, den);
-    }
-
-    inline __m128 fastSin4 (__m128 x) noexcept
-    {
-        const auto c = [] (float v) { return _mm_set1_ps (v); };
-        const __m128 x2 = _mm_mul_ps (x, x);
-        const __m128 minusX = _mm_xor_ps (x, _mm_set1_ps (-0.0f));
-        const __m128 num = _mm_mul_ps (minusX, _mm_add_ps (c ((float) -11511339840), _mm_mul_ps (x2, _mm_add_ps (c ((float) 1640635920), _mm_mul_ps (x2, _mm_add_ps (c ((float) -52785432), _mm_mul_ps (x2, c ((float) 479249))))))));
-        const __m128 den = _mm_add_ps (c ((float) 11511339840), _mm_mul_ps (x2, _mm_add_ps (c ((float) 277920720), _mm_mul_ps (x2, _mm_add_ps (c ((float) 3177720), _mm_mul_ps (x2, c ((float) 18361)))))));
-        return _mm_div_ps (num, den);
-    }
-
     // (double) (t pi / 4) - t (|t| - 1) (0.2447 + 0.0663 |t|) in double precision, for two lanes.
     inline __m128 atanApprox2 (__m128 t, __m128 absT, __m128 quarterPiT) noexcept
     {
@@ -89,6 +72,8 @@ namespace
 
     inline __m128 clipperSample4 (__m128 x, __m128 gain) noexcept
     {
+        using lanes::fastExp4;
+        using lanes::fastSin4;
         constexpr float pi = juce::MathConstants<float>::pi;
         const auto c = [] (float v) { return _mm_set1_ps (v); };
 
@@ -175,7 +160,7 @@ void Clipper::processSamples (const juce::dsp::AudioBlock<float>& block, const j
                               const bool[5], int numSamples)
 {
     clipperCurve (block, gain.getNextValue(), numSamples);
-    filters.process (block, numSamples);
+    processFilterPairLanes (filters, block, numSamples);
 }
 
 void Clipper::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

@@ -1,8 +1,12 @@
 #include "fxnodes/nonlinear/LoFi.h"
+#include "fxnodes/nonlinear/FilterPairLanes.h"
 
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 #include "dsp/FastRounding.h"
+#include "fxnodes/nonlinear/ShaperLanes.h"
+
+#include <algorithm>
 
 namespace mbfx::nodes::nonlinear
 {
@@ -166,6 +170,49 @@ void LoFi::quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSam
     }
 }
 
+namespace
+{
+    // The plain quantizer of one sample: silence below kPlainSilenceBelow, then q steps per unit
+    // rounded half away from zero.
+    inline float quantizePlainSample (float x, float q, float invQ) noexcept
+    {
+        if (x > -kPlainSilenceBelow && x < kPlainSilenceBelow)
+            x = 0.0f;
+
+        return dsp::roundHalfAway (std::abs (x) * q) * invQ * signOf (x);
+    }
+
+    // quantizePlainSample over a channel, four samples at a time; a group with a lane too large
+    // for the four-lane rounding (or not a number) goes one by one.
+    void quantizePlainChannel (float* data, int numSamples, float q, float invQ) noexcept
+    {
+        using namespace lanes;
+        const __m128 q4 = splat (q), invQ4 = splat (invQ), zero = _mm_setzero_ps(), one = splat (1.0f);
+        int i = 0;
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            __m128 x = _mm_loadu_ps (data + i);
+            const __m128 quiet = _mm_and_ps (_mm_cmpgt_ps (x, splat (-kPlainSilenceBelow)), _mm_cmplt_ps (x, splat (kPlainSilenceBelow)));
+            x = _mm_andnot_ps (quiet, x);
+
+            const __m128 scaled = _mm_mul_ps (absolute (x), q4);
+            if (! allRoundable (scaled))
+            {
+                for (int j = i; j < i + 4; ++j)
+                    data[j] = quantizePlainSample (data[j], q, invQ);
+                continue;
+            }
+
+            const __m128 sign = _mm_sub_ps (_mm_and_ps (_mm_cmpgt_ps (x, zero), one), _mm_and_ps (_mm_cmplt_ps (x, zero), one));
+            _mm_storeu_ps (data + i, _mm_mul_ps (_mm_mul_ps (roundHalfAway4 (scaled), invQ4), sign));
+        }
+
+        for (; i < numSamples; ++i)
+            data[i] = quantizePlainSample (data[i], q, invQ);
+    }
+}
+
 void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
@@ -175,41 +222,72 @@ void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamp
     const float invQ = 1.0f / q;
     const int channels = juce::jmin (2, (int) block.getNumChannels());
 
-    const auto quantize = [q, invQ] (float x)
-    {
-        if (x > -kPlainSilenceBelow && x < kPlainSilenceBelow)
-            x = 0.0f;
-
-        return dsp::roundHalfAway (std::abs (x) * q) * invQ * signOf (x);
-    };
-
     for (int ch = 0; ch < channels; ++ch)
     {
         float* data = block.getChannelPointer ((size_t) ch);
 
         if (! rateReduction)
         {
-            for (int i = 0; i < numSamples; ++i)
-                data[i] = quantize (data[i]);
+            quantizePlainChannel (data, numSamples, q, invQ);
             continue;
         }
 
-        // holdStep with the shared counter and the channel's held sample in locals.
-        int counter = holdCounter;
-        float heldSample = held[ch];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float y = quantize (data[i]);
-            if (--counter <= 0)
-            {
-                heldSample = y;
-                counter = reload;
-            }
-            data[i] = heldSample;
-        }
-        holdCounter = counter;
-        held[ch] = heldSample;
+        holdPlain (data, numSamples, q, invQ, reload, held[ch]);
     }
+}
+
+void LoFi::holdPlain (float* data, int numSamples, float q, float invQ, int reload, float& heldSample) noexcept
+{
+    // holdStep sample by sample, with the shared counter in a local. The plain quantizer holds no
+    // state, so only the samples where the counter runs out need it: from the first of them on
+    // that is every `step` samples, which are gathered, quantized together and spread over their
+    // stretches.
+    const int step = juce::jmax (reload, 1);
+    int counter = holdCounter;
+    int i = 0;
+
+    while (i < numSamples)
+    {
+        if (counter > 1)
+        {
+            // The counter stays above 0 for counter - 1 samples.
+            const int run = juce::jmin (counter - 1, numSamples - i);
+            std::fill (data + i, data + i + run, heldSample);
+            counter -= run;
+            i += run;
+            continue;
+        }
+
+        const int points = juce::jmin (maxHoldPoints, 1 + (numSamples - 1 - i) / step);
+        for (int k = 0; k < points; ++k)
+            holdInputs[k] = data[i + k * step];
+        quantizePlainChannel (holdInputs, points, q, invQ);
+
+        // Stretches in whole stores of four where those stay within the samples gathered (a
+        // store may run into the next stretches, which are written after it), the rest one by one.
+        const int last = i + (points - 1) * step;
+        const int end = juce::jmin (last + step, numSamples);
+        const int width = (step + 3) & ~3;
+        int k = 0;
+        for (; k < points && i + k * step + width <= end; ++k)
+        {
+            const __m128 y4 = _mm_set1_ps (holdInputs[k]);
+            float* stretch = data + i + k * step;
+            for (int j = 0; j < width; j += 4)
+                _mm_storeu_ps (stretch + j, y4);
+        }
+        for (; k < points; ++k)
+        {
+            const int from = i + k * step;
+            std::fill (data + from, data + juce::jmin (from + step, end), holdInputs[k]);
+        }
+
+        heldSample = holdInputs[points - 1];
+        counter = reload - (end - last - 1);
+        i = end;
+    }
+
+    holdCounter = counter;
 }
 
 void LoFi::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
@@ -220,7 +298,7 @@ void LoFi::processSamples (const juce::dsp::AudioBlock<float>& block, const juce
     else
         quantizePlain (block, numSamples);
 
-    filters.process (block, numSamples);
+    processFilterPairLanes (filters, block, numSamples);
 }
 
 void LoFi::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

@@ -46,6 +46,9 @@ private:
     // Writes y, or the held sample while the rate reduction is on.
     float holdStep (float y, float& heldSample, int reload) noexcept;
 
+    // The plain quantizer with the sample-and-hold step over one channel.
+    void holdPlain (float* data, int numSamples, float q, float invQ, int reload, float& heldSample) noexcept;
+
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
                          const bool laneActive[5], int numSamples) override;
 
@@ -66,6 +69,10 @@ private:
     float rateMin = 0.0f, rateMax = 0.0f;    // Hz
 
     juce::AudioBuffer<float> noise;   // one block of the shaped quantizer's noise
+
+    // The samples holdPlain quantizes, gathered; a longer block takes several rounds.
+    static constexpr int maxHoldPoints = 256;
+    float holdInputs[maxHoldPoints] {};
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE (LoFi)

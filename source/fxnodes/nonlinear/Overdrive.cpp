@@ -1,7 +1,9 @@
 #include "fxnodes/nonlinear/Overdrive.h"
+#include "fxnodes/nonlinear/FilterPairLanes.h"
 
 #include "dsp/Decibels.h"
 #include "dsp/FastRounding.h"
+#include "fxnodes/nonlinear/ShaperLanes.h"
 
 namespace mbfx::nodes::nonlinear
 {
@@ -35,6 +37,38 @@ float Overdrive::wrappedFastSin (float x) noexcept
         x -= juce::MathConstants<float>::twoPi * dsp::roundHalfAway (x * (1.0f / juce::MathConstants<float>::twoPi));
 
     return FastMath::sin (x);
+}
+
+void Overdrive::shapeChannel (float* data, int numSamples, float k, float compensation) noexcept
+{
+    using namespace lanes;
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+    const __m128 k4 = splat (k), compensation4 = splat (compensation);
+    const __m128 upper = splat (limit), lower = splat (-limit);
+    int i = 0;
+
+    // Four samples at a time, wrapping only the lanes beyond +-pi as wrappedFastSin does; a
+    // group with a lane too large for the four-lane rounding (or not a number) goes one by one.
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const __m128 x = _mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (data + i), splat (0.5f)), k4);
+        const __m128 turns = _mm_mul_ps (x, splat (1.0f / twoPi));
+
+        if (! allRoundable (turns))
+        {
+            for (int j = i; j < i + 4; ++j)
+                data[j] = wrappedFastSin (data[j] * 0.5f * k) * compensation;
+            continue;
+        }
+
+        const __m128 outside = _mm_or_ps (_mm_cmpgt_ps (x, upper), _mm_cmplt_ps (x, lower));
+        const __m128 wrapped = _mm_sub_ps (x, _mm_mul_ps (splat (twoPi), roundHalfAway4 (turns)));
+        _mm_storeu_ps (data + i, _mm_mul_ps (fastSin4 (select (outside, wrapped, x)), compensation4));
+    }
+
+    for (; i < numSamples; ++i)
+        data[i] = wrappedFastSin (data[i] * 0.5f * k) * compensation;
 }
 
 void Overdrive::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -90,13 +124,9 @@ void Overdrive::processSamples (const juce::dsp::AudioBlock<float>& block, const
     const float compensation = (float) (2.0 / (double) f);
     const int n = (int) block.getNumSamples();
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        float* data = block.getChannelPointer (ch);
-        for (int i = 0; i < n; ++i)
-            data[i] = wrappedFastSin (data[i] * 0.5f * k) * compensation;
-    }
+        shapeChannel (block.getChannelPointer (ch), n, k, compensation);
 
-    filters.process (block, numSamples);
+    processFilterPairLanes (filters, block, numSamples);
 }
 
 void Overdrive::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "NodeTestHarness.h"
 #include "fxnodes/nonlinear/Clipper.h"
 #include "fxnodes/nonlinear/LoFi.h"
@@ -184,6 +187,101 @@ TEST (FxNodeLofi, FullSampleRateHoldsOneSampleWithALaneAndNoneWithout)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << " " << i;
+}
+
+// The plain quantizer with its sample-and-hold step against a sample-by-sample model: per
+// sample the shared counter counts down and, where it runs out, the channel takes a newly
+// quantized sample and the counter restarts at the hold length. Hold lengths from none to
+// hundreds of samples, blocks that cut the held stretches anywhere (a long one quantizing more
+// than a few hundred held samples), and inputs with silence, huge values, infinities and NaN,
+// compared to the bit.
+TEST (FxNodeLofi, PlainQuantizerWithHoldMatchesTheSampleBySampleModel)
+{
+    const int blockLengths[] = { 1, 7, 64, 300, 3, 1500, 2, 512, 33 };
+    int total = 0;
+    for (const int n : blockLengths)
+        total += n;
+
+    std::vector<float> input ((size_t) total);
+    juce::Random random (7);
+    for (auto& x : input)
+        x = (random.nextFloat() * 2.0f - 1.0f) * (random.nextFloat() < 0.1f ? 0.02f : 1.5f);
+    input[5] = 200.0f;
+    input[80] = -3.0e7f;
+    input[81] = std::numeric_limits<float>::infinity();
+    input[400] = std::numeric_limits<float>::quiet_NaN();
+    input[401] = -0.0f;
+
+    const auto same = [] (float a, float b) { return std::isnan (a) ? std::isnan (b) : std::memcmp (&a, &b, sizeof (float)) == 0; };
+
+    // Rate knob 1 turns the hold off; the others hold about 1, 2, 3, 10, 77 and 333 samples.
+    for (const float rateKnob : { 1.0f, 0.8f, 0.6f, 0.5f, 0.3f, 0.1f, 0.0f })
+        for (const float bitKnob : { 0.0f, 0.5f, 1.0f })
+        {
+            auto runner = lofiRunner();
+            auto& node = settle (runner, bitKnob, rateKnob);
+            const bool holding = node.isRateReductionOn();
+            const int reload = (int) node.getHoldTarget();
+            const float q = std::max (std::pow (2.0f, node.getBitsTarget() - 1.0f), 2.0f);
+            const float invQ = 1.0f / q;
+            const auto quantize = [q, invQ] (float x)
+            {
+                if (std::abs (x) < 0.01f)
+                    x = 0.0f;
+                const float sign = x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f);
+                return std::round (std::abs (x) * q) * invQ * sign;
+            };
+
+            // The model, from the counter the settling left and held samples of silence.
+            std::vector<float> expected[2];
+            int counter = node.getHoldCounter();
+            float held[2] = { 0.0f, 0.0f };
+            int start = 0;
+            for (const int n : blockLengths)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = start; i < start + n; ++i)
+                    {
+                        const float x = input[(size_t) i] * (ch == 0 ? 1.0f : -0.75f);
+                        if (! holding)
+                        {
+                            expected[ch].push_back (quantize (x));
+                            continue;
+                        }
+                        if (--counter <= 0)
+                        {
+                            held[ch] = quantize (x);
+                            counter = reload;
+                        }
+                        expected[ch].push_back (held[ch]);
+                    }
+                start += n;
+            }
+
+            start = 0;
+            for (const int n : blockLengths)
+            {
+                juce::AudioBuffer<float> b (2, n);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        b.setSample (ch, i, input[(size_t) (start + i)] * (ch == 0 ? 1.0f : -0.75f));
+                node.quantizePlain (juce::dsp::AudioBlock<float> (b), n);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float want = expected[ch][(size_t) (start + i)];
+                        ASSERT_TRUE (same (b.getSample (ch, i), want))
+                            << "rate " << rateKnob << " bits " << bitKnob << " hold " << reload << " channel " << ch
+                            << " sample " << start + i << ": " << b.getSample (ch, i) << " against " << want;
+                    }
+                start += n;
+            }
+            if (holding)
+            {
+                EXPECT_EQ (node.getHoldCounter(), counter) << "rate " << rateKnob << " bits " << bitKnob;
+            }
+        }
 }
 
 // At 16 bits without hold the node is its filters and 0.9 x 1.11 = 0.999 in level; the input
