@@ -4,6 +4,14 @@
 #include <emmintrin.h>
 #include <limits>
 
+// The AVX build of the stereo pass, chosen at run time. Left out on Windows, where GCC does not
+// keep the stack aligned for spilled AVX registers.
+#if defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__)) && ! defined (_WIN32)
+ #define VO_CROSSOVER_AVX 1
+#else
+ #define VO_CROSSOVER_AVX 0
+#endif
+
 namespace mbfx::engine
 {
 
@@ -104,6 +112,11 @@ void ThreeBandCrossover::prepare (const juce::dsp::ProcessSpec& newSpec)
     sectionA.prepare (newSpec);
     sectionB.prepare (newSpec);
     sectionC.prepare (newSpec);
+   #if VO_CROSSOVER_AVX
+    __builtin_cpu_init();
+    avxAvailable = __builtin_cpu_supports ("avx");
+    useAvx = avxAvailable;
+   #endif
 }
 
 void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juce::dsp::AudioBlock<float>& low,
@@ -124,7 +137,10 @@ void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juc
         float* const lowOut[2] = { low.getChannelPointer (0), low.getChannelPointer (1) };
         float* const midOut[2] = { mid.getChannelPointer (0), mid.getChannelPointer (1) };
         float* const highOut[2] = { high.getChannelPointer (0), high.getChannelPointer (1) };
-        processStereo (in, lowOut, midOut, highOut, juce::jmax (0, n));
+        if (useAvx)
+            processStereoAvx (in, lowOut, midOut, highOut, juce::jmax (0, n));
+        else
+            processStereo (in, lowOut, midOut, highOut, juce::jmax (0, n));
         return;
     }
 
@@ -140,8 +156,11 @@ void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juc
 // another. Four lanes: section A on (left, right, -, -); B and C side by side on (B left, B right,
 // C left, C right), B fed with A's high output and C with A's low output. Each lane performs the
 // scalar step's operations in its order, so the output is the same to the bit.
-void ThreeBandCrossover::processStereo (const float* const in[2], float* const low[2], float* const mid[2],
-                                        float* const high[2], int numSamples) noexcept
+#if VO_CROSSOVER_AVX
+__attribute__ ((always_inline))
+#endif
+inline void ThreeBandCrossover::stereoPass (const float* const in[2], float* const low[2], float* const mid[2],
+                                            float* const high[2], int numSamples) noexcept
 {
     auto& A = sectionA;
     auto& B = sectionB;
@@ -231,6 +250,23 @@ void ThreeBandCrossover::processStereo (const float* const in[2], float* const l
     unpack (b1, &B.state[0][0], &C.state[0][0], 0);
     unpack (b2, &B.state[0][0], &C.state[0][0], 1);
     unpack (b3, &B.state[0][0], &C.state[0][0], 2);
+}
+
+void ThreeBandCrossover::processStereo (const float* const in[2], float* const low[2], float* const mid[2],
+                                        float* const high[2], int numSamples) noexcept
+{
+    stereoPass (in, low, mid, high, numSamples);
+}
+
+// The same pass compiled for AVX: the same SSE operations on the same lanes, in the
+// three-operand encoding that needs no register copies (no FMA, so nothing is contracted).
+#if VO_CROSSOVER_AVX
+__attribute__ ((target ("avx")))
+#endif
+void ThreeBandCrossover::processStereoAvx (const float* const in[2], float* const low[2], float* const mid[2],
+                                           float* const high[2], int numSamples) noexcept
+{
+    stereoPass (in, low, mid, high, numSamples);
 }
 
 void ThreeBandCrossover::processMono (const float* in, float* low, float* mid, float* high, int numSamples) noexcept

@@ -83,13 +83,24 @@ public:
 
     const CrossoverSection& getSection (int index) const { return index == 0 ? sectionA : (index == 1 ? sectionB : sectionC); }
 
+    // Whether the stereo pass runs its AVX build, which prepare chooses when the processor has
+    // AVX; either build gives the same output to the bit. Turning it on needs that processor.
+    bool usesAvx() const noexcept { return useAvx; }
+    void setUsesAvx (bool avx) noexcept { useAvx = avx && avxAvailable; }
+
 private:
     void processStereo (const float* const in[2], float* const low[2], float* const mid[2],
                         float* const high[2], int numSamples) noexcept;
+    void processStereoAvx (const float* const in[2], float* const low[2], float* const mid[2],
+                           float* const high[2], int numSamples) noexcept;
+    void stereoPass (const float* const in[2], float* const low[2], float* const mid[2],
+                     float* const high[2], int numSamples) noexcept;
     void processMono (const float* in, float* low, float* mid, float* high, int numSamples) noexcept;
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
     float inverseSampleRate = 1.0f / 44100.0f;
+    bool avxAvailable = false;
+    bool useAvx = false;   // the same operations in three-operand form
     CrossoverSection sectionA;   // input at the low/mid cutoff
     CrossoverSection sectionB;   // A's high output at the mid/high cutoff
     CrossoverSection sectionC;   // A's low output at the mid/high cutoff: phase match of the low band

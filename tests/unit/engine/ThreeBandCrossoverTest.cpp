@@ -186,6 +186,65 @@ TEST (ThreeBandCrossover, CutoffGlidesOneStepPerBlockWhateverTheBlockSize)
     }
 }
 
+// The stereo pass runs both channels and all three sections on vector lanes (in an SSE and, on
+// processors that have it, an AVX build); each lane must do the scalar recursion's operations in
+// its order, so both builds give, to the bit, what the one-channel path gives for each channel
+// alone. Noise, cutoffs gliding and blocks of several sizes, with the block-end flushes.
+TEST (ThreeBandCrossover, StereoPassesMatchTheScalarPathToTheBit)
+{
+    const auto spec = makeSpec (48000.0, 512);
+    ThreeBandCrossover plain, avx, monoLeft, monoRight;
+    for (auto* x : { &plain, &avx, &monoLeft, &monoRight })
+        x->prepare (spec);
+    plain.setUsesAvx (false);
+    avx.setUsesAvx (true);   // stays the SSE build on a processor without AVX
+
+    juce::Random random (7);
+    juce::AudioBuffer<float> stereo (2, 512), left (1, 512), right (1, 512);
+    juce::AudioBuffer<float> plainOut[3], avxOut[3], leftOut[3], rightOut[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        for (auto* b : { &plainOut[k], &avxOut[k] })
+            b->setSize (2, 512);
+        for (auto* b : { &leftOut[k], &rightOut[k] })
+            b->setSize (1, 512);
+    }
+    const auto run = [] (ThreeBandCrossover& x, juce::AudioBuffer<float>& in, juce::AudioBuffer<float>* out,
+                         float f1, float f2, int n)
+    {
+        juce::dsp::AudioBlock<float> input (in), low (out[0]), mid (out[1]), high (out[2]);
+        x.process (input, low, mid, high, f1, f2, n);
+    };
+
+    const int sizes[] = { 512, 17, 1, 64, 300 };
+    for (int b = 0; b < 40; ++b)
+    {
+        const int n = sizes[b % 5];
+        for (int i = 0; i < n; ++i)
+        {
+            stereo.setSample (0, i, random.nextFloat() * 2.0f - 1.0f);
+            stereo.setSample (1, i, random.nextFloat() - 0.5f);
+            left.setSample (0, i, stereo.getSample (0, i));
+            right.setSample (0, i, stereo.getSample (1, i));
+        }
+        const float f1 = b < 10 ? 255.0f : 900.0f, f2 = b < 20 ? 4427.0f : 2500.0f;
+        run (plain, stereo, plainOut, f1, f2, n);
+        run (avx, stereo, avxOut, f1, f2, n);
+        run (monoLeft, left, leftOut, f1, f2, n);
+        run (monoRight, right, rightOut, f1, f2, n);
+
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (plainOut[k].getSample (0, i), leftOut[k].getSample (0, i)) << "band " << k << ", block " << b;
+                ASSERT_EQ (plainOut[k].getSample (1, i), rightOut[k].getSample (0, i)) << "band " << k << ", block " << b;
+                ASSERT_EQ (avxOut[k].getSample (0, i), leftOut[k].getSample (0, i)) << "band " << k << ", block " << b;
+                ASSERT_EQ (avxOut[k].getSample (1, i), rightOut[k].getSample (0, i)) << "band " << k << ", block " << b;
+            }
+    }
+    EXPECT_FALSE (plain.usesAvx());
+}
+
 TEST (ThreeBandCrossover, DcGoesToTheLowBandOnly)
 {
     Rig rig (48000.0, 255.0f, 4427.0f);
