@@ -5,6 +5,7 @@
 #include "dsp/Ramps.h"
 
 #include <optional>
+#include <xmmintrin.h>
 
 namespace mbfx::shell
 {
@@ -208,6 +209,15 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int st
         engine->process (mainBlock, scSub);
     }
 
+    dsp::setTargetIfChanged (outputGain, outputGainTarget.load());
+
+    if (! bypassed && ! buffer.hasBeenCleared() && ! outputGain.isSmoothing() && outputGain.getTargetValue() != 0.0f)
+    {
+        finishChunk (buffer, main, n);
+        outputMeters.capture (main.getArrayOfReadPointers(), 2, n);
+        return;
+    }
+
     if (bypassed)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -217,8 +227,6 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int st
     {
         buffer.applyGain (bypassOffGain);
     }
-
-    dsp::setTargetIfChanged (outputGain, outputGainTarget.load());
 
     if (outputGain.isSmoothing())
     {
@@ -240,6 +248,48 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int st
     }
 
     outputMeters.capture (main.getArrayOfReadPointers(), 2, n);
+}
+
+void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& main, int n)
+{
+    // The steps of processChunk's general path in one pass per main channel, each sample
+    // taking the same operations in the same order: the gain of 0.98 (every host channel gets
+    // it), the output gain at rest unless it is 1, and the clip. The clip is the vector
+    // library's: minimum and maximum with the SSE rule (a NaN gives the limit) over the first
+    // multiple of four samples, the scalar rule (a NaN stays) over the rest.
+    const float g = outputGain.getTargetValue();
+    const bool scaled = g != 1.0f;
+    const int vectorPart = n & ~3;
+    float* out[2] = { main.getWritePointer (0), main.getWritePointer (1) };
+
+    const __m128 offGain = _mm_set1_ps (bypassOffGain), gain = _mm_set1_ps (g);
+    const __m128 hi = _mm_set1_ps (clipLimit), lo = _mm_set1_ps (-clipLimit);
+
+    for (auto* d : out)
+    {
+        for (int i = 0; i < vectorPart; i += 4)
+        {
+            __m128 x = _mm_mul_ps (_mm_loadu_ps (d + i), offGain);
+            if (scaled)
+                x = _mm_mul_ps (x, gain);
+            _mm_storeu_ps (d + i, _mm_max_ps (_mm_min_ps (x, hi), lo));
+        }
+        for (int i = vectorPart; i < n; ++i)
+        {
+            float x = d[i] * bypassOffGain;
+            if (scaled)
+                x *= g;
+            const float m = clipLimit < x ? clipLimit : x;
+            d[i] = m < -clipLimit ? -clipLimit : m;
+        }
+    }
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        float* d = buffer.getWritePointer (ch);
+        if (d != out[0] && d != out[1])
+            juce::FloatVectorOperations::multiply (d, bypassOffGain, n);
+    }
 }
 
 void PluginProcessor::timerCallback (int timerID)

@@ -128,6 +128,9 @@ public:
 
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    // processChunk's last gains and clip in one pass, for a block not bypassed whose output
+    // gain rests at a value other than 0.
+    void finishChunk (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& main, int numSamples);
     void pollEngineLatency();
     // Sets the latency at once on the message thread, otherwise asks timer 4 to set it.
     void setLatencyFromAnyThread (int samples);

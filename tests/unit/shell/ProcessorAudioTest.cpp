@@ -43,27 +43,52 @@ TEST_F (ProcessorAudio, BypassReturnsTheInputThroughGainAndClip)
     EXPECT_EQ (io.getSample (1, 0), 30.0f);
 }
 
-TEST_F (ProcessorAudio, WithoutBypassTheOutputIsTheEngineOutputTimes098)
+// Not bypassed: every channel of the host buffer times 0.98, then the main channels times the
+// output gain (here at rest, after its 0.1 s ramp) and clipped to -30..+30. Blocks whose length is
+// not a multiple of four, loud inputs that reach the clip and a side-chain channel included.
+TEST (ProcessorOutput, WithoutBypassTheOutputIsTheEngineOutputTimes098AndTheOutputGain)
 {
-    // A second instance in the same state gives the engine's own output for the same input.
-    auto reference = makePrepared();
-    auto in = signals::sine (512, 1000.0, 44100.0, 0.5f, 2);
-
-    for (int block = 0; block < 4; ++block)
+    struct Case { float outputGain, amplitude; int blockSize; };
+    for (const auto c : { Case { 1.0f, 0.5f, 512 }, Case { 1.0f, 80.0f, 509 }, Case { 0.5f, 0.5f, 512 },
+                          Case { 0.5f, 150.0f, 511 }, Case { 0.25f, 300.0f, 3 } })
     {
-        auto out = in;
-        processStereo (*proc, out);
-
-        juce::AudioBuffer<float> engineIo (in);
-        juce::AudioBuffer<float> sc (1, 512);
+        auto proc = makePrepared();
+        // A second instance in the same state gives the engine's own output for the same input.
+        auto reference = makePrepared();
+        proc->setOutputGainTarget (c.outputGain);
+        const auto in = signals::sine (c.blockSize, 1000.0, 44100.0, c.amplitude, 2);
+        juce::AudioBuffer<float> sc (1, c.blockSize);
         sc.clear();
-        juce::dsp::AudioBlock<float> main (engineIo), side (sc);
-        reference->getEngine().process (main, side);
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_EQ (out.getSample (ch, i), juce::jlimit (-30.0f, 30.0f, engineIo.getSample (ch, i) * 0.98f))
-                    << "block " << block << " ch " << ch << " i " << i;
+        for (int block = 0; block * c.blockSize < 4410 + 4 * 512; ++block)
+        {
+            juce::AudioBuffer<float> host (3, c.blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                host.copyFrom (ch, 0, in, ch, 0, c.blockSize);
+            for (int i = 0; i < c.blockSize; ++i)
+                host.setSample (2, i, 0.25f + (float) i);
+            juce::MidiBuffer midi;
+            proc->processBlock (host, midi);
+
+            juce::AudioBuffer<float> engineIo (in);
+            juce::dsp::AudioBlock<float> main (engineIo), side (sc);
+            reference->getEngine().process (main, side);
+
+            if (block * c.blockSize < 4410)
+                continue;   // the output gain still ramps
+            for (int i = 0; i < c.blockSize; ++i)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    float expected = engineIo.getSample (ch, i) * 0.98f;
+                    if (c.outputGain != 1.0f)
+                        expected *= c.outputGain;
+                    ASSERT_EQ (host.getSample (ch, i), juce::jlimit (-30.0f, 30.0f, expected))
+                        << "gain " << c.outputGain << ", block " << block << " ch " << ch << " i " << i;
+                }
+                ASSERT_EQ (host.getSample (2, i), (0.25f + (float) i) * 0.98f) << "side-chain, i " << i;
+            }
+        }
     }
 }
 
