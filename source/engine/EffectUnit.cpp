@@ -169,6 +169,17 @@ void EffectUnit::reset()
 //==============================================================================
 void EffectUnit::applyModulation (int numSamples)
 {
+    // Most units have no assignment: one look at the ten switches settles every lane.
+    bool anyEnabled = false;
+    if (record != nullptr)
+        for (const auto& slotEnabled : record->enabled)
+            anyEnabled |= slotEnabled.load (std::memory_order_relaxed);
+    if (! anyEnabled)
+    {
+        std::fill (std::begin (laneActive), std::end (laneActive), false);
+        return;
+    }
+
     for (int k = 0; k < numLanes; ++k)
     {
         bool slotOn[2] = { false, false };

@@ -383,10 +383,11 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     dsp::applyPan (io, panLeft, panRight);
     dsp::applyRamp (io, outputGain);
 
-    // Switched off, the limiter's state is cleared once.
+    // Switched off, the limiter's state is cleared once (a plain load first: it costs less
+    // than the exchange every block).
     if (limiterOn.load())
         limiter.process (juce::dsp::ProcessContextReplacing<float> (io), numSamples);
-    else if (limiterClearPending.exchange (false))
+    else if (limiterClearPending.load() && limiterClearPending.exchange (false))
         limiter.reset();
 
     captureMeters (channels, numSamples);
