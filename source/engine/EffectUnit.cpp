@@ -4,6 +4,7 @@
 #include "engine/modulation/ModSourceBuffer.h"
 #include "dsp/ParameterIds.h"
 #include "dsp/Mappings.h"
+#include "dsp/VectorClones.h"
 
 namespace mbfx::engine
 {
@@ -277,6 +278,15 @@ void EffectUnit::blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChann
     }
 }
 
+namespace
+{
+    VO_AVX_CLONES void mixPassThroughAtRest (float* o, int numSamples, float g, float h) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            o[i] = (o[i] * g + o[i] * h) * EffectUnit::kPassThroughGain;
+    }
+}
+
 void EffectUnit::mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     const int channels = (int) block.getNumChannels();
@@ -299,11 +309,7 @@ void EffectUnit::mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSam
     const float g = wetGain.getTargetValue();
     const float h = dryGain.getTargetValue();
     for (int ch = 0; ch < channels; ++ch)
-    {
-        float* o = block.getChannelPointer ((size_t) ch);
-        for (int i = 0; i < numSamples; ++i)
-            o[i] = (o[i] * g + o[i] * h) * kPassThroughGain;
-    }
+        mixPassThroughAtRest (block.getChannelPointer ((size_t) ch), numSamples, g, h);
 }
 
 bool EffectUnit::takeRampRequests()

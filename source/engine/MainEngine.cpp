@@ -1,6 +1,7 @@
 #include "engine/MainEngine.h"
 #include "dsp/ParameterIds.h"
 #include "dsp/Mappings.h"
+#include "dsp/VectorClones.h"
 
 namespace mbfx::engine
 {
@@ -8,6 +9,13 @@ namespace mbfx::engine
 namespace
 {
     using Ids = dsp::ParameterIds;
+
+    // The band sum in one pass: the same additions as clearing and adding band after band.
+    VO_AVX_CLONES void sumBands (float* out, const float* b0, const float* b1, const float* b2, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = ((0.0f + b0[i]) + b1[i]) + b2[i];
+    }
 }
 
 MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLowRight,
@@ -369,16 +377,9 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     for (int b = 0; b < numBands; ++b)
         bandEngines[b]->process (juce::dsp::ProcessContextReplacing<float> (bands[b]));
 
-    // The band sum in one pass: the same additions as clearing and adding band after band.
     for (int ch = 0; ch < channels; ++ch)
-    {
-        float* out = io.getChannelPointer ((size_t) ch);
-        const float* b0 = bands[0].getChannelPointer ((size_t) ch);
-        const float* b1 = bands[1].getChannelPointer ((size_t) ch);
-        const float* b2 = bands[2].getChannelPointer ((size_t) ch);
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = ((0.0f + b0[i]) + b1[i]) + b2[i];
-    }
+        sumBands (io.getChannelPointer ((size_t) ch), bands[0].getChannelPointer ((size_t) ch),
+                  bands[1].getChannelPointer ((size_t) ch), bands[2].getChannelPointer ((size_t) ch), numSamples);
 
     dsp::applyPan (io, panLeft, panRight);
     dsp::applyRamp (io, outputGain);
