@@ -4,6 +4,8 @@
 #include "dsp/StateFlush.h"
 #include "dsp/TanhApprox.h"
 
+#include <emmintrin.h>
+
 namespace mbfx::nodes::modulation
 {
 
@@ -124,88 +126,119 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     auto& lp = filters.lowpass;
     const float* mod[2] = { modulationChannel (0), modulationChannel (1) };
     const float wSpan = wMax - wMin;
+    const auto coefficientAt = [&] (int c, int i)
+    {
+        const float w = wMin + wSpan * modulationAt (mod[c], i);
+        return (1.0f - w) / (1.0f + w);
+    };
 
-    // Both channels in one loop, so that their feedback loops (six stages, the saturator and
-    // two filters: one long chain of dependent steps per sample) overlap. The coefficient
-    // countdown is shared: it runs through channel 0's samples of the block and then through
-    // channel 1's, so channel 1 starts where channel 0's count ends.
-    int count0 = coefficientCountdown;
-    int count1 = coefficientCountdown;
-    for (int i = 0; i < n; ++i)
-        if (--count1 <= 0)
-            count1 = coefficientInterval;
+    // The coefficient countdown is shared: it runs through channel 0's samples of the block and
+    // then through channel 1's, so channel 1 starts where channel 0's count ends. Each channel
+    // takes a new coefficient at these sample indices and every coefficientInterval after.
+    const int count1 = countdownAfter (coefficientCountdown, n);
+    int next0 = juce::jmax (coefficientCountdown, 1) - 1;
+    int next1 = count1 - 1;
+    coefficientCountdown = countdownAfter (count1, n);
 
+    // Both channels in the two low lanes of SSE registers, each lane through the scalar
+    // recursion's float operations in their order: the feedback loop (six stages, the
+    // saturator and two filters) is one long chain of dependent steps per sample, and the two
+    // channels' chains run side by side.
     float* io0 = block.getChannelPointer (0);
     float* io1 = block.getChannelPointer (1);
-    float s0[numStages], s1[numStages];
+    const auto pair = [] (float left, float right) { return _mm_setr_ps (left, right, 0.0f, 0.0f); };
+
+    __m128 s[numStages];
     for (int k = 0; k < numStages; ++k)
-    {
-        s0[k] = stages[0][k].s;
-        s1[k] = stages[1][k].s;
-    }
+        s[k] = pair (stages[0][k].s, stages[1][k].s);
+
     float a0 = stages[0][0].a, a1 = stages[1][0].a;
     bool set0 = false, set1 = false;
-    float fb0 = feedback[0], fb1 = feedback[1];
-    float hs0 = hp.state[0], hs1 = hp.state[1], ls0 = lp.state[0], ls1 = lp.state[1];
-    const float hg = hp.G, lg = lp.G;
+    __m128 a = pair (a0, a1);
+    __m128 fb = pair (feedback[0], feedback[1]);
+    __m128 hs = pair (hp.state[0], hp.state[1]);
+    __m128 ls = pair (lp.state[0], lp.state[1]);
+    const __m128 hg = _mm_set1_ps (hp.G), lg = _mm_set1_ps (lp.G), gain = _mm_set1_ps (g);
 
-    for (int i = 0; i < n; ++i)
+    // OnePoleTpt's low-pass step on both lanes.
+    const auto lowpassStep = [] (__m128 x, __m128& state, __m128 coefficient)
     {
-        float x0 = io0[i] + fb0;
-        float x1 = io1[i] + fb1;
+        const __m128 v = _mm_mul_ps (_mm_sub_ps (x, state), coefficient);
+        const __m128 out = _mm_add_ps (state, v);
+        state = _mm_add_ps (out, v);
+        return out;
+    };
 
-        if (--count0 <= 0)
+    for (int i = 0; i < n;)
+    {
+        if (i == next0 || i == next1)
         {
-            count0 = coefficientInterval;
-            const float w = wMin + wSpan * modulationAt (mod[0], i);
-            a0 = (1.0f - w) / (1.0f + w);
-            set0 = true;
+            if (i == next0)
+            {
+                a0 = coefficientAt (0, i);
+                set0 = true;
+                next0 += coefficientInterval;
+            }
+            if (i == next1)
+            {
+                a1 = coefficientAt (1, i);
+                set1 = true;
+                next1 += coefficientInterval;
+            }
+            a = pair (a0, a1);
         }
 
-        if (--count1 <= 0)
+        const int end = juce::jmin (n, next0, next1);
+        for (; i < end; ++i)
         {
-            count1 = coefficientInterval;
-            const float w = wMin + wSpan * modulationAt (mod[1], i);
-            a1 = (1.0f - w) / (1.0f + w);
-            set1 = true;
+            __m128 x = _mm_add_ps (_mm_unpacklo_ps (_mm_load_ss (io0 + i), _mm_load_ss (io1 + i)), fb);
+
+            for (int k = 0; k < numStages; ++k)
+            {
+                const __m128 y = _mm_sub_ps (s[k], _mm_mul_ps (a, x));
+                s[k] = _mm_add_ps (x, _mm_mul_ps (a, y));
+                x = y;
+            }
+
+            const __m128 saturated = dsp::tanhApprox4 (_mm_mul_ps (gain, x));
+            const __m128 highpassed = _mm_sub_ps (saturated, lowpassStep (saturated, hs, hg));
+            fb = lowpassStep (highpassed, ls, lg);
+
+            _mm_store_ss (io0 + i, x);
+            _mm_store_ss (io1 + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
         }
-
-        for (int k = 0; k < numStages; ++k)
-        {
-            const float y0 = s0[k] - a0 * x0;
-            s0[k] = x0 + a0 * y0;
-            x0 = y0;
-            const float y1 = s1[k] - a1 * x1;
-            s1[k] = x1 + a1 * y1;
-            x1 = y1;
-        }
-
-        fb0 = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (dsp::tanhApprox (g * x0), hs0, hg), ls0, lg);
-        fb1 = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (dsp::tanhApprox (g * x1), hs1, hg), ls1, lg);
-
-        io0[i] = x0;
-        io1[i] = x1;
     }
+
+    const auto store = [] (__m128 v, float& left, float& right)
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, v);
+        left = lanes[0];
+        right = lanes[1];
+    };
 
     for (int k = 0; k < numStages; ++k)
     {
-        stages[0][k].s = s0[k];
-        stages[1][k].s = s1[k];
+        store (s[k], stages[0][k].s, stages[1][k].s);
         if (set0)
             stages[0][k].a = a0;
         if (set1)
             stages[1][k].a = a1;
     }
-    coefficientCountdown = count1;
-    feedback[0] = fb0;
-    feedback[1] = fb1;
-    hp.state[0] = hs0;
-    hp.state[1] = hs1;
-    lp.state[0] = ls0;
-    lp.state[1] = ls1;
+    store (fb, feedback[0], feedback[1]);
+    store (hs, hp.state[0], hp.state[1]);
+    store (ls, lp.state[0], lp.state[1]);
 
     dsp::flushStateToZero (feedback[0]);
     dsp::flushStateToZero (feedback[1]);
+}
+
+int Phaser::countdownAfter (int count, int steps) noexcept
+{
+    // Each step counts down by one and a count that reaches 0 or less starts again at
+    // coefficientInterval; counts of 1 or less behave alike.
+    const int behind = (juce::jmax (count, 1) - 1 - steps) % coefficientInterval;
+    return (behind < 0 ? behind + coefficientInterval : behind) + 1;
 }
 
 void Phaser::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

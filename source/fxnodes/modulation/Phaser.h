@@ -43,6 +43,9 @@ private:
 
     void clearStageStates() noexcept;
 
+    // The coefficient countdown after `steps` samples.
+    static int countdownAfter (int count, int steps) noexcept;
+
     juce::SmoothedValue<float> rateSmoother { 0.5f };       // knob1 position, per block
     juce::SmoothedValue<float> depthSmoother { 0.5f };      // knob2 position, per sample
     juce::SmoothedValue<float> widthSmoother { 0.0f };      // per block

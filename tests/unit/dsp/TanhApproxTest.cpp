@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "dsp/TanhApprox.h"
 
@@ -65,4 +68,37 @@ TEST (FxNodeTanhApprox, NonFiniteAndHugeInputsGiveBoundedOutput)
     EXPECT_FLOAT_EQ (tanhApprox (1.0e20f), 0.99949944f);
     EXPECT_FLOAT_EQ (tanhApprox (-3.0e38f), -0.99949944f);
     EXPECT_EQ (tanhApprox (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+}
+
+TEST (FxNodeTanhApprox, FourLaneFormGivesEachLaneTheScalarResultToTheBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> inputs { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, 1.0e6f, -1.0e6f,
+                                std::nextafter (1.0e6f, inf), -std::nextafter (1.0e6f, inf), 1.0e20f,
+                                inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                                -std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max() };
+    for (int i = -4000; i <= 4000; ++i)
+        inputs.push_back ((float) i * 0.00273f);
+    for (float v = 1.0e-6f; v < 1.0e8f; v *= 1.37f)
+    {
+        inputs.push_back (v);
+        inputs.push_back (-v);
+    }
+    while (inputs.size() % 4 != 0)
+        inputs.push_back (0.5f);
+
+    const auto bits = [] (float f)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &f, sizeof b);
+        return b;
+    };
+
+    for (size_t i = 0; i < inputs.size(); i += 4)
+    {
+        alignas (16) float out[4];
+        _mm_store_ps (out, tanhApprox4 (_mm_loadu_ps (inputs.data() + i)));
+        for (size_t lane = 0; lane < 4; ++lane)
+            EXPECT_EQ (bits (out[lane]), bits (tanhApprox (inputs[i + lane]))) << "input " << inputs[i + lane];
+    }
 }
