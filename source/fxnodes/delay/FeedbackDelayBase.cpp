@@ -1,6 +1,9 @@
 #include "fxnodes/delay/FeedbackDelayBase.h"
 #include "dsp/RingRead.h"
 
+#include <algorithm>
+#include <emmintrin.h>
+
 namespace mbfx::nodes::delay
 {
 
@@ -92,6 +95,11 @@ void FeedbackDelayBase::processSamples (const juce::dsp::AudioBlock<float>& bloc
     renderDelayTimes (lanes, laneActive, numSamples);
 
     const float xf = crossFeedback.getNextValue();
+    runLoop (block, numSamples, g, w, xf);
+}
+
+void FeedbackDelayBase::runLoop (const juce::dsp::AudioBlock<float>& block, int numSamples, float g, float w, float xf) noexcept
+{
     const float* time0 = glide.times.getReadPointer (0);
     const float* time1 = glide.times.getReadPointer (1);
     float* io0 = block.getChannelPointer (0);
@@ -123,9 +131,12 @@ void FeedbackDelayBase::processSamples (const juce::dsp::AudioBlock<float>& bloc
 void FeedbackDelayBase::standingStereoLoop (float* io0, float* io1, float time0, float time1, float g, float w,
                                             float xf, LoopFilter& filter, int numSamples) noexcept
 {
-    // stereoLoopStep's reads, feedback and writes with the read distances fixed for the block:
-    // in stretches where no ring place wraps, the places advance together, so a sample needs
-    // none of the per-sample wrap tests. The same float operations in the same order.
+    // stereoLoopStep's reads, feedback and writes with the read distances fixed for the block,
+    // in stretches no longer than the shorter distance and without a wrap of any ring place:
+    // every read of a stretch then comes from samples written before it, so the reads and the
+    // saturated feedback run as whole-stretch passes (four lanes at a time) and only the tone
+    // filter's recursion runs sample by sample. Each value takes the same float operations in
+    // the same order as in stereoLoopStep.
     auto& reader0 = rings.reader[0];
     auto& reader1 = rings.reader[1];
     const int length = rings.ringLength;
@@ -139,6 +150,9 @@ void FeedbackDelayBase::standingStereoLoop (float* io0, float* io1, float time0,
     const float f0 = reader0.fraction, f1 = reader1.fraction;
     const float keep = 1.0f - xf;
     const bool crossed = settings.alwaysCrossed;
+    const int longestRun = juce::jmin (kStretchSamples, reader0.whole, reader1.whole);
+
+    float d0[kStretchSamples], d1[kStretchSamples], u0[kStretchSamples], u1[kStretchSamples];
 
     for (int j = 0; j < numSamples;)
     {
@@ -147,24 +161,49 @@ void FeedbackDelayBase::standingStereoLoop (float* io0, float* io1, float time0,
         const int newer1 = dsp::ringIndexBehind (write1, reader1.whole, length);
         const int older0 = dsp::ringIndexBehind (newer0, 1, length);
         const int older1 = dsp::ringIndexBehind (newer1, 1, length);
-        const int run = juce::jmin (juce::jmin (numSamples - j, length - write0, length - write1),
+        const int run = juce::jmin (juce::jmin (numSamples - j, longestRun, length - write0, length - write1),
                                     juce::jmin (length - newer0, length - newer1),
                                     juce::jmin (length - older0, length - older1));
 
         for (int i = 0; i < run; ++i)
         {
             const float a0 = ring0[newer0 + i];
-            const float d0 = a0 + (ring0[older0 + i] - a0) * f0;
+            d0[i] = a0 + (ring0[older0 + i] - a0) * f0;
             const float a1 = ring1[newer1 + i];
-            const float d1 = a1 + (ring1[older1 + i] - a1) * f1;
-            const float fb0 = crossed ? dsp::tanhApprox (g * d1) : dsp::tanhApprox (g * (keep * d0 + xf * d1));
-            const float fb1 = crossed ? dsp::tanhApprox (g * d0) : dsp::tanhApprox (g * (keep * d1 + xf * d0));
-
-            ring0[write0 + i] = filter.process (0, (io0[j + i] + fb0) * w);
-            ring1[write1 + i] = filter.process (1, (io1[j + i] + fb1) * w);
-            io0[j + i] = d0;
-            io1[j + i] = d1;
+            d1[i] = a1 + (ring1[older1 + i] - a1) * f1;
         }
+
+        const float* in0 = io0 + j;
+        const float* in1 = io1 + j;
+        const int vectorRun = run & ~3;
+        const __m128 gain = _mm_set1_ps (g), level = _mm_set1_ps (w);
+        const __m128 keepLane = _mm_set1_ps (keep), crossLane = _mm_set1_ps (xf);
+        for (int i = 0; i < vectorRun; i += 4)
+        {
+            const __m128 x0 = _mm_loadu_ps (d0 + i), x1 = _mm_loadu_ps (d1 + i);
+            const __m128 fb0 = dsp::tanhApprox4 (crossed ? _mm_mul_ps (gain, x1)
+                                                         : _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (keepLane, x0), _mm_mul_ps (crossLane, x1))));
+            const __m128 fb1 = dsp::tanhApprox4 (crossed ? _mm_mul_ps (gain, x0)
+                                                         : _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (keepLane, x1), _mm_mul_ps (crossLane, x0))));
+            _mm_storeu_ps (u0 + i, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (in0 + i), fb0), level));
+            _mm_storeu_ps (u1 + i, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (in1 + i), fb1), level));
+        }
+        for (int i = vectorRun; i < run; ++i)
+        {
+            const float fb0 = crossed ? dsp::tanhApprox (g * d1[i]) : dsp::tanhApprox (g * (keep * d0[i] + xf * d1[i]));
+            const float fb1 = crossed ? dsp::tanhApprox (g * d0[i]) : dsp::tanhApprox (g * (keep * d1[i] + xf * d0[i]));
+            u0[i] = (in0[i] + fb0) * w;
+            u1[i] = (in1[i] + fb1) * w;
+        }
+
+        for (int i = 0; i < run; ++i)
+        {
+            ring0[write0 + i] = filter.process (0, u0[i]);
+            ring1[write1 + i] = filter.process (1, u1[i]);
+        }
+
+        std::copy (d0, d0 + run, io0 + j);
+        std::copy (d1, d1 + run, io1 + j);
 
         rings.writePos[0] = write0 + run >= length ? 0 : write0 + run;
         rings.writePos[1] = write1 + run >= length ? 0 : write1 + run;

@@ -90,6 +90,11 @@ protected:
         out1 = d1;
     }
 
+    // After the block's write level, feedback gain, times and cross-feedback: the loop over the
+    // block (stereoLoopStep, standingStereoLoop or monoLoopStep per sample), then the filter
+    // states back.
+    void runLoop (const juce::dsp::AudioBlock<float>& block, int numSamples, float g, float w, float xf) noexcept;
+
     // stereoLoopStep over a block whose times stand (one per channel for the whole block).
     void standingStereoLoop (float* io0, float* io1, float time0, float time1, float g, float w, float xf,
                              LoopFilter& filter, int numSamples) noexcept;
@@ -117,6 +122,9 @@ protected:
 
     static constexpr float kWriteGainSeconds = 0.001f;
     static constexpr float kControlSeconds = 0.0005f;
+
+    // Longest stretch standingStereoLoop handles in one pass (its scratch lives on the stack).
+    static constexpr int kStretchSamples = 128;
 
 private:
     // Brings every control smoother to rest at its target (setParametersNow).

@@ -134,16 +134,13 @@ void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block, co
 
     const int channels = juce::jmin (2, (int) block.getNumChannels());
     const float* table = windowTable.getReadPointer (0);
-    const float* time[2] = { glide.times.getReadPointer (0), glide.times.getReadPointer (1) };
     float* io[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
     float* recorded[2] = { reverseBuffer.getWritePointer (0), reverseBuffer.getWritePointer (1) };
 
-    LoopFilter filter (tone);
-
+    // The reversed signal replaces the input sample by sample (each sample reads only its own
+    // input); it does not depend on the loop, so the loop then runs over the whole block.
     for (int j = 0; j < numSamples; ++j)
     {
-        float reversed[2] = { 0.0f, 0.0f };
-
         for (int c = 0; c < channels; ++c)
         {
             // While the offset is inactive both channels follow the left segment.
@@ -163,21 +160,16 @@ void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block, co
             const int k = juce::jlimit (0, kWindowTableSize - 1, (int) below);
             const float window = table[k] + (table[k + 1] - table[k]) * (phase - below);
 
-            reversed[c] = window * recorded[c][length[s] - p];
+            io[c][j] = window * recorded[c][length[s] - p];
         }
 
         // Both positions advance, the right one also while unused; held at the buffer length,
         // which any segment restarts from exactly as from a larger count.
         for (auto& position : segmentPos)
             position = juce::jmin (position + 1, reverseSamples);
-
-        if (channels > 1)
-            stereoLoopStep (reversed[0], reversed[1], time[0][j], time[1][j], g, w, xf, false, filter, io[0][j], io[1][j]);
-        else
-            io[0][j] = monoLoopStep (reversed[0], time[0][j], g, w, filter);
     }
 
-    filter.finish();
+    runLoop (block, numSamples, g, w, xf);
 }
 
 } // namespace mbfx::nodes::delay
