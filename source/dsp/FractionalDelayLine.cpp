@@ -1,6 +1,7 @@
 #include "dsp/FractionalDelayLine.h"
 #include "dsp/RingRead.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mbfx::dsp
@@ -41,5 +42,36 @@ void FractionalDelayLine::clear() noexcept
     }
 }
 
+int FractionalDelayLine::stretchLimit (int channel) const noexcept
+{
+    // The very first write goes to the slot beyond the ring, and the next one to place 0.
+    const int p = writePos[channel];
+    const int newer = ringIndexBehind (p, wholeDelay[channel], n);
+    const int older = ringIndexBehind (newer, 1, n);
+    return juce::jmin (juce::jmin (wholeDelay[channel], p >= n ? 1 : n - p), n - newer, n - older);
+}
+
+void FractionalDelayLine::readStretch (int channel, float* out, int count) const noexcept
+{
+    const float* ring = start[channel];
+    const int newer = ringIndexBehind (writePos[channel], wholeDelay[channel], n);
+    const int older = ringIndexBehind (newer, 1, n);
+    const float f = fraction[channel];
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float a = ring[newer + i];
+        out[i] = a + (ring[older + i] - a) * f;
+    }
+}
+
+void FractionalDelayLine::writeStretch (int channel, const float* values, int count) noexcept
+{
+    int& p = writePos[channel];
+    std::copy (values, values + count, start[channel] + p);
+    p += count;
+    if (p >= n)
+        p = 0;
+}
 
 } // namespace mbfx::dsp

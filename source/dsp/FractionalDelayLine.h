@@ -28,6 +28,19 @@ public:
     // Inline below: the delay nodes call it per sample and tap.
     float readWrite (int channel, float delaySeconds, float value) noexcept;
 
+    // Stretches of steps at one delay, for a user whose steps' reads do not depend on the same
+    // stretch's writes: setDelay takes the delay as readWrite does; a stretch of `count` steps
+    // (count at most stretchLimit) reads them all with readStretch, then writes them with
+    // writeStretch. The same values and state as `count` readWrite steps at that delay.
+    void setDelay (int channel, float delaySeconds) noexcept;
+
+    // Steps a stretch may hold: no more than the whole delay (so that every read comes from a
+    // sample written before the stretch), and no wrap of the ring within it.
+    int stretchLimit (int channel) const noexcept;
+
+    void readStretch (int channel, float* out, int count) const noexcept;
+    void writeStretch (int channel, const float* values, int count) noexcept;
+
     float getSampleRate() const noexcept { return sr; }
     int getRingSize() const noexcept { return n; }
 
@@ -44,7 +57,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (FractionalDelayLine)
 };
 
-inline float FractionalDelayLine::readWrite (int channel, float delaySeconds, float value) noexcept
+inline void FractionalDelayLine::setDelay (int channel, float delaySeconds) noexcept
 {
     if (delaySeconds != cachedTime[channel])
     {
@@ -60,6 +73,11 @@ inline float FractionalDelayLine::readWrite (int channel, float delaySeconds, fl
         fraction[channel] = y - whole;
         cachedTime[channel] = delaySeconds;
     }
+}
+
+inline float FractionalDelayLine::readWrite (int channel, float delaySeconds, float value) noexcept
+{
+    setDelay (channel, delaySeconds);
 
     float* ring = start[channel];
     int& p = writePos[channel];

@@ -41,6 +41,13 @@ private:
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
                          const bool laneActive[5], int numSamples) override;
 
+    // The loop of a stereo block while the spread and both times stand.
+    void standingStereoLoop (float* io0, float* io1, float time0, float time1, float g, float w,
+                             LoopFilter& filter, int numSamples) noexcept;
+
+    // Longest stretch standingStereoLoop handles in one pass (its scratch lives on the stack).
+    static constexpr int kStretchSamples = 128;
+
     dsp::FractionalDelayLine lines[kNumLines];
     float time = 0.0f;
     float rightTime = 0.0f;

@@ -125,3 +125,47 @@ TEST (FxNodeFracDelayLine, ClearSilencesTheRingAndRateHasAFloor)
     const auto out = impulseThrough (line, 0, 0.01f, 1, 20);
     EXPECT_FLOAT_EQ (out[11], 1.0f);
 }
+
+TEST (FxNodeFracDelayLine, StretchesGiveTheSameReadsAndRingAsSingleSteps)
+{
+    // Delays from one sample to the longest, rings small enough to wrap many times, stretches
+    // as long as allowed and shorter ones; from a fresh line (first write beyond the ring).
+    struct Case { int ring; float delaySamples; int longestStretch; };
+    const Case cases[] = { { 40, 1.0f, 64 }, { 40, 7.25f, 64 }, { 40, 39.0f, 64 }, { 53, 12.5f, 5 }, { 1000, 300.7f, 128 } };
+    constexpr double fs = 1000.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.delaySamples);
+        FractionalDelayLine stepped, stretched;
+        stepped.prepare (fs, c.ring);
+        stretched.prepare (fs, c.ring);
+        const float seconds[2] = { c.delaySamples / (float) fs, 0.5f * c.delaySamples / (float) fs };
+
+        juce::Random random (7);
+        for (int done = 0; done < 5 * c.ring;)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                stretched.setDelay (ch, seconds[ch]);
+
+            const int count = juce::jmin (c.longestStretch, stretched.stretchLimit (0), stretched.stretchLimit (1));
+            ASSERT_GE (count, 1);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                std::vector<float> in ((size_t) count), expected ((size_t) count), got ((size_t) count);
+                for (int k = 0; k < count; ++k)
+                {
+                    in[(size_t) k] = random.nextFloat() - 0.5f;
+                    expected[(size_t) k] = stepped.readWrite (ch, seconds[ch], in[(size_t) k]);
+                }
+
+                stretched.readStretch (ch, got.data(), count);
+                stretched.writeStretch (ch, in.data(), count);
+                for (int k = 0; k < count; ++k)
+                    ASSERT_EQ (got[(size_t) k], expected[(size_t) k]) << "step " << done + k << ", channel " << ch;
+            }
+            done += count;
+        }
+    }
+}
