@@ -1,7 +1,9 @@
 #include "fxnodes/delay/ReverseDelay.h"
 #include "dsp/FastRounding.h"
 
+#include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace mbfx::nodes::delay
 {
@@ -105,6 +107,38 @@ void ReverseDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, 
     glide.glide (numSamples);
 }
 
+void ReverseDelay::windowed4 (float* x, const float* mirrored, int first, float inverse, int count) const noexcept
+{
+    // The scalar loop's operations on four places at a time. Phases are never negative and
+    // stay below kWindowSpan, far below 2^22, where floorFast is the truncation: the truncating
+    // conversion and back gives it to the bit. The index is held to the table as jlimit holds
+    // it (in float, exact for these whole numbers).
+    const float* table = windowTable.getReadPointer (0);
+    const __m128 scale = _mm_set1_ps (inverse), span = _mm_set1_ps (kWindowSpan);
+    const __m128 lastIndex = _mm_set1_ps ((float) (kWindowTableSize - 1));
+    __m128i place = _mm_add_epi32 (_mm_set1_epi32 (first), _mm_setr_epi32 (0, 1, 2, 3));
+
+    for (int i = 0; i < count; i += 4)
+    {
+        const __m128 phase = _mm_mul_ps (_mm_mul_ps (_mm_cvtepi32_ps (place), scale), span);
+        const __m128 below = _mm_cvtepi32_ps (_mm_cvttps_epi32 (phase));
+
+        alignas (16) int k[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (k),
+                         _mm_cvttps_epi32 (_mm_min_ps (lastIndex, _mm_max_ps (_mm_setzero_ps(), below))));
+        const __m128 low = _mm_setr_ps (table[k[0]], table[k[1]], table[k[2]], table[k[3]]);
+        const __m128 high = _mm_setr_ps (table[k[0] + 1], table[k[1] + 1], table[k[2] + 1], table[k[3] + 1]);
+        const __m128 window = _mm_add_ps (low, _mm_mul_ps (_mm_sub_ps (high, low), _mm_sub_ps (phase, below)));
+
+        // mirrored[-p] for the four places, read as one run and turned round.
+        const int p = first + i;
+        const __m128 behind = _mm_loadu_ps (mirrored - p - 3);
+        _mm_storeu_ps (x + i, _mm_mul_ps (window, _mm_shuffle_ps (behind, behind, _MM_SHUFFLE (0, 1, 2, 3))));
+
+        place = _mm_add_epi32 (place, _mm_set1_epi32 (4));
+    }
+}
+
 int ReverseDelay::segmentLength (float time) const noexcept
 {
     const auto y = (float) ((double) time * (double) rings.sampleRate);
@@ -126,7 +160,7 @@ void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block, co
 
     const float xf = crossFeedback.getNextValue();
 
-    bool timeChanged = times[0] != previousLeftTime;
+    const bool timeChanged = times[0] != previousLeftTime;
     previousLeftTime = times[0];
 
     const int length[2] = { segmentLength (times[0]), segmentLength (times[1]) };
@@ -137,36 +171,60 @@ void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block, co
     float* io[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
     float* recorded[2] = { reverseBuffer.getWritePointer (0), reverseBuffer.getWritePointer (1) };
 
-    // The reversed signal replaces the input sample by sample (each sample reads only its own
-    // input); it does not depend on the loop, so the loop then runs over the whole block.
-    for (int j = 0; j < numSamples; ++j)
+    // The reversed signal replaces the input (it does not depend on the loop, so the loop then
+    // runs over the whole block). A time change restarts the left segment at the block's start.
+    if (timeChanged && numSamples > 0)
+        segmentPos[0] = 0;
+
+    // While the offset is inactive both channels follow the left segment; the right position
+    // advances also while unused, held at the buffer length, which any segment restarts from
+    // exactly as from a larger count.
+    const int used = offsetActive && channels > 1 ? 2 : 1;
+
+    for (int j = 0; j < numSamples;)
     {
-        for (int c = 0; c < channels; ++c)
+        // A stretch ends where a segment ends and, within a segment, where its first half ends:
+        // in the first half a sample reads from the second (written in the segment before), in
+        // the second half from the first (already written, its own place at the middle), so
+        // within a stretch all writes may come before all reads.
+        int run = numSamples - j;
+        for (int s = 0; s < used; ++s)
         {
-            // While the offset is inactive both channels follow the left segment.
-            const int s = offsetActive ? c : 0;
-
-            if (segmentPos[s] >= length[s] || timeChanged)
-            {
+            if (segmentPos[s] >= length[s])
                 segmentPos[s] = 0;
-                timeChanged = false;
-            }
 
+            const int middle = (length[s] + 1) / 2;
             const int p = segmentPos[s];
-            recorded[c][p] = io[c][j];
-
-            const float phase = (float) p * inverse[s] * kWindowSpan;
-            const float below = dsp::floorFast (phase);
-            const int k = juce::jlimit (0, kWindowTableSize - 1, (int) below);
-            const float window = table[k] + (table[k + 1] - table[k]) * (phase - below);
-
-            io[c][j] = window * recorded[c][length[s] - p];
+            run = juce::jmin (run, p < middle ? middle - p : length[s] - p);
         }
 
-        // Both positions advance, the right one also while unused; held at the buffer length,
-        // which any segment restarts from exactly as from a larger count.
+        for (int c = 0; c < channels; ++c)
+        {
+            const int s = used > 1 ? c : 0;
+            const int first = segmentPos[s];
+            float* ring = recorded[c];
+            float* x = io[c] + j;
+
+            std::copy (x, x + run, ring + first);
+
+            const float* mirrored = ring + length[s];
+            const int vectorRun = run & ~3;
+            windowed4 (x, mirrored, first, inverse[s], vectorRun);
+            for (int i = vectorRun; i < run; ++i)
+            {
+                const int p = first + i;
+                const float phase = (float) p * inverse[s] * kWindowSpan;
+                const float below = dsp::floorFast (phase);
+                const int k = juce::jlimit (0, kWindowTableSize - 1, (int) below);
+                const float window = table[k] + (table[k + 1] - table[k]) * (phase - below);
+
+                x[i] = window * mirrored[-p];
+            }
+        }
+
         for (auto& position : segmentPos)
-            position = juce::jmin (position + 1, reverseSamples);
+            position = juce::jmin (position + run, reverseSamples);
+        j += run;
     }
 
     runLoop (block, numSamples, g, w, xf);

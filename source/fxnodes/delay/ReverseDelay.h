@@ -37,6 +37,10 @@ private:
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
                          const bool laneActive[5], int numSamples) override;
 
+    // x[i] = window at place first + i times mirrored[-(first + i)], for i < count (a multiple
+    // of four), with the window's phase (first + i) x inverse x its span.
+    void windowed4 (float* x, const float* mirrored, int first, float inverse, int count) const noexcept;
+
     // floor(time x fs) as the segment length, held to 1..reverse buffer - 1.
     int segmentLength (float time) const noexcept;
 
