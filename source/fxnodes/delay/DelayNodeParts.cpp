@@ -96,9 +96,12 @@ namespace mbfx::nodes::delay
             if (! (std::isfinite (target) && target != 0.0f && target == reference[c] && follower.state[c] == 0.0f))
                 return false;
 
+            // Counted without an early exit, so that the loop runs four lanes at a time.
+            int differing = 0;
             for (int i = 0; i < numSamples; ++i)
-                if (data[i] != target)
-                    return false;
+                differing += data[i] != target ? 1 : 0;
+            if (differing != 0)
+                return false;
         }
         return true;
     }
