@@ -6,6 +6,8 @@
 #include "dsp/RingRead.h"
 #include "dsp/SlewFollower.h"
 
+#include <emmintrin.h>
+
 // Pieces shared by the delay nodes (simple, ping-pong, reverse, multi-tap, Haas): time mapping,
 // the write-level duck, the tone filter inside a loop, the time glide and the fractional reads
 // of a delay ring. All of it runs on the audio thread without allocating.
@@ -80,6 +82,42 @@ namespace mbfx::nodes::delay
         float process (int c, float x) noexcept
         {
             return dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (x, hpState[c], hpG), lpState[c], lpG);
+        }
+
+        // process over a stretch of both channels: out0[i] from in0[i] on channel 0, out1[i]
+        // from in1[i] on channel 1. The two channels run side by side in the two low lanes of
+        // SSE registers, each lane through process's float operations in their order, with the
+        // states in registers for the stretch (the outputs may be any memory).
+        void processStretch (const float* in0, const float* in1, float* out0, float* out1, int count) noexcept
+        {
+            __m128 h = _mm_setr_ps (hpState[0], hpState[1], 0.0f, 0.0f);
+            __m128 l = _mm_setr_ps (lpState[0], lpState[1], 0.0f, 0.0f);
+            const __m128 hg = _mm_set1_ps (hpG), lg = _mm_set1_ps (lpG);
+
+            // OnePoleTpt::lowpassStep on both lanes.
+            const auto lowpassStep = [] (__m128 x, __m128& state, __m128 coefficient)
+            {
+                const __m128 v = _mm_mul_ps (_mm_sub_ps (x, state), coefficient);
+                const __m128 out = _mm_add_ps (state, v);
+                state = _mm_add_ps (out, v);
+                return out;
+            };
+
+            for (int i = 0; i < count; ++i)
+            {
+                const __m128 x = _mm_unpacklo_ps (_mm_load_ss (in0 + i), _mm_load_ss (in1 + i));
+                const __m128 y = lowpassStep (_mm_sub_ps (x, lowpassStep (x, h, hg)), l, lg);
+                _mm_store_ss (out0 + i, y);
+                _mm_store_ss (out1 + i, _mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+            }
+
+            alignas (16) float lanes[4];
+            _mm_store_ps (lanes, h);
+            hpState[0] = lanes[0];
+            hpState[1] = lanes[1];
+            _mm_store_ps (lanes, l);
+            lpState[0] = lanes[0];
+            lpState[1] = lanes[1];
         }
 
         // After the block: the states go back to the filters, those that are not finite cleared.

@@ -196,11 +196,7 @@ void FeedbackDelayBase::standingStereoLoop (float* io0, float* io1, float time0,
             u1[i] = (in1[i] + fb1) * w;
         }
 
-        for (int i = 0; i < run; ++i)
-        {
-            ring0[write0 + i] = filter.process (0, u0[i]);
-            ring1[write1 + i] = filter.process (1, u1[i]);
-        }
+        filter.processStretch (u0, u1, ring0 + write0, ring1 + write1, run);
 
         std::copy (d0, d0 + run, io0 + j);
         std::copy (d1, d1 + run, io1 + j);

@@ -216,6 +216,7 @@ void MultiTapDelay::standingStereoLoop (float* io0, float* io1, float time0, flo
 
     float taps[2][kNumLines][kStretchSamples];
     float chain[2][kStretchSamples];
+    float firstLineInput[2][kStretchSamples + 1];
 
     for (int j = 0; j < numSamples;)
     {
@@ -259,17 +260,18 @@ void MultiTapDelay::standingStereoLoop (float* io0, float* io1, float time0, flo
                 _mm_storeu_ps (u + i, dsp::tanhApprox4 (_mm_loadu_ps (u + i)));
             for (int i = vectorRun; i < run; ++i)
                 u[i] = dsp::tanhApprox (u[i]);
+        }
 
-            // The first line takes the chain input ahead of each sample; the sample's
-            // saturated input through the tone filter becomes the next one.
-            for (int i = 0; i < run; ++i)
-            {
-                const float next = filter.process (c, u[i]);
-                u[i] = chainInput[c];
-                chainInput[c] = next;
-            }
+        // The first line takes the chain input ahead of each sample; the sample's saturated
+        // input through the tone filter becomes the next one.
+        filter.processStretch (chain[0], chain[1], firstLineInput[0] + 1, firstLineInput[1] + 1, run);
 
-            lines[0].writeStretch (c, u, run);
+        for (int c = 0; c < 2; ++c)
+        {
+            firstLineInput[c][0] = chainInput[c];
+            chainInput[c] = firstLineInput[c][run];
+
+            lines[0].writeStretch (c, firstLineInput[c], run);
             lines[1].writeStretch (c, taps[c][0], run);
             lines[2].writeStretch (c, taps[c][1], run);
             lines[3].writeStretch (c, taps[c][2], run);
