@@ -3,6 +3,7 @@
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 #include "dsp/TanhApprox.h"
+#include "dsp/UnitWrap.h"
 
 #include <emmintrin.h>
 
@@ -102,20 +103,44 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     clock.stereoOffset.store (0.5f * widthSmoother.getNextValue());
 
     // The loop reads the modulation only every coefficientInterval samples. With the depth at
-    // rest only the clock's phases are rendered, and the curve and the depth are applied to
-    // the phases the loop reads: per read sample the same operations as the full passes.
+    // rest the curve and the depth are applied to the phases the loop reads: per read sample
+    // the same operations as the full passes. With the clock's rate standing too, the loop
+    // moves the clock's phase on itself, as render does, where it waits on the feedback
+    // chain anyway, and the clock then takes the block's end phase as render leaves it.
     const bool sparse = ! depthSmoother.isSmoothing();
     const float depth = depthSmoother.getTargetValue();
-    if (sparse)
+    const bool clockInLoop = sparse && ! clock.isRateRamping();
+    if (clockInLoop)
+    {
+        if (! std::isfinite (clock.rate.getCurrentValue()) || ! std::isfinite (clock.rate.getTargetValue()))
+            clock.rate.setCurrentAndTargetValue (0.0f);
+    }
+    else if (sparse)
         renderPhases (n);
     else
     {
         renderModulation (curveTable, n);
         scaleModulation (depthSmoother, n);
     }
-    const auto modulationAt = [this, sparse, depth] (const float* channel, int i)
+
+    const float clockStep = clock.rate.getCurrentValue() * clock.invSampleRate;
+    const float clockOffset = clock.phaseOffset;
+    const float clockStereo = clock.stereoOffset.load (std::memory_order_relaxed);
+    float clockPhase = std::isfinite (clock.phase) ? clock.phase : 0.0f;
+
+    // The phase of channel c at sample i: from the rendered block, or from the loop's clock
+    // phase (which stands at sample i's) with render's offsets.
+    const auto phaseAt = [&] (const float* channel, int c, int i)
     {
-        return sparse ? curveTable.processSample (channel[i]) * depth : channel[i];
+        if (! clockInLoop)
+            return channel[i];
+
+        const float left = clockOffset == 0.0f ? clockPhase : dsp::wrapUnit (clockPhase + clockOffset);
+        return c == 0 || clockStereo == 0.0f ? left : dsp::wrapUnit (left + clockStereo);
+    };
+    const auto modulationAt = [this, sparse, depth, &phaseAt] (const float* channel, int c, int i)
+    {
+        return sparse ? curveTable.processSample (phaseAt (channel, c, i)) * depth : channel[i];
     };
 
     for (auto& channel : stages)
@@ -128,7 +153,7 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     const float wSpan = wMax - wMin;
     const auto coefficientAt = [&] (int c, int i)
     {
-        const float w = wMin + wSpan * modulationAt (mod[c], i);
+        const float w = wMin + wSpan * modulationAt (mod[c], c, i);
         return (1.0f - w) / (1.0f + w);
     };
 
@@ -206,8 +231,13 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
 
             _mm_store_ss (io0 + i, x);
             _mm_store_ss (io1 + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+
+            clockPhase = dsp::wrapUnit (clockPhase + clockStep);
         }
     }
+
+    if (clockInLoop)
+        clock.advance (n);
 
     const auto store = [] (__m128 v, float& left, float& right)
     {
