@@ -48,6 +48,12 @@ function(vo_compile_framework_sources_alone target)
   get_target_property(dir ${target} SOURCE_DIR)
   set_source_files_properties(${vo_juce_module_sources} DIRECTORY "${dir}"
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+  # AddressSanitizer checks our code, not the framework's: instrumenting the framework would
+  # double the build for reports that are not ours (its allocations are still tracked).
+  # ThreadSanitizer keeps the framework instrumented, as it must see every synchronisation.
+  if(VO_SANITIZE STREQUAL "address")
+    set_property(SOURCE ${vo_juce_module_sources} DIRECTORY "${dir}" APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all)
+  endif()
 endfunction()
 
 # The test hosts' own copy of the framework only loads the plug-ins and drives them, so its
@@ -56,7 +62,6 @@ endfunction()
 function(vo_compile_host_framework_unoptimised target)
   if(NOT VO_SANITIZE STREQUAL "thread")
     get_target_property(dir ${target} SOURCE_DIR)
-    set_source_files_properties(${vo_juce_module_sources} DIRECTORY "${dir}"
-      PROPERTIES COMPILE_OPTIONS -O0)
+    set_property(SOURCE ${vo_juce_module_sources} DIRECTORY "${dir}" APPEND PROPERTY COMPILE_OPTIONS -O0)
   endif()
 endfunction()
