@@ -28,7 +28,6 @@ target_include_directories(VUZODOVA2 PUBLIC "${CMAKE_SOURCE_DIR}/source")
 
 target_link_libraries(VUZODOVA2
   PRIVATE
-    juce::juce_audio_utils
     juce::juce_audio_processors
     juce::juce_dsp
     juce::juce_gui_extra
