@@ -57,12 +57,9 @@ function(vo_compile_framework_sources_alone target)
 endfunction()
 
 # The Linux test host's own copy of the framework only loads the plug-ins and drives them, so its
-# sources compile without optimisation, at a third of the cost; the plug-ins keep theirs. Under
-# ThreadSanitizer they stay optimised, where unoptimised code would slow the stress runs most.
+# sources compile without optimisation, at a third of the cost; the plug-ins keep theirs.
 # (MinGW's linker takes minutes over unoptimised objects, so the Windows host keeps its flags.)
 function(vo_compile_host_framework_unoptimised target)
-  if(NOT VO_SANITIZE STREQUAL "thread")
-    get_target_property(dir ${target} SOURCE_DIR)
-    set_property(SOURCE ${vo_juce_module_sources} DIRECTORY "${dir}" APPEND PROPERTY COMPILE_OPTIONS -O0)
-  endif()
+  get_target_property(dir ${target} SOURCE_DIR)
+  set_property(SOURCE ${vo_juce_module_sources} DIRECTORY "${dir}" APPEND PROPERTY COMPILE_OPTIONS -O0)
 endfunction()
