@@ -4,15 +4,15 @@
 # engine, effect, state and editor tests again under AddressSanitizer with
 # UndefinedBehaviorSanitizer, and the thread and editor-host tests under ThreadSanitizer.
 # `--no-sanitize` skips the sanitizer passes; `--sanitize` runs only them.
-# `--windows` (or VO_TEST_WINDOWS=1) also cross-builds the Windows plug-ins and tests them under
-# Wine; `--no-windows` (or VO_TEST_WINDOWS=0) leaves them out. Each stage ends with a line giving
-# its wall time, for the CI log.
+# It also cross-builds the Windows plug-ins, checks them statically and tests the 64-bit ones
+# under Wine; `--no-windows` (or VO_TEST_WINDOWS=0) leaves them out. Each stage ends with a line
+# giving its wall time, for the CI log.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 mode="all"
-windows="${VO_TEST_WINDOWS:-0}"
+windows="${VO_TEST_WINDOWS:-1}"
 for arg in "$@"; do
   case "$arg" in
     --no-sanitize) mode="plain" ;;
@@ -78,15 +78,15 @@ if [ "$mode" != "sanitize" ]; then
   stage_done "tests and validators"
 fi
 
-# The Windows plug-ins (scripts/test-windows.sh), on request: cross-built, checked statically and
-# tested under Wine, with this build's Linux host for the chunk exchange.
+# The Windows plug-ins (scripts/test-windows.sh): cross-built, checked statically and tested
+# under Wine, with this build's Linux host for the chunk exchange.
 if [ "$mode" != "sanitize" ]; then
   if [ "$windows" = 1 ]; then
     VO_LINUX_HOST_TESTS="$build_dir/tests/host/vo_host_tests_artefacts/Release/vo_host_tests" \
       bash scripts/test-windows.sh || { echo "test: Windows build or tests failed" >&2; exit 1; }
     stage_done "Windows"
   else
-    echo "test: Windows plug-ins not built or tested here (--windows or VO_TEST_WINDOWS=1 does)"
+    echo "test: Windows plug-ins not built or tested (--no-windows or VO_TEST_WINDOWS=0)"
   fi
 fi
 
