@@ -71,8 +71,7 @@ namespace mbfx::gui
     EnvelopeFollowerPanel::~EnvelopeFollowerPanel()
     {
         // The attachments listen to the controls: they go first.
-        buttonAttachments.clear();
-        sliderAttachments.clear();
+        bindings.release();
     }
 
     void EnvelopeFollowerPanel::setUpCaption (juce::Label& caption, const juce::String& text)
@@ -89,16 +88,8 @@ namespace mbfx::gui
 
     void EnvelopeFollowerPanel::attachToUnit (juce::AudioProcessorValueTreeState& tree, int unit)
     {
-        using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-        using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-
-        for (int i = 0; i < numKnobs; ++i)
-            if (const auto id = Ids::envelopeFollower (unit, envSliderControls[i]); tree.getParameter (id) != nullptr)
-                sliderAttachments.add (new SliderAttachment (tree, id, knobs[(size_t) i]));
-
-        for (int i = 0; i < numButtons; ++i)
-            if (const auto id = Ids::envelopeFollower (unit, envButtonControls[i]); tree.getParameter (id) != nullptr)
-                buttonAttachments.add (new ButtonAttachment (tree, id, buttons[(size_t) i]));
+        bindings.attach (tree, knobs, envSliderControls, buttons, envButtonControls,
+                         [unit] (auto control) { return Ids::envelopeFollower (unit, control); });
     }
 
     void EnvelopeFollowerPanel::updateLayout()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/panels/ModulationSourceParts.h"
 #include "gui/toolkit/ButtonLooks.h"
 #include "gui/toolkit/Knob.h"
 #include "gui/toolkit/KnobLooks.h"
@@ -64,8 +65,7 @@ namespace mbfx::gui
         std::array<juce::TextButton, numButtons> buttons;
         juce::Label ampCaption, delayCaption;
 
-        juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
-        juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
+        sourceparts::Bindings bindings;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeFollowerPanel)
     };

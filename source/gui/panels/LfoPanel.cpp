@@ -76,8 +76,7 @@ namespace mbfx::gui
     LfoPanel::~LfoPanel()
     {
         // The attachments listen to the controls: they go first.
-        buttonAttachments.clear();
-        sliderAttachments.clear();
+        bindings.release();
     }
 
     void LfoPanel::setUpRotaryKnob (Knob& knob, const juce::String& name, const juce::String& tooltip)
@@ -88,18 +87,9 @@ namespace mbfx::gui
 
     void LfoPanel::attachToUnit (juce::AudioProcessorValueTreeState& tree, int unit)
     {
-        using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-        using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-
         waveformChooser.attach (tree, Ids::lfo (unit, Lfo::wave));
-
-        for (int i = 0; i < numKnobs; ++i)
-            if (const auto id = Ids::lfo (unit, lfoSliderControls[i]); tree.getParameter (id) != nullptr)
-                sliderAttachments.add (new SliderAttachment (tree, id, knobs[(size_t) i]));
-
-        for (int i = 0; i < numButtons; ++i)
-            if (const auto id = Ids::lfo (unit, lfoButtonControls[i]); tree.getParameter (id) != nullptr)
-                buttonAttachments.add (new ButtonAttachment (tree, id, buttons[(size_t) i]));
+        bindings.attach (tree, knobs, lfoSliderControls, buttons, lfoButtonControls,
+                         [unit] (auto control) { return Ids::lfo (unit, control); });
     }
 
     void LfoPanel::updateLayout()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/panels/LfoWaveformButton.h"
+#include "gui/panels/ModulationSourceParts.h"
 #include "gui/toolkit/ButtonLooks.h"
 #include "gui/toolkit/Knob.h"
 #include "gui/toolkit/KnobLooks.h"
@@ -66,8 +67,7 @@ namespace mbfx::gui
         std::array<juce::TextButton, numButtons> buttons;
         juce::Label widthCaption;
 
-        juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
-        juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
+        sourceparts::Bindings bindings;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LfoPanel)
     };

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "MouseEvents.h"
+#include "PanelTestSupport.h"
 #include "ProcessorFixture.h"
 
 #include "gui/panels/MainPanel.h"
@@ -122,21 +123,16 @@ TEST_F (EnvelopeFollowerPanelTest, FirstPanelWritesTheParametersOfFollowerOne)
     ASSERT_NE (editor, nullptr);
     auto& panel = editor->getMainPanel()->getModulationPanel().getEnvelopePanel (0);
 
-    const struct { int knob; const char* id; } knobCases[] = {
-        { EnvelopeFollowerPanel::highpassKnob, "env_unit1_hp" },  { EnvelopeFollowerPanel::lowpassKnob, "env_unit1_lp" },
-        { EnvelopeFollowerPanel::attackKnob, "env_unit1_atk" },   { EnvelopeFollowerPanel::releaseKnob, "env_unit1_rel" },
-        { EnvelopeFollowerPanel::gainKnob, "env_unit1_gain" },    { EnvelopeFollowerPanel::smoothKnob, "env_unit1_smth" },
-        { EnvelopeFollowerPanel::ampSlider, "env_unit1_amp" },    { EnvelopeFollowerPanel::delaySlider, "env_unit1_delay" },
-    };
-    for (const auto& c : knobCases)
-    {
-        auto& knob = panel.getKnob (c.knob);
-        knob.setValue (0.3, juce::sendNotificationSync);
-        EXPECT_FLOAT_EQ (getParam (*processor, c.id), 0.3f) << c.id;
-
-        testing_support::setParam (*processor, c.id, 0.6f);
-        EXPECT_FLOAT_EQ ((float) knob.getValue(), 0.6f) << c.id;
-    }
+    testing_support::expectBindings (*processor, {
+        { panel.getKnob (EnvelopeFollowerPanel::highpassKnob), "env_unit1_hp" },
+        { panel.getKnob (EnvelopeFollowerPanel::lowpassKnob), "env_unit1_lp" },
+        { panel.getKnob (EnvelopeFollowerPanel::attackKnob), "env_unit1_atk" },
+        { panel.getKnob (EnvelopeFollowerPanel::releaseKnob), "env_unit1_rel" },
+        { panel.getKnob (EnvelopeFollowerPanel::gainKnob), "env_unit1_gain" },
+        { panel.getKnob (EnvelopeFollowerPanel::smoothKnob), "env_unit1_smth" },
+        { panel.getKnob (EnvelopeFollowerPanel::ampSlider), "env_unit1_amp" },
+        { panel.getKnob (EnvelopeFollowerPanel::delaySlider), "env_unit1_delay" },
+    }, {});
 
     const struct { int button; const char* id; } buttonCases[] = {
         { EnvelopeFollowerPanel::invertButton, "env_unit1_inv" },

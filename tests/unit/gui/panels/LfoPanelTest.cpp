@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "MouseEvents.h"
+#include "PanelTestSupport.h"
 #include "ProcessorFixture.h"
 
 #include "gui/panels/MainPanel.h"
@@ -194,20 +195,14 @@ TEST_F (LfoPanelTest, FirstPanelWritesTheParametersOfLfoOne)
     openEditor();
     auto& panel = boundPanel();
 
-    const struct { int knob; const char* id; } knobCases[] = {
-        { LfoPanel::rateKnob, "lfo_unit1_rate" },     { LfoPanel::phaseKnob, "lfo_unit1_ph" },
-        { LfoPanel::offsetKnob, "lfo_unit1_offst" },  { LfoPanel::jitterKnob, "lfo_unit1_jit" },
-        { LfoPanel::widthSlider, "lfo_unit1_wid" },   { LfoPanel::smoothingKnob, "lfo_unit1_smth" },
-    };
-    for (const auto& c : knobCases)
-    {
-        auto& knob = panel.getKnob (c.knob);
-        knob.setValue (0.25, juce::sendNotificationSync);
-        EXPECT_FLOAT_EQ (getParam (*processor, c.id), 0.25f) << c.id;
-
-        testing_support::setParam (*processor, c.id, 0.75f);
-        EXPECT_FLOAT_EQ ((float) knob.getValue(), 0.75f) << c.id;
-    }
+    testing_support::expectBindings (*processor, {
+        { panel.getKnob (LfoPanel::rateKnob), "lfo_unit1_rate" },
+        { panel.getKnob (LfoPanel::phaseKnob), "lfo_unit1_ph" },
+        { panel.getKnob (LfoPanel::offsetKnob), "lfo_unit1_offst" },
+        { panel.getKnob (LfoPanel::jitterKnob), "lfo_unit1_jit" },
+        { panel.getKnob (LfoPanel::widthSlider), "lfo_unit1_wid" },
+        { panel.getKnob (LfoPanel::smoothingKnob), "lfo_unit1_smth" },
+    }, {});
 
     const struct { int button; const char* id; } buttonCases[] = {
         { LfoPanel::syncButton, "lfo_unit1_sync" },   { LfoPanel::invertButton, "lfo_unit1_inv" },

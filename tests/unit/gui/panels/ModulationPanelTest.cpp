@@ -2,6 +2,7 @@
 #include "MouseEvents.h"
 #include "ProcessorFixture.h"
 
+#include "engine/UnhostedProcessor.h"
 #include "gui/panels/MainPanel.h"
 #include "gui/panels/PluginEditor.h"
 
@@ -33,27 +34,6 @@ namespace
         testing_support::ScopedPrivateHome home;
         std::unique_ptr<mbfx::shell::PluginProcessor> processor = testing_support::makePrepared();
         std::unique_ptr<PluginEditor> editor;
-    };
-
-    // A processor with no parameters, for a tree that lacks "mod_wndwsel".
-    struct ProcessorWithoutParameters : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "bare"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
     };
 
     using ModRect = juce::Rectangle<int>;
@@ -319,7 +299,8 @@ TEST_F (ModulationPanelTest, WindowValueIsTruncatedAndKeptToTheSevenButtons)
 // slider's own range, so values beyond the seven buttons reach its value handler.
 TEST_F (ModulationPanelTest, WindowSelectorOutsideTheButtonsPicksTheNearestEnd)
 {
-    ProcessorWithoutParameters bare;
+    // A processor with no parameters, for a tree that lacks "mod_wndwsel".
+    mbfx::engine::UnhostedProcessor bare;
     juce::AudioProcessorValueTreeState emptyTree (bare, nullptr, "EMPTY", {});
 
     ModulationPanel s (*processor->getValueTreeState(), processor->getSignalView());
