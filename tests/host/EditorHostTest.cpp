@@ -592,6 +592,14 @@ namespace
         Vst2Instance instance;
     };
 
+    // The editor of the given format in a native host window.
+    std::unique_ptr<HostedEditor> hostEditor (host::Kind kind)
+    {
+        if (kind == host::Kind::vst3)
+            return std::make_unique<HostedVst3Editor>();
+        return std::make_unique<HostedVst2Editor>();
+    }
+
     // The window as an image, opaque.
     juce::Image windowImage (HostWindow& window)
     {
@@ -668,11 +676,7 @@ TEST_P (EditorViewHost, ShowsTheSampleTableAndClosesCleanlyWhileAudioRuns)
     const ScopedStoredScale storedScale (scale);
     ASSERT_TRUE (storedScale.saved);
 
-    std::unique_ptr<HostedEditor> hosted;
-    if (kind == host::Kind::vst3)
-        hosted = std::make_unique<HostedVst3Editor>();
-    else
-        hosted = std::make_unique<HostedVst2Editor>();
+    const auto hosted = hostEditor (kind);
     ASSERT_TRUE (hosted->isValid());
 
     for (int band = 0; band < 3; ++band)
@@ -774,11 +778,7 @@ TEST_P (SignalTraceHost, ShowsAMovingLfo1TraceWhileAudioRuns)
     const ScopedStoredScale storedScale (scale);
     ASSERT_TRUE (storedScale.saved);
 
-    std::unique_ptr<HostedEditor> hosted;
-    if (kind == host::Kind::vst3)
-        hosted = std::make_unique<HostedVst3Editor>();
-    else
-        hosted = std::make_unique<HostedVst2Editor>();
+    const auto hosted = hostEditor (kind);
     ASSERT_TRUE (hosted->isValid());
     ASSERT_TRUE (hosted->startProcessing());
     ASSERT_TRUE (hosted->open());
