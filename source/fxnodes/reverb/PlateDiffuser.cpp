@@ -87,15 +87,32 @@ void PlateDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& co
 
     if (lineSize > 0)
     {
-        for (int i = 0; i < n; ++i)
+        // In chunks no longer than lineSize - preDelayLength, no write of a chunk lands where a
+        // read of the same chunk comes later, so writing the whole chunk before reading it gives
+        // what writing and reading sample by sample gives.
+        const int chunkLimit = lineSize - preDelayLength;
+        float* const line = preDelayLine.data();
+
+        for (int done = 0; done < n;)
         {
-            preDelayLine[(size_t) preDelayWritePos] = mono[i];
+            const int chunk = juce::jmin (n - done, chunkLimit);
+            const int readPos = dsp::ringIndexBehind (preDelayWritePos, preDelayLength, lineSize);
+
+            const int firstWrite = juce::jmin (chunk, lineSize - preDelayWritePos);
+            std::copy (mono + done, mono + done + firstWrite, line + preDelayWritePos);
+            std::copy (mono + done + firstWrite, mono + done + chunk, line);
 
             if (preDelayLength > 0)
-                mono[i] = preDelayLine[(size_t) dsp::ringIndexBehind (preDelayWritePos, preDelayLength, lineSize)];
+            {
+                const int firstRead = juce::jmin (chunk, lineSize - readPos);
+                std::copy (line + readPos, line + readPos + firstRead, mono + done);
+                std::copy (line, line + (chunk - firstRead), mono + done + firstRead);
+            }
 
-            if (++preDelayWritePos >= lineSize)
-                preDelayWritePos = 0;
+            preDelayWritePos += chunk;
+            if (preDelayWritePos >= lineSize)
+                preDelayWritePos -= lineSize;
+            done += chunk;
         }
     }
 
@@ -103,8 +120,7 @@ void PlateDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& co
     bandwidth.processLowpass (monoBlock, n);
 
     for (auto& ap : allpasses)
-        for (int i = 0; i < n; ++i)
-            mono[i] = ap.process (mono[i]);
+        ap.processInPlace (mono, n);
 
     for (int ch = 1; ch < juce::jmin (channels, 2); ++ch)
         block.getSingleChannelBlock ((size_t) ch).copyFrom (monoBlock);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+#include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <vector>
 
 #include "dsp/Mappings.h"
@@ -47,6 +49,43 @@ struct PlateAllpass
             writePos = 0;
 
         return z + g * u;
+    }
+
+    // process() over a block in place. Within a stretch that does not wrap, every sample reads
+    // a place the stretch has not written yet, so four samples run at a time on SSE lanes, each
+    // lane doing process()'s operations in their order.
+    void processInPlace (float* x, int numSamples) noexcept
+    {
+        const __m128 gain = _mm_set1_ps (g);
+
+        for (int i = 0; i < numSamples;)
+        {
+            const int span = std::min (numSamples - i, length - writePos);
+            float* ring = buffer.data() + writePos;
+            float* io = x + i;
+            int j = 0;
+
+            for (; j + 4 <= span; j += 4)
+            {
+                const __m128 z = _mm_loadu_ps (ring + j);
+                const __m128 u = _mm_sub_ps (_mm_loadu_ps (io + j), _mm_mul_ps (gain, z));
+                _mm_storeu_ps (ring + j, u);
+                _mm_storeu_ps (io + j, _mm_add_ps (z, _mm_mul_ps (gain, u)));
+            }
+
+            for (; j < span; ++j)
+            {
+                const float z = ring[j];
+                const float u = io[j] - g * z;
+                ring[j] = u;
+                io[j] = z + g * u;
+            }
+
+            i += span;
+            writePos += span;
+            if (writePos >= length)
+                writePos = 0;
+        }
     }
 };
 
