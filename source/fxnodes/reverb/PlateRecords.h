@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dsp/Mappings.h"
-#include "dsp/RingRead.h"
 #include "dsp/UnitWrap.h"
 
 namespace mbfx::nodes::reverb
@@ -49,6 +48,14 @@ struct PlateAllpass
             writePos = 0;
 
         return z + g * u;
+    }
+
+    // Moves the position on after numSamples samples processed outside process().
+    inline void advance (int numSamples) noexcept
+    {
+        writePos += numSamples;
+        if (writePos >= length)
+            writePos -= length;
     }
 
     // process() over a block in place. Within a stretch that does not wrap, every sample reads
@@ -134,7 +141,7 @@ struct PlateModAllpass
         // both interpolation points are always samples actually written that long ago.
         const int longestRead = juce::jmax (n, delaySamples) + 1;
         ringLength = longestRead + 1;
-        buffer.assign ((size_t) ringLength, 0.0f);
+        buffer.assign ((size_t) (2 * ringLength), 0.0f);
         writePos = 0;
         countdown = 0;
     }
@@ -146,7 +153,9 @@ struct PlateModAllpass
         countdown = 0;
     }
 
-    inline float process (float x) noexcept
+    // The LFO's step for one sample, with the delay's update when it falls due. Afterwards the
+    // next countdown - 1 samples need only advanceClock().
+    inline void stepControl() noexcept
     {
         phase = dsp::wrapUnit (phase + increment);
 
@@ -159,10 +168,39 @@ struct PlateModAllpass
             fraction = juce::jlimit (0.0f, 1.0f, delay - wholePart);
             countdown = controlInterval;
         }
+    }
 
-        const float v = dsp::readRingBehind (buffer.data(), ringLength, writePos, whole, fraction);
+    // The LFO's steps for numSamples samples in which no update falls due (numSamples < countdown).
+    inline void advanceClock (int numSamples) noexcept
+    {
+        for (int k = 0; k < numSamples; ++k)
+            phase = dsp::wrapUnit (phase + increment);
+
+        countdown -= numSamples;
+    }
+
+    // The ring is stored twice over (place p and p + ringLength hold the same sample), so a read
+    // up to ringLength - 1 places behind the write position never wraps.
+    inline const float* newestRead() const noexcept { return buffer.data() + writePos + ringLength - whole; }
+
+    // Moves the write position on after numSamples writes made outside process().
+    inline void advance (int numSamples) noexcept
+    {
+        writePos += numSamples;
+        if (writePos >= ringLength)
+            writePos -= ringLength;
+    }
+
+    inline float process (float x) noexcept
+    {
+        stepControl();
+
+        const float* newer = newestRead();
+        const float a = newer[0];
+        const float v = a + (newer[-1] - a) * fraction;
         const float u = x + g * v;
         buffer[(size_t) writePos] = u;
+        buffer[(size_t) (writePos + ringLength)] = u;
 
         if (++writePos >= ringLength)
             writePos = 0;
@@ -172,7 +210,8 @@ struct PlateModAllpass
 };
 
 // Delay line of L positions whose taps (1..L samples earlier) are read before the new sample
-// is written.
+// is written. The line is stored twice over (place p and p + L hold the same sample), so from
+// readBase() every tap k is at the fixed offset -k and no read wraps.
 struct PlateTapLine
 {
     std::vector<float> buffer;
@@ -182,23 +221,36 @@ struct PlateTapLine
     void allocate (int lengthSamples)
     {
         length = juce::jmax (1, lengthSamples);
-        buffer.assign ((size_t) length + 1, 0.0f);
+        buffer.assign ((size_t) (2 * length), 0.0f);
         writePos = 0;
     }
 
     void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
 
+    // The second copy of the write position: tap k is readBase()[-k], the write goes to
+    // readBase()[0] and readBase()[-L].
+    inline float* readBase() noexcept { return buffer.data() + writePos + length; }
+
     inline float tap (int k) const noexcept
     {
-        return buffer[(size_t) dsp::ringIndexBehind (writePos, k, length)];
+        return buffer[(size_t) (writePos + length - k)];
     }
 
     inline void write (float x) noexcept
     {
         buffer[(size_t) writePos] = x;
+        buffer[(size_t) (writePos + length)] = x;
 
         if (++writePos >= length)
             writePos = 0;
+    }
+
+    // Moves the write position on after numSamples writes made through readBase().
+    inline void advance (int numSamples) noexcept
+    {
+        writePos += numSamples;
+        if (writePos >= length)
+            writePos -= length;
     }
 };
 

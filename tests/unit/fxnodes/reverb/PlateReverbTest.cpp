@@ -152,6 +152,42 @@ TEST (FxNodeReverbRecords, AllpassBlockMatchesSampleBySample)
     }
 }
 
+// With the controls settled, the output does not depend on how the input is cut into blocks:
+// from one sample to blocks longer than any of the tank's lines, the same samples to the bit
+// (through wraps of every ring, many updates of the modulated delays and a pre-delay).
+TEST (FxNodeReverb, SettledOutputDoesNotDependOnTheBlockSize)
+{
+    constexpr int maxBlock = 6000, settle = 6400, length = 30000;
+    const auto input = nodetest::whiteNoise (length, 0.8f, 21);
+
+    auto render = [&] (int blockSize, float pre)
+    {
+        auto runner = makeReverb (48000.0, maxBlock);
+        runner.setKnobs ({ pre, 0.85f, 0.3f, 0.4f });
+        auto quiet = nodetest::silence (settle);
+        runner.process (quiet, 64);
+
+        auto buffer = input;
+        runner.process (buffer, blockSize);
+        return buffer;
+    };
+
+    for (const float pre : { 0.0f, 0.3f })
+    {
+        const auto reference = render (1, pre);
+        ASSERT_GT (measure::peak (reference, 20000), 0.01f);
+
+        for (const int blockSize : { 17, 64, 512, 5000 })
+        {
+            SCOPED_TRACE (testing::Message() << "Pre " << pre << ", block " << blockSize);
+            const auto out = render (blockSize, pre);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        }
+    }
+}
+
 // With Pre at 0 an impulse reaches the left output first through tap B263 and the right output
 // through tap A353: everything before is exactly 0, at every sample rate (the tank's lengths
 // are sample counts) and block size.
