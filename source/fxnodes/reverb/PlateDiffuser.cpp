@@ -3,6 +3,8 @@
 #include "dsp/Mappings.h"
 #include "dsp/RingRead.h"
 
+#include <emmintrin.h>
+
 namespace mbfx::nodes::reverb
 {
 
@@ -72,7 +74,11 @@ void PlateDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& co
     if (channels >= 2)
     {
         const float* right = block.getChannelPointer (1);
-        for (int i = 0; i < n; ++i)
+        const __m128 half = _mm_set1_ps (0.5f);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (mono + i, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (mono + i), _mm_loadu_ps (right + i)), half));
+        for (; i < n; ++i)
             mono[i] = (mono[i] + right[i]) * 0.5f;
     }
 

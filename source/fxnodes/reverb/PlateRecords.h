@@ -173,8 +173,21 @@ struct PlateModAllpass
     // The LFO's steps for numSamples samples in which no update falls due (numSamples < countdown).
     inline void advanceClock (int numSamples) noexcept
     {
+        // A phase in [0, 1) growing by a step of 0 or more never falls: if it is still below 1
+        // after the last step, no step wrapped, and the plain sums are wrapUnit's results.
+        float p = phase;
         for (int k = 0; k < numSamples; ++k)
-            phase = dsp::wrapUnit (phase + increment);
+            p += increment;
+
+        if (p < 1.0f && phase >= 0.0f && increment >= 0.0f)
+        {
+            phase = p;
+        }
+        else
+        {
+            for (int k = 0; k < numSamples; ++k)
+                phase = dsp::wrapUnit (phase + increment);
+        }
 
         countdown -= numSamples;
     }

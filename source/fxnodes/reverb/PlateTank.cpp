@@ -2,6 +2,8 @@
 
 #include "dsp/StateFlush.h"
 
+#include <emmintrin.h>
+
 namespace mbfx::nodes::reverb
 {
 
@@ -16,6 +18,94 @@ namespace
         ap.delaySeconds = (float) samples / fs;
         ap.g = PlateTank::decayAllpassCoefficient;
         ap.setup();
+    }
+
+    // The stages of the tank over a stretch, each on four SSE lanes with a scalar tail; every
+    // lane does one sample's operations in their order.
+
+    // out = in + ring x g
+    void addFeedback (float* out, const float* in, const float* ring, float g, int count) noexcept
+    {
+        const __m128 gain = _mm_set1_ps (g);
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+            _mm_storeu_ps (out + j, _mm_add_ps (_mm_loadu_ps (in + j), _mm_mul_ps (_mm_loadu_ps (ring + j), gain)));
+        for (; j < count; ++j)
+            out[j] = in[j] + ring[j] * g;
+    }
+
+    // The modulated allpass: v read between read[j] and read[j - 1], u = x + g v stored in both
+    // copies of its ring, y = v - g u stored in both copies of the next line.
+    void modulatedAllpass (const float* x, const float* read, float fraction, float g, float* ring, int ringLength,
+                           float* line, int lineLength, int count) noexcept
+    {
+        const __m128 gain = _mm_set1_ps (g), frac = _mm_set1_ps (fraction);
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+        {
+            const __m128 a = _mm_loadu_ps (read + j);
+            const __m128 v = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (read + j - 1), a), frac));
+            const __m128 u = _mm_add_ps (_mm_loadu_ps (x + j), _mm_mul_ps (gain, v));
+            _mm_storeu_ps (ring + j, u);
+            _mm_storeu_ps (ring + j + ringLength, u);
+            const __m128 y = _mm_sub_ps (v, _mm_mul_ps (gain, u));
+            _mm_storeu_ps (line + j, y);
+            _mm_storeu_ps (line + j - lineLength, y);
+        }
+        for (; j < count; ++j)
+        {
+            const float a = read[j];
+            const float v = a + (read[j - 1] - a) * fraction;
+            const float u = x[j] + g * v;
+            ring[j] = u;
+            ring[j + ringLength] = u;
+            const float y = v - g * u;
+            line[j] = y;
+            line[j - lineLength] = y;
+        }
+    }
+
+    // The decay allpass (u = x - g z stored, y = z + g u) into both copies of the next line.
+    void decayAllpass (const float* x, float* ring, float g, float* line, int lineLength, int count) noexcept
+    {
+        const __m128 gain = _mm_set1_ps (g);
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+        {
+            const __m128 z = _mm_loadu_ps (ring + j);
+            const __m128 u = _mm_sub_ps (_mm_loadu_ps (x + j), _mm_mul_ps (gain, z));
+            _mm_storeu_ps (ring + j, u);
+            const __m128 y = _mm_add_ps (z, _mm_mul_ps (gain, u));
+            _mm_storeu_ps (line + j, y);
+            _mm_storeu_ps (line + j - lineLength, y);
+        }
+        for (; j < count; ++j)
+        {
+            const float z = ring[j];
+            const float u = x[j] - g * z;
+            ring[j] = u;
+            const float y = z + g * u;
+            line[j] = y;
+            line[j - lineLength] = y;
+        }
+    }
+
+    // out = gain x (p1 + p2 + p3 - m1 - m2)
+    void mixTaps (float* out, const float* p1, const float* p2, const float* p3, const float* m1, const float* m2,
+                  float gain, int count) noexcept
+    {
+        const __m128 k = _mm_set1_ps (gain);
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+        {
+            const __m128 sum = _mm_sub_ps (_mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_loadu_ps (p1 + j), _mm_loadu_ps (p2 + j)),
+                                                                   _mm_loadu_ps (p3 + j)),
+                                                       _mm_loadu_ps (m1 + j)),
+                                           _mm_loadu_ps (m2 + j));
+            _mm_storeu_ps (out + j, _mm_mul_ps (k, sum));
+        }
+        for (; j < count; ++j)
+            out[j] = gain * (p1[j] + p2[j] + p3[j] - m1[j] - m2[j]);
     }
 }
 
@@ -101,21 +191,28 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
     float damping0 = damping.state[0], damping1 = damping.state[1];
     const float dampingG = damping.G;
     float fbC = feedbackC, fbD = feedbackD;
-    const float modGA = modAllpassA.g, modGB = modAllpassB.g;
-    const float decayGA = decayAllpassA.g, decayGB = decayAllpassB.g;
 
     // The tap offsets below are the lines' lengths.
     jassert (lineA.length == lineSamplesA && lineB.length == lineSamplesB
              && lineC.length == lineSamplesC && lineD.length == lineSamplesD);
 
     // The block runs in stretches in which no write position wraps and the modulated allpasses'
-    // delays stand; every sample does the same operations in the same order as one at a time.
+    // delays stand. A stretch is no longer than the shortest way round any loop (the modulated
+    // delays, the shortest tap), so every sample in it reads only samples written before it
+    // started, except tap 4451 and tap 3719 (and 4217, 3163), which read the place the same
+    // sample then writes; those are read before the stretch writes its lines. That lets each
+    // stage run over the whole stretch; only the damping low-pass goes sample by sample.
+    constexpr int maxStretch = PlateModAllpass::controlInterval;
+    static_assert (maxStretch <= 127, "a stretch must not reach the shortest tap");
+    alignas (16) float branchA[maxStretch], branchB[maxStretch], dampedA[maxStretch], dampedB[maxStretch];
+
     for (int start = 0; start < n;)
     {
         modAllpassA.stepControl();
         modAllpassB.stepControl();
 
-        int span = juce::jmin (n - start, modAllpassA.countdown, modAllpassB.countdown);
+        int span = juce::jmin (n - start, modAllpassA.countdown, modAllpassB.countdown, maxStretch);
+        span = juce::jmin (span, modAllpassA.whole, modAllpassB.whole);
         span = juce::jmin (span, lineA.length - lineA.writePos, lineB.length - lineB.writePos);
         span = juce::jmin (span, lineC.length - lineC.writePos, lineD.length - lineD.writePos);
         span = juce::jmin (span, modAllpassA.ringLength - modAllpassA.writePos,
@@ -123,75 +220,44 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
         span = juce::jmin (span, decayAllpassA.length - decayAllpassA.writePos,
                            decayAllpassB.length - decayAllpassB.writePos);
 
-        float* const inL = left + start;
-        float* const inR = right + start;
+        float* const outL = left + start;
+        float* const outR = right + start;
         float* const rA = lineA.readBase();
         float* const rB = lineB.readBase();
         float* const rC = lineC.readBase();
         float* const rD = lineD.readBase();
-        float* const modWriteA = modAllpassA.buffer.data() + modAllpassA.writePos;
-        float* const modWriteB = modAllpassB.buffer.data() + modAllpassB.writePos;
-        const int modRingA = modAllpassA.ringLength, modRingB = modAllpassB.ringLength;
-        const float* const modReadA = modAllpassA.newestRead();
-        const float* const modReadB = modAllpassB.newestRead();
-        const float fractionA = modAllpassA.fraction, fractionB = modAllpassB.fraction;
-        float* const decayA = decayAllpassA.buffer.data() + decayAllpassA.writePos;
-        float* const decayB = decayAllpassB.buffer.data() + decayAllpassB.writePos;
 
-        for (int i = 0; i < span; ++i)
+        // Inputs plus the cross feedback: the first sample takes the stored feedback, sample
+        // j > 0 the tap its predecessor read.
+        branchA[0] = outL[0] + fbD;
+        branchB[0] = outR[0] + fbC;
+        addFeedback (branchA + 1, outL + 1, rD - 3163, g, span - 1);
+        addFeedback (branchB + 1, outR + 1, rC - 3719, g, span - 1);
+        fbC = rC[span - 1 - 3719] * g;
+        fbD = rD[span - 1 - 3163] * g;
+
+        // The damping low-pass reads taps 4451 and 4217 before the modulated allpasses write
+        // those places.
+        for (int j = 0; j < span; ++j)
         {
-            const float aA = inL[i] + fbD;
-            const float aB = inR[i] + fbC;
-
-            const float nA = modReadA[i];
-            const float vA = nA + (modReadA[i - 1] - nA) * fractionA;
-            const float uA = aA + modGA * vA;
-            modWriteA[i] = uA;
-            modWriteA[i + modRingA] = uA;
-            const float mA = vA - modGA * uA;
-
-            const float nB = modReadB[i];
-            const float vB = nB + (modReadB[i - 1] - nB) * fractionB;
-            const float uB = aB + modGB * vB;
-            modWriteB[i] = uB;
-            modWriteB[i + modRingB] = uB;
-            const float mB = vB - modGB * uB;
-
-            const float a4451 = rA[i - 4451], a353 = rA[i - 353], a3623 = rA[i - 3623], a1987 = rA[i - 1987];
-            rA[i - lineSamplesA] = mA;
-            rA[i] = mA;
-            const float b4217 = rB[i - 4217], b263 = rB[i - 263], b2971 = rB[i - 2971], b2111 = rB[i - 2111];
-            rB[i - lineSamplesB] = mB;
-            rB[i] = mB;
-
-            const float lA = dsp::OnePoleTpt::lowpassStep (a4451, damping0, dampingG);
-            const float lB = dsp::OnePoleTpt::lowpassStep (b4217, damping1, dampingG);
-
-            const float xA = lA * g;
-            const float zA = decayA[i];
-            const float wA = xA - decayGA * zA;
-            decayA[i] = wA;
-            const float dA = zA + decayGA * wA;
-
-            const float xB = lB * g;
-            const float zB = decayB[i];
-            const float wB = xB - decayGB * zB;
-            decayB[i] = wB;
-            const float dB = zB + decayGB * wB;
-
-            const float c3719 = rC[i - 3719], c1063 = rC[i - 1063], c2671 = rC[i - 2671];
-            rC[i - lineSamplesC] = dA;
-            rC[i] = dA;
-            const float d3163 = rD[i - 3163], d127 = rD[i - 127], d1997 = rD[i - 1997];
-            rD[i - lineSamplesD] = dB;
-            rD[i] = dB;
-
-            fbC = c3719 * g;
-            fbD = d3163 * g;
-
-            inL[i] = outputTapGain * (b263 + b2971 + d1997 - c1063 - a1987);
-            inR[i] = outputTapGain * (a353 + a3623 + c2671 - d127 - b2111);
+            dampedA[j] = dsp::OnePoleTpt::lowpassStep (rA[j - 4451], damping0, dampingG) * g;
+            dampedB[j] = dsp::OnePoleTpt::lowpassStep (rB[j - 4217], damping1, dampingG) * g;
         }
+
+        modulatedAllpass (branchA, modAllpassA.newestRead(), modAllpassA.fraction, modAllpassA.g,
+                          modAllpassA.buffer.data() + modAllpassA.writePos, modAllpassA.ringLength,
+                          rA, lineSamplesA, span);
+        modulatedAllpass (branchB, modAllpassB.newestRead(), modAllpassB.fraction, modAllpassB.g,
+                          modAllpassB.buffer.data() + modAllpassB.writePos, modAllpassB.ringLength,
+                          rB, lineSamplesB, span);
+
+        decayAllpass (dampedA, decayAllpassA.buffer.data() + decayAllpassA.writePos, decayAllpassA.g,
+                      rC, lineSamplesC, span);
+        decayAllpass (dampedB, decayAllpassB.buffer.data() + decayAllpassB.writePos, decayAllpassB.g,
+                      rD, lineSamplesD, span);
+
+        mixTaps (outL, rB - 263, rB - 2971, rD - 1997, rC - 1063, rA - 1987, outputTapGain, span);
+        mixTaps (outR, rA - 353, rA - 3623, rC - 2671, rD - 127, rB - 2111, outputTapGain, span);
 
         lineA.advance (span);
         lineB.advance (span);
