@@ -65,28 +65,65 @@ namespace
         }
     }
 
-    // The decay allpass (u = x - g z stored, y = z + g u) into both copies of the next line.
-    void decayAllpass (const float* x, float* ring, float g, float* line, int lineLength, int count) noexcept
+    // The damping low-pass of both branches on two lanes of one register (lane 0 branch A, lane
+    // 1 branch B), times the decay gain g, stored interleaved: A, B, A, B, ...
+    void dampBothBranches (const float* tapA, const float* tapB, float* interleaved, float* states, float G, float g,
+                           int count) noexcept
     {
-        const __m128 gain = _mm_set1_ps (g);
+        const __m128 coefficient = _mm_set1_ps (G), gain = _mm_set1_ps (g);
+        __m128 s = _mm_unpacklo_ps (_mm_set_ss (states[0]), _mm_set_ss (states[1]));
+
+        for (int j = 0; j < count; ++j)
+        {
+            const __m128 x = _mm_unpacklo_ps (_mm_load_ss (tapA + j), _mm_load_ss (tapB + j));
+            const __m128 v = _mm_mul_ps (_mm_sub_ps (x, s), coefficient);
+            const __m128 lp = _mm_add_ps (s, v);
+            s = _mm_add_ps (lp, v);
+            _mm_storel_pi (reinterpret_cast<__m64*> (interleaved + 2 * j), _mm_mul_ps (lp, gain));
+        }
+
+        states[0] = _mm_cvtss_f32 (s);
+        states[1] = _mm_cvtss_f32 (_mm_shuffle_ps (s, s, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    // One decay allpass (u = x - g z stored, y = z + g u) into both copies of the next line.
+    inline void decayAllpassStep (__m128 x, float* ring, __m128 gain, float* line, int lineLength) noexcept
+    {
+        const __m128 z = _mm_loadu_ps (ring);
+        const __m128 u = _mm_sub_ps (x, _mm_mul_ps (gain, z));
+        _mm_storeu_ps (ring, u);
+        const __m128 y = _mm_add_ps (z, _mm_mul_ps (gain, u));
+        _mm_storeu_ps (line, y);
+        _mm_storeu_ps (line - lineLength, y);
+    }
+
+    inline float decayAllpassStep (float x, float* ring, float g, float* line, int lineLength) noexcept
+    {
+        const float z = *ring;
+        const float u = x - g * z;
+        *ring = u;
+        const float y = z + g * u;
+        *line = y;
+        *(line - lineLength) = y;
+        return y;
+    }
+
+    // Both branches' decay allpasses from the interleaved damped samples.
+    void decayAllpasses (const float* interleaved, float* ringA, float gA, float* lineA, int lengthA,
+                         float* ringB, float gB, float* lineB, int lengthB, int count) noexcept
+    {
+        const __m128 gainA = _mm_set1_ps (gA), gainB = _mm_set1_ps (gB);
         int j = 0;
         for (; j + 4 <= count; j += 4)
         {
-            const __m128 z = _mm_loadu_ps (ring + j);
-            const __m128 u = _mm_sub_ps (_mm_loadu_ps (x + j), _mm_mul_ps (gain, z));
-            _mm_storeu_ps (ring + j, u);
-            const __m128 y = _mm_add_ps (z, _mm_mul_ps (gain, u));
-            _mm_storeu_ps (line + j, y);
-            _mm_storeu_ps (line + j - lineLength, y);
+            const __m128 first = _mm_loadu_ps (interleaved + 2 * j), second = _mm_loadu_ps (interleaved + 2 * j + 4);
+            decayAllpassStep (_mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)), ringA + j, gainA, lineA + j, lengthA);
+            decayAllpassStep (_mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)), ringB + j, gainB, lineB + j, lengthB);
         }
         for (; j < count; ++j)
         {
-            const float z = ring[j];
-            const float u = x[j] - g * z;
-            ring[j] = u;
-            const float y = z + g * u;
-            line[j] = y;
-            line[j - lineLength] = y;
+            decayAllpassStep (interleaved[2 * j], ringA + j, gA, lineA + j, lengthA);
+            decayAllpassStep (interleaved[2 * j + 1], ringB + j, gB, lineB + j, lengthB);
         }
     }
 
@@ -188,7 +225,7 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
     float* right = block.getChannelPointer (1);
 
     // States in locals: the ring writes cannot alias them.
-    float damping0 = damping.state[0], damping1 = damping.state[1];
+    float dampingStates[2] = { damping.state[0], damping.state[1] };
     const float dampingG = damping.G;
     float fbC = feedbackC, fbD = feedbackD;
 
@@ -204,7 +241,7 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
     // stage run over the whole stretch; only the damping low-pass goes sample by sample.
     constexpr int maxStretch = PlateModAllpass::controlInterval;
     static_assert (maxStretch <= 127, "a stretch must not reach the shortest tap");
-    alignas (16) float branchA[maxStretch], branchB[maxStretch], dampedA[maxStretch], dampedB[maxStretch];
+    alignas (16) float branchA[maxStretch], branchB[maxStretch], damped[2 * maxStretch];
 
     for (int start = 0; start < n;)
     {
@@ -238,11 +275,7 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
 
         // The damping low-pass reads taps 4451 and 4217 before the modulated allpasses write
         // those places.
-        for (int j = 0; j < span; ++j)
-        {
-            dampedA[j] = dsp::OnePoleTpt::lowpassStep (rA[j - 4451], damping0, dampingG) * g;
-            dampedB[j] = dsp::OnePoleTpt::lowpassStep (rB[j - 4217], damping1, dampingG) * g;
-        }
+        dampBothBranches (rA - 4451, rB - 4217, damped, dampingStates, dampingG, g, span);
 
         modulatedAllpass (branchA, modAllpassA.newestRead(), modAllpassA.fraction, modAllpassA.g,
                           modAllpassA.buffer.data() + modAllpassA.writePos, modAllpassA.ringLength,
@@ -251,10 +284,8 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
                           modAllpassB.buffer.data() + modAllpassB.writePos, modAllpassB.ringLength,
                           rB, lineSamplesB, span);
 
-        decayAllpass (dampedA, decayAllpassA.buffer.data() + decayAllpassA.writePos, decayAllpassA.g,
-                      rC, lineSamplesC, span);
-        decayAllpass (dampedB, decayAllpassB.buffer.data() + decayAllpassB.writePos, decayAllpassB.g,
-                      rD, lineSamplesD, span);
+        decayAllpasses (damped, decayAllpassA.buffer.data() + decayAllpassA.writePos, decayAllpassA.g, rC, lineSamplesC,
+                        decayAllpassB.buffer.data() + decayAllpassB.writePos, decayAllpassB.g, rD, lineSamplesD, span);
 
         mixTaps (outL, rB - 263, rB - 2971, rD - 1997, rC - 1063, rA - 1987, outputTapGain, span);
         mixTaps (outR, rA - 353, rA - 3623, rC - 2671, rD - 127, rB - 2111, outputTapGain, span);
@@ -267,15 +298,26 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
         modAllpassB.advance (span);
         decayAllpassA.advance (span);
         decayAllpassB.advance (span);
+        // The two clocks start together at the same rate, so one run of steps serves both.
+        const bool clocksTogether = modAllpassA.phase == modAllpassB.phase && modAllpassA.increment == modAllpassB.increment;
         modAllpassA.advanceClock (span - 1);
-        modAllpassB.advanceClock (span - 1);
+
+        if (clocksTogether)
+        {
+            modAllpassB.phase = modAllpassA.phase;
+            modAllpassB.countdown -= span - 1;
+        }
+        else
+        {
+            modAllpassB.advanceClock (span - 1);
+        }
         start += span;
     }
 
     feedbackC = fbC;
     feedbackD = fbD;
-    damping.state[0] = damping0;
-    damping.state[1] = damping1;
+    damping.state[0] = dampingStates[0];
+    damping.state[1] = dampingStates[1];
 
     dsp::flushStateToZero (feedbackC);
     dsp::flushStateToZero (feedbackD);
