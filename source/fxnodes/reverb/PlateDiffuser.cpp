@@ -2,11 +2,24 @@
 
 #include "dsp/Mappings.h"
 #include "dsp/RingRead.h"
+#include "dsp/StateFlush.h"
 
 #include <emmintrin.h>
 
 namespace mbfx::nodes::reverb
 {
+
+namespace
+{
+    // One sample through a fixed allpass whose ring place is z: u = x - g z stored, y = z + g u.
+    inline float allpassSample (float x, float& z, float g) noexcept
+    {
+        const float old = z;
+        const float u = x - g * old;
+        z = u;
+        return old + g * u;
+    }
+}
 
 PlateDiffuser::PlateDiffuser()
 {
@@ -122,14 +135,76 @@ void PlateDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& co
         }
     }
 
-    auto monoBlock = block.getSingleChannelBlock (0);
-    bandwidth.processLowpass (monoBlock, n);
+    lowpassAndAllpasses (mono, n);
 
-    for (auto& ap : allpasses)
-        ap.processInPlace (mono, n);
+    auto monoBlock = block.getSingleChannelBlock (0);
 
     for (int ch = 1; ch < juce::jmin (channels, 2); ++ch)
         block.getSingleChannelBlock ((size_t) ch).copyFrom (monoBlock);
+}
+
+void PlateDiffuser::lowpassAndAllpasses (float* mono, int n) noexcept
+{
+    // The band-limiting low-pass (OnePoleTpt's recursion on its channel-0 state) and the four
+    // allpasses in one pass: in a stretch in which no allpass wraps, each reads only places the
+    // stretch has not written, so four low-passed samples at a time go through the allpasses on
+    // SSE lanes, each lane doing one sample's operations in their order.
+    float s = bandwidth.state[0];
+    const float G = bandwidth.G;
+    auto lowpass = [&s, G] (float x) noexcept { return dsp::OnePoleTpt::lowpassStep (x, s, G); };
+
+    PlateAllpass& ap0 = allpasses[0];
+    PlateAllpass& ap1 = allpasses[1];
+    PlateAllpass& ap2 = allpasses[2];
+    PlateAllpass& ap3 = allpasses[3];
+    const __m128 g0 = _mm_set1_ps (ap0.g), g1 = _mm_set1_ps (ap1.g), g2 = _mm_set1_ps (ap2.g), g3 = _mm_set1_ps (ap3.g);
+
+    for (int i = 0; i < n;)
+    {
+        int span = juce::jmin (n - i, ap0.length - ap0.writePos, ap1.length - ap1.writePos);
+        span = juce::jmin (span, ap2.length - ap2.writePos, ap3.length - ap3.writePos);
+
+        float* const io = mono + i;
+        float* const r0 = ap0.buffer.data() + ap0.writePos;
+        float* const r1 = ap1.buffer.data() + ap1.writePos;
+        float* const r2 = ap2.buffer.data() + ap2.writePos;
+        float* const r3 = ap3.buffer.data() + ap3.writePos;
+
+        int j = 0;
+        for (; j + 4 <= span; j += 4)
+        {
+            const float l0 = lowpass (io[j]);
+            const float l1 = lowpass (io[j + 1]);
+            const float l2 = lowpass (io[j + 2]);
+            const float l3 = lowpass (io[j + 3]);
+            __m128 x = _mm_set_ps (l3, l2, l1, l0);
+            x = PlateAllpass::processFour (x, r0 + j, g0);
+            x = PlateAllpass::processFour (x, r1 + j, g1);
+            x = PlateAllpass::processFour (x, r2 + j, g2);
+            x = PlateAllpass::processFour (x, r3 + j, g3);
+            _mm_storeu_ps (io + j, x);
+        }
+
+        for (; j < span; ++j)
+        {
+            float x = lowpass (io[j]);
+            x = allpassSample (x, r0[j], ap0.g);
+            x = allpassSample (x, r1[j], ap1.g);
+            x = allpassSample (x, r2[j], ap2.g);
+            x = allpassSample (x, r3[j], ap3.g);
+            io[j] = x;
+        }
+
+        for (auto& ap : allpasses)
+            ap.advance (span);
+
+        i += span;
+    }
+
+    // As the low-pass's own block call leaves its states.
+    bandwidth.state[0] = s;
+    dsp::flushStateToZero (bandwidth.state[0]);
+    dsp::flushStateToZero (bandwidth.state[1]);
 }
 
 void PlateDiffuser::reset()

@@ -46,6 +46,8 @@ private:
     int preDelayLength = 0;
     bool preDelayChanged = true;
 
+    void lowpassAndAllpasses (float* mono, int n) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE (PlateDiffuser)
 };
 

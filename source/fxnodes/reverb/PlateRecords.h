@@ -58,6 +58,16 @@ struct PlateAllpass
             writePos -= length;
     }
 
+    // Four samples on SSE lanes from ring place `ring` on (no wrap among them), each lane doing
+    // process()'s operations in their order; gain holds g in every lane.
+    static inline __m128 processFour (__m128 x, float* ring, __m128 gain) noexcept
+    {
+        const __m128 z = _mm_loadu_ps (ring);
+        const __m128 u = _mm_sub_ps (x, _mm_mul_ps (gain, z));
+        _mm_storeu_ps (ring, u);
+        return _mm_add_ps (z, _mm_mul_ps (gain, u));
+    }
+
     // process() over a block in place. Within a stretch that does not wrap, every sample reads
     // a place the stretch has not written yet, so four samples run at a time on SSE lanes, each
     // lane doing process()'s operations in their order.
@@ -73,12 +83,7 @@ struct PlateAllpass
             int j = 0;
 
             for (; j + 4 <= span; j += 4)
-            {
-                const __m128 z = _mm_loadu_ps (ring + j);
-                const __m128 u = _mm_sub_ps (_mm_loadu_ps (io + j), _mm_mul_ps (gain, z));
-                _mm_storeu_ps (ring + j, u);
-                _mm_storeu_ps (io + j, _mm_add_ps (z, _mm_mul_ps (gain, u)));
-            }
+                _mm_storeu_ps (io + j, processFour (_mm_loadu_ps (io + j), ring + j, gain));
 
             for (; j < span; ++j)
             {
