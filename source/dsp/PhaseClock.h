@@ -27,6 +27,14 @@ public:
     // without writing any phase.
     void advance (int numSamples) noexcept;
 
+    // The phase render reaches numSteps samples after phase p with a standing step (rate over
+    // sample rate), stepped sample by sample as render steps it, so the values are the same.
+    static float stepPhase (float p, float step, int numSteps) noexcept;
+
+    // Whether a start phase p in [0, 1] and a step and offsets in [0, 1) keep every sum render
+    // wraps in [0, 2), where the wrap is a single compare and subtract.
+    static bool stepsInUnitRange (float p, float step, float offset, float stereo) noexcept;
+
     // Sets the rate in cycles per second at once (current and target together).
     void setRateNow (float hz) noexcept         { rate.setCurrentAndTargetValue (hz); }
 

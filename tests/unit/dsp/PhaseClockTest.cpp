@@ -197,3 +197,53 @@ TEST (LfoPhaseClock, RateThatIsNotANumberStopsTheClockInsteadOfPoisoningIt)
     clock.render (block, 5);
     EXPECT_NEAR (clock.phase, 0.9f, 1e-5f);
 }
+
+// With the rate standing, every written phase is the start phase with the step added sample by
+// sample, each sum wrapped as fmod (x, 1) wraps it, then the offsets added and wrapped the same
+// way; stepPhase gives the running phase any number of samples on. Starts at the edges of the
+// unit range and beyond it, offsets near 1 and steps near 1 included.
+TEST (LfoPhaseClock, SteadyPhasesAreTheWrappedRunningSumToTheBit)
+{
+    struct Case { float start, hz, offset, stereo; };
+    const Case cases[] = {
+        { 0.0f, 3.7f, 0.0f, 0.0f },
+        { 0.999f, 301.0f, 0.0f, 0.45f },
+        { 1.0f, 47.0f, 0.9999f, 0.0f },
+        { 0.3f, 900.0f, 0.75f, 0.5f },
+        { 0.25f, 999.9f, 0.5f, 0.9f },      // a step just below 1 at 1000 Hz
+        { 2.5f, 10.0f, 0.0f, 0.3f },        // a start beyond the unit range
+        { -0.25f, 10.0f, 0.2f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "start " << c.start << " rate " << c.hz << " offset " << c.offset
+                                         << " stereo " << c.stereo);
+        PhaseClock clock;
+        clock.prepare ({ 1000.0, 64, 2 });
+        clock.setRateNow (c.hz);
+        clock.phase = c.start;
+        clock.phaseOffset = c.offset;
+        clock.stereoOffset.store (c.stereo);
+
+        constexpr int n = 61;
+        juce::AudioBuffer<float> out (2, n);
+        juce::dsp::AudioBlock<float> block (out);
+        clock.render (block, n);
+
+        const float step = c.hz * clock.invSampleRate;
+        float p = c.start;
+        for (int i = 0; i < n; ++i)
+        {
+            const float left = c.offset == 0.0f ? p : std::fmod (p + c.offset, 1.0f);
+            const float right = c.stereo == 0.0f ? left : std::fmod (left + c.stereo, 1.0f);
+            ASSERT_EQ (out.getSample (0, i), left) << "sample " << i;
+            ASSERT_EQ (out.getSample (1, i), right) << "sample " << i;
+            ASSERT_EQ (PhaseClock::stepPhase (c.start, step, i), p) << "sample " << i;
+            p = std::fmod (p + step, 1.0f);
+        }
+
+        // The block's end phase comes from its start in one step.
+        EXPECT_EQ (clock.phase, std::fmod ((float) n * step + c.start, 1.0f));
+    }
+}
