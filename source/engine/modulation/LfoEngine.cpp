@@ -99,7 +99,7 @@ void LfoEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const int maxBlock = (int) spec.maximumBlockSize;
 
-    clockBlock.setSize (2, maxBlock);
+    clockBlock.setSize (1, maxBlock);
     jitterScratch.setSize (1, maxBlock);
     jitterSource.prepare (spec);
     clock.prepare (spec);
@@ -179,7 +179,8 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
     if (phaseParam != clock.phaseOffset)
         clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, phaseParam);
 
-    // The phase ramp of this block; a new rate is taken up by the next block.
+    // The phase ramp of this block (one channel, as the output has one); a new rate is taken
+    // up by the next block.
     juce::dsp::AudioBlock<float> clockView (clockBlock);
     clock.render (clockView, n);
     params->rateChanged.store (false);
