@@ -69,6 +69,16 @@ void PhaseClock::setTempo (float newBpm) noexcept
     samplesPerBeat = sampleRate * 60.0f / bpm;
 }
 
+bool PhaseClock::rendersInUnitRange() const noexcept
+{
+    const float hz = rate.getCurrentValue();
+    if (rate.isSmoothing() || ! std::isfinite (hz) || ! std::isfinite (rate.getTargetValue()))
+        return false;
+
+    return stepsInUnitRange (std::isfinite (phase) ? phase : 0.0f, hz * invSampleRate, phaseOffset,
+                             stereoOffset.load (std::memory_order_relaxed));
+}
+
 bool PhaseClock::isRateRamping() const noexcept
 {
     return rate.isSmoothing() && std::isfinite (rate.getCurrentValue()) && std::isfinite (rate.getTargetValue());

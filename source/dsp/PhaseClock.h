@@ -20,6 +20,10 @@ public:
     // whether the phase wrapped during the block. Nothing is written for numSamples <= 0.
     bool render (const juce::dsp::AudioBlock<float>& out, int numSamples) noexcept;
 
+    // Whether render, called now, writes only phases in [0, 1]: the rate stands, and the phase,
+    // the step and the offsets lie where every wrapped sum stays in the unit range.
+    bool rendersInUnitRange() const noexcept;
+
     // Whether render moves the rate along its ramp (a rate that is not a number stops instead).
     bool isRateRamping() const noexcept;
 

@@ -180,7 +180,9 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
         clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, phaseParam);
 
     // The phase ramp of this block (one channel, as the output has one); a new rate is taken
-    // up by the next block.
+    // up by the next block. Phases known to lie in [0, 1] go to the table without clamping,
+    // which would leave them as they are.
+    const bool phasesInRange = clock.rendersInUnitRange();
     juce::dsp::AudioBlock<float> clockView (clockBlock);
     clock.render (clockView, n);
     params->rateChanged.store (false);
@@ -189,6 +191,8 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
     const int wave = params->wave.load();
     if (wave == randomWave)
         renderRandomSteps (y, n);
+    else if (phasesInRange)
+        shapeTables[juce::jlimit (0, numTableWaves - 1, wave)].processUnchecked (clockBlock.getReadPointer (0), y, (size_t) n);
     else
         shapeTables[juce::jlimit (0, numTableWaves - 1, wave)].process (clockBlock.getReadPointer (0), y, (size_t) n);
 

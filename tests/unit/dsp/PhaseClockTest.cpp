@@ -247,3 +247,54 @@ TEST (LfoPhaseClock, SteadyPhasesAreTheWrappedRunningSumToTheBit)
         EXPECT_EQ (clock.phase, std::fmod ((float) n * step + c.start, 1.0f));
     }
 }
+
+// A reader may skip clamping the phases when the clock says they stay in [0, 1]; the answer
+// must hold for everything render then writes, and be no where a phase could leave the range.
+TEST (LfoPhaseClock, UnitRangePromiseHoldsForWhatRenderWrites)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { float start, hz, offset, stereo; bool ramp, inRange; };
+    const Case cases[] = {
+        { 0.0f, 20.0f, 0.0f, 0.0f, false, true },
+        { 1.0f, 999.0f, 0.9999f, 0.45f, false, true },
+        { nan, 5.0f, 0.0f, 0.0f, false, true },         // render starts such a phase at 0
+        { 0.5f, 20.0f, 0.0f, 0.0f, true, false },       // a ramping rate
+        { 1.5f, 20.0f, 0.0f, 0.0f, false, false },
+        { -0.1f, 20.0f, 0.0f, 0.0f, false, false },
+        { 0.5f, 1000.0f, 0.0f, 0.0f, false, false },    // a step of a whole cycle
+        { 0.5f, -20.0f, 0.0f, 0.0f, false, false },
+        { 0.5f, nan, 0.0f, 0.0f, false, false },
+        { 0.5f, 20.0f, 1.0f, 0.0f, false, false },
+        { 0.5f, 20.0f, 0.0f, -0.25f, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "start " << c.start << " rate " << c.hz << " offset " << c.offset
+                                         << " stereo " << c.stereo << " ramp " << c.ramp);
+        PhaseClock clock;
+        clock.prepare ({ 1000.0, 64, 2 });
+        clock.setRateNow (c.hz);
+        if (c.ramp)
+            clock.rate.setTargetValue (2.0f * c.hz);
+        clock.phase = c.start;
+        clock.phaseOffset = c.offset;
+        clock.stereoOffset.store (c.stereo);
+
+        EXPECT_EQ (clock.rendersInUnitRange(), c.inRange);
+
+        if (c.inRange)
+        {
+            juce::AudioBuffer<float> out (2, 64);
+            juce::dsp::AudioBlock<float> block (out);
+            for (int b = 0; b < 4; ++b)
+            {
+                ASSERT_TRUE (clock.rendersInUnitRange());
+                clock.render (block, 64);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 64; ++i)
+                        ASSERT_TRUE (out.getSample (ch, i) >= 0.0f && out.getSample (ch, i) <= 1.0f) << ch << " " << i;
+            }
+        }
+    }
+}
