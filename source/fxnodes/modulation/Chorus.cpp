@@ -194,36 +194,34 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
             // a time, each lane with the scalar operations.
             len = juce::jmin (len, ringLength - newer0, ringLength - newer1);
 
+            // The taps, and the cross-feedback inputs with both channels side by side per
+            // sample: channel 0 takes channel 1's tap and channel 1 channel 0's.
             alignas (16) float tap[2][tapInterval];
-            for (int c = 0; c < 2; ++c)
-            {
-                const float* newer = ring[c] + (c == 0 ? newer0 : newer1);
-                const float fraction = tapFraction[c];
-                const __m128 fraction4 = _mm_set1_ps (fraction);
-                int k = 0;
-                for (; k + 4 <= len; k += 4)
-                {
-                    const __m128 a = _mm_loadu_ps (newer + k);
-                    const __m128 b = _mm_loadu_ps (newer + k - 1);
-                    _mm_store_ps (tap[c] + k, _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction4)));
-                }
-                for (; k < len; ++k)
-                    tap[c][k] = newer[k] + (newer[k - 1] - newer[k]) * fraction;
-            }
-
-            // The cross-feedback inputs, both channels' side by side per sample: channel 0
-            // takes channel 1's tap and channel 1 channel 0's.
             alignas (16) float fed[2 * tapInterval];
+            const float* newer[2] = { ring[0] + newer0, ring[1] + newer1 };
+            const float fraction0 = tapFraction[0], fraction1 = tapFraction[1];
+            const __m128 fraction4[2] = { _mm_set1_ps (fraction0), _mm_set1_ps (fraction1) };
             const __m128 gain4 = _mm_set1_ps (kCrossFeedbackGain);
+            const auto interpolate4 = [&] (int c, int k)
+            {
+                const __m128 a = _mm_loadu_ps (newer[c] + k);
+                const __m128 b = _mm_loadu_ps (newer[c] + k - 1);
+                return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction4[c]));
+            };
+
             int k = 0;
             for (; k + 4 <= len; k += 4)
             {
-                const __m128 t0 = _mm_load_ps (tap[0] + k), t1 = _mm_load_ps (tap[1] + k);
+                const __m128 t0 = interpolate4 (0, k), t1 = interpolate4 (1, k);
+                _mm_store_ps (tap[0] + k, t0);
+                _mm_store_ps (tap[1] + k, t1);
                 _mm_store_ps (fed + 2 * k, _mm_mul_ps (gain4, _mm_unpacklo_ps (t1, t0)));
                 _mm_store_ps (fed + 2 * k + 4, _mm_mul_ps (gain4, _mm_unpackhi_ps (t1, t0)));
             }
             for (; k < len; ++k)
             {
+                tap[0][k] = newer[0][k] + (newer[0][k - 1] - newer[0][k]) * fraction0;
+                tap[1][k] = newer[1][k] + (newer[1][k - 1] - newer[1][k]) * fraction1;
                 fed[2 * k] = kCrossFeedbackGain * tap[1][k];
                 fed[2 * k + 1] = kCrossFeedbackGain * tap[0][k];
             }
