@@ -5,6 +5,52 @@
 namespace mbfx::dsp
 {
 
+namespace
+{
+    // wrapUnit for a sum known to lie in [0, 2).
+    inline float wrapSum (float x) noexcept   { return x >= 1.0f ? x - 1.0f : x; }
+
+    // render's loop with a standing rate, for a start phase in [0, 1] and a step and offsets in
+    // [0, 1): p + step, p + offset and the left phase + stereo then all lie in [0, 2). The
+    // right channel, when there is one, takes the left phase where there is no stereo offset.
+    template <bool withOffset, bool withStereo>
+    void renderSteady (float* left, float* right, int n, float p, float step, float offset, float stereo) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = withOffset ? wrapSum (p + offset) : p;
+            left[i] = a;
+
+            if (withStereo)
+                right[i] = wrapSum (a + stereo);
+            else if (right != nullptr)
+                right[i] = a;
+
+            p = wrapSum (p + step);
+        }
+    }
+}
+
+bool PhaseClock::stepsInUnitRange (float p, float step, float offset, float stereo) noexcept
+{
+    return p >= 0.0f && p <= 1.0f && step >= 0.0f && step < 1.0f
+        && offset >= 0.0f && offset < 1.0f && stereo >= 0.0f && stereo < 1.0f;
+}
+
+float PhaseClock::stepPhase (float p, float step, int numSteps) noexcept
+{
+    if (stepsInUnitRange (p, step, 0.0f, 0.0f))
+    {
+        for (int i = 0; i < numSteps; ++i)
+            p = wrapSum (p + step);
+        return p;
+    }
+
+    for (int i = 0; i < numSteps; ++i)
+        p = wrapUnit (p + step);
+    return p;
+}
+
 void PhaseClock::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = juce::jmax ((float) spec.sampleRate, 1000.0f);
@@ -21,6 +67,16 @@ void PhaseClock::setTempo (float newBpm) noexcept
 {
     bpm = newBpm >= minBpm ? newBpm : minBpm;
     samplesPerBeat = sampleRate * 60.0f / bpm;
+}
+
+bool PhaseClock::rendersInUnitRange() const noexcept
+{
+    const float hz = rate.getCurrentValue();
+    if (rate.isSmoothing() || ! std::isfinite (hz) || ! std::isfinite (rate.getTargetValue()))
+        return false;
+
+    return stepsInUnitRange (std::isfinite (phase) ? phase : 0.0f, hz * invSampleRate, phaseOffset,
+                             stereoOffset.load (std::memory_order_relaxed));
 }
 
 bool PhaseClock::isRateRamping() const noexcept
@@ -69,16 +125,42 @@ bool PhaseClock::render (const juce::dsp::AudioBlock<float>& out, int numSamples
     float p = p0;
     float step = 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    if (! ramping && stepsInUnitRange (p0, rate.getCurrentValue() * invSampleRate, offset, stereo))
     {
-        const float a = offset == 0.0f ? p : wrapUnit (p + offset);
-        left[i] = a;
+        // Every sum below lies in [0, 2), where wrapUnit is one compare and subtract: the
+        // loops write the same values without the range tests and branches.
+        step = rate.getCurrentValue() * invSampleRate;
 
-        if (right != nullptr)
-            right[i] = stereo != 0.0f ? wrapUnit (a + stereo) : a;
+        if (offset == 0.0f && (right == nullptr || stereo == 0.0f))
+        {
+            renderSteady<false, false> (left, right, n, p, step, offset, stereo);
+        }
+        else if (offset == 0.0f)
+        {
+            renderSteady<false, true> (left, right, n, p, step, offset, stereo);
+        }
+        else if (right == nullptr || stereo == 0.0f)
+        {
+            renderSteady<true, false> (left, right, n, p, step, offset, stereo);
+        }
+        else
+        {
+            renderSteady<true, true> (left, right, n, p, step, offset, stereo);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = offset == 0.0f ? p : wrapUnit (p + offset);
+            left[i] = a;
 
-        step = (ramping ? rate.getNextValue() : rate.getCurrentValue()) * invSampleRate;
-        p = wrapUnit (p + step);
+            if (right != nullptr)
+                right[i] = stereo != 0.0f ? wrapUnit (a + stereo) : a;
+
+            step = (ramping ? rate.getNextValue() : rate.getCurrentValue()) * invSampleRate;
+            p = wrapUnit (p + step);
+        }
     }
 
     // Without a ramp the end phase comes from the block start in one step, so rounding does

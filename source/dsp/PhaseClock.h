@@ -20,12 +20,24 @@ public:
     // whether the phase wrapped during the block. Nothing is written for numSamples <= 0.
     bool render (const juce::dsp::AudioBlock<float>& out, int numSamples) noexcept;
 
+    // Whether render, called now, writes only phases in [0, 1]: the rate stands, and the phase,
+    // the step and the offsets lie where every wrapped sum stays in the unit range.
+    bool rendersInUnitRange() const noexcept;
+
     // Whether render moves the rate along its ramp (a rate that is not a number stops instead).
     bool isRateRamping() const noexcept;
 
     // While the rate stands: moves the phase on by numSamples to where render would leave it,
     // without writing any phase.
     void advance (int numSamples) noexcept;
+
+    // The phase render reaches numSteps samples after phase p with a standing step (rate over
+    // sample rate), stepped sample by sample as render steps it, so the values are the same.
+    static float stepPhase (float p, float step, int numSteps) noexcept;
+
+    // Whether a start phase p in [0, 1] and a step and offsets in [0, 1) keep every sum render
+    // wraps in [0, 2), where the wrap is a single compare and subtract.
+    static bool stepsInUnitRange (float p, float step, float offset, float stereo) noexcept;
 
     // Sets the rate in cycles per second at once (current and target together).
     void setRateNow (float hz) noexcept         { rate.setCurrentAndTargetValue (hz); }

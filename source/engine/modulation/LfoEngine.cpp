@@ -99,7 +99,7 @@ void LfoEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const int maxBlock = (int) spec.maximumBlockSize;
 
-    clockBlock.setSize (2, maxBlock);
+    clockBlock.setSize (1, maxBlock);
     jitterScratch.setSize (1, maxBlock);
     jitterSource.prepare (spec);
     clock.prepare (spec);
@@ -179,7 +179,10 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
     if (phaseParam != clock.phaseOffset)
         clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, phaseParam);
 
-    // The phase ramp of this block; a new rate is taken up by the next block.
+    // The phase ramp of this block (one channel, as the output has one); a new rate is taken
+    // up by the next block. Phases known to lie in [0, 1] go to the table without clamping,
+    // which would leave them as they are.
+    const bool phasesInRange = clock.rendersInUnitRange();
     juce::dsp::AudioBlock<float> clockView (clockBlock);
     clock.render (clockView, n);
     params->rateChanged.store (false);
@@ -188,6 +191,8 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
     const int wave = params->wave.load();
     if (wave == randomWave)
         renderRandomSteps (y, n);
+    else if (phasesInRange)
+        shapeTables[juce::jlimit (0, numTableWaves - 1, wave)].processUnchecked (clockBlock.getReadPointer (0), y, (size_t) n);
     else
         shapeTables[juce::jlimit (0, numTableWaves - 1, wave)].process (clockBlock.getReadPointer (0), y, (size_t) n);
 

@@ -3,6 +3,8 @@
 #include "dsp/Mappings.h"
 #include "dsp/RingRead.h"
 #include "dsp/StateFlush.h"
+#include "dsp/UnitWrap.h"
+#include <xmmintrin.h>
 
 namespace mbfx::nodes::modulation
 {
@@ -97,55 +99,210 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
         rateApplyPending = false;
     }
 
-    renderModulation (curveTable, n);
-    scaleModulation (depthSmoother, n);
-    filters.process (block, n);
+    // The loop reads the modulation only where the taps move (one sample in tapInterval), so
+    // the curve and the depth are applied to those samples' phases alone: per read sample the
+    // same operations as the full block's passes. With the clock's rate standing (the rate is
+    // always set at once here) the loop steps the clock's phase itself, as render steps it,
+    // and the clock then takes the block's end phase as render leaves it.
+    const bool clockInLoop = ! clock.isRateRamping();
+    if (clockInLoop)
+    {
+        if (! std::isfinite (clock.rate.getCurrentValue()) || ! std::isfinite (clock.rate.getTargetValue()))
+            clock.rate.setCurrentAndTargetValue (0.0f);
+    }
+    else
+        renderPhases (n);
 
+    const float clockStep = clock.rate.getCurrentValue() * clock.invSampleRate;
+    const float clockOffset = clock.phaseOffset;
+    const float clockStereo = clock.stereoOffset.load (std::memory_order_relaxed);
+    float clockPhase = std::isfinite (clock.phase) ? clock.phase : 0.0f;
+    int clockAt = 0;
+
+    // The depth smoother steps once per sample of the block, as scaleModulation steps it.
+    const bool depthMoving = depthSmoother.isSmoothing();
+    float depth = depthSmoother.getTargetValue();
+    int depthSteps = 0;
+
+    const float* phases[2] = { modulationChannel (0), modulationChannel (1) };
     const float sweep = sweepSamples;
     const float offset = offsetSamples;
-    float* ring[2] = { line.getWritePointer (0), line.getWritePointer (1) };
-    float* io[2] = { block.getChannelPointer (0), block.getChannelPointer (1) };
-    const float* mod[2] = { modulationChannel (0), modulationChannel (1) };
 
     // The longest read (the sample before the tap) must stay inside the ring at any rate.
     constexpr int maxWhole = ringLength - 2;
+
+    const auto moveTaps = [&] (int i)
+    {
+        float phase[2];
+        if (clockInLoop)
+        {
+            clockPhase = dsp::PhaseClock::stepPhase (clockPhase, clockStep, i - clockAt);
+            clockAt = i;
+            phase[0] = clockOffset == 0.0f ? clockPhase : dsp::wrapUnit (clockPhase + clockOffset);
+            phase[1] = clockStereo != 0.0f ? dsp::wrapUnit (phase[0] + clockStereo) : phase[0];
+        }
+        else
+        {
+            phase[0] = phases[0][i];
+            phase[1] = phases[1][i];
+        }
+
+        if (depthMoving)
+            for (; depthSteps <= i; ++depthSteps)
+                depth = depthSmoother.getNextValue();
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float d = curveTable.processSample (phase[c]) * depth * sweep + offset;
+            const float whole = std::floor (d);
+            tapWhole[c] = juce::jlimit (1, maxWhole, (int) whole);
+            tapFraction[c] = juce::jmin (d - whole, 1.0f);
+        }
+    };
+
+    filters.process (block, n);
+
+    float* ring[2] = { line.getWritePointer (0), line.getWritePointer (1) };
+    float* io[2] = { block.getChannelPointer (0), block.getChannelPointer (1) };
 
     // The cross-feedback filter's states in locals: the ring writes cannot alias them.
     float highpass0 = crossFeedbackHighpass.state[0], highpass1 = crossFeedbackHighpass.state[1];
     const float highpassG = crossFeedbackHighpass.G;
 
-    for (int i = 0; i < n; ++i)
-    {
-        if (--tapCountdown <= 0)
-        {
-            tapCountdown = tapInterval;
+    // Samples before the next tap move (0: at the current sample).
+    int untilTap = juce::jmax (tapCountdown, 1) - 1;
 
-            for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < n;)
+    {
+        if (untilTap == 0)
+        {
+            moveTaps (i);
+            untilTap = tapInterval;
+        }
+
+        // A stretch with standing taps, within the block and the ring's end.
+        const int wp = writePosition;
+        int len = juce::jmin (untilTap, n - i, ringLength - wp);
+        const int newer0 = dsp::ringIndexBehind (wp, tapWhole[0], ringLength);
+        const int newer1 = dsp::ringIndexBehind (wp, tapWhole[1], ringLength);
+
+        if (newer0 >= 1 && newer1 >= 1 && tapWhole[0] >= len && tapWhole[1] >= len)
+        {
+            // No read index wraps in the stretch, and every read sits at least a stretch
+            // behind the writes, so all the stretch's reads can come first: they are the
+            // values the sample-by-sample loop reads. The interpolation runs four samples at
+            // a time, each lane with the scalar operations.
+            len = juce::jmin (len, ringLength - newer0, ringLength - newer1);
+
+            // The taps, and the cross-feedback inputs with both channels side by side per
+            // sample: channel 0 takes channel 1's tap and channel 1 channel 0's.
+            alignas (16) float tap[2][tapInterval];
+            alignas (16) float fed[2 * tapInterval];
+            const float* newer[2] = { ring[0] + newer0, ring[1] + newer1 };
+            const float fraction0 = tapFraction[0], fraction1 = tapFraction[1];
+            const __m128 fraction4[2] = { _mm_set1_ps (fraction0), _mm_set1_ps (fraction1) };
+            const __m128 gain4 = _mm_set1_ps (kCrossFeedbackGain);
+            const auto interpolate4 = [&] (int c, int k)
             {
-                const float d = mod[c][i] * sweep + offset;
-                const float whole = std::floor (d);
-                tapWhole[c] = juce::jlimit (1, maxWhole, (int) whole);
-                tapFraction[c] = juce::jmin (d - whole, 1.0f);
+                const __m128 a = _mm_loadu_ps (newer[c] + k);
+                const __m128 b = _mm_loadu_ps (newer[c] + k - 1);
+                return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction4[c]));
+            };
+
+            int k = 0;
+            for (; k + 4 <= len; k += 4)
+            {
+                const __m128 t0 = interpolate4 (0, k), t1 = interpolate4 (1, k);
+                _mm_store_ps (tap[0] + k, t0);
+                _mm_store_ps (tap[1] + k, t1);
+                _mm_store_ps (fed + 2 * k, _mm_mul_ps (gain4, _mm_unpacklo_ps (t1, t0)));
+                _mm_store_ps (fed + 2 * k + 4, _mm_mul_ps (gain4, _mm_unpackhi_ps (t1, t0)));
+            }
+            for (; k < len; ++k)
+            {
+                tap[0][k] = newer[0][k] + (newer[0][k - 1] - newer[0][k]) * fraction0;
+                tap[1][k] = newer[1][k] + (newer[1][k - 1] - newer[1][k]) * fraction1;
+                fed[2 * k] = kCrossFeedbackGain * tap[1][k];
+                fed[2 * k + 1] = kCrossFeedbackGain * tap[0][k];
+            }
+
+            // The two high-pass recursions in the low lanes of one register, each lane through
+            // OnePoleTpt's steps in their order; the results replace their inputs.
+            __m128 state = _mm_setr_ps (highpass0, highpass1, 0.0f, 0.0f);
+            const __m128 g = _mm_set1_ps (highpassG);
+            for (k = 0; k < len; ++k)
+            {
+                const __m128 x = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (fed + 2 * k));
+                const __m128 v = _mm_mul_ps (_mm_sub_ps (x, state), g);
+                const __m128 lowpassed = _mm_add_ps (state, v);
+                state = _mm_add_ps (lowpassed, v);
+                _mm_storel_pi (reinterpret_cast<__m64*> (fed + 2 * k), _mm_sub_ps (x, lowpassed));
+            }
+
+            alignas (16) float states[4];
+            _mm_store_ps (states, state);
+            highpass0 = states[0];
+            highpass1 = states[1];
+
+            // The ring writes (input plus the fed-back sample) and the output, the taps.
+            float* r0 = ring[0] + wp;
+            float* r1 = ring[1] + wp;
+            float* x0 = io[0] + i;
+            float* x1 = io[1] + i;
+            for (k = 0; k + 4 <= len; k += 4)
+            {
+                const __m128 a = _mm_load_ps (fed + 2 * k), b = _mm_load_ps (fed + 2 * k + 4);
+                _mm_storeu_ps (r0 + k, _mm_add_ps (_mm_loadu_ps (x0 + k), _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0))));
+                _mm_storeu_ps (r1 + k, _mm_add_ps (_mm_loadu_ps (x1 + k), _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1))));
+                _mm_storeu_ps (x0 + k, _mm_load_ps (tap[0] + k));
+                _mm_storeu_ps (x1 + k, _mm_load_ps (tap[1] + k));
+            }
+            for (; k < len; ++k)
+            {
+                r0[k] = x0[k] + fed[2 * k];
+                r1[k] = x1[k] + fed[2 * k + 1];
+                x0[k] = tap[0][k];
+                x1[k] = tap[1][k];
+            }
+
+            writePosition = wp + len == ringLength ? 0 : wp + len;
+        }
+        else
+        {
+            // Sample by sample where a read wraps or reaches into the stretch.
+            for (int k = i; k < i + len; ++k)
+            {
+                float tap[2];
+
+                for (int c = 0; c < 2; ++c)
+                    tap[c] = dsp::readRingBehind (ring[c], ringLength, writePosition, tapWhole[c], tapFraction[c]);
+
+                const float f0 = dsp::OnePoleTpt::highpassStep (kCrossFeedbackGain * tap[1], highpass0, highpassG);
+                const float f1 = dsp::OnePoleTpt::highpassStep (kCrossFeedbackGain * tap[0], highpass1, highpassG);
+
+                ring[0][writePosition] = io[0][k] + f0;
+                ring[1][writePosition] = io[1][k] + f1;
+
+                if (++writePosition >= ringLength)
+                    writePosition = 0;
+
+                io[0][k] = tap[0];
+                io[1][k] = tap[1];
             }
         }
 
-        float tap[2];
-
-        for (int c = 0; c < 2; ++c)
-            tap[c] = dsp::readRingBehind (ring[c], ringLength, writePosition, tapWhole[c], tapFraction[c]);
-
-        const float f0 = dsp::OnePoleTpt::highpassStep (kCrossFeedbackGain * tap[1], highpass0, highpassG);
-        const float f1 = dsp::OnePoleTpt::highpassStep (kCrossFeedbackGain * tap[0], highpass1, highpassG);
-
-        ring[0][writePosition] = io[0][i] + f0;
-        ring[1][writePosition] = io[1][i] + f1;
-
-        if (++writePosition >= ringLength)
-            writePosition = 0;
-
-        io[0][i] = tap[0];
-        io[1][i] = tap[1];
+        i += len;
+        untilTap -= len;
     }
+
+    tapCountdown = untilTap + 1;
+
+    if (depthMoving)
+        for (; depthSteps < n; ++depthSteps)
+            depthSmoother.getNextValue();
+
+    if (clockInLoop)
+        clock.advance (n);
 
     crossFeedbackHighpass.state[0] = highpass0;
     crossFeedbackHighpass.state[1] = highpass1;

@@ -197,3 +197,104 @@ TEST (LfoPhaseClock, RateThatIsNotANumberStopsTheClockInsteadOfPoisoningIt)
     clock.render (block, 5);
     EXPECT_NEAR (clock.phase, 0.9f, 1e-5f);
 }
+
+// With the rate standing, every written phase is the start phase with the step added sample by
+// sample, each sum wrapped as fmod (x, 1) wraps it, then the offsets added and wrapped the same
+// way; stepPhase gives the running phase any number of samples on. Starts at the edges of the
+// unit range and beyond it, offsets near 1 and steps near 1 included.
+TEST (LfoPhaseClock, SteadyPhasesAreTheWrappedRunningSumToTheBit)
+{
+    struct Case { float start, hz, offset, stereo; };
+    const Case cases[] = {
+        { 0.0f, 3.7f, 0.0f, 0.0f },
+        { 0.999f, 301.0f, 0.0f, 0.45f },
+        { 1.0f, 47.0f, 0.9999f, 0.0f },
+        { 0.3f, 900.0f, 0.75f, 0.5f },
+        { 0.25f, 999.9f, 0.5f, 0.9f },      // a step just below 1 at 1000 Hz
+        { 2.5f, 10.0f, 0.0f, 0.3f },        // a start beyond the unit range
+        { -0.25f, 10.0f, 0.2f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "start " << c.start << " rate " << c.hz << " offset " << c.offset
+                                         << " stereo " << c.stereo);
+        PhaseClock clock;
+        clock.prepare ({ 1000.0, 64, 2 });
+        clock.setRateNow (c.hz);
+        clock.phase = c.start;
+        clock.phaseOffset = c.offset;
+        clock.stereoOffset.store (c.stereo);
+
+        constexpr int n = 61;
+        juce::AudioBuffer<float> out (2, n);
+        juce::dsp::AudioBlock<float> block (out);
+        clock.render (block, n);
+
+        const float step = c.hz * clock.invSampleRate;
+        float p = c.start;
+        for (int i = 0; i < n; ++i)
+        {
+            const float left = c.offset == 0.0f ? p : std::fmod (p + c.offset, 1.0f);
+            const float right = c.stereo == 0.0f ? left : std::fmod (left + c.stereo, 1.0f);
+            ASSERT_EQ (out.getSample (0, i), left) << "sample " << i;
+            ASSERT_EQ (out.getSample (1, i), right) << "sample " << i;
+            ASSERT_EQ (PhaseClock::stepPhase (c.start, step, i), p) << "sample " << i;
+            p = std::fmod (p + step, 1.0f);
+        }
+
+        // The block's end phase comes from its start in one step.
+        EXPECT_EQ (clock.phase, std::fmod ((float) n * step + c.start, 1.0f));
+    }
+}
+
+// A reader may skip clamping the phases when the clock says they stay in [0, 1]; the answer
+// must hold for everything render then writes, and be no where a phase could leave the range.
+TEST (LfoPhaseClock, UnitRangePromiseHoldsForWhatRenderWrites)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { float start, hz, offset, stereo; bool ramp, inRange; };
+    const Case cases[] = {
+        { 0.0f, 20.0f, 0.0f, 0.0f, false, true },
+        { 1.0f, 999.0f, 0.9999f, 0.45f, false, true },
+        { nan, 5.0f, 0.0f, 0.0f, false, true },         // render starts such a phase at 0
+        { 0.5f, 20.0f, 0.0f, 0.0f, true, false },       // a ramping rate
+        { 1.5f, 20.0f, 0.0f, 0.0f, false, false },
+        { -0.1f, 20.0f, 0.0f, 0.0f, false, false },
+        { 0.5f, 1000.0f, 0.0f, 0.0f, false, false },    // a step of a whole cycle
+        { 0.5f, -20.0f, 0.0f, 0.0f, false, false },
+        { 0.5f, nan, 0.0f, 0.0f, false, false },
+        { 0.5f, 20.0f, 1.0f, 0.0f, false, false },
+        { 0.5f, 20.0f, 0.0f, -0.25f, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "start " << c.start << " rate " << c.hz << " offset " << c.offset
+                                         << " stereo " << c.stereo << " ramp " << c.ramp);
+        PhaseClock clock;
+        clock.prepare ({ 1000.0, 64, 2 });
+        clock.setRateNow (c.hz);
+        if (c.ramp)
+            clock.rate.setTargetValue (2.0f * c.hz);
+        clock.phase = c.start;
+        clock.phaseOffset = c.offset;
+        clock.stereoOffset.store (c.stereo);
+
+        EXPECT_EQ (clock.rendersInUnitRange(), c.inRange);
+
+        if (c.inRange)
+        {
+            juce::AudioBuffer<float> out (2, 64);
+            juce::dsp::AudioBlock<float> block (out);
+            for (int b = 0; b < 4; ++b)
+            {
+                ASSERT_TRUE (clock.rendersInUnitRange());
+                clock.render (block, 64);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 64; ++i)
+                        ASSERT_TRUE (out.getSample (ch, i) >= 0.0f && out.getSample (ch, i) <= 1.0f) << ch << " " << i;
+            }
+        }
+    }
+}

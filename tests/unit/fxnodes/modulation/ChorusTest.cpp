@@ -295,3 +295,32 @@ TEST (FxNodeChorus, TapsStayInsideTheRingAtVeryHighSampleRates)
     }
     EXPECT_GT (longest, 8000);   // the sweep does reach the ring's end
 }
+
+// At 2 kHz the shortest delay, 14 samples, is shorter than the 32 samples the taps stand still:
+// an impulse anywhere in the taps' interval (and in the block) comes back after those 14
+// samples, so a read reaching samples written since the taps last moved finds them.
+TEST (FxNodeChorus, ShortDelaysReadSamplesWrittenSinceTheTapsMoved)
+{
+    const double fs = 2000.0;
+    const int shortest = (int) std::floor (0.007f * (float) fs);
+    ASSERT_EQ (shortest, 14);
+
+    for (int at : { 0, 5, 20, 40, 63, 100, 157 })
+    {
+        SCOPED_TRACE (testing::Message() << "impulse at " << at);
+        auto runner = makeChorus ({ 0.0f, 0.0f, 0.0f, 1.0f, false }, fs, 64);
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        buffer.setSample (0, at, 1.0f);
+        buffer.setSample (1, at, 1.0f);
+        runner->process (buffer, 64);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < at + shortest; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << "channel " << ch << " sample " << i;
+
+            EXPECT_GT (std::abs (buffer.getSample (ch, at + shortest)), 0.05f) << "channel " << ch;
+        }
+    }
+}
