@@ -1,35 +1,13 @@
 #include "fxnodes/shifter/PitchShifter.h"
 
-#include "dsp/RingRead.h"
+#include <algorithm>
 
 namespace mbfx::nodes::shifter
 {
 
-float PitchShifter::TapLine::sampleBeforeLatest (int k) const noexcept
+float PitchShifter::ChannelLine::sampleBeforeLatest (int k) const noexcept
 {
-    return buffer.getSample (0, dsp::ringIndexBehind (writePos, k + 1, ringPositions));
-}
-
-inline float PitchShifter::readFractionalDelay (TapLine& line, float x, float position) noexcept
-{
-    float* data = line.buffer.getWritePointer (0);
-    const int w = line.writePos;
-    data[w] = x;
-
-    // Positions stay within 12..5012 samples, where the truncation is the floor: no library call.
-    const int d = (int) position;
-    const float frac = position - (position >= 0.0f ? (float) d : std::floor (position));
-    const float a = 1.0f - frac;
-
-    const int ip = dsp::ringIndexBehind (w, d, TapLine::ringPositions);
-    const int iq = dsp::ringIndexBehind (ip, 1, TapLine::ringPositions);
-
-    line.y = a * data[ip] + data[iq] - a * line.y;
-
-    if (++line.writePos >= TapLine::ringPositions)
-        line.writePos = 0;
-
-    return line.y;
+    return buffer.getSample (0, ringLength + writePos - 1 - k);
 }
 
 PitchShifter::PitchShifter()
@@ -45,17 +23,15 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
 
-    for (auto& channelLines : lines)
+    for (auto& line : lines)
     {
-        for (auto& line : channelLines)
-        {
-            if (line.buffer.getNumChannels() != 1 || line.buffer.getNumSamples() != TapLine::bufferSamples)
-                line.buffer.setSize (1, TapLine::bufferSamples);
+        if (line.buffer.getNumChannels() != 1 || line.buffer.getNumSamples() != 2 * ChannelLine::ringLength)
+            line.buffer.setSize (1, 2 * ChannelLine::ringLength);
 
-            line.buffer.clear();
-            line.writePos = TapLine::initialWritePos;
-            line.y = 0.0f;
-        }
+        line.buffer.clear();
+        line.writePos = 0;
+        line.y1 = 0.0f;
+        line.y2 = 0.0f;
     }
 
     for (auto& s : speed)
@@ -79,13 +55,13 @@ void PitchShifter::reseedInterpolators (int channel) noexcept
     while (next2 > highestPosition)
         next2 -= (float) window;
 
-    auto& line1 = lines[channel][0];
-    auto& line2 = lines[channel][1];
+    auto& line = lines[channel];
 
-    if (line1.buffer.getNumSamples() == TapLine::bufferSamples)
-        line1.y = line1.sampleBeforeLatest ((int) next1);
-    if (line2.buffer.getNumSamples() == TapLine::bufferSamples)
-        line2.y = line2.sampleBeforeLatest ((int) next2);
+    if (line.buffer.getNumSamples() == 2 * ChannelLine::ringLength)
+    {
+        line.y1 = line.sampleBeforeLatest ((int) next1);
+        line.y2 = line.sampleBeforeLatest ((int) next2);
+    }
 }
 
 void PitchShifter::setChannelSpeed (int channel, float v, bool detune, bool laneIsActive)
@@ -129,34 +105,78 @@ void PitchShifter::processSamples (const juce::dsp::AudioBlock<float>& block, co
                                    const bool[5], int numSamples)
 {
     const int channels = juce::jmin (2, (int) block.getNumChannels());
-    float* data[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int c = 0; c < channels; ++c)
+        processChannel (c, block.getChannelPointer ((size_t) c), numSamples);
+}
+
+void PitchShifter::processChannel (int channel, float* samples, int numSamples) noexcept
+{
+    auto& line = lines[channel];
+    auto& step = speed[channel];
+    float* const ring = line.buffer.getWritePointer (0);
+
+    float p1 = position1[channel];
+    float p2 = position2[channel];
+    float h = crossfade[channel];
+    float y1 = line.y1;
+    float y2 = line.y2;
+
+    for (int start = 0; start < numSamples;)
     {
-        for (int c = 0; c < channels; ++c)
-        {
-            const float step = speed[c].getNextValue();
+        const int w = line.writePos;
+        const int n = std::min ({ numSamples - start, ChannelLine::maxStretch, ChannelLine::ringLength - w });
+        float* const out = samples + start;
 
-            float p1 = position1[c] + step;
+        std::copy (out, out + n, ring + w);
+        std::copy (out, out + n, ring + ChannelLine::ringLength + w);
+
+        // base[i] is the stretch's sample i; base[i - d] the one written d samples before it.
+        const float* const base = ring + ChannelLine::ringLength + w;
+
+        const auto tick = [&] (int i, float s) noexcept
+        {
+            p1 += s;
             while (p1 > highestPosition) p1 -= (float) window;
             while (p1 < lowestPosition)  p1 += (float) window;
 
-            float p2 = p1 + (float) halfWindow;
+            // p1 >= 12 puts p2 at 2512 or more: only the upper wrap can apply.
+            p2 = p1 + (float) halfWindow;
             while (p2 > highestPosition) p2 -= (float) window;
-            while (p2 < lowestPosition)  p2 += (float) window;
 
-            position1[c] = p1;
-            position2[c] = p2;
-
-            float h = crossfade[c];
             h = h + crossfadeRate * (std::abs (p1 - windowCentre) / windowCentre - h);
-            crossfade[c] = h;
 
-            const float x = data[c][i];
-            data[c][i] = readFractionalDelay (lines[c][0], x, p1) * (1.0f - h)
-                       + readFractionalDelay (lines[c][1], x, p2) * h;
-        }
+            // Positions stay within 12..5012 samples, where the truncation is the floor.
+            const int d1 = (int) p1;
+            const float a1 = 1.0f - (p1 - (float) d1);
+            y1 = a1 * base[i - d1] + base[i - d1 - 1] - a1 * y1;
+
+            const int d2 = (int) p2;
+            const float a2 = 1.0f - (p2 - (float) d2);
+            y2 = a2 * base[i - d2] + base[i - d2 - 1] - a2 * y2;
+
+            out[i] = y1 * (1.0f - h) + y2 * h;
+        };
+
+        // The speed glides only for a few hundred samples after a change; past that its step
+        // stands at the target.
+        int i = 0;
+        for (; i < n && step.isSmoothing(); ++i)
+            tick (i, step.getNextValue());
+
+        const float standing = step.getTargetValue();
+        for (; i < n; ++i)
+            tick (i, standing);
+
+        line.writePos = w + n == ChannelLine::ringLength ? 0 : w + n;
+        start += n;
     }
+
+    position1[channel] = p1;
+    position2[channel] = p2;
+    crossfade[channel] = h;
+    line.y1 = y1;
+    line.y2 = y2;
 }
 
 } // namespace mbfx::nodes::shifter
