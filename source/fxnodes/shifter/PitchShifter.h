@@ -69,6 +69,7 @@ private:
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
                          const bool laneActive[5], int numSamples) override;
     void processChannel (int channel, float* samples, int numSamples) noexcept;
+    void processStereo (float* left, float* right, int numSamples) noexcept;
     void setChannelSpeed (int channel, float v, bool detune, bool laneActive);
     void reseedInterpolators (int channel) noexcept;
 };
