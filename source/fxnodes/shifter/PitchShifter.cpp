@@ -3,8 +3,97 @@
 #include <algorithm>
 #include <emmintrin.h>
 
+#include "dsp/VectorClones.h"
+
 namespace mbfx::nodes::shifter
 {
+
+namespace
+{
+    using Shifter = PitchShifter;
+
+    // Both channels' taps in four lanes: left tap 1, left tap 2, right tap 1, right tap 2.
+    // Each lane runs the operations of one channel's tap in their scalar order; the position
+    // and crossfade lanes of a channel hold the same value twice.
+    struct StereoTaps
+    {
+        __m128 p1, positions, h, y;
+    };
+
+    inline __m128 pairAt (const float* p) noexcept
+    {
+        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
+    }
+
+    // One sample of both channels: moves the taps by the steps, reads the lines around
+    // `place` (the ring place of the sample before the current one, moved on here) and writes
+    // the outputs. A step stays within -2..0.5 samples, so a tap that crosses a window edge
+    // comes back inside with one wrap, and at most one of the two wraps applies: adding 0 in
+    // the lanes that do not wrap, and -window for a subtraction, gives the same values as the
+    // wraps taken one after the other.
+    inline void stepStereoTaps (StereoTaps& t, __m128 steps, __m128i& place, const float* ringL, const float* ringR,
+                                float* outL, float* outR) noexcept
+    {
+        const __m128 highest = _mm_set1_ps (Shifter::highestPosition);
+        const __m128 windowDown = _mm_set1_ps (-(float) Shifter::window);
+        const __m128 centre = _mm_set1_ps (Shifter::windowCentre);
+
+        const __m128 q = _mm_add_ps (t.p1, steps);
+        t.p1 = _mm_add_ps (q, _mm_or_ps (_mm_and_ps (_mm_cmplt_ps (highest, q), windowDown),
+                                         _mm_and_ps (_mm_cmplt_ps (q, _mm_set1_ps (Shifter::lowestPosition)),
+                                                     _mm_set1_ps ((float) Shifter::window))));
+
+        // p1 >= 12 puts tap 2 at 2512 or more: only the upper wrap can apply (and never to the
+        // tap 1 lanes, which gain 0).
+        __m128 taps = _mm_add_ps (t.p1, _mm_setr_ps (0.0f, (float) Shifter::halfWindow, 0.0f, (float) Shifter::halfWindow));
+        taps = _mm_add_ps (taps, _mm_and_ps (_mm_cmplt_ps (highest, taps), windowDown));
+        t.positions = taps;
+
+        const __m128 target = _mm_div_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), _mm_sub_ps (t.p1, centre)), centre);
+        t.h = _mm_add_ps (t.h, _mm_mul_ps (_mm_set1_ps (Shifter::crossfadeRate), _mm_sub_ps (target, t.h)));
+
+        // Positions stay within 12..5012 samples, where the truncation is the floor.
+        const __m128i whole = _mm_cvttps_epi32 (taps);
+        const __m128 a = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_sub_ps (taps, _mm_cvtepi32_ps (whole)));
+
+        // Each tap reads the pair (older, newer) that starts `whole` places before `place`.
+        const __m128i from = _mm_sub_epi32 (place, whole);
+        place = _mm_add_epi32 (place, _mm_set1_epi32 (1));
+        const auto l1 = (unsigned) _mm_cvtsi128_si32 (from);
+        const auto l2 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (from, 1));
+        const auto r1 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (from, 2));
+        const auto r2 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (from, 3));
+
+        const __m128 pairsL = _mm_movelh_ps (pairAt (ringL + l1), pairAt (ringL + l2));
+        const __m128 pairsR = _mm_movelh_ps (pairAt (ringR + r1), pairAt (ringR + r2));
+        const __m128 older = _mm_shuffle_ps (pairsL, pairsR, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 newer = _mm_shuffle_ps (pairsL, pairsR, _MM_SHUFFLE (3, 1, 3, 1));
+
+        t.y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (a, newer), older), _mm_mul_ps (a, t.y));
+
+        // Tap 1 weighs 1 - h (1 + -h, the same value), tap 2 weighs h.
+        const __m128 weights = _mm_add_ps (_mm_xor_ps (t.h, _mm_setr_ps (-0.0f, 0.0f, -0.0f, 0.0f)),
+                                           _mm_setr_ps (1.0f, 0.0f, 1.0f, 0.0f));
+        const __m128 weighted = _mm_mul_ps (t.y, weights);
+        const __m128 sums = _mm_add_ps (weighted, _mm_shuffle_ps (weighted, weighted, _MM_SHUFFLE (2, 3, 0, 1)));
+        *outL = _mm_cvtss_f32 (sums);
+        *outR = _mm_cvtss_f32 (_mm_movehl_ps (sums, sums));
+    }
+
+    // numSamples samples at standing steps; `before` is the ring place of the sample before
+    // the first one.
+    VO_AVX_CLONES void runStereoTapsAtStandingSpeeds (StereoTaps& taps, __m128 steps, const float* ringL, const float* ringR,
+                                                      int before, float* outL, float* outR, int numSamples) noexcept
+    {
+        StereoTaps t = taps;
+        __m128i place = _mm_set1_epi32 (before);
+
+        for (int i = 0; i < numSamples; ++i)
+            stepStereoTaps (t, steps, place, ringL, ringR, outL + i, outR + i);
+
+        taps = t;
+    }
+} // namespace
 
 float PitchShifter::ChannelLine::sampleBeforeLatest (int k) const noexcept
 {
@@ -189,37 +278,14 @@ void PitchShifter::processChannel (int channel, float* samples, int numSamples) 
 
 void PitchShifter::processStereo (float* left, float* right, int numSamples) noexcept
 {
-    // Lanes: left tap 1, left tap 2, right tap 1, right tap 2. Each lane runs the operations
-    // of one channel's tap in their scalar order; the position and crossfade lanes of a
-    // channel hold the same value twice. A step stays within -2..0.5 samples, so a tap that
-    // crosses a window edge comes back inside with one wrap, and at most one of the two wraps
-    // applies: adding 0 in the lanes that do not wrap, and -window for a subtraction, gives the
-    // same values as the wraps taken one after the other.
     const float* const ringL = lines[0].buffer.getWritePointer (0);
     const float* const ringR = lines[1].buffer.getWritePointer (0);
 
-    const __m128 highest = _mm_set1_ps (highestPosition);
-    const __m128 lowest = _mm_set1_ps (lowestPosition);
-    const __m128 windowUp = _mm_set1_ps ((float) window);
-    const __m128 windowDown = _mm_set1_ps (-(float) window);
-    const __m128 secondTap = _mm_setr_ps (0.0f, (float) halfWindow, 0.0f, (float) halfWindow);
-    const __m128 centre = _mm_set1_ps (windowCentre);
-    const __m128 rate = _mm_set1_ps (crossfadeRate);
-    const __m128 one = _mm_set1_ps (1.0f);
-    const __m128 signBit = _mm_set1_ps (-0.0f);
-    const __m128 firstTapSign = _mm_setr_ps (-0.0f, 0.0f, -0.0f, 0.0f);
-    const __m128 firstTapOne = _mm_setr_ps (1.0f, 0.0f, 1.0f, 0.0f);
-    const __m128i nextSample = _mm_set1_epi32 (1);
-
-    __m128 p1 = _mm_setr_ps (position1[0], position1[0], position1[1], position1[1]);
-    __m128 taps = _mm_setr_ps (position1[0], position2[0], position1[1], position2[1]);
-    __m128 h = _mm_setr_ps (crossfade[0], crossfade[0], crossfade[1], crossfade[1]);
-    __m128 y = _mm_setr_ps (lines[0].y1, lines[0].y2, lines[1].y1, lines[1].y2);
-
-    const auto pairAt = [] (const float* p) noexcept
-    {
-        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
-    };
+    StereoTaps taps;
+    taps.p1 = _mm_setr_ps (position1[0], position1[0], position1[1], position1[1]);
+    taps.positions = _mm_setr_ps (position1[0], position2[0], position1[1], position2[1]);
+    taps.h = _mm_setr_ps (crossfade[0], crossfade[0], crossfade[1], crossfade[1]);
+    taps.y = _mm_setr_ps (lines[0].y1, lines[0].y2, lines[1].y1, lines[1].y2);
 
     for (int start = 0; start < numSamples;)
     {
@@ -233,63 +299,24 @@ void PitchShifter::processStereo (float* left, float* right, int numSamples) noe
         std::copy (outR, outR + n, lines[1].buffer.getWritePointer (0) + w);
         std::copy (outR, outR + n, lines[1].buffer.getWritePointer (0) + ChannelLine::ringLength + w);
 
-        // The ring place (in the second copy) of the sample before the current one: a tap
-        // d samples back reads the pair (older, newer) from d places before it.
-        __m128i before = _mm_set1_epi32 (ChannelLine::ringLength + w - 1);
-
-        const auto tick = [&] (int i, __m128 s) noexcept
-        {
-            const __m128 q = _mm_add_ps (p1, s);
-            p1 = _mm_add_ps (q, _mm_or_ps (_mm_and_ps (_mm_cmplt_ps (highest, q), windowDown),
-                                           _mm_and_ps (_mm_cmplt_ps (q, lowest), windowUp)));
-
-            // p1 >= 12 puts tap 2 at 2512 or more: only the upper wrap can apply (and never
-            // to the tap 1 lanes, which gain 0).
-            taps = _mm_add_ps (p1, secondTap);
-            taps = _mm_add_ps (taps, _mm_and_ps (_mm_cmplt_ps (highest, taps), windowDown));
-
-            const __m128 target = _mm_div_ps (_mm_andnot_ps (signBit, _mm_sub_ps (p1, centre)), centre);
-            h = _mm_add_ps (h, _mm_mul_ps (rate, _mm_sub_ps (target, h)));
-
-            // Positions stay within 12..5012 samples, where the truncation is the floor.
-            const __m128i whole = _mm_cvttps_epi32 (taps);
-            const __m128 a = _mm_sub_ps (one, _mm_sub_ps (taps, _mm_cvtepi32_ps (whole)));
-
-            const __m128i place = _mm_sub_epi32 (before, whole);
-            before = _mm_add_epi32 (before, nextSample);
-            const auto l1 = (unsigned) _mm_cvtsi128_si32 (place);
-            const auto l2 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (place, 1));
-            const auto r1 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (place, 2));
-            const auto r2 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (place, 3));
-
-            const __m128 pairsL = _mm_movelh_ps (pairAt (ringL + l1), pairAt (ringL + l2));
-            const __m128 pairsR = _mm_movelh_ps (pairAt (ringR + r1), pairAt (ringR + r2));
-            const __m128 older = _mm_shuffle_ps (pairsL, pairsR, _MM_SHUFFLE (2, 0, 2, 0));
-            const __m128 newer = _mm_shuffle_ps (pairsL, pairsR, _MM_SHUFFLE (3, 1, 3, 1));
-
-            y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (a, newer), older), _mm_mul_ps (a, y));
-
-            // Tap 1 weighs 1 - h (1 + -h, the same value), tap 2 weighs h.
-            const __m128 weighted = _mm_mul_ps (y, _mm_add_ps (_mm_xor_ps (h, firstTapSign), firstTapOne));
-            const __m128 sums = _mm_add_ps (weighted, _mm_shuffle_ps (weighted, weighted, _MM_SHUFFLE (2, 3, 0, 1)));
-            outL[i] = _mm_cvtss_f32 (sums);
-            outR[i] = _mm_cvtss_f32 (_mm_movehl_ps (sums, sums));
-        };
+        // The ring place (in the second copy) of the sample before the stretch's first one.
+        const int before = ChannelLine::ringLength + w - 1;
 
         // The speeds glide only for a few hundred samples after a change; past that their
         // steps stand at the targets.
         int i = 0;
+        __m128i place = _mm_set1_epi32 (before);
         for (; i < n && (speed[0].isSmoothing() || speed[1].isSmoothing()); ++i)
         {
             const float sL = speed[0].getNextValue();
             const float sR = speed[1].getNextValue();
-            tick (i, _mm_setr_ps (sL, sL, sR, sR));
+            stepStereoTaps (taps, _mm_setr_ps (sL, sL, sR, sR), place, ringL, ringR, outL + i, outR + i);
         }
 
-        const __m128 standing = _mm_setr_ps (speed[0].getTargetValue(), speed[0].getTargetValue(),
-                                             speed[1].getTargetValue(), speed[1].getTargetValue());
-        for (; i < n; ++i)
-            tick (i, standing);
+        if (i < n)
+            runStereoTapsAtStandingSpeeds (taps, _mm_setr_ps (speed[0].getTargetValue(), speed[0].getTargetValue(),
+                                                              speed[1].getTargetValue(), speed[1].getTargetValue()),
+                                           ringL, ringR, before + i, outL + i, outR + i, n - i);
 
         const int next = w + n == ChannelLine::ringLength ? 0 : w + n;
         lines[0].writePos = next;
@@ -298,16 +325,16 @@ void PitchShifter::processStereo (float* left, float* right, int numSamples) noe
     }
 
     alignas (16) float lanes[4];
-    _mm_store_ps (lanes, p1);
+    _mm_store_ps (lanes, taps.p1);
     position1[0] = lanes[0];
     position1[1] = lanes[2];
-    _mm_store_ps (lanes, taps);
+    _mm_store_ps (lanes, taps.positions);
     position2[0] = lanes[1];
     position2[1] = lanes[3];
-    _mm_store_ps (lanes, h);
+    _mm_store_ps (lanes, taps.h);
     crossfade[0] = lanes[0];
     crossfade[1] = lanes[2];
-    _mm_store_ps (lanes, y);
+    _mm_store_ps (lanes, taps.y);
     lines[0].y1 = lanes[0];
     lines[0].y2 = lanes[1];
     lines[1].y1 = lanes[2];
