@@ -1,35 +1,103 @@
 #include "fxnodes/shifter/PitchShifter.h"
 
-#include "dsp/RingRead.h"
+#include <algorithm>
+#include <emmintrin.h>
+
+#include "dsp/VectorClones.h"
 
 namespace mbfx::nodes::shifter
 {
 
-float PitchShifter::TapLine::sampleBeforeLatest (int k) const noexcept
+namespace
 {
-    return buffer.getSample (0, dsp::ringIndexBehind (writePos, k + 1, ringPositions));
-}
+    using Shifter = PitchShifter;
 
-inline float PitchShifter::readFractionalDelay (TapLine& line, float x, float position) noexcept
+    // Both channels' taps in four lanes: left tap 1, left tap 2, right tap 1, right tap 2.
+    // Each lane runs the operations of one channel's tap in their scalar order; the position
+    // and crossfade lanes of a channel hold the same value twice.
+    struct StereoTaps
+    {
+        __m128 p1, positions, h, y;
+    };
+
+    inline __m128 pairAt (const float* p) noexcept
+    {
+        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
+    }
+
+    // One sample of both channels: moves the taps by the steps, reads the lines around
+    // `place` (the ring place of the sample before the current one, moved on here) and writes
+    // the outputs. A step stays within -2..0.5 samples, so a tap that crosses a window edge
+    // comes back inside with one wrap, and at most one of the two wraps applies: adding 0 in
+    // the lanes that do not wrap, and -window for a subtraction, gives the same values as the
+    // wraps taken one after the other.
+    inline void stepStereoTaps (StereoTaps& t, __m128 steps, __m128i& place, const float* ringL, const float* ringR,
+                                float* outL, float* outR) noexcept
+    {
+        const __m128 highest = _mm_set1_ps (Shifter::highestPosition);
+        const __m128 windowDown = _mm_set1_ps (-(float) Shifter::window);
+        const __m128 centre = _mm_set1_ps (Shifter::windowCentre);
+
+        const __m128 q = _mm_add_ps (t.p1, steps);
+        t.p1 = _mm_add_ps (q, _mm_or_ps (_mm_and_ps (_mm_cmplt_ps (highest, q), windowDown),
+                                         _mm_and_ps (_mm_cmplt_ps (q, _mm_set1_ps (Shifter::lowestPosition)),
+                                                     _mm_set1_ps ((float) Shifter::window))));
+
+        // p1 >= 12 puts tap 2 at 2512 or more: only the upper wrap can apply (and never to the
+        // tap 1 lanes, which gain 0).
+        __m128 taps = _mm_add_ps (t.p1, _mm_setr_ps (0.0f, (float) Shifter::halfWindow, 0.0f, (float) Shifter::halfWindow));
+        taps = _mm_add_ps (taps, _mm_and_ps (_mm_cmplt_ps (highest, taps), windowDown));
+        t.positions = taps;
+
+        const __m128 target = _mm_div_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), _mm_sub_ps (t.p1, centre)), centre);
+        t.h = _mm_add_ps (t.h, _mm_mul_ps (_mm_set1_ps (Shifter::crossfadeRate), _mm_sub_ps (target, t.h)));
+
+        // Positions stay within 12..5012 samples, where the truncation is the floor.
+        const __m128i whole = _mm_cvttps_epi32 (taps);
+        const __m128 a = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_sub_ps (taps, _mm_cvtepi32_ps (whole)));
+
+        // Each tap reads the pair (older, newer) that starts `whole` places before `place`.
+        const __m128i from = _mm_sub_epi32 (place, whole);
+        place = _mm_add_epi32 (place, _mm_set1_epi32 (1));
+        const auto l1 = (unsigned) _mm_cvtsi128_si32 (from);
+        const auto l2 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (from, 1));
+        const auto r1 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (from, 2));
+        const auto r2 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (from, 3));
+
+        const __m128 pairsL = _mm_movelh_ps (pairAt (ringL + l1), pairAt (ringL + l2));
+        const __m128 pairsR = _mm_movelh_ps (pairAt (ringR + r1), pairAt (ringR + r2));
+        const __m128 older = _mm_shuffle_ps (pairsL, pairsR, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 newer = _mm_shuffle_ps (pairsL, pairsR, _MM_SHUFFLE (3, 1, 3, 1));
+
+        t.y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (a, newer), older), _mm_mul_ps (a, t.y));
+
+        // Tap 1 weighs 1 - h (1 + -h, the same value), tap 2 weighs h.
+        const __m128 weights = _mm_add_ps (_mm_xor_ps (t.h, _mm_setr_ps (-0.0f, 0.0f, -0.0f, 0.0f)),
+                                           _mm_setr_ps (1.0f, 0.0f, 1.0f, 0.0f));
+        const __m128 weighted = _mm_mul_ps (t.y, weights);
+        const __m128 sums = _mm_add_ps (weighted, _mm_shuffle_ps (weighted, weighted, _MM_SHUFFLE (2, 3, 0, 1)));
+        *outL = _mm_cvtss_f32 (sums);
+        *outR = _mm_cvtss_f32 (_mm_movehl_ps (sums, sums));
+    }
+
+    // numSamples samples at standing steps; `before` is the ring place of the sample before
+    // the first one.
+    VO_AVX_CLONES void runStereoTapsAtStandingSpeeds (StereoTaps& taps, __m128 steps, const float* ringL, const float* ringR,
+                                                      int before, float* outL, float* outR, int numSamples) noexcept
+    {
+        StereoTaps t = taps;
+        __m128i place = _mm_set1_epi32 (before);
+
+        for (int i = 0; i < numSamples; ++i)
+            stepStereoTaps (t, steps, place, ringL, ringR, outL + i, outR + i);
+
+        taps = t;
+    }
+} // namespace
+
+float PitchShifter::ChannelLine::sampleBeforeLatest (int k) const noexcept
 {
-    float* data = line.buffer.getWritePointer (0);
-    const int w = line.writePos;
-    data[w] = x;
-
-    // Positions stay within 12..5012 samples, where the truncation is the floor: no library call.
-    const int d = (int) position;
-    const float frac = position - (position >= 0.0f ? (float) d : std::floor (position));
-    const float a = 1.0f - frac;
-
-    const int ip = dsp::ringIndexBehind (w, d, TapLine::ringPositions);
-    const int iq = dsp::ringIndexBehind (ip, 1, TapLine::ringPositions);
-
-    line.y = a * data[ip] + data[iq] - a * line.y;
-
-    if (++line.writePos >= TapLine::ringPositions)
-        line.writePos = 0;
-
-    return line.y;
+    return buffer.getSample (0, ringLength + writePos - 1 - k);
 }
 
 PitchShifter::PitchShifter()
@@ -45,17 +113,15 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
 
-    for (auto& channelLines : lines)
+    for (auto& line : lines)
     {
-        for (auto& line : channelLines)
-        {
-            if (line.buffer.getNumChannels() != 1 || line.buffer.getNumSamples() != TapLine::bufferSamples)
-                line.buffer.setSize (1, TapLine::bufferSamples);
+        if (line.buffer.getNumChannels() != 1 || line.buffer.getNumSamples() != 2 * ChannelLine::ringLength)
+            line.buffer.setSize (1, 2 * ChannelLine::ringLength);
 
-            line.buffer.clear();
-            line.writePos = TapLine::initialWritePos;
-            line.y = 0.0f;
-        }
+        line.buffer.clear();
+        line.writePos = 0;
+        line.y1 = 0.0f;
+        line.y2 = 0.0f;
     }
 
     for (auto& s : speed)
@@ -79,13 +145,13 @@ void PitchShifter::reseedInterpolators (int channel) noexcept
     while (next2 > highestPosition)
         next2 -= (float) window;
 
-    auto& line1 = lines[channel][0];
-    auto& line2 = lines[channel][1];
+    auto& line = lines[channel];
 
-    if (line1.buffer.getNumSamples() == TapLine::bufferSamples)
-        line1.y = line1.sampleBeforeLatest ((int) next1);
-    if (line2.buffer.getNumSamples() == TapLine::bufferSamples)
-        line2.y = line2.sampleBeforeLatest ((int) next2);
+    if (line.buffer.getNumSamples() == 2 * ChannelLine::ringLength)
+    {
+        line.y1 = line.sampleBeforeLatest ((int) next1);
+        line.y2 = line.sampleBeforeLatest ((int) next2);
+    }
 }
 
 void PitchShifter::setChannelSpeed (int channel, float v, bool detune, bool laneIsActive)
@@ -129,34 +195,150 @@ void PitchShifter::processSamples (const juce::dsp::AudioBlock<float>& block, co
                                    const bool[5], int numSamples)
 {
     const int channels = juce::jmin (2, (int) block.getNumChannels());
-    float* data[2] = { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
 
-    for (int i = 0; i < numSamples; ++i)
+    // Mono blocks move only the left line on; the lines then run apart and each goes alone.
+    if (channels == 2 && lines[0].writePos == lines[1].writePos)
     {
-        for (int c = 0; c < channels; ++c)
-        {
-            const float step = speed[c].getNextValue();
+        processStereo (block.getChannelPointer (0), block.getChannelPointer (1), numSamples);
+        return;
+    }
 
-            float p1 = position1[c] + step;
+    for (int c = 0; c < channels; ++c)
+        processChannel (c, block.getChannelPointer ((size_t) c), numSamples);
+}
+
+void PitchShifter::processChannel (int channel, float* samples, int numSamples) noexcept
+{
+    auto& line = lines[channel];
+    auto& step = speed[channel];
+    float* const ring = line.buffer.getWritePointer (0);
+
+    float p1 = position1[channel];
+    float p2 = position2[channel];
+    float h = crossfade[channel];
+    float y1 = line.y1;
+    float y2 = line.y2;
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int w = line.writePos;
+        const int n = std::min ({ numSamples - start, ChannelLine::maxStretch, ChannelLine::ringLength - w });
+        float* const out = samples + start;
+
+        std::copy (out, out + n, ring + w);
+        std::copy (out, out + n, ring + ChannelLine::ringLength + w);
+
+        // base[i] is the stretch's sample i; base[i - d] the one written d samples before it.
+        const float* const base = ring + ChannelLine::ringLength + w;
+
+        const auto tick = [&] (int i, float s) noexcept
+        {
+            p1 += s;
             while (p1 > highestPosition) p1 -= (float) window;
             while (p1 < lowestPosition)  p1 += (float) window;
 
-            float p2 = p1 + (float) halfWindow;
+            // p1 >= 12 puts p2 at 2512 or more: only the upper wrap can apply.
+            p2 = p1 + (float) halfWindow;
             while (p2 > highestPosition) p2 -= (float) window;
-            while (p2 < lowestPosition)  p2 += (float) window;
 
-            position1[c] = p1;
-            position2[c] = p2;
-
-            float h = crossfade[c];
             h = h + crossfadeRate * (std::abs (p1 - windowCentre) / windowCentre - h);
-            crossfade[c] = h;
 
-            const float x = data[c][i];
-            data[c][i] = readFractionalDelay (lines[c][0], x, p1) * (1.0f - h)
-                       + readFractionalDelay (lines[c][1], x, p2) * h;
-        }
+            // Positions stay within 12..5012 samples, where the truncation is the floor.
+            const int d1 = (int) p1;
+            const float a1 = 1.0f - (p1 - (float) d1);
+            y1 = a1 * base[i - d1] + base[i - d1 - 1] - a1 * y1;
+
+            const int d2 = (int) p2;
+            const float a2 = 1.0f - (p2 - (float) d2);
+            y2 = a2 * base[i - d2] + base[i - d2 - 1] - a2 * y2;
+
+            out[i] = y1 * (1.0f - h) + y2 * h;
+        };
+
+        // The speed glides only for a few hundred samples after a change; past that its step
+        // stands at the target.
+        int i = 0;
+        for (; i < n && step.isSmoothing(); ++i)
+            tick (i, step.getNextValue());
+
+        const float standing = step.getTargetValue();
+        for (; i < n; ++i)
+            tick (i, standing);
+
+        line.writePos = w + n == ChannelLine::ringLength ? 0 : w + n;
+        start += n;
     }
+
+    position1[channel] = p1;
+    position2[channel] = p2;
+    crossfade[channel] = h;
+    line.y1 = y1;
+    line.y2 = y2;
+}
+
+void PitchShifter::processStereo (float* left, float* right, int numSamples) noexcept
+{
+    const float* const ringL = lines[0].buffer.getWritePointer (0);
+    const float* const ringR = lines[1].buffer.getWritePointer (0);
+
+    StereoTaps taps;
+    taps.p1 = _mm_setr_ps (position1[0], position1[0], position1[1], position1[1]);
+    taps.positions = _mm_setr_ps (position1[0], position2[0], position1[1], position2[1]);
+    taps.h = _mm_setr_ps (crossfade[0], crossfade[0], crossfade[1], crossfade[1]);
+    taps.y = _mm_setr_ps (lines[0].y1, lines[0].y2, lines[1].y1, lines[1].y2);
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int w = lines[0].writePos;
+        const int n = std::min ({ numSamples - start, ChannelLine::maxStretch, ChannelLine::ringLength - w });
+        float* const outL = left + start;
+        float* const outR = right + start;
+
+        std::copy (outL, outL + n, lines[0].buffer.getWritePointer (0) + w);
+        std::copy (outL, outL + n, lines[0].buffer.getWritePointer (0) + ChannelLine::ringLength + w);
+        std::copy (outR, outR + n, lines[1].buffer.getWritePointer (0) + w);
+        std::copy (outR, outR + n, lines[1].buffer.getWritePointer (0) + ChannelLine::ringLength + w);
+
+        // The ring place (in the second copy) of the sample before the stretch's first one.
+        const int before = ChannelLine::ringLength + w - 1;
+
+        // The speeds glide only for a few hundred samples after a change; past that their
+        // steps stand at the targets.
+        int i = 0;
+        __m128i place = _mm_set1_epi32 (before);
+        for (; i < n && (speed[0].isSmoothing() || speed[1].isSmoothing()); ++i)
+        {
+            const float sL = speed[0].getNextValue();
+            const float sR = speed[1].getNextValue();
+            stepStereoTaps (taps, _mm_setr_ps (sL, sL, sR, sR), place, ringL, ringR, outL + i, outR + i);
+        }
+
+        if (i < n)
+            runStereoTapsAtStandingSpeeds (taps, _mm_setr_ps (speed[0].getTargetValue(), speed[0].getTargetValue(),
+                                                              speed[1].getTargetValue(), speed[1].getTargetValue()),
+                                           ringL, ringR, before + i, outL + i, outR + i, n - i);
+
+        const int next = w + n == ChannelLine::ringLength ? 0 : w + n;
+        lines[0].writePos = next;
+        lines[1].writePos = next;
+        start += n;
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, taps.p1);
+    position1[0] = lanes[0];
+    position1[1] = lanes[2];
+    _mm_store_ps (lanes, taps.positions);
+    position2[0] = lanes[1];
+    position2[1] = lanes[3];
+    _mm_store_ps (lanes, taps.h);
+    crossfade[0] = lanes[0];
+    crossfade[1] = lanes[2];
+    _mm_store_ps (lanes, taps.y);
+    lines[0].y1 = lanes[0];
+    lines[0].y2 = lanes[1];
+    lines[1].y1 = lanes[2];
+    lines[1].y2 = lanes[3];
 }
 
 } // namespace mbfx::nodes::shifter

@@ -19,22 +19,26 @@ public:
     void reset() override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
-    // One read tap: a ring of 5024 positions with first-order allpass interpolation.
-    struct TapLine
+    // One channel's delay line, read by both taps through first-order allpass interpolation.
+    // The ring is stored twice, one copy right after the other, so that a read up to
+    // ringLength places behind any place of the second copy needs no wrap. A block is written
+    // into the ring in stretches of at most maxStretch samples before the stretch is read: the
+    // longest read (longestRead places behind the newest sample) then still finds every
+    // sample it needs, as no write of the stretch comes back round to it.
+    struct ChannelLine
     {
-        static constexpr int bufferSamples = 5025;
-        static constexpr int ringPositions = 5024;
-        static constexpr int initialWritePos = 5023;
+        static constexpr int ringLength = 6144;
+        static constexpr int longestRead = 5013;
+        static constexpr int maxStretch = 1024;
+        static_assert (maxStretch <= ringLength - longestRead, "a stretch must not overwrite what it reads");
 
-        juce::AudioBuffer<float> buffer;
-        int writePos = initialWritePos;
-        float y = 0.0f;
+        juce::AudioBuffer<float> buffer;   // 2 x ringLength samples
+        int writePos = 0;                  // the ring place the next sample goes to
+        float y1 = 0.0f, y2 = 0.0f;        // the taps' interpolator states
 
-        // The sample written k samples before the latest one (k = 0 is the latest).
+        // The sample written k samples before the latest one (k = 0 is the latest, k < ringLength).
         float sampleBeforeLatest (int k) const noexcept;
     };
-
-    static float readFractionalDelay (TapLine& line, float x, float position) noexcept;
 
     static constexpr int window = 5000;
     static constexpr int halfWindow = 2500;
@@ -53,7 +57,7 @@ public:
     float getCrossfade (int channel) const noexcept  { return crossfade[channel]; }
 
 private:
-    TapLine lines[2][2]; // [channel][tap]
+    ChannelLine lines[2];
     float position1[2] = { windowCentre, lowestPosition };
     float position2[2] = { windowCentre, windowCentre };
     float crossfade[2] = { 0.0f, 0.0f };
@@ -64,6 +68,8 @@ private:
                            const bool laneActive[5], int numSamples) override;
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
                          const bool laneActive[5], int numSamples) override;
+    void processChannel (int channel, float* samples, int numSamples) noexcept;
+    void processStereo (float* left, float* right, int numSamples) noexcept;
     void setChannelSpeed (int channel, float v, bool detune, bool laneActive);
     void reseedInterpolators (int channel) noexcept;
 };

@@ -226,3 +226,93 @@ TEST (FxNodePitchShifter, NoToneAtHalfSampleRateAfterSnapToCentre)
         EXPECT_EQ (measure::peak (tail, 8000), 0.0f);
     }
 }
+
+// The line is filled and read in stretches bounded by the block, a stretch limit and the
+// ring's end. However the stream is cut into blocks, every sample comes out the same: one up
+// and one down shift, through the speed glide, many window wraps and several turns of the ring.
+TEST (FxNodePitchShifter, OutputDoesNotDependOnTheBlockLength)
+{
+    const auto input = nodetest::whiteNoise (30000, 0.8f, 21);
+
+    const auto render = [&] (int blockSize)
+    {
+        auto runner = makeShifter (44100.0, blockSize);
+        runner.setKnobs ({ 0.2f, 0.85f, 0.3f, 0.0f });
+        auto buffer = input;
+        runner.process (buffer, blockSize);
+        return buffer;
+    };
+
+    const auto reference = render (1);
+
+    for (int blockSize : { 17, 512, 1500, 8192 })
+    {
+        SCOPED_TRACE (testing::Message() << "block " << blockSize);
+        const auto output = render (blockSize);
+
+        int mismatches = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                mismatches += output.getSample (ch, i) != reference.getSample (ch, i) ? 1 : 0;
+
+        EXPECT_EQ (mismatches, 0);
+    }
+}
+
+// Each channel's output depends only on its own input and controls. A mono block moves the
+// left channel on alone; from then on the channels are no longer in step and each one runs by
+// itself, yet both must come out exactly as in a run where they stayed together.
+TEST (FxNodePitchShifter, ChannelsComeOutAloneAsTogether)
+{
+    constexpr int blockSize = 256;
+    constexpr int length = 16000;
+    const auto input = nodetest::whiteNoise (length + blockSize, 0.8f, 8);
+
+    struct Case { float leftKnob, rightKnob; };
+    const Case cases[] = { { 0.2f, 0.85f }, { 0.9f, 0.05f }, { 0.62f, 0.62f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "knobs " << c.leftKnob << ", " << c.rightKnob);
+
+        // Together: left and right from the start.
+        auto together = makeShifter (44100.0, blockSize);
+        together.setKnobs ({ c.leftKnob, c.rightKnob, 0.0f, 0.0f });
+        juce::AudioBuffer<float> both (2, length + blockSize);
+        both.copyFrom (0, 0, input, 0, 0, length + blockSize);
+        both.copyFrom (1, 0, input, 1, 0, length + blockSize);
+        together.process (both, blockSize);
+
+        // Apart: a first mono block of the left input, then both channels, the right one
+        // starting from its first sample.
+        auto apart = makeShifter (44100.0, blockSize);
+        apart.setKnobs ({ c.leftKnob, c.rightKnob, 0.0f, 0.0f });
+        juce::AudioBuffer<float> mono (1, blockSize);
+        mono.copyFrom (0, 0, input, 0, 0, blockSize);
+        {
+            juce::dsp::AudioBlock<float> block (mono);
+            juce::dsp::ProcessContextReplacing<float> context (block);
+            const auto lanes = juce::dsp::AudioBlock<float> (apart.lanes).getSubBlock (0, (size_t) blockSize);
+            const bool inactive[5] = {};
+            apart.getNode().process (context, lanes, apart.params, inactive, blockSize);
+        }
+
+        juce::AudioBuffer<float> rest (2, length);
+        rest.copyFrom (0, 0, input, 0, blockSize, length);
+        rest.copyFrom (1, 0, input, 1, 0, length);
+        apart.process (rest, blockSize);
+
+        int leftMismatches = 0, rightMismatches = 0;
+        for (int i = 0; i < blockSize; ++i)
+            leftMismatches += mono.getSample (0, i) != both.getSample (0, i) ? 1 : 0;
+        for (int i = 0; i < length; ++i)
+        {
+            leftMismatches += rest.getSample (0, i) != both.getSample (0, blockSize + i) ? 1 : 0;
+            rightMismatches += rest.getSample (1, i) != both.getSample (1, i) ? 1 : 0;
+        }
+
+        EXPECT_EQ (leftMismatches, 0);
+        EXPECT_EQ (rightMismatches, 0);
+        EXPECT_GT (measure::peak (rest, 4000), 0.1f);
+    }
+}
