@@ -258,6 +258,15 @@ void LoFi::holdPlain (float* data, int numSamples, float q, float invQ, int relo
             continue;
         }
 
+        if (step == 1)
+        {
+            // A hold of one sample keeps every sample: the samples quantized in place.
+            quantizePlainChannel (data + i, numSamples - i, q, invQ);
+            heldSample = data[numSamples - 1];
+            counter = reload;
+            break;
+        }
+
         const int points = juce::jmin (maxHoldPoints, 1 + (numSamples - 1 - i) / step);
         for (int k = 0; k < points; ++k)
             holdInputs[k] = data[i + k * step];
