@@ -277,8 +277,15 @@ void LoFi::holdPlain (float* data, int numSamples, float q, float invQ, int relo
         const int last = i + (points - 1) * step;
         const int end = juce::jmin (last + step, numSamples);
         const int width = (step + 3) & ~3;
+        const int whole = end - i >= width ? juce::jmin (points, (end - width - i) / step + 1) : 0;
         int k = 0;
-        for (; k < points && i + k * step + width <= end; ++k)
+        if (width == 4)
+        {
+            // Holds of up to four samples: one store a stretch.
+            for (float* stretch = data + i; k < whole; ++k, stretch += step)
+                _mm_storeu_ps (stretch, _mm_set1_ps (holdInputs[k]));
+        }
+        for (; k < whole; ++k)
         {
             const __m128 y4 = _mm_set1_ps (holdInputs[k]);
             float* stretch = data + i + k * step;
