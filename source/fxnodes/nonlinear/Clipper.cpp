@@ -62,9 +62,11 @@ namespace
     }
 
     // (double) (t pi / 4) - t (|t| - 1) (0.2447 + 0.0663 |t|) in double precision, for two lanes.
-    inline __m128 atanApprox2 (__m128 t, __m128 absT, __m128 quarterPiT) noexcept
+    // The magnitude in double precision is that of the widened t, exactly as the widened |t|.
+    inline __m128 atanApprox2 (__m128 t, __m128 quarterPiT) noexcept
     {
-        const __m128d td = _mm_cvtps_pd (t), ad = _mm_cvtps_pd (absT), qd = _mm_cvtps_pd (quarterPiT);
+        const __m128d td = _mm_cvtps_pd (t), qd = _mm_cvtps_pd (quarterPiT);
+        const __m128d ad = _mm_andnot_pd (_mm_set1_pd (-0.0), td);
         const __m128d correction = _mm_mul_pd (_mm_mul_pd (td, _mm_sub_pd (ad, _mm_set1_pd (1.0))),
                                                _mm_add_pd (_mm_set1_pd (0.2447), _mm_mul_pd (_mm_set1_pd (0.0663), ad)));
         return _mm_cvtpd_ps (_mm_sub_pd (qd, correction));
@@ -81,11 +83,10 @@ namespace
         const __m128 w = _mm_mul_ps (c (1.5f), fastExp4 (_mm_mul_ps (_mm_mul_ps (c (-4.0f), d), d)));
 
         const __m128 t = _mm_mul_ps (c (3.0f), d);
-        const __m128 absT = _mm_andnot_ps (_mm_set1_ps (-0.0f), t);
         // A quarter is exact, so the product equals the scalar quotient by 4.
         const __m128 quarterPiT = _mm_mul_ps (_mm_mul_ps (t, c (pi)), c (0.25f));
-        const __m128 low = atanApprox2 (t, absT, quarterPiT);
-        const __m128 high = atanApprox2 (_mm_movehl_ps (t, t), _mm_movehl_ps (absT, absT), _mm_movehl_ps (quarterPiT, quarterPiT));
+        const __m128 low = atanApprox2 (t, quarterPiT);
+        const __m128 high = atanApprox2 (_mm_movehl_ps (t, t), _mm_movehl_ps (quarterPiT, quarterPiT));
         const __m128 atanA = _mm_movelh_ps (low, high);
 
         __m128 y = _mm_add_ps (_mm_mul_ps (atanA, _mm_sub_ps (c (1.0f), w)), _mm_mul_ps (fastSin4 (_mm_mul_ps (c (8.0f * pi), d)), w));
@@ -106,9 +107,10 @@ namespace
     }
 
     // atanApprox2 for four lanes.
-    inline __m128 atanApprox4 (__m128 t, __m128 absT, __m128 quarterPiT) noexcept
+    inline __m128 atanApprox4 (__m128 t, __m128 quarterPiT) noexcept
     {
-        const __m256d td = _mm256_cvtps_pd (t), ad = _mm256_cvtps_pd (absT), qd = _mm256_cvtps_pd (quarterPiT);
+        const __m256d td = _mm256_cvtps_pd (t), qd = _mm256_cvtps_pd (quarterPiT);
+        const __m256d ad = _mm256_andnot_pd (_mm256_set1_pd (-0.0), td);
         const __m256d correction = _mm256_mul_pd (_mm256_mul_pd (td, _mm256_sub_pd (ad, _mm256_set1_pd (1.0))),
                                                   _mm256_add_pd (_mm256_set1_pd (0.2447), _mm256_mul_pd (_mm256_set1_pd (0.0663), ad)));
         return _mm256_cvtpd_ps (_mm256_sub_pd (qd, correction));
@@ -126,10 +128,9 @@ namespace
         const __m256 w = _mm256_mul_ps (splat (1.5f), fastExp8 (_mm256_mul_ps (_mm256_mul_ps (splat (-4.0f), d), d)));
 
         const __m256 t = _mm256_mul_ps (splat (3.0f), d);
-        const __m256 absT = wide::absolute (t);
         const __m256 quarterPiT = _mm256_mul_ps (_mm256_mul_ps (t, splat (pi)), splat (0.25f));
-        const __m128 low = atanApprox4 (_mm256_castps256_ps128 (t), _mm256_castps256_ps128 (absT), _mm256_castps256_ps128 (quarterPiT));
-        const __m128 high = atanApprox4 (_mm256_extractf128_ps (t, 1), _mm256_extractf128_ps (absT, 1), _mm256_extractf128_ps (quarterPiT, 1));
+        const __m128 low = atanApprox4 (_mm256_castps256_ps128 (t), _mm256_castps256_ps128 (quarterPiT));
+        const __m128 high = atanApprox4 (_mm256_extractf128_ps (t, 1), _mm256_extractf128_ps (quarterPiT, 1));
         const __m256 atanA = _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
 
         __m256 y = _mm256_add_ps (_mm256_mul_ps (atanA, _mm256_sub_ps (splat (1.0f), w)), _mm256_mul_ps (fastSin8 (_mm256_mul_ps (splat (8.0f * pi), d)), w));
