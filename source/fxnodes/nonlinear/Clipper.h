@@ -9,8 +9,9 @@ namespace mbfx::nodes::nonlinear
 // The clipper's fixed folding clip curve, in place on every channel of the block: with
 // d = gain x sample, an arctangent-like rise blended into two rational sines that fold the
 // curve over; the result is limited to -1..1. The curve is odd; it first crosses zero at
-// d = 0.1167 and stays at -1 from d = 0.306 on.
-void clipperCurve (const juce::dsp::AudioBlock<float>& block, float gain, int numSamples) noexcept;
+// d = 0.1167 and stays at -1 from d = 0.306 on. Eight samples at a time on processors with AVX
+// (unless wideLanes is false), else four; every lane gives the one-by-one result to the bit.
+void clipperCurve (const juce::dsp::AudioBlock<float>& block, float gain, int numSamples, bool wideLanes = true) noexcept;
 
 // Clipper (effect type 18): clipperCurve after an input gain, then a high-pass, a low-pass and
 // an output level of -12..0 dB. The input fades in over 0.3 s after every prepare.

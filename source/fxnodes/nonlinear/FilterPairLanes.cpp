@@ -1,6 +1,7 @@
 #include "fxnodes/nonlinear/FilterPairLanes.h"
 
 #include "dsp/StateFlush.h"
+#include "dsp/VectorClones.h"
 
 #include <emmintrin.h>
 
@@ -23,7 +24,9 @@ namespace
     }
 }
 
-void processFilterPairLanes (dsp::FilterPair& filters, const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+// The AVX build runs the same SSE operations on the same lanes, in the three-operand encoding
+// that needs no register copies.
+VO_AVX_CLONES void processFilterPairLanes (dsp::FilterPair& filters, const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     const int n = juce::jmin (numSamples, (int) block.getNumSamples());
 

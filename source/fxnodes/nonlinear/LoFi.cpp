@@ -182,13 +182,63 @@ namespace
         return dsp::roundHalfAway (std::abs (x) * q) * invQ * signOf (x);
     }
 
-    // quantizePlainSample over a channel, four samples at a time; a group with a lane too large
-    // for the four-lane rounding (or not a number) goes one by one.
-    void quantizePlainChannel (float* data, int numSamples, float q, float invQ) noexcept
+}
+
+#if VO_NONLINEAR_AVX
+#pragma GCC push_options
+#pragma GCC target ("avx")
+namespace
+{
+    // The four-lane loop of quantizePlainChannel on eight lanes, over the whole groups of eight;
+    // returns how many samples it took.
+    int quantizePlainAvx (float* data, int numSamples, float q, float invQ) noexcept
+    {
+        using namespace wide;
+        const __m256 q8 = splat (q), invQ8 = splat (invQ), zero = _mm256_setzero_ps(), one = splat (1.0f);
+        int i = 0;
+
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            __m256 x = _mm256_loadu_ps (data + i);
+            const __m256 quiet = _mm256_and_ps (_mm256_cmp_ps (x, splat (-kPlainSilenceBelow), _CMP_GT_OQ),
+                                                _mm256_cmp_ps (x, splat (kPlainSilenceBelow), _CMP_LT_OQ));
+            x = _mm256_andnot_ps (quiet, x);
+
+            const __m256 scaled = _mm256_mul_ps (absolute (x), q8);
+            if (! allRoundable (scaled))
+            {
+                for (int j = i; j < i + 8; ++j)
+                    data[j] = quantizePlainSample (data[j], q, invQ);
+                continue;
+            }
+
+            const __m256 sign = _mm256_sub_ps (_mm256_and_ps (_mm256_cmp_ps (x, zero, _CMP_GT_OQ), one),
+                                               _mm256_and_ps (_mm256_cmp_ps (x, zero, _CMP_LT_OQ), one));
+            _mm256_storeu_ps (data + i, _mm256_mul_ps (_mm256_mul_ps (roundHalfAway8 (scaled), invQ8), sign));
+        }
+
+        return i;
+    }
+}
+#pragma GCC pop_options
+#endif
+
+namespace
+{
+    // quantizePlainSample over a channel, eight samples at a time on processors with AVX (where
+    // allowed), else four; a group with a lane too large for the lanes' rounding (or not a
+    // number) goes one by one.
+    void quantizePlainChannel (float* data, int numSamples, float q, float invQ, bool wideLanes) noexcept
     {
         using namespace lanes;
         const __m128 q4 = splat (q), invQ4 = splat (invQ), zero = _mm_setzero_ps(), one = splat (1.0f);
         int i = 0;
+        juce::ignoreUnused (wideLanes);
+
+       #if VO_NONLINEAR_AVX
+        if (wideLanes && avxAvailable)
+            i = quantizePlainAvx (data, numSamples, q, invQ);
+       #endif
 
         for (; i + 4 <= numSamples; i += 4)
         {
@@ -213,7 +263,7 @@ namespace
     }
 }
 
-void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
+void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamples, bool wideLanes) noexcept
 {
     numSamples = juce::jmin (numSamples, (int) block.getNumSamples());
 
@@ -228,15 +278,15 @@ void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamp
 
         if (! rateReduction)
         {
-            quantizePlainChannel (data, numSamples, q, invQ);
+            quantizePlainChannel (data, numSamples, q, invQ, wideLanes);
             continue;
         }
 
-        holdPlain (data, numSamples, q, invQ, reload, held[ch]);
+        holdPlain (data, numSamples, q, invQ, reload, held[ch], wideLanes);
     }
 }
 
-void LoFi::holdPlain (float* data, int numSamples, float q, float invQ, int reload, float& heldSample) noexcept
+void LoFi::holdPlain (float* data, int numSamples, float q, float invQ, int reload, float& heldSample, bool wideLanes) noexcept
 {
     // holdStep sample by sample, with the shared counter in a local. The plain quantizer holds no
     // state, so only the samples where the counter runs out need it: from the first of them on
@@ -258,18 +308,34 @@ void LoFi::holdPlain (float* data, int numSamples, float q, float invQ, int relo
             continue;
         }
 
+        if (step == 1)
+        {
+            // A hold of one sample keeps every sample: the samples quantized in place.
+            quantizePlainChannel (data + i, numSamples - i, q, invQ, wideLanes);
+            heldSample = data[numSamples - 1];
+            counter = reload;
+            break;
+        }
+
         const int points = juce::jmin (maxHoldPoints, 1 + (numSamples - 1 - i) / step);
         for (int k = 0; k < points; ++k)
             holdInputs[k] = data[i + k * step];
-        quantizePlainChannel (holdInputs, points, q, invQ);
+        quantizePlainChannel (holdInputs, points, q, invQ, wideLanes);
 
         // Stretches in whole stores of four where those stay within the samples gathered (a
         // store may run into the next stretches, which are written after it), the rest one by one.
         const int last = i + (points - 1) * step;
         const int end = juce::jmin (last + step, numSamples);
         const int width = (step + 3) & ~3;
+        const int whole = end - i >= width ? juce::jmin (points, (end - width - i) / step + 1) : 0;
         int k = 0;
-        for (; k < points && i + k * step + width <= end; ++k)
+        if (width == 4)
+        {
+            // Holds of up to four samples: one store a stretch.
+            for (float* stretch = data + i; k < whole; ++k, stretch += step)
+                _mm_storeu_ps (stretch, _mm_set1_ps (holdInputs[k]));
+        }
+        for (; k < whole; ++k)
         {
             const __m128 y4 = _mm_set1_ps (holdInputs[k]);
             float* stretch = data + i + k * step;

@@ -28,7 +28,9 @@ public:
     // smoothers. Channel 0 runs first, then channel 1, so the shared hold counter runs on from
     // one channel into the next and from block to block.
     void quantizeShaped (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
-    void quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+    // The plain quantizer runs eight samples at a time on processors with AVX (unless wideLanes
+    // is false), else four; the same values to the bit.
+    void quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamples, bool wideLanes = true) noexcept;
 
     // numSamples values of uniform noise in -0.001..0.001 into the noise buffer.
     void fillNoise (int numSamples) noexcept;
@@ -47,7 +49,7 @@ private:
     float holdStep (float y, float& heldSample, int reload) noexcept;
 
     // The plain quantizer with the sample-and-hold step over one channel.
-    void holdPlain (float* data, int numSamples, float q, float invQ, int reload, float& heldSample) noexcept;
+    void holdPlain (float* data, int numSamples, float q, float invQ, int reload, float& heldSample, bool wideLanes) noexcept;
 
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
                          const bool laneActive[5], int numSamples) override;

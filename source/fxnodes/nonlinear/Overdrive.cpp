@@ -39,7 +39,46 @@ float Overdrive::wrappedFastSin (float x) noexcept
     return FastMath::sin (x);
 }
 
-void Overdrive::shapeChannel (float* data, int numSamples, float k, float compensation) noexcept
+#if VO_NONLINEAR_AVX
+#pragma GCC push_options
+#pragma GCC target ("avx")
+namespace
+{
+    // The four-lane loop of shapeChannel on eight lanes, over the whole groups of eight;
+    // returns how many samples it took.
+    int shapeChannelAvx (float* data, int numSamples, float k, float compensation) noexcept
+    {
+        using namespace wide;
+        constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+        const __m256 k8 = splat (k), compensation8 = splat (compensation);
+        const __m256 upper = splat (Overdrive::limit), lower = splat (-Overdrive::limit);
+        int i = 0;
+
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const __m256 x = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (data + i), splat (0.5f)), k8);
+            const __m256 turns = _mm256_mul_ps (x, splat (1.0f / twoPi));
+
+            if (! allRoundable (turns))
+            {
+                for (int j = i; j < i + 8; ++j)
+                    data[j] = Overdrive::wrappedFastSin (data[j] * 0.5f * k) * compensation;
+                continue;
+            }
+
+            const __m256 outside = _mm256_or_ps (_mm256_cmp_ps (x, upper, _CMP_GT_OQ), _mm256_cmp_ps (x, lower, _CMP_LT_OQ));
+            const __m256 wrapped = _mm256_sub_ps (x, _mm256_mul_ps (splat (twoPi), roundHalfAway8 (turns)));
+            _mm256_storeu_ps (data + i, _mm256_mul_ps (fastSin8 (select (outside, wrapped, x)), compensation8));
+        }
+
+        return i;
+    }
+}
+#pragma GCC pop_options
+#endif
+
+void Overdrive::shapeChannel (float* data, int numSamples, float k, float compensation, bool wideLanes) noexcept
 {
     using namespace lanes;
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
@@ -47,6 +86,12 @@ void Overdrive::shapeChannel (float* data, int numSamples, float k, float compen
     const __m128 k4 = splat (k), compensation4 = splat (compensation);
     const __m128 upper = splat (limit), lower = splat (-limit);
     int i = 0;
+    juce::ignoreUnused (wideLanes);
+
+   #if VO_NONLINEAR_AVX
+    if (wideLanes && avxAvailable)
+        i = shapeChannelAvx (data, numSamples, k, compensation);
+   #endif
 
     // Four samples at a time, wrapping only the lanes beyond +-pi as wrappedFastSin does; a
     // group with a lane too large for the four-lane rounding (or not a number) goes one by one.

@@ -28,9 +28,10 @@ public:
     // (beyond it the rational function grows without bound).
     static float wrappedFastSin (float x) noexcept;
 
-    // wrappedFastSin (x 0.5 k) x compensation on every sample of one channel, in place; four
-    // samples at a time, each to the bit as one by one.
-    static void shapeChannel (float* data, int numSamples, float k, float compensation) noexcept;
+    // wrappedFastSin (x 0.5 k) x compensation on every sample of one channel, in place; eight
+    // samples at a time on processors with AVX (unless wideLanes is false), else four, each to
+    // the bit as one by one.
+    static void shapeChannel (float* data, int numSamples, float k, float compensation, bool wideLanes = true) noexcept;
 
     // For inspection.
     float getDriveTarget() const noexcept   { return drive.getTargetValue(); }

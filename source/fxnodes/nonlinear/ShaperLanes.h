@@ -3,6 +3,15 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <emmintrin.h>
+#include <immintrin.h>
+
+// Eight-lane (AVX) forms of the same steps, chosen at run time on processors that have AVX. Left
+// out on Windows, where GCC does not keep the stack aligned for spilled AVX registers.
+#if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__) && ! defined (_WIN32)
+ #define VO_NONLINEAR_AVX 1
+#else
+ #define VO_NONLINEAR_AVX 0
+#endif
 
 namespace mbfx::nodes::nonlinear::lanes
 {
@@ -57,4 +66,70 @@ inline __m128 fastExp4 (__m128 x) noexcept
     return _mm_div_ps (num, den);
 }
 
+// Whether the eight-lane forms may run here.
+inline const bool avxAvailable = []
+{
+   #if VO_NONLINEAR_AVX
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+   #else
+    return false;
+   #endif
+}();
+
 } // namespace mbfx::nodes::nonlinear::lanes
+
+#if VO_NONLINEAR_AVX
+#pragma GCC push_options
+#pragma GCC target ("avx")
+
+namespace mbfx::nodes::nonlinear::wide
+{
+
+// The four-lane steps above on eight lanes, each lane again to the bit as the scalar step. Only
+// functions compiled for AVX (the same pragma) may call these.
+
+inline __m256 splat (float v) noexcept   { return _mm256_set1_ps (v); }
+
+inline __m256 signBits (__m256 v) noexcept   { return _mm256_and_ps (v, _mm256_set1_ps (-0.0f)); }
+
+inline __m256 absolute (__m256 v) noexcept   { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v); }
+
+inline __m256 select (__m256 mask, __m256 a, __m256 b) noexcept
+{
+    return _mm256_or_ps (_mm256_and_ps (mask, a), _mm256_andnot_ps (mask, b));
+}
+
+inline bool allRoundable (__m256 x) noexcept
+{
+    return _mm256_movemask_ps (_mm256_cmp_ps (absolute (x), splat (4194304.0f), _CMP_LT_OQ)) == 0xFF;
+}
+
+inline __m256 roundHalfAway8 (__m256 x) noexcept
+{
+    const __m256 sign = signBits (x);
+    const __m256 whole = _mm256_or_ps (_mm256_cvtepi32_ps (_mm256_cvttps_epi32 (x)), sign);
+    const __m256 step = _mm256_and_ps (_mm256_cmp_ps (absolute (_mm256_sub_ps (x, whole)), splat (0.5f), _CMP_GE_OQ), splat (1.0f));
+    return _mm256_add_ps (whole, _mm256_or_ps (step, sign));
+}
+
+inline __m256 fastSin8 (__m256 x) noexcept
+{
+    const __m256 x2 = _mm256_mul_ps (x, x);
+    const __m256 minusX = _mm256_xor_ps (x, _mm256_set1_ps (-0.0f));
+    const __m256 num = _mm256_mul_ps (minusX, _mm256_add_ps (splat ((float) -11511339840), _mm256_mul_ps (x2, _mm256_add_ps (splat ((float) 1640635920), _mm256_mul_ps (x2, _mm256_add_ps (splat ((float) -52785432), _mm256_mul_ps (x2, splat ((float) 479249))))))));
+    const __m256 den = _mm256_add_ps (splat ((float) 11511339840), _mm256_mul_ps (x2, _mm256_add_ps (splat ((float) 277920720), _mm256_mul_ps (x2, _mm256_add_ps (splat ((float) 3177720), _mm256_mul_ps (x2, splat ((float) 18361)))))));
+    return _mm256_div_ps (num, den);
+}
+
+inline __m256 fastExp8 (__m256 x) noexcept
+{
+    const __m256 num = _mm256_add_ps (splat (1680.0f), _mm256_mul_ps (x, _mm256_add_ps (splat (840.0f), _mm256_mul_ps (x, _mm256_add_ps (splat (180.0f), _mm256_mul_ps (x, _mm256_add_ps (splat (20.0f), x)))))));
+    const __m256 den = _mm256_add_ps (splat (1680.0f), _mm256_mul_ps (x, _mm256_add_ps (splat (-840.0f), _mm256_mul_ps (x, _mm256_add_ps (splat (180.0f), _mm256_mul_ps (x, _mm256_add_ps (splat (-20.0f), x)))))));
+    return _mm256_div_ps (num, den);
+}
+
+} // namespace mbfx::nodes::nonlinear::wide
+
+#pragma GCC pop_options
+#endif

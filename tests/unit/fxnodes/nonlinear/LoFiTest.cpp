@@ -194,7 +194,7 @@ TEST (FxNodeLofi, FullSampleRateHoldsOneSampleWithALaneAndNoneWithout)
 // quantized sample and the counter restarts at the hold length. Hold lengths from none to
 // hundreds of samples, blocks that cut the held stretches anywhere (a long one quantizing more
 // than a few hundred held samples), and inputs with silence, huge values, infinities and NaN,
-// compared to the bit.
+// compared to the bit, with the quantizer eight and four samples at a time.
 TEST (FxNodeLofi, PlainQuantizerWithHoldMatchesTheSampleBySampleModel)
 {
     const int blockLengths[] = { 1, 7, 64, 300, 3, 1500, 2, 512, 33 };
@@ -215,73 +215,76 @@ TEST (FxNodeLofi, PlainQuantizerWithHoldMatchesTheSampleBySampleModel)
     const auto same = [] (float a, float b) { return std::isnan (a) ? std::isnan (b) : std::memcmp (&a, &b, sizeof (float)) == 0; };
 
     // Rate knob 1 turns the hold off; the others hold about 1, 2, 3, 10, 77 and 333 samples.
-    for (const float rateKnob : { 1.0f, 0.8f, 0.6f, 0.5f, 0.3f, 0.1f, 0.0f })
-        for (const float bitKnob : { 0.0f, 0.5f, 1.0f })
-        {
-            auto runner = lofiRunner();
-            auto& node = settle (runner, bitKnob, rateKnob);
-            const bool holding = node.isRateReductionOn();
-            const int reload = (int) node.getHoldTarget();
-            const float q = std::max (std::pow (2.0f, node.getBitsTarget() - 1.0f), 2.0f);
-            const float invQ = 1.0f / q;
-            const auto quantize = [q, invQ] (float x)
+    for (const bool wideLanes : { true, false })
+    {
+        for (const float rateKnob : { 1.0f, 0.8f, 0.6f, 0.5f, 0.3f, 0.1f, 0.0f })
+            for (const float bitKnob : { 0.0f, 0.5f, 1.0f })
             {
-                if (std::abs (x) < 0.01f)
-                    x = 0.0f;
-                const float sign = x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f);
-                return std::round (std::abs (x) * q) * invQ * sign;
-            };
+                auto runner = lofiRunner();
+                auto& node = settle (runner, bitKnob, rateKnob);
+                const bool holding = node.isRateReductionOn();
+                const int reload = (int) node.getHoldTarget();
+                const float q = std::max (std::pow (2.0f, node.getBitsTarget() - 1.0f), 2.0f);
+                const float invQ = 1.0f / q;
+                const auto quantize = [q, invQ] (float x)
+                {
+                    if (std::abs (x) < 0.01f)
+                        x = 0.0f;
+                    const float sign = x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f);
+                    return std::round (std::abs (x) * q) * invQ * sign;
+                };
 
-            // The model, from the counter the settling left and held samples of silence.
-            std::vector<float> expected[2];
-            int counter = node.getHoldCounter();
-            float held[2] = { 0.0f, 0.0f };
-            int start = 0;
-            for (const int n : blockLengths)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = start; i < start + n; ++i)
-                    {
-                        const float x = input[(size_t) i] * (ch == 0 ? 1.0f : -0.75f);
-                        if (! holding)
+                // The model, from the counter the settling left and held samples of silence.
+                std::vector<float> expected[2];
+                int counter = node.getHoldCounter();
+                float held[2] = { 0.0f, 0.0f };
+                int start = 0;
+                for (const int n : blockLengths)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = start; i < start + n; ++i)
                         {
-                            expected[ch].push_back (quantize (x));
-                            continue;
+                            const float x = input[(size_t) i] * (ch == 0 ? 1.0f : -0.75f);
+                            if (! holding)
+                            {
+                                expected[ch].push_back (quantize (x));
+                                continue;
+                            }
+                            if (--counter <= 0)
+                            {
+                                held[ch] = quantize (x);
+                                counter = reload;
+                            }
+                            expected[ch].push_back (held[ch]);
                         }
-                        if (--counter <= 0)
+                    start += n;
+                }
+
+                start = 0;
+                for (const int n : blockLengths)
+                {
+                    juce::AudioBuffer<float> b (2, n);
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < n; ++i)
+                            b.setSample (ch, i, input[(size_t) (start + i)] * (ch == 0 ? 1.0f : -0.75f));
+                    node.quantizePlain (juce::dsp::AudioBlock<float> (b), n, wideLanes);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < n; ++i)
                         {
-                            held[ch] = quantize (x);
-                            counter = reload;
+                            const float want = expected[ch][(size_t) (start + i)];
+                            ASSERT_TRUE (same (b.getSample (ch, i), want))
+                                << "rate " << rateKnob << " bits " << bitKnob << " hold " << reload << " wide " << wideLanes << " channel " << ch
+                                << " sample " << start + i << ": " << b.getSample (ch, i) << " against " << want;
                         }
-                        expected[ch].push_back (held[ch]);
-                    }
-                start += n;
+                    start += n;
+                }
+                if (holding)
+                {
+                    EXPECT_EQ (node.getHoldCounter(), counter) << "rate " << rateKnob << " bits " << bitKnob;
+                }
             }
-
-            start = 0;
-            for (const int n : blockLengths)
-            {
-                juce::AudioBuffer<float> b (2, n);
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < n; ++i)
-                        b.setSample (ch, i, input[(size_t) (start + i)] * (ch == 0 ? 1.0f : -0.75f));
-                node.quantizePlain (juce::dsp::AudioBlock<float> (b), n);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float want = expected[ch][(size_t) (start + i)];
-                        ASSERT_TRUE (same (b.getSample (ch, i), want))
-                            << "rate " << rateKnob << " bits " << bitKnob << " hold " << reload << " channel " << ch
-                            << " sample " << start + i << ": " << b.getSample (ch, i) << " against " << want;
-                    }
-                start += n;
-            }
-            if (holding)
-            {
-                EXPECT_EQ (node.getHoldCounter(), counter) << "rate " << rateKnob << " bits " << bitKnob;
-            }
-        }
+    }
 }
 
 // At 16 bits without hold the node is its filters and 0.9 x 1.11 = 0.999 in level; the input

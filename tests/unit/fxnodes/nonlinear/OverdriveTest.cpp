@@ -156,9 +156,10 @@ TEST (FxNodeDrive, DriveRampsUpOverBlocksAfterConstruction)
     EXPECT_LT (early / fadeEarly, 0.4 * (late / fadeLate));
 }
 
-// The shaper runs four samples at a time and the last few of a block one by one; every value
-// must come out as wrappedFastSin (x 0.5 k) x compensation to the bit, whichever lane it takes,
-// including arguments far beyond +-pi, ones too large to wrap in four lanes, infinities and NaN.
+// The shaper runs eight samples at a time (with AVX) or four, and the last few of a block one by
+// one; every value must come out as wrappedFastSin (x 0.5 k) x compensation to the bit, whichever
+// lane it takes, including arguments far beyond +-pi, ones too large to wrap in the lanes,
+// infinities and NaN.
 TEST (FxNodeDrive, ShaperFourAtATimeMatchesOneByOne)
 {
     std::vector<float> values { 0.0f, -0.0f, 1.0e-7f, -1.0e-7f, 0.3f, -0.5f, 1.0f, -1.0f, 2.0f, -4.0f, 9.5f,
@@ -169,20 +170,24 @@ TEST (FxNodeDrive, ShaperFourAtATimeMatchesOneByOne)
 
     const auto same = [] (float a, float b) { return std::isnan (a) ? std::isnan (b) : std::memcmp (&a, &b, sizeof (float)) == 0; };
 
-    for (const float k : { 0.31415927f, 1.6677f, 8.854f })
+    for (const bool wideLanes : { true, false })
     {
-        const float compensation = 1.37f;
-        for (int offset = 0; offset < 4; ++offset)
+        for (const float k : { 0.31415927f, 1.6677f, 8.854f })
         {
-            std::vector<float> data ((size_t) offset, 0.0f);
-            data.insert (data.end(), values.begin(), values.end());
-            Overdrive::shapeChannel (data.data(), (int) data.size(), k, compensation);
-
-            for (size_t i = 0; i < values.size(); ++i)
+            const float compensation = 1.37f;
+            for (int offset = 0; offset < 8; ++offset)
             {
-                const float expected = Overdrive::wrappedFastSin (values[i] * 0.5f * k) * compensation;
-                EXPECT_TRUE (same (data[(size_t) offset + i], expected))
-                    << "value " << values[i] << " k " << k << " offset " << offset << ": " << data[(size_t) offset + i] << " against " << expected;
+                std::vector<float> data ((size_t) offset, 0.0f);
+                data.insert (data.end(), values.begin(), values.end());
+                Overdrive::shapeChannel (data.data(), (int) data.size(), k, compensation, wideLanes);
+
+                for (size_t i = 0; i < values.size(); ++i)
+                {
+                    const float expected = Overdrive::wrappedFastSin (values[i] * 0.5f * k) * compensation;
+                    EXPECT_TRUE (same (data[(size_t) offset + i], expected))
+                        << "value " << values[i] << " k " << k << " offset " << offset << " wide " << wideLanes
+                        << ": " << data[(size_t) offset + i] << " against " << expected;
+                }
             }
         }
     }
