@@ -1,5 +1,6 @@
 #include "engine/LookAheadLimiter.h"
 #include "dsp/Decibels.h"
+#include <algorithm>
 #include <cmath>
 
 namespace mbfx::engine
@@ -138,43 +139,53 @@ void LookAheadLimiter::processChunk (const juce::dsp::AudioBlock<float>& block, 
     const float attackCoefficient = attack.getCoefficient();
     const float releaseCoefficient = release.getCoefficient();
     float* gain = gainBlock.getWritePointer (0);
-    float* ring0 = delayBlock.getWritePointer (0);
-    float* ring1 = channels == 2 ? delayBlock.getWritePointer (1) : nullptr;
-    const float* in0 = copyBlock.getReadPointer (0);
-    const float* in1 = copyBlock.getReadPointer (1);
-    float* out0 = block.getChannelPointer (0);
-    float* out1 = channels == 2 ? block.getChannelPointer (1) : nullptr;
+
+    // The envelope's state in locals: the gain stores could otherwise alias it.
+    int hold = holdCounter;
+    float held = heldPeak;
+    float env = envelope;
 
     for (int i = 0; i < n; ++i)
     {
         const float p = juce::jmax (thr, peak[i]);
 
-        if (++holdCounter >= L || p > heldPeak)
+        if (++hold >= L || p > held)
         {
-            heldPeak = p;
-            holdCounter = 0;
+            held = p;
+            hold = 0;
         }
 
-        const float h = heldPeak;
-        const float k = h > envelope ? attackCoefficient : releaseCoefficient;
-        envelope = k * (envelope - h) + h;
+        const float k = held > env ? attackCoefficient : releaseCoefficient;
+        env = k * (env - held) + held;
         // Only a threshold of silence lets the envelope reach 0; the gain is 0 then too.
-        gain[i] = envelope > 0.0f ? thr / envelope : 0.0f;
+        gain[i] = env > 0.0f ? thr / env : 0.0f;
+    }
 
-        const int r = (writeIndex - L) & indexMask;
-        const float d0 = ring0[r];
-        ring0[writeIndex] = in0[i];
+    holdCounter = hold;
+    heldPeak = held;
+    envelope = env;
 
-        if (ring1 != nullptr)
+    // The look-ahead delay: each output sample is the input of L samples before. A stretch of
+    // at most L samples that does not wrap the ring reads only places written before it.
+    int w = writeIndex;
+
+    for (int i = 0; i < n;)
+    {
+        const int r = (w - L) & indexMask;
+        const int count = juce::jmin (n - i, L, ringSize - w, ringSize - r);
+
+        for (int j = 0; j < channels; ++j)
         {
-            const float d1 = ring1[r];
-            ring1[writeIndex] = in1[i];
-            out1[i] = d1;
+            float* ring = delayBlock.getWritePointer (j);
+            std::copy (ring + r, ring + r + count, block.getChannelPointer ((size_t) j) + i);
+            std::copy (copyBlock.getReadPointer (j) + i, copyBlock.getReadPointer (j) + i + count, ring + w);
         }
 
-        writeIndex = (writeIndex + 1) & indexMask;
-        out0[i] = d0;
+        w = (w + count) & indexMask;
+        i += count;
     }
+
+    writeIndex = w;
 }
 
 } // namespace mbfx::engine

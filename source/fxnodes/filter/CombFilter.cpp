@@ -59,20 +59,53 @@ void CombFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, co
     const float knobs[2] = { params.knob1.load (std::memory_order_relaxed),
                              params.knob2.load (std::memory_order_relaxed) };
 
+    const float rise = delayFollower.riseCoefficient;
+    const float fall = delayFollower.fallCoefficient;
+
     for (int c = 0; c < 2; ++c)
     {
         float* control = delayControls.getWritePointer (c);
-        juce::FloatVectorOperations::fill (control, knobs[c], numSamples);
-
-        if (laneActive != nullptr && laneActive[c] && c < (int) lanes.getNumChannels())
-            juce::FloatVectorOperations::add (control, lanes.getChannelPointer ((size_t) c), numSamples);
+        const bool laneOn = laneActive != nullptr && laneActive[c] && c < (int) lanes.getNumChannels();
+        float s = delayFollower.state[c];
 
         // A lane sample that is not a number falls to the bottom of the range.
+        const auto clip = [] (float x) { return x > delayControlLow ? juce::jmin (x, delayControlHigh) : delayControlLow; };
+
+        if (! laneOn)
+        {
+            // A follower whose next step on a steady control leaves it where it is stays there
+            // for the whole block.
+            const float x = clip (knobs[c]);
+            if (s + (x - s) * (s < x ? rise : fall) == s)
+            {
+                juce::FloatVectorOperations::fill (control, s, numSamples);
+                delayFollower.state[c] = s;
+                continue;
+            }
+
+            juce::FloatVectorOperations::fill (control, x, numSamples);
+        }
+        else
+        {
+            juce::FloatVectorOperations::fill (control, knobs[c], numSamples);
+            juce::FloatVectorOperations::add (control, lanes.getChannelPointer ((size_t) c), numSamples);
+
+            for (int i = 0; i < numSamples; ++i)
+                control[i] = clip (control[i]);
+        }
+
         for (int i = 0; i < numSamples; ++i)
-            control[i] = control[i] > delayControlLow ? juce::jmin (control[i], delayControlHigh) : delayControlLow;
+        {
+            const float x = control[i];
+            s = s + (x - s) * (s < x ? rise : fall);
+            control[i] = s;
+        }
+
+        delayFollower.state[c] = s;
     }
 
-    delayFollower.process (juce::dsp::AudioBlock<float> (delayControls), numSamples);
+    dsp::flushStateToZero (delayFollower.state[0]);
+    dsp::flushStateToZero (delayFollower.state[1]);
 
     dsp::setTargetIfChanged (fb, readKnobWithLane (params, lanes, laneActive, 2, numSamples, fbLaneLow, fbLaneHigh));
 
@@ -96,52 +129,93 @@ void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, cons
     const float* delay1 = delayControls.getReadPointer (0);
     const float* delay2 = delayControls.getReadPointer (1);
 
-    int counter = 0;
+    // Filter and loop states in locals for the block.
+    const float gHigh = loopHighpass.G, gLow = loopLowpass.G;
+    float highState[2] = { loopHighpass.state[0], loopHighpass.state[1] };
+    float lowState[2] = { loopLowpass.state[0], loopLowpass.state[1] };
+    float next1[2] = { nextLine1[0], nextLine1[1] };
+    float next2[2] = { nextLine2[0], nextLine2[1] };
+
     float loopSum = 0.0f;   // stays finite unless something that is not a number entered the loop
 
-    for (int j = 0; j < numSamples; ++j)
+    // Every read comes from at least one whole delay (ten milliseconds) back, so a stretch no
+    // longer than that reads only samples written before it: the rings are read for the whole
+    // stretch, the loop runs on the values, and its writes go in afterwards. The delay times
+    // hold for controlInterval samples from the block's start.
+    float read1[2][controlInterval], read2[2][controlInterval];
+    float write1[2][controlInterval], write2[2][controlInterval];
+
+    for (int j0 = 0; j0 < numSamples;)
     {
-        if (--counter <= 0)
+        if (j0 % controlInterval == 0)
         {
-            counter = controlInterval;
-            t1 = delaySecondsFor (delay1[j]);
-            t2 = delaySecondsFor (delay2[j]);
+            t1 = delaySecondsFor (delay1[j0]);
+            t2 = delaySecondsFor (delay2[j0]);
+
+            for (int c = 0; c < channels; ++c)
+            {
+                const bool detuned = crossFeedback && c == 1;
+                line1.setDelay (c, detuned ? t1 * crossRightLine1 : t1);
+                line2.setDelay (c, detuned ? t2 * crossRightLine2 : t2);
+            }
+        }
+
+        int count = juce::jmin (numSamples - j0, controlInterval - j0 % controlInterval);
+        for (int c = 0; c < channels; ++c)
+            count = juce::jmin (count, line1.stretchLimit (c), line2.stretchLimit (c));
+
+        for (int c = 0; c < channels; ++c)
+        {
+            line1.readStretch (c, read1[c], count);
+            line2.readStretch (c, read2[c], count);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const int j = j0 + i;
+
+            for (int c = 0; c < channels; ++c)
+            {
+                // Uncrossed, each channel writes what it stored in the previous sample; crossed,
+                // channel 0 writes what channel 1 stored in the previous sample, channel 1 what
+                // channel 0 stored in this one.
+                const int from = crossFeedback ? 1 - c : c;
+                write1[c][i] = next1[from];
+                write2[c][i] = next2[from];
+
+                const float x = data[c][j];
+
+                const float delayed = g * read1[c][i];
+                const float y1 = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (delayed, highState[c], gHigh),
+                                                               lowState[c], gLow);
+
+                const float y2 = read2[c][i];
+                const float u = y1 - a * y2;
+                next2[c] = u;
+                const float w = a * u + y2;
+                const float v = x + w;
+                next1[c] = v;
+                loopSum += v + u;
+
+                data[c][j] = inputShare * v + w;
+            }
         }
 
         for (int c = 0; c < channels; ++c)
         {
-            float tau1 = t1, tau2 = t2;
-            float write1 = nextLine1[c], write2 = nextLine2[c];
-
-            if (crossFeedback)
-            {
-                if (c == 1)
-                {
-                    tau1 = t1 * crossRightLine1;
-                    tau2 = t2 * crossRightLine2;
-                }
-
-                // Channel 0 writes what channel 1 stored in the previous sample, channel 1 what
-                // channel 0 stored in this one.
-                write1 = nextLine1[1 - c];
-                write2 = nextLine2[1 - c];
-            }
-
-            const float x = data[c][j];
-
-            const float delayed = g * line1.readWrite (c, tau1, write1);
-            const float y1 = loopLowpass.processLowpassSample (c, loopHighpass.processHighpassSample (c, delayed));
-
-            const float y2 = line2.readWrite (c, tau2, write2);
-            const float u = y1 - a * y2;
-            nextLine2[c] = u;
-            const float w = a * u + y2;
-            const float v = x + w;
-            nextLine1[c] = v;
-            loopSum += v + u;
-
-            data[c][j] = inputShare * v + w;
+            line1.writeStretch (c, write1[c], count);
+            line2.writeStretch (c, write2[c], count);
         }
+
+        j0 += count;
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        loopHighpass.state[c] = highState[c];
+        loopLowpass.state[c] = lowState[c];
+        nextLine1[c] = next1[c];
+        nextLine2[c] = next2[c];
     }
 
     // A sample that is not a number would circulate in the rings for good: start the loop

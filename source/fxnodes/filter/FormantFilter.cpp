@@ -67,25 +67,51 @@ void FormantBand::process (const juce::dsp::AudioBlock<float>& input, const juce
     float* out[2] = { output.getChannelPointer (0), channels > 1 ? output.getChannelPointer (1) : nullptr };
     counter = 0;
 
-    for (int j = 0; j < n; ++j)
-    {
-        glideFrequency += (targetHz - glideFrequency) * c;
+    // States, glide and coefficients in locals: the output stores could otherwise alias them.
+    float f = glideFrequency;
+    float s1[2] = { ic1[0], ic1[1] };
+    float s2[2] = { ic2[0], ic2[1] };
 
-        if (--counter <= 0)
-        {
-            counter = coefficientInterval;
-            computeCoefficients (glideFrequency, k);
-        }
+    for (int j0 = 0; j0 < n; j0 += coefficientInterval)
+    {
+        // The glide steps once per sample; the coefficients follow it at the first sample of
+        // every coefficientInterval samples.
+        f += (targetHz - f) * c;
+        computeCoefficients (f, k);
+        counter = coefficientInterval;
+        const float c1 = a1, c2 = a2, c3 = a3;
+        const int end = juce::jmin (n, j0 + coefficientInterval);
 
         for (int ch = 0; ch < channels; ++ch)
         {
-            const float d = in[ch][j] - ic2[ch];
-            const float bp = a1 * ic1[ch] + a2 * d;
-            const float lp = ic2[ch] + a2 * ic1[ch] + a3 * d;
-            ic1[ch] = 2.0f * bp - ic1[ch];
-            ic2[ch] = 2.0f * lp - ic2[ch];
-            out[ch][j] = bp;
+            const float* x = in[ch];
+            float* y = out[ch];
+            float v1 = s1[ch], v2 = s2[ch];
+
+            for (int j = j0; j < end; ++j)
+            {
+                const float d = x[j] - v2;
+                const float bp = c1 * v1 + c2 * d;
+                const float lp = v2 + c2 * v1 + c3 * d;
+                v1 = 2.0f * bp - v1;
+                v2 = 2.0f * lp - v2;
+                y[j] = bp;
+            }
+
+            s1[ch] = v1;
+            s2[ch] = v2;
         }
+
+        for (int j = j0 + 1; j < end; ++j)
+            f += (targetHz - f) * c;
+        counter -= end - 1 - j0;
+    }
+
+    glideFrequency = f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ic1[ch] = s1[ch];
+        ic2[ch] = s2[ch];
     }
 
     for (int ch = 0; ch < 2; ++ch)

@@ -192,6 +192,47 @@ TEST (FxNodeComb, DelayTimesGlideUpFromTenMillisecondsAfterPrepare)
     EXPECT_NEAR (combOf (*lanes).t2, 0.01f + 0.015f * 0.001f, 2.0e-4f);
 }
 
+// The delay followers run the one-pole slew recursion sample by sample, also once they have come
+// to rest on a steady knob (where a step no longer moves them) and when the knob moves again.
+TEST (FxNodeComb, DelayFollowersKeepTheSlewRecursionThroughRestAndMoves)
+{
+    const double fs = 1000.0;
+    const int block = 32;
+    nodetest::NodeRunner runner (createEffectNode (combType), fs, block);
+    const float c = 1.0f / (0.35f * (float) fs);
+
+    float s[2] = { 0.0f, 0.0f };
+    bool rested = false;
+    const float moves[][2] = { { 0.6f, 0.2f }, { 0.3f, 0.2f }, { 0.3f, 0.9f } };
+
+    for (const auto& knobs : moves)
+    {
+        runner.setKnobs ({ knobs[0], knobs[1], 0.5f, 0.5f });
+
+        for (int b = 0; b < 400; ++b)
+        {
+            auto buffer = nodetest::silence (block);
+            runner.process (buffer);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float* got = combOf (runner).delayControls.getReadPointer (ch);
+                const float before = s[ch];
+
+                for (int i = 0; i < block; ++i)
+                {
+                    s[ch] = s[ch] + (knobs[ch] - s[ch]) * c;
+                    ASSERT_EQ (got[i], s[ch]) << "knobs " << knobs[0] << "/" << knobs[1] << " block " << b << " channel " << ch;
+                }
+
+                rested = rested || s[ch] == before;
+            }
+        }
+    }
+
+    EXPECT_TRUE (rested);
+}
+
 // FB and Tone ranges: loop gain 0.5..0.95; allpass coefficient 0.1..0.9, and with a lane the
 // coefficient stays within 0.1..0.9.
 TEST (FxNodeComb, FeedbackAndToneRanges)
