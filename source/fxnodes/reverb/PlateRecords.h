@@ -67,38 +67,6 @@ struct PlateAllpass
         _mm_storeu_ps (ring, u);
         return _mm_add_ps (z, _mm_mul_ps (gain, u));
     }
-
-    // process() over a block in place. Within a stretch that does not wrap, every sample reads
-    // a place the stretch has not written yet, so four samples run at a time on SSE lanes, each
-    // lane doing process()'s operations in their order.
-    void processInPlace (float* x, int numSamples) noexcept
-    {
-        const __m128 gain = _mm_set1_ps (g);
-
-        for (int i = 0; i < numSamples;)
-        {
-            const int span = std::min (numSamples - i, length - writePos);
-            float* ring = buffer.data() + writePos;
-            float* io = x + i;
-            int j = 0;
-
-            for (; j + 4 <= span; j += 4)
-                _mm_storeu_ps (io + j, processFour (_mm_loadu_ps (io + j), ring + j, gain));
-
-            for (; j < span; ++j)
-            {
-                const float z = ring[j];
-                const float u = io[j] - g * z;
-                ring[j] = u;
-                io[j] = z + g * u;
-            }
-
-            i += span;
-            writePos += span;
-            if (writePos >= length)
-                writePos = 0;
-        }
-    }
 };
 
 // Allpass whose delay sweeps between N - 16 and N samples with a 0.1 Hz raised-cosine LFO,

@@ -115,43 +115,6 @@ TEST (FxNodeReverbRecords, AllpassSignConventionsAndDelays)
     EXPECT_NEAR ((double) echo, 683.0, 1.0);
 }
 
-// The block form of the fixed allpass gives process()'s samples exactly, whatever the write
-// position it starts from and however the blocks fall against the wrap.
-TEST (FxNodeReverbRecords, AllpassBlockMatchesSampleBySample)
-{
-    struct Case { int length; int warmUp; int blockSize; };
-    const Case cases[] = { { 139, 0, 512 }, { 107, 50, 17 }, { 5, 3, 64 }, { 1, 0, 7 }, { 379, 370, 4 }, { 277, 11, 1 } };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (testing::Message() << "length " << c.length << ", block " << c.blockSize);
-        PlateAllpass perSample, perBlock;
-        for (auto* ap : { &perSample, &perBlock })
-        {
-            ap->sampleRate = 48000.0f;
-            ap->delaySeconds = ((float) c.length + 0.5f) / 48000.0f;
-            ap->g = 0.625f;
-            ap->setup();
-            for (int i = 0; i < c.warmUp; ++i)
-                ap->process (0.1f * (float) (i % 7) - 0.3f);
-        }
-        ASSERT_EQ (perBlock.length, c.length);
-
-        auto noise = nodetest::whiteNoise (3000, 1.0f, 5);
-        std::vector<float> expected (noise.getReadPointer (0), noise.getReadPointer (0) + 3000);
-        for (auto& x : expected)
-            x = perSample.process (x);
-
-        std::vector<float> actual (noise.getReadPointer (0), noise.getReadPointer (0) + 3000);
-        for (int start = 0; start < 3000; start += c.blockSize)
-            perBlock.processInPlace (actual.data() + start, std::min (c.blockSize, 3000 - start));
-
-        for (int i = 0; i < 3000; ++i)
-            ASSERT_EQ (actual[(size_t) i], expected[(size_t) i]) << "sample " << i;
-        EXPECT_EQ (perBlock.writePos, perSample.writePos);
-    }
-}
-
 // With the controls settled, the output does not depend on how the input is cut into blocks:
 // from one sample to blocks longer than any of the tank's lines, the same samples to the bit
 // (through wraps of every ring, many updates of the modulated delays and a pre-delay).
