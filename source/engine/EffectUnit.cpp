@@ -141,6 +141,9 @@ void EffectUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
     lanes.clear();
 
     const double rate = newSpec.sampleRate;
+    assignmentWatch.invalidate();
+    anyEnabled = false;
+
     dryGain.reset (dsp::stepCount (rate, kMixRampSeconds));
     wetGain.reset (dsp::stepCount (rate, kMixRampSeconds));
     dryGain.setCurrentAndTargetValue (0.5f);
@@ -170,11 +173,14 @@ void EffectUnit::reset()
 //==============================================================================
 void EffectUnit::applyModulation (int numSamples)
 {
-    // Most units have no assignment: one look at the ten switches settles every lane.
-    bool anyEnabled = false;
-    if (record != nullptr)
+    // Most units have no assignment: one look at the ten switches, taken again only when the
+    // record has changed, settles every lane.
+    if (record != nullptr && assignmentWatch.changed (record->changes.get()))
+    {
+        anyEnabled = false;
         for (const auto& slotEnabled : record->enabled)
             anyEnabled |= slotEnabled.load (std::memory_order_relaxed);
+    }
     if (! anyEnabled)
     {
         std::fill (std::begin (laneActive), std::end (laneActive), false);

@@ -149,6 +149,8 @@ private:
     juce::AudioBuffer<float> lanes;
     bool laneActive[numLanes] { false, false, false, false, false };
     mod::ModAssignments* record;
+    ChangeWatch assignmentWatch;
+    bool anyEnabled = false;   // some slot of the record enabled, as of its last change
 
     dsp::Ramp dryGain { 0.5f }, wetGain { 0.5f };
     dsp::Ramp onGain { 1.0f }, offGain { 0.0f };

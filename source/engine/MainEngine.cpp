@@ -181,6 +181,7 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
         signalView->prepare (maxBlock);
 
     modBuffer.prepare (maxBlock);
+    assignmentWatch.invalidate();
     for (auto* unit : allUnits)
     {
         unit->modulationSource = modBuffer.block;
@@ -279,6 +280,15 @@ bool MainEngine::unitsReadSource (int source) const noexcept
     return false;
 }
 
+std::uint32_t MainEngine::assignmentChangeCount() const noexcept
+{
+    std::uint32_t sum = 0;
+    for (const auto* record : unitRecords)
+        if (record != nullptr)
+            sum += record->changes.get();
+    return sum;
+}
+
 void MainEngine::feedSignalView (int numSamples, int selection, bool viewCapturing)
 {
     if (! viewCapturing)
@@ -342,7 +352,10 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         constexpr int lfoChannel = mod::ModSourceBuffer::lfo1Channel;
         const float position = transport.playPosition.load();
         auto lfoOut = modBuffer.channelView (lfoChannel, numSamples);
-        if ((viewCapturing && selection == lfoChannel) || unitsReadSource (lfoChannel + 1))
+        // The slots are scanned again only when some record has changed.
+        if (assignmentWatch.changed (assignmentChangeCount()))
+            lfoReadByUnits = unitsReadSource (lfoChannel + 1);
+        if ((viewCapturing && selection == lfoChannel) || lfoReadByUnits)
         {
             lfoEngines[0]->process (lfoOut, position, isPlaying, numSamples);
             modBuffer.unrendered[lfoChannel] = false;
