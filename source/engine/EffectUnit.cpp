@@ -291,6 +291,13 @@ namespace
         for (int i = 0; i < numSamples; ++i)
             o[i] = (o[i] * g + o[i] * h) * EffectUnit::kPassThroughGain;
     }
+
+    VO_AVX_CLONES void mixPassThroughRamped (float* __restrict o, const float* __restrict g,
+                                             const float* __restrict h, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            o[i] = (o[i] * g[i] + o[i] * h[i]) * EffectUnit::kPassThroughGain;
+    }
 }
 
 void EffectUnit::mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSamples)
@@ -299,15 +306,20 @@ void EffectUnit::mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSam
 
     if (wetGain.isSmoothing() || dryGain.isSmoothing())
     {
-        for (int i = 0; i < numSamples; ++i)
+        // The ramps' values a stretch at a time, taken in their order, then every channel's mix
+        // over the stretch: each sample gets the same gains and operations as one at a time.
+        constexpr int stretch = 64;
+        float g[stretch], h[stretch];
+        for (int start = 0; start < numSamples; start += stretch)
         {
-            const float g = wetGain.getNextValue();
-            const float h = dryGain.getNextValue();
-            for (int ch = 0; ch < channels; ++ch)
+            const int n = juce::jmin (stretch, numSamples - start);
+            for (int i = 0; i < n; ++i)
             {
-                float* o = block.getChannelPointer ((size_t) ch);
-                o[i] = (o[i] * g + o[i] * h) * kPassThroughGain;
+                g[i] = wetGain.getNextValue();
+                h[i] = dryGain.getNextValue();
             }
+            for (int ch = 0; ch < channels; ++ch)
+                mixPassThroughRamped (block.getChannelPointer ((size_t) ch) + start, g, h, n);
         }
         return;
     }
