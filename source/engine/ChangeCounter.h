@@ -35,6 +35,9 @@ public:
         return true;
     }
 
+    // Whether changed would report a change, without taking it.
+    bool differs (std::uint32_t now) const noexcept { return ! valid || now != seen; }
+
     // The next call reports a change whatever the count (after a prepare, a reset).
     void invalidate() noexcept { valid = false; }
 

@@ -51,6 +51,8 @@ void EffectUnit::parameterChanged (const juce::String& parameterID, float value)
         on.store (value > 0.0f);
     else if (control == Control::effectType)
         requestedType.store (dsp::choiceIndex (value));
+
+    controlChanges.bump();
 }
 
 //==============================================================================
@@ -143,6 +145,8 @@ void EffectUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
     const double rate = newSpec.sampleRate;
     assignmentWatch.invalidate();
     anyEnabled = false;
+    controlWatch.invalidate();
+    settled = false;
 
     dryGain.reset (dsp::stepCount (rate, kMixRampSeconds));
     wetGain.reset (dsp::stepCount (rate, kMixRampSeconds));
@@ -286,10 +290,20 @@ void EffectUnit::blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChann
 
 namespace
 {
-    VO_AVX_CLONES void mixPassThroughAtRest (float* o, int numSamples, float g, float h) noexcept
+    VO_AVX_CLONES void mixChannelAtRest (float* o, int numSamples, float g, float h) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
             o[i] = (o[i] * g + o[i] * h) * EffectUnit::kPassThroughGain;
+    }
+
+    VO_AVX_CLONES void mixPassThroughAtRestStereo (float* __restrict l, float* __restrict r, int numSamples,
+                                                   float g, float h) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            l[i] = (l[i] * g + l[i] * h) * EffectUnit::kPassThroughGain;
+            r[i] = (r[i] * g + r[i] * h) * EffectUnit::kPassThroughGain;
+        }
     }
 
     VO_AVX_CLONES void mixPassThroughRamped (float* __restrict o, const float* __restrict g,
@@ -324,10 +338,20 @@ void EffectUnit::mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSam
         return;
     }
 
+    mixPassThroughAtRest (block, numSamples);
+}
+
+void EffectUnit::mixPassThroughAtRest (juce::dsp::AudioBlock<float>& block, int numSamples)
+{
     const float g = wetGain.getTargetValue();
     const float h = dryGain.getTargetValue();
-    for (int ch = 0; ch < channels; ++ch)
-        mixPassThroughAtRest (block.getChannelPointer ((size_t) ch), numSamples, g, h);
+    if (block.getNumChannels() == 2)
+    {
+        mixPassThroughAtRestStereo (block.getChannelPointer (0), block.getChannelPointer (1), numSamples, g, h);
+        return;
+    }
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        mixChannelAtRest (block.getChannelPointer (ch), numSamples, g, h);
 }
 
 bool EffectUnit::takeRampRequests()
@@ -405,6 +429,17 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (numSamples <= 0)
         return;
 
+    // Settled: nothing that the last block's work depends on has moved. The unit's controls and
+    // assignments have their counters; the tempo and the node's hand-over their flags.
+    const bool controlsMoved = controlWatch.changed (controlChanges.get());
+    if (settled && ! controlsMoved && ! (record != nullptr && assignmentWatch.differs (record->changes.get()))
+        && ! tempoPending.load() && ! handOff.hasFadeInRequest())
+    {
+        mixPassThroughAtRest (block, numSamples);
+        return;
+    }
+    settled = false;
+
     // In the signal's order: the type fade scales the input before the dry copies are taken, so
     // dry and wet fade together and silence frees the node; mix and on/off crossfade come last.
     const bool isOn = takeRampRequests();
@@ -436,6 +471,9 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (isOn && ! switching && passThrough && handOff.holdsPassThrough())
     {
         mixPassThrough (block, numSamples);
+        settled = ! anyEnabled && ! needsReset && requested == builtType.load()
+                  && ! wetGain.isSmoothing() && ! dryGain.isSmoothing()
+                  && ! fadeGain.isSmoothing() && fadeGain.getTargetValue() == 1.0f;
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 #include "engine/BandEngine.h"
+#include <limits>
 #include <thread>
 
 using namespace mbfx::engine;
@@ -200,9 +201,10 @@ TEST (BandEngine, ParameterChangesReachAllFiveUnitsAndOnlyTheirOwn)
     EXPECT_FLOAT_EQ (rig.band->getUnit (0)->getMix(), 0.2f);
 }
 
-// The band reads its controls again only after a change: a change made on another thread
-// between two blocks shapes the very next block, and so does a second change after the band
-// has come to rest on the first.
+// The band and its unit read their controls again only after a change, and a unit at rest
+// repeats its last mix: a change made on another thread between two blocks shapes the very next
+// block, and so does a second change after the band has come to rest on the first (none for the
+// effect type, whose new node needs the message thread's timers).
 TEST (BandEngine, AControlChangedOnAnyThreadBetweenBlocksShapesTheNextBlock)
 {
     struct Case
@@ -216,6 +218,9 @@ TEST (BandEngine, AControlChangedOnAnyThreadBetweenBlocksShapesTheNextBlock)
         { "low_bandctrl_wid", 0.0f, 0.9f },
         { "low_bandctrl_pan", 0.2f, 0.8f },
         { "low_bandctrl_byp", 1.0f, 0.0f },
+        { "low_unit1_slider", 0.9f, 0.2f },
+        { "low_unit1_onoff", 0.0f, 1.0f },
+        { "low_unit1_fxtype", 5.0f, std::numeric_limits<float>::quiet_NaN() },
     };
 
     for (const auto& c : cases)
@@ -239,6 +244,8 @@ TEST (BandEngine, AControlChangedOnAnyThreadBetweenBlocksShapesTheNextBlock)
             differs |= next.getSample (ch, 0) != reference.getSample (ch, 0);
         EXPECT_TRUE (differs) << c.id << ": the first change missed the next block";
 
+        if (std::isnan (c.second))
+            continue;
         changed.settle();
         const auto restingOnFirst = changed.run();
         changeOnAnotherThread (c.second);

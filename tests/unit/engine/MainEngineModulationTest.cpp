@@ -283,14 +283,16 @@ TEST (MainEngineModulation, AnAssignmentChangedOnAnyThreadBetweenBlocksActsInThe
         writer.join();
     };
 
-    for (int b = 0; b < 4; ++b)
+    // Long enough for the unit's mix ramp to come to rest.
+    constexpr int restingBlocks = 20;
+    for (int b = 0; b < restingBlocks; ++b)
         rig.runSine (b);
     EXPECT_FALSE (unit->getLaneActiveFlags()[1]);
 
     // Lane 2, slot 1: LFO 1 at depth (0.75 - 0.5) x 2 = 0.5, shaped to 0.5^2.3.
     changeOnAnotherThread (Ids::modSource (0, 0, 2, 1), 1.0f);
     changeOnAnotherThread (Ids::modDepth (0, 0, 2, 1), 0.75f);
-    rig.runSine (4);
+    rig.runSine (restingBlocks);
 
     ASSERT_TRUE (unit->getLaneActiveFlags()[1]);
     const float depth = std::pow (0.5f, 2.3f);
@@ -302,6 +304,6 @@ TEST (MainEngineModulation, AnAssignmentChangedOnAnyThreadBetweenBlocksActsInThe
 
     // Depth back to the centre turns the slot off.
     changeOnAnotherThread (Ids::modDepth (0, 0, 2, 1), 0.5f);
-    rig.runSine (5);
+    rig.runSine (restingBlocks + 1);
     EXPECT_FALSE (unit->getLaneActiveFlags()[1]);
 }
