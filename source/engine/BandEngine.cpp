@@ -110,6 +110,7 @@ void BandEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
         r->reset (dsp::stepCount (rate, kGainRampSeconds));
     muteGain.reset (dsp::stepCount (rate, kMuteRampSeconds));
     controlWatch.invalidate();
+    neutral = false;
 
     reset();
 }
@@ -176,10 +177,18 @@ void BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (numSamples <= 0)
         return;
 
-    if (controlWatch.changed (controlChanges.get()))
+    const bool controlsMoved = controlWatch.changed (controlChanges.get());
+    const bool muted = isMuted();   // the mute has no counter
+    if (neutral && ! controlsMoved && ! muted)
+    {
+        units[0]->process (juce::dsp::ProcessContextReplacing<float> (block));
+        return;
+    }
+
+    if (controlsMoved)
         updateParameters();
     else
-        dsp::setTargetIfChanged (muteGain, isMuted() ? 0.0f : 1.0f);   // the mute has no counter
+        dsp::setTargetIfChanged (muteGain, muted ? 0.0f : 1.0f);
     const bool bypassed = bypass.load();
 
     if (bypassed)
@@ -207,6 +216,10 @@ void BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     if (! restsAtUnity (muteGain))
         dsp::applyRamp (block, muteGain);
+
+    neutral = ! bypassed && ! widthActive && ! midGain.isSmoothing() && ! sideGain.isSmoothing()
+              && restsAtUnity (inputGain) && restsAtUnity (outputGain) && restsAtUnity (panLeft)
+              && restsAtUnity (panRight) && restsAtUnity (muteGain);
 }
 
 } // namespace mbfx::engine

@@ -72,6 +72,9 @@ private:
     // Bumped by parameterChanged: the band's controls are read again only after a change.
     ChangeCounter controlChanges;
     ChangeWatch controlWatch;
+    // The last block left every band ramp standing on 1 with no width, bypass or mute: while no
+    // control changes, the band is its unit alone.
+    bool neutral = false;
 
     dsp::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
     dsp::CachedMapping inputGainOf, outputGainOf;

@@ -204,8 +204,12 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     if (limiter.getLookAhead() != previousLookAhead)
         latencyChanged.store (true);
 
-    for (auto& buffer : bandBuffers)
-        buffer.setSize (channels, maxBlock);
+    for (int b = 0; b < numBands; ++b)
+    {
+        bandBuffers[b].setSize (channels, maxBlock);
+        for (int ch = 0; ch < 2; ++ch)
+            bandChannels[b][ch] = bandBuffers[b].getWritePointer (juce::jmin (ch, channels - 1));
+    }
 
     bandMeters.prepare (numBands * channels, maxBlock);
 
@@ -373,9 +377,9 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     dsp::applyRamp (io, inputGain);
 
     juce::dsp::AudioBlock<float> bands[numBands] = {
-        juce::dsp::AudioBlock<float> (bandBuffers[0]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples),
-        juce::dsp::AudioBlock<float> (bandBuffers[1]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples),
-        juce::dsp::AudioBlock<float> (bandBuffers[2]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples)
+        juce::dsp::AudioBlock<float> (bandChannels[0], (size_t) channels, (size_t) numSamples),
+        juce::dsp::AudioBlock<float> (bandChannels[1], (size_t) channels, (size_t) numSamples),
+        juce::dsp::AudioBlock<float> (bandChannels[2], (size_t) channels, (size_t) numSamples)
     };
     crossover.process (io, bands[0], bands[1], bands[2], lowMidCutoff.load(), midHighCutoff.load(), numSamples);
 

@@ -104,6 +104,7 @@ private:
     std::atomic<float> lowMidCutoff { kDefaultLowMidHz };
     std::atomic<float> midHighCutoff { kDefaultMidHighHz };
     juce::AudioBuffer<float> bandBuffers[numBands];
+    float* bandChannels[numBands][2] {};   // bandBuffers' channels, taken in prepare
 
     std::atomic<int> displaySelection { 0 };
     bool displayFed = false;
