@@ -7,6 +7,12 @@ namespace mbfx::engine
 namespace
 {
     using Ids = dsp::ParameterIds;
+
+    // A ramp standing on 1, which applyRamp would skip anyway.
+    inline bool restsAtUnity (const dsp::Ramp& ramp) noexcept
+    {
+        return ! ramp.isSmoothing() && ramp.getTargetValue() == 1.0f;
+    }
 }
 
 struct BandEngine::ControlIdTable
@@ -54,6 +60,7 @@ void BandEngine::parameterChanged (const juce::String& parameterID, float value)
         case Control::solo:   break;   // the processor's band rules
         default:              break;   // not a band control
     }
+    controlChanges.bump();
 
     for (auto* u : units)
         u->parameterChanged (parameterID, value);
@@ -102,6 +109,8 @@ void BandEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (auto* r : { &inputGain, &outputGain, &panLeft, &panRight })
         r->reset (dsp::stepCount (rate, kGainRampSeconds));
     muteGain.reset (dsp::stepCount (rate, kMuteRampSeconds));
+    controlWatch.invalidate();
+    neutral = false;
 
     reset();
 }
@@ -168,29 +177,49 @@ void BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (numSamples <= 0)
         return;
 
-    updateParameters();
+    const bool controlsMoved = controlWatch.changed (controlChanges.get());
+    const bool muted = isMuted();   // the mute has no counter
+    if (neutral && ! controlsMoved && ! muted)
+    {
+        units[0]->process (juce::dsp::ProcessContextReplacing<float> (block));
+        return;
+    }
+
+    if (controlsMoved)
+        updateParameters();
+    else
+        dsp::setTargetIfChanged (muteGain, muted ? 0.0f : 1.0f);
     const bool bypassed = bypass.load();
 
     if (bypassed)
         for (int ch = 0; ch < channels; ++ch)
             dryCopy.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
 
-    dsp::applyRamp (block, inputGain);
+    if (! restsAtUnity (inputGain))
+        dsp::applyRamp (block, inputGain);
 
     units[0]->process (juce::dsp::ProcessContextReplacing<float> (block));
 
     if (channels == 2 && (widthActive || midGain.isSmoothing()))
         applyWidth (block, numSamples);
 
-    dsp::applyPan (block, panLeft, panRight);
+    // Pan and output gain at rest on 1 change nothing: one check settles them.
+    if (! (restsAtUnity (panLeft) && restsAtUnity (panRight)))
+        dsp::applyPan (block, panLeft, panRight);
 
-    dsp::applyRamp (block, outputGain);
+    if (! restsAtUnity (outputGain))
+        dsp::applyRamp (block, outputGain);
 
     if (bypassed)
         for (int ch = 0; ch < channels; ++ch)
             juce::FloatVectorOperations::copy (block.getChannelPointer ((size_t) ch), dryCopy.getReadPointer (ch), numSamples);
 
-    dsp::applyRamp (block, muteGain);
+    if (! restsAtUnity (muteGain))
+        dsp::applyRamp (block, muteGain);
+
+    neutral = ! bypassed && ! widthActive && ! midGain.isSmoothing() && ! sideGain.isSmoothing()
+              && restsAtUnity (inputGain) && restsAtUnity (outputGain) && restsAtUnity (panLeft)
+              && restsAtUnity (panRight) && restsAtUnity (muteGain);
 }
 
 } // namespace mbfx::engine

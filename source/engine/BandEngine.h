@@ -8,6 +8,7 @@
 #include "dsp/CachedMapping.h"
 #include "engine/modulation/ModAssignments.h"
 #include "engine/EffectUnit.h"
+#include "engine/ChangeCounter.h"
 
 namespace mbfx::engine
 {
@@ -68,6 +69,12 @@ private:
 
     std::atomic<float> in { 0.5f }, out { 0.5f }, width { 0.5f }, pan { 0.5f };
     std::atomic<bool> bypass { false };
+    // Bumped by parameterChanged: the band's controls are read again only after a change.
+    ChangeCounter controlChanges;
+    ChangeWatch controlWatch;
+    // The last block left every band ramp standing on 1 with no width, bypass or mute: while no
+    // control changes, the band is its unit alone.
+    bool neutral = false;
 
     dsp::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
     dsp::CachedMapping inputGainOf, outputGainOf;

@@ -51,6 +51,8 @@ void EffectUnit::parameterChanged (const juce::String& parameterID, float value)
         on.store (value > 0.0f);
     else if (control == Control::effectType)
         requestedType.store (dsp::choiceIndex (value));
+
+    controlChanges.bump();
 }
 
 //==============================================================================
@@ -141,6 +143,11 @@ void EffectUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
     lanes.clear();
 
     const double rate = newSpec.sampleRate;
+    assignmentWatch.invalidate();
+    anyEnabled = false;
+    controlWatch.invalidate();
+    settled = false;
+
     dryGain.reset (dsp::stepCount (rate, kMixRampSeconds));
     wetGain.reset (dsp::stepCount (rate, kMixRampSeconds));
     dryGain.setCurrentAndTargetValue (0.5f);
@@ -170,11 +177,14 @@ void EffectUnit::reset()
 //==============================================================================
 void EffectUnit::applyModulation (int numSamples)
 {
-    // Most units have no assignment: one look at the ten switches settles every lane.
-    bool anyEnabled = false;
-    if (record != nullptr)
+    // Most units have no assignment: one look at the ten switches, taken again only when the
+    // record has changed, settles every lane.
+    if (record != nullptr && assignmentWatch.changed (record->changes.get()))
+    {
+        anyEnabled = false;
         for (const auto& slotEnabled : record->enabled)
             anyEnabled |= slotEnabled.load (std::memory_order_relaxed);
+    }
     if (! anyEnabled)
     {
         std::fill (std::begin (laneActive), std::end (laneActive), false);
@@ -280,10 +290,27 @@ void EffectUnit::blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChann
 
 namespace
 {
-    VO_AVX_CLONES void mixPassThroughAtRest (float* o, int numSamples, float g, float h) noexcept
+    VO_AVX_CLONES void mixChannelAtRest (float* o, int numSamples, float g, float h) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
             o[i] = (o[i] * g + o[i] * h) * EffectUnit::kPassThroughGain;
+    }
+
+    VO_AVX_CLONES void mixPassThroughAtRestStereo (float* __restrict l, float* __restrict r, int numSamples,
+                                                   float g, float h) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            l[i] = (l[i] * g + l[i] * h) * EffectUnit::kPassThroughGain;
+            r[i] = (r[i] * g + r[i] * h) * EffectUnit::kPassThroughGain;
+        }
+    }
+
+    VO_AVX_CLONES void mixPassThroughRamped (float* __restrict o, const float* __restrict g,
+                                             const float* __restrict h, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            o[i] = (o[i] * g[i] + o[i] * h[i]) * EffectUnit::kPassThroughGain;
     }
 }
 
@@ -293,23 +320,38 @@ void EffectUnit::mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSam
 
     if (wetGain.isSmoothing() || dryGain.isSmoothing())
     {
-        for (int i = 0; i < numSamples; ++i)
+        // The ramps' values a stretch at a time, taken in their order, then every channel's mix
+        // over the stretch: each sample gets the same gains and operations as one at a time.
+        constexpr int stretch = 64;
+        float g[stretch], h[stretch];
+        for (int start = 0; start < numSamples; start += stretch)
         {
-            const float g = wetGain.getNextValue();
-            const float h = dryGain.getNextValue();
-            for (int ch = 0; ch < channels; ++ch)
+            const int n = juce::jmin (stretch, numSamples - start);
+            for (int i = 0; i < n; ++i)
             {
-                float* o = block.getChannelPointer ((size_t) ch);
-                o[i] = (o[i] * g + o[i] * h) * kPassThroughGain;
+                g[i] = wetGain.getNextValue();
+                h[i] = dryGain.getNextValue();
             }
+            for (int ch = 0; ch < channels; ++ch)
+                mixPassThroughRamped (block.getChannelPointer ((size_t) ch) + start, g, h, n);
         }
         return;
     }
 
+    mixPassThroughAtRest (block, numSamples);
+}
+
+void EffectUnit::mixPassThroughAtRest (juce::dsp::AudioBlock<float>& block, int numSamples)
+{
     const float g = wetGain.getTargetValue();
     const float h = dryGain.getTargetValue();
-    for (int ch = 0; ch < channels; ++ch)
-        mixPassThroughAtRest (block.getChannelPointer ((size_t) ch), numSamples, g, h);
+    if (block.getNumChannels() == 2)
+    {
+        mixPassThroughAtRestStereo (block.getChannelPointer (0), block.getChannelPointer (1), numSamples, g, h);
+        return;
+    }
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        mixChannelAtRest (block.getChannelPointer (ch), numSamples, g, h);
 }
 
 bool EffectUnit::takeRampRequests()
@@ -387,6 +429,17 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (numSamples <= 0)
         return;
 
+    // Settled: nothing that the last block's work depends on has moved. The unit's controls and
+    // assignments have their counters; the tempo and the node's hand-over their flags.
+    const bool controlsMoved = controlWatch.changed (controlChanges.get());
+    if (settled && ! controlsMoved && ! (record != nullptr && assignmentWatch.differs (record->changes.get()))
+        && ! tempoPending.load() && ! handOff.hasFadeInRequest())
+    {
+        mixPassThroughAtRest (block, numSamples);
+        return;
+    }
+    settled = false;
+
     // In the signal's order: the type fade scales the input before the dry copies are taken, so
     // dry and wet fade together and silence frees the node; mix and on/off crossfade come last.
     const bool isOn = takeRampRequests();
@@ -418,6 +471,9 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (isOn && ! switching && passThrough && handOff.holdsPassThrough())
     {
         mixPassThrough (block, numSamples);
+        settled = ! anyEnabled && ! needsReset && requested == builtType.load()
+                  && ! wetGain.isSmoothing() && ! dryGain.isSmoothing()
+                  && ! fadeGain.isSmoothing() && fadeGain.getTargetValue() == 1.0f;
         return;
     }
 

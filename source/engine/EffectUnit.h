@@ -128,6 +128,8 @@ private:
     // The pass-through node's block at rest: wet and dry are the same signal, so the mix and the
     // pass-through gain take one pass and no dry copy.
     void mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSamples);
+    // The same with both gains standing.
+    void mixPassThroughAtRest (juce::dsp::AudioBlock<float>& block, int numSamples);
 
     const int band;
     const int unit;
@@ -149,6 +151,14 @@ private:
     juce::AudioBuffer<float> lanes;
     bool laneActive[numLanes] { false, false, false, false, false };
     mod::ModAssignments* record;
+    ChangeWatch assignmentWatch;
+    bool anyEnabled = false;   // some slot of the record enabled, as of its last change
+    // Bumped by parameterChanged for the unit's own controls.
+    ChangeCounter controlChanges;
+    ChangeWatch controlWatch;
+    // The last block was a pass-through unit's mix with every ramp standing: while nothing
+    // changes, the next block is that same mix again.
+    bool settled = false;
 
     dsp::Ramp dryGain { 0.5f }, wetGain { 0.5f };
     dsp::Ramp onGain { 1.0f }, offGain { 0.0f };

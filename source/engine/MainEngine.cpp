@@ -181,6 +181,7 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
         signalView->prepare (maxBlock);
 
     modBuffer.prepare (maxBlock);
+    assignmentWatch.invalidate();
     for (auto* unit : allUnits)
     {
         unit->modulationSource = modBuffer.block;
@@ -203,8 +204,12 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     if (limiter.getLookAhead() != previousLookAhead)
         latencyChanged.store (true);
 
-    for (auto& buffer : bandBuffers)
-        buffer.setSize (channels, maxBlock);
+    for (int b = 0; b < numBands; ++b)
+    {
+        bandBuffers[b].setSize (channels, maxBlock);
+        for (int ch = 0; ch < 2; ++ch)
+            bandChannels[b][ch] = bandBuffers[b].getWritePointer (juce::jmin (ch, channels - 1));
+    }
 
     bandMeters.prepare (numBands * channels, maxBlock);
 
@@ -279,6 +284,15 @@ bool MainEngine::unitsReadSource (int source) const noexcept
     return false;
 }
 
+std::uint32_t MainEngine::assignmentChangeCount() const noexcept
+{
+    std::uint32_t sum = 0;
+    for (const auto* record : unitRecords)
+        if (record != nullptr)
+            sum += record->changes.get();
+    return sum;
+}
+
 void MainEngine::feedSignalView (int numSamples, int selection, bool viewCapturing)
 {
     if (! viewCapturing)
@@ -342,7 +356,10 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         constexpr int lfoChannel = mod::ModSourceBuffer::lfo1Channel;
         const float position = transport.playPosition.load();
         auto lfoOut = modBuffer.channelView (lfoChannel, numSamples);
-        if ((viewCapturing && selection == lfoChannel) || unitsReadSource (lfoChannel + 1))
+        // The slots are scanned again only when some record has changed.
+        if (assignmentWatch.changed (assignmentChangeCount()))
+            lfoReadByUnits = unitsReadSource (lfoChannel + 1);
+        if ((viewCapturing && selection == lfoChannel) || lfoReadByUnits)
         {
             lfoEngines[0]->process (lfoOut, position, isPlaying, numSamples);
             modBuffer.unrendered[lfoChannel] = false;
@@ -360,9 +377,9 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     dsp::applyRamp (io, inputGain);
 
     juce::dsp::AudioBlock<float> bands[numBands] = {
-        juce::dsp::AudioBlock<float> (bandBuffers[0]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples),
-        juce::dsp::AudioBlock<float> (bandBuffers[1]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples),
-        juce::dsp::AudioBlock<float> (bandBuffers[2]).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples)
+        juce::dsp::AudioBlock<float> (bandChannels[0], (size_t) channels, (size_t) numSamples),
+        juce::dsp::AudioBlock<float> (bandChannels[1], (size_t) channels, (size_t) numSamples),
+        juce::dsp::AudioBlock<float> (bandChannels[2], (size_t) channels, (size_t) numSamples)
     };
     crossover.process (io, bands[0], bands[1], bands[2], lowMidCutoff.load(), midHighCutoff.load(), numSamples);
 

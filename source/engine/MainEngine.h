@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineProcessor.h"
+#include "engine/ChangeCounter.h"
 #include "dsp/Ramps.h"
 #include "dsp/CachedMapping.h"
 #include "engine/modulation/ModAssignments.h"
@@ -90,15 +91,20 @@ private:
     void feedSignalView (int numSamples, int selection, bool viewCapturing);
     // Whether an enabled assignment slot of any unit reads modulation source `source` (1..10).
     bool unitsReadSource (int source) const noexcept;
+    // The sum of the assignment records' change counts: it moves whenever any record changes.
+    std::uint32_t assignmentChangeCount() const noexcept;
     void captureMeters (int numChannels, int numSamples);
 
     juce::OwnedArray<BandEngine> bandEngines;
     EffectUnit* allUnits[numBandUnits] {};   // unit u of band b at 5 b + u
     mod::ModAssignments* unitRecords[numBandUnits] {};
+    ChangeWatch assignmentWatch;
+    bool lfoReadByUnits = false;   // unitsReadSource for LFO 1 as of the last assignment change
     ThreeBandCrossover crossover;
     std::atomic<float> lowMidCutoff { kDefaultLowMidHz };
     std::atomic<float> midHighCutoff { kDefaultMidHighHz };
     juce::AudioBuffer<float> bandBuffers[numBands];
+    float* bandChannels[numBands][2] {};   // bandBuffers' channels, taken in prepare
 
     std::atomic<int> displaySelection { 0 };
     bool displayFed = false;

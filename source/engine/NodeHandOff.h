@@ -48,6 +48,7 @@ public:
     // Audio thread: true once after each publish. Read first: nearly every block finds it clear,
     // and a plain load costs less than the exchange.
     bool takeFadeInRequest() noexcept { return fadeInRequested.load() && fadeInRequested.exchange (false); }
+    bool hasFadeInRequest() const noexcept { return fadeInRequested.load(); }
 
     // Builder side, under buildLock. replace runs while the builder owns the node, or while
     // no block runs (construction, prepare).

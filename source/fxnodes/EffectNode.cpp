@@ -1,9 +1,19 @@
 #include "fxnodes/EffectNode.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/VectorClones.h"
 
 namespace mbfx::nodes
 {
+
+namespace
+{
+    VO_AVX_CLONES void scaleTwice (float* d, int numSamples, float first, float second) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            d[i] = (d[i] * first) * second;
+    }
+}
 
 EffectNode::EffectNode() = default;
 
@@ -33,11 +43,30 @@ void EffectNode::process (juce::dsp::ProcessContextReplacing<float>& context,
 
     processSamples (block, lanes, laneActive, n);
 
-    if (frame.outputScale != 1.0f)
-        block.multiplyBy (frame.outputScale);
-
-    if (frame.outputGain != nullptr)
+    if (frame.outputGain != nullptr && frame.outputGain->isSmoothing())
+    {
+        if (frame.outputScale != 1.0f)
+            block.multiplyBy (frame.outputScale);
         block.multiplyBy (*frame.outputGain);
+        return;
+    }
+
+    // The output scale and a standing output gain in one pass, each sample scaled by the one and
+    // then the other as two passes would; a factor of exactly 1 changes nothing and is skipped.
+    const float scale = frame.outputScale;
+    const float gain = frame.outputGain != nullptr ? frame.outputGain->getTargetValue() : 1.0f;
+    if (scale == 1.0f && gain == 1.0f)
+        return;
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        float* d = block.getChannelPointer (ch);
+        if (gain == 1.0f)
+            juce::FloatVectorOperations::multiply (d, scale, n);
+        else if (scale == 1.0f)
+            juce::FloatVectorOperations::multiply (d, gain, n);
+        else
+            scaleTwice (d, n, scale, gain);
+    }
 }
 
 void EffectNode::updateParameters (const juce::dsp::AudioBlock<float>&, const FxNodeParams&, const bool[5], int)

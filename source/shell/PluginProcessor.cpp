@@ -51,6 +51,7 @@ PluginProcessor::PluginProcessor()
     isInitialised = true;
 
     loadSettings();
+    cacheBusLayout();
     juce::MultiTimer::startTimer (outputMeterTimerId, engine::MeterCapture::pushIntervalMs);
 }
 
@@ -93,8 +94,18 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return (in == 1 || in == 2) && layouts.getMainOutputChannels() == 2;
 }
 
+void PluginProcessor::cacheBusLayout()
+{
+    mainInputChannels.store (getChannelCountOfBus (true, 0), std::memory_order_relaxed);
+    mainOutputChannels.store (getChannelCountOfBus (false, 0), std::memory_order_relaxed);
+    auto* scBus = getBus (true, 1);
+    const bool sideChainOn = scBus != nullptr && scBus->isEnabled() && getChannelCountOfBus (true, 1) > 0;
+    sideChainChannel.store (sideChainOn ? getChannelIndexInProcessBlockBuffer (true, 1, 0) : -1, std::memory_order_relaxed);
+}
+
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    cacheBusLayout();
     if (prepared && sampleRate == processSpec.sampleRate
         && (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock) <= processSpec.maximumBlockSize)
         return;
@@ -177,24 +188,19 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int st
 {
     juce::AudioBuffer<float> buffer (hostBuffer.getArrayOfWritePointers(), hostBuffer.getNumChannels(), startSample, n);
 
-    auto main = getBusBuffer (buffer, false, 0);
-    const int mainInputChannels = getChannelCountOfBus (true, 0);
+    // The main output bus comes first in the buffer.
+    juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), mainOutputChannels.load (std::memory_order_relaxed), n);
 
     // The side-chain gets its own copy: with a mono main input it shares a channel with the
     // main output, and a disabled side-chain bus gives the engine silence.
     auto* sc = sideChainBuffer.getWritePointer (0);
-    auto* scBus = getBus (true, 1);
-    if (scBus != nullptr && scBus->isEnabled() && getChannelCountOfBus (true, 1) > 0)
-    {
-        auto scView = getBusBuffer (buffer, true, 1);
-        juce::FloatVectorOperations::copy (sc, scView.getReadPointer (0), n);
-    }
+    const int sideChain = sideChainChannel.load (std::memory_order_relaxed);
+    if (juce::isPositiveAndBelow (sideChain, buffer.getNumChannels()))
+        juce::FloatVectorOperations::copy (sc, buffer.getReadPointer (sideChain), n);
     else
-    {
         juce::FloatVectorOperations::clear (sc, n);
-    }
 
-    if (mainInputChannels == 1)
+    if (mainInputChannels.load (std::memory_order_relaxed) == 1)
         main.copyFrom (1, 0, main, 0, 0, n);
 
     const bool bypassed = masterBypass.load();

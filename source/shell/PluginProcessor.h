@@ -79,6 +79,7 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processorLayoutsChanged() override { cacheBusLayout(); }
 
     // Parameter routing
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -132,6 +133,9 @@ private:
     // gain rests at a value other than 0.
     void finishChunk (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& main, int numSamples);
     void pollEngineLatency();
+    // The bus facts processChunk needs, taken when the layout changes (no block running) rather
+    // than looked up every block.
+    void cacheBusLayout();
     // Sets the latency at once on the message thread, otherwise asks timer 4 to set it.
     void setLatencyFromAnyThread (int samples);
     // Message thread: the latency last asked for, when it differs from the one set.
@@ -152,6 +156,8 @@ private:
     std::atomic<float> outputGainTarget { 1.0f };
     std::atomic<bool> isLoading { false };
     int latencyPollCountdown = 0;
+    std::atomic<int> mainInputChannels { 2 }, mainOutputChannels { 2 };
+    std::atomic<int> sideChainChannel { -1 };   // in the process buffer; -1 while the bus is off
 
     gui::LevelMeter meters[8];
     engine::MeterCapture outputMeters { &meters[0], &meters[1] };

@@ -5,6 +5,7 @@
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 #include <cmath>
+#include <xmmintrin.h>
 
 namespace mbfx::engine::mod
 {
@@ -170,6 +171,7 @@ void EnvelopeFollower::prepare (const juce::dsp::ProcessSpec& newSpec)
     lowpass.setup (filterSpec);
     highpass.setCutoff (highpassCutoff (hpPosition.getCurrentValue()));
     lowpass.setCutoff (lowpassCutoff (lpPosition.getTargetValue(), kLowpassPrepareMinHz));
+    parametersRead = false;
 
     reset();
 }
@@ -227,6 +229,33 @@ void EnvelopeFollower::updateParameters()
         lowpass.setCutoff (lowpassCutoff (lpPosition.getNextValue(), kLowpassGlideMinHz));
 }
 
+// The block's last steps in one pass, with the vector library's operations per sample: gain,
+// clip to 0..kClipMax (the SSE rule over the first multiple of four samples, where a NaN gives the
+// upper limit, the scalar rule over the rest), amount and, inverted, y x -1 + 1.
+void EnvelopeFollower::scaleClipAndWeigh (float* y, int n, float gain, float amount, bool invert) noexcept
+{
+    const int vectorPart = n & ~3;
+    const __m128 g = _mm_set1_ps (gain), a = _mm_set1_ps (amount);
+    const __m128 lo = _mm_set1_ps (0.0f), hi = _mm_set1_ps (kClipMax), one = _mm_set1_ps (1.0f);
+    const __m128 minusOne = _mm_set1_ps (-1.0f);
+    for (int i = 0; i < vectorPart; i += 4)
+    {
+        __m128 x = _mm_mul_ps (_mm_loadu_ps (y + i), g);
+        x = _mm_mul_ps (_mm_max_ps (_mm_min_ps (x, hi), lo), a);
+        if (invert)
+            x = _mm_add_ps (_mm_mul_ps (x, minusOne), one);
+        _mm_storeu_ps (y + i, x);
+    }
+    for (int i = vectorPart; i < n; ++i)
+    {
+        float x = y[i] * gain;
+        x = juce::jmax (juce::jmin (x, kClipMax), 0.0f) * amount;
+        if (invert)
+            x = x * -1.0f + 1.0f;
+        y[i] = x;
+    }
+}
+
 void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
                                 juce::dsp::AudioBlock<float>& sideChainBlock, float, bool, int numSamples)
 {
@@ -234,7 +263,14 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     if (n <= 0 || out.getNumChannels() == 0)
         return;
 
-    updateParameters();
+    // The controls are read again after a change, after a prepare and while a glide runs;
+    // otherwise every value updateParameters sets stands as it is.
+    if (params->dirty.load() || ! parametersRead || hpPosition.isSmoothing() || lpPosition.isSmoothing()
+        || delayTime.isSmoothing())
+    {
+        parametersRead = true;
+        updateParameters();
+    }
 
     // The listened block is attenuated in place; an absent source (no channels, as with a
     // missing side-chain bus) is heard as silence.
@@ -328,6 +364,12 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     fixedSmoothingState = y1;
     dsp::flushStateToZero (envelope);
     postState = post;
+
+    if (! gainRamp.isSmoothing() && ! amountRamp.isSmoothing())
+    {
+        scaleClipAndWeigh (y, n, gainRamp.getTargetValue(), amountRamp.getTargetValue(), params->inv.load());
+        return;
+    }
 
     if (gainRamp.isSmoothing())
         for (int i = 0; i < n; ++i)

@@ -150,6 +150,7 @@ private:
     // Every ramp at its starting value; the four parameter ramps glide over 0.5 ms at the
     // current sample rate (the delay glide keeps its steps).
     void resetRamps();
+    static void scaleClipAndWeigh (float* y, int n, float gain, float amount, bool invert) noexcept;
 
     const int index;
     float envelope = 0.0f;
@@ -163,6 +164,7 @@ private:
     float postA = 0.0f, postB = 1.0f, postState = 0.0f;
     dsp::CachedMapping delaySecondsOf, attackSecondsOf, releaseSecondsOf, gainOf, postSmoothingOf;
     EnvelopeFollowerParams* params;
+    bool parametersRead = false;   // since the last prepare
 };
 
 } // namespace mbfx::engine::mod

@@ -55,6 +55,7 @@ bool ModAssignments::parameterChanged (const juce::String& parameterID, float va
         if (std::memcmp (&dNow, &d, sizeof (float)) == 0 && source[s].load() == src)
             break;
     }
+    changes.bump();
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
 
+#include "engine/ChangeCounter.h"
+
 namespace mbfx::engine::mod
 {
 
@@ -27,6 +29,8 @@ struct ModAssignments
     std::atomic<float> depth[numSlots];
     std::atomic<int> source[numSlots];
     std::atomic<bool> enabled[numSlots];
+    // Bumped after every change of a slot; whoever writes the slots directly bumps it too.
+    ChangeCounter changes;
     juce::StringArray ids;
 };
 

@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
 #include "engine/BandEngine.h"
+#include <limits>
+#include <thread>
 
 using namespace mbfx::engine;
 using namespace mbfx::engine::mod;
@@ -197,4 +199,60 @@ TEST (BandEngine, ParameterChangesReachAllFiveUnitsAndOnlyTheirOwn)
     EXPECT_FLOAT_EQ (rig.band->getUnit (2)->getParams().knob2.load(), 0.7f);
     EXPECT_FLOAT_EQ (rig.band->getUnit (0)->getParams().knob2.load(), 0.0f);
     EXPECT_FLOAT_EQ (rig.band->getUnit (0)->getMix(), 0.2f);
+}
+
+// The band and its unit read their controls again only after a change, and a unit at rest
+// repeats its last mix: a change made on another thread between two blocks shapes the very next
+// block, and so does a second change after the band has come to rest on the first (none for the
+// effect type, whose new node needs the message thread's timers).
+TEST (BandEngine, AControlChangedOnAnyThreadBetweenBlocksShapesTheNextBlock)
+{
+    struct Case
+    {
+        const char* id;
+        float first, second;
+    };
+    const Case cases[] = {
+        { "low_bandctrl_in", 0.7f, 0.4f },
+        { "low_bandctrl_out", 0.3f, 0.6f },
+        { "low_bandctrl_wid", 0.0f, 0.9f },
+        { "low_bandctrl_pan", 0.2f, 0.8f },
+        { "low_bandctrl_byp", 1.0f, 0.0f },
+        { "low_unit1_slider", 0.9f, 0.2f },
+        { "low_unit1_onoff", 0.0f, 1.0f },
+        { "low_unit1_fxtype", 5.0f, std::numeric_limits<float>::quiet_NaN() },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The unit on (pass-through gain 0.82), so that the bypass changes the output too.
+        BandRig changed ({}, true), untouched ({}, true);
+        changed.settle();
+        untouched.settle();
+
+        auto changeOnAnotherThread = [&] (float value)
+        {
+            std::thread writer ([&] { changed.band->parameterChanged (c.id, value); });
+            writer.join();
+        };
+
+        changeOnAnotherThread (c.first);
+        const auto next = changed.run();
+        const auto reference = untouched.run();
+        bool differs = false;
+        for (int ch = 0; ch < 2; ++ch)
+            differs |= next.getSample (ch, 0) != reference.getSample (ch, 0);
+        EXPECT_TRUE (differs) << c.id << ": the first change missed the next block";
+
+        if (std::isnan (c.second))
+            continue;
+        changed.settle();
+        const auto restingOnFirst = changed.run();
+        changeOnAnotherThread (c.second);
+        const auto afterSecond = changed.run();
+        differs = false;
+        for (int ch = 0; ch < 2; ++ch)
+            differs |= afterSecond.getSample (ch, 0) != restingOnFirst.getSample (ch, 0);
+        EXPECT_TRUE (differs) << c.id << ": the second change missed the next block";
+    }
 }

@@ -1,4 +1,6 @@
 #include "MainEngineRig.h"
+#include "dsp/ParameterIds.h"
+#include <thread>
 
 using namespace mbfx::engine::mod;
 
@@ -116,6 +118,7 @@ TEST (MainEngineModulation, AnUnreadLfoKeepsItsClockAndIsTheSameOnceReadAgain)
                 record.source[0] = 1;
                 record.depth[0] = 0.5f;
                 record.enabled[0] = true;
+                record.changes.bump();
             }
             else
             {
@@ -260,4 +263,47 @@ TEST (MainEngineModulation, SignalViewKeepsEvery128thSampleOfTheSelectedChannel)
         if (c.channel != 2)
             EXPECT_GT (std::abs (points[15] - points[1]), 0.0f) << "a moving signal, window " << c.window;
     }
+}
+
+// The engine and the units scan the assignment slots again only after a record has changed: a
+// slot set on another thread between two blocks drives its lane in the very next block (LFO 1
+// rendered for it), and a slot cleared there leaves the lane in the next block.
+TEST (MainEngineModulation, AnAssignmentChangedOnAnyThreadBetweenBlocksActsInTheNextBlock)
+{
+    using Ids = mbfx::dsp::ParameterIds;
+    ModRig rig;
+    auto& record = rig.records[0];   // the low band's unit 1
+    record.buildParameterIds (0, 0);
+    const auto* unit = rig.engine->getBandEngine (0)->getUnit (0);
+    rig.engine->parameterChanged ("lfo_unit1_rate", 1.0f);
+
+    auto changeOnAnotherThread = [&record] (const juce::String& id, float value)
+    {
+        std::thread writer ([&] { record.parameterChanged (id, value); });
+        writer.join();
+    };
+
+    // Long enough for the unit's mix ramp to come to rest.
+    constexpr int restingBlocks = 20;
+    for (int b = 0; b < restingBlocks; ++b)
+        rig.runSine (b);
+    EXPECT_FALSE (unit->getLaneActiveFlags()[1]);
+
+    // Lane 2, slot 1: LFO 1 at depth (0.75 - 0.5) x 2 = 0.5, shaped to 0.5^2.3.
+    changeOnAnotherThread (Ids::modSource (0, 0, 2, 1), 1.0f);
+    changeOnAnotherThread (Ids::modDepth (0, 0, 2, 1), 0.75f);
+    rig.runSine (restingBlocks);
+
+    ASSERT_TRUE (unit->getLaneActiveFlags()[1]);
+    const float depth = std::pow (0.5f, 2.3f);
+    const float* lfo = rig.engine->getModSourceBuffer().buffer.getReadPointer (0);
+    const float* lane = unit->getLanes().getReadPointer (1);
+    EXPECT_GT (rig.engine->getModSourceBuffer().buffer.getMagnitude (0, 0, 256), 0.1f) << "LFO 1 not rendered";
+    for (int i = 0; i < 256; ++i)
+        ASSERT_NEAR (lane[i], lfo[i] * depth, 1.0e-6f) << "sample " << i;
+
+    // Depth back to the centre turns the slot off.
+    changeOnAnotherThread (Ids::modDepth (0, 0, 2, 1), 0.5f);
+    rig.runSine (restingBlocks + 1);
+    EXPECT_FALSE (unit->getLaneActiveFlags()[1]);
 }

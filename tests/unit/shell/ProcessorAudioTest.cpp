@@ -215,6 +215,46 @@ TEST (ProcessorLayout, MonoInputFeedsBothChannelsAndNeverTheSideChain)
     EXPECT_EQ (buffer.getSample (1, 10), 0.25f);
 }
 
+// The processor keeps the bus facts it needs per block from the last layout change: a layout
+// changed after the prepare is followed from the next block, in both directions.
+TEST (ProcessorLayout, ALayoutChangedAfterThePrepareActsFromTheNextBlock)
+{
+    using Set = juce::AudioChannelSet;
+    PluginProcessor proc;
+    proc.setRateAndBufferSizeDetails (44100.0, 64);
+    proc.prepareToPlay (44100.0, 64);
+    setParam (proc, "master_bandctrl_byp", 1);
+
+    auto runBlock = [&proc]
+    {
+        juce::AudioBuffer<float> buffer (3, 64);
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (0, i, 0.25f), buffer.setSample (1, i, -0.75f), buffer.setSample (2, i, 0.5f);
+        juce::MidiBuffer midi;
+        proc.processBlock (buffer, midi);
+        return buffer;
+    };
+
+    EXPECT_EQ (runBlock().getSample (1, 10), -0.75f);
+
+    auto layoutWithMainInput = [] (const Set& mainInput)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (mainInput);
+        layout.inputBuses.add (Set::mono());
+        layout.outputBuses.add (Set::stereo());
+        return layout;
+    };
+
+    ASSERT_TRUE (proc.setBusesLayout (layoutWithMainInput (Set::mono())));
+    auto monoBlock = runBlock();
+    EXPECT_EQ (monoBlock.getSample (0, 10), 0.25f);
+    EXPECT_EQ (monoBlock.getSample (1, 10), 0.25f) << "a mono main input feeds both channels";
+
+    ASSERT_TRUE (proc.setBusesLayout (layoutWithMainInput (Set::stereo())));
+    EXPECT_EQ (runBlock().getSample (1, 10), -0.75f) << "back to stereo, the right input is its own";
+}
+
 TEST (ProcessorBlocks, BlocksLongerThanPreparedAreProcessedInPieces)
 {
     auto proc = makePrepared (44100.0, 64);

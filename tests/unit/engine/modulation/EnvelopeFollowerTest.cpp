@@ -5,6 +5,7 @@
 #include "TestHelpers.h"
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using namespace mbfx::engine::mod;
@@ -449,4 +450,50 @@ TEST (EnvDelayLine, BlockWritesLeaveTheSameHistoryAsSampleWrites)
             }
         }
     }
+}
+
+// The follower reads its controls only after a change, after a prepare and while a glide runs.
+// Against a follower made to read them every block, changes made on another thread between
+// blocks (a delay that glides over four blocks, filter, gain, amount, inversion, smoothing and
+// attack) give the same output to the bit, from the block after each change on.
+TEST (EnvelopeFollowerEngine, ControlsReadOnlyAfterChangesGiveTheOutputOfEveryBlockReading)
+{
+    constexpr int blockSize = 64, numBlocks = 60;
+    EnvRig tested, everyBlock, untouched;
+    for (auto* rig : { &tested, &everyBlock, &untouched })
+        rig->prepare();
+
+    struct Change { int block; const char* suffix; float plain; };
+    const Change changes[] = {
+        { 5, "delay", 0.3f }, { 12, "hp", 0.4f }, { 20, "gain", 0.6f }, { 28, "amp", 0.5f },
+        { 28, "inv", 1.0f }, { 35, "smth", 0.5f }, { 40, "atk", 0.2f }, { 47, "delay", 0.0f },
+    };
+
+    bool changedSomething = false;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (const auto& c : changes)
+            if (c.block == b)
+            {
+                std::thread writer ([&] { tested.set (c.suffix, c.plain); });
+                writer.join();
+                everyBlock.set (c.suffix, c.plain);
+            }
+        everyBlock.params.dirty = true;
+
+        std::vector<float> outputs[3];
+        int k = 0;
+        for (auto* rig : { &tested, &everyBlock, &untouched })
+        {
+            juce::AudioBuffer<float> in (2, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    in.setSample (ch, i, 0.6f * (float) std::sin (2.0 * pi * 220.0 * (b * blockSize + i) / 48000.0 + ch));
+            outputs[k++] = rig->run (in, nullptr, blockSize);
+        }
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (outputs[0][(size_t) i], outputs[1][(size_t) i]) << "block " << b << ", sample " << i;
+        changedSomething |= outputs[0] != outputs[2];
+    }
+    EXPECT_TRUE (changedSomething);
 }
