@@ -37,6 +37,13 @@ public:
     // Effect order, stored for the editor; processing does not read it.
     void setOrder (const int order[numUnits]);
 
+    // Audio thread: unit 1 when the next block would be that unit's alone (a neutral band, no
+    // band control moved, not muted), else null; takes nothing, as process's own check.
+    EffectUnit* restingUnit() const noexcept
+    {
+        return neutral && ! controlWatch.differs (controlChanges.get()) && ! isMuted() ? units.getUnchecked (0) : nullptr;
+    }
+
     int getNumUnits() const noexcept { return units.size(); }
     EffectUnit* getUnit (int u) const noexcept { return units[u]; }
 

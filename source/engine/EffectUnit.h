@@ -70,6 +70,26 @@ public:
     // over for a type change.
     void startRequestedRebuild();
 
+    // Audio thread: whether the next block would be the settled pass-through mix, nothing it
+    // depends on having moved since the last block (process's own check, taking nothing); the
+    // mix's wet and dry gains then. The caller may then apply mixSettledPassThrough itself.
+    bool restsSettled (float& wetTarget, float& dryTarget) const noexcept
+    {
+        if (! settled || controlWatch.differs (controlChanges.get())
+            || (record != nullptr && assignmentWatch.differs (record->changes.get()))
+            || tempoPending.load() || handOff.hasFadeInRequest())
+            return false;
+        wetTarget = wetGain.getTargetValue();
+        dryTarget = dryGain.getTargetValue();
+        return true;
+    }
+
+    // The settled pass-through mix of one sample with the gains restsSettled gave.
+    static float mixSettledPassThrough (float x, float wet, float dry) noexcept
+    {
+        return (x * wet + x * dry) * kPassThroughGain;
+    }
+
     // Per-block steps of process (audio thread).
     void applyModulation (int numSamples);
     void updateMix (int numSamples);

@@ -16,6 +16,36 @@ namespace
         for (int i = 0; i < numSamples; ++i)
             out[i] = ((0.0f + b0[i]) + b1[i]) + b2[i];
     }
+
+    // Three resting bands (each its settled pass-through unit alone) and their sum in one pass,
+    // both channels: every band sample gets its unit's mix, is kept for the meters and joins
+    // the sum, with the operations of the band, unit and sum passes in their order.
+    VO_AVX_CLONES void mixAndSumRestingBands (float* __restrict outL, float* __restrict outR,
+                                              float* __restrict l0, float* __restrict r0,
+                                              float* __restrict l1, float* __restrict r1,
+                                              float* __restrict l2, float* __restrict r2,
+                                              const float* wet, const float* dry, int numSamples) noexcept
+    {
+        const float g0 = wet[0], g1 = wet[1], g2 = wet[2];
+        const float h0 = dry[0], h1 = dry[1], h2 = dry[2];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float a0 = EffectUnit::mixSettledPassThrough (l0[i], g0, h0);
+            const float a1 = EffectUnit::mixSettledPassThrough (l1[i], g1, h1);
+            const float a2 = EffectUnit::mixSettledPassThrough (l2[i], g2, h2);
+            const float c0 = EffectUnit::mixSettledPassThrough (r0[i], g0, h0);
+            const float c1 = EffectUnit::mixSettledPassThrough (r1[i], g1, h1);
+            const float c2 = EffectUnit::mixSettledPassThrough (r2[i], g2, h2);
+            l0[i] = a0;
+            l1[i] = a1;
+            l2[i] = a2;
+            r0[i] = c0;
+            r1[i] = c1;
+            r2[i] = c2;
+            outL[i] = ((0.0f + a0) + a1) + a2;
+            outR[i] = ((0.0f + c0) + c1) + c2;
+        }
+    }
 }
 
 MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLowRight,
@@ -391,12 +421,30 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         transportStopped = false;
     }
 
-    for (int b = 0; b < numBands; ++b)
-        bandEngines[b]->process (juce::dsp::ProcessContextReplacing<float> (bands[b]));
+    // Three stereo bands that would each run their settled pass-through unit alone take one
+    // pass with the sum; the bands' and units' own checks are the ones made here.
+    float wet[numBands], dry[numBands];
+    bool resting = channels == 2;
+    for (int b = 0; resting && b < numBands; ++b)
+    {
+        const auto* unit = bandEngines.getUnchecked (b)->restingUnit();
+        resting = unit != nullptr && unit->restsSettled (wet[b], dry[b]);
+    }
+    if (resting)
+    {
+        mixAndSumRestingBands (io.getChannelPointer (0), io.getChannelPointer (1),
+                               bandChannels[0][0], bandChannels[0][1], bandChannels[1][0], bandChannels[1][1],
+                               bandChannels[2][0], bandChannels[2][1], wet, dry, numSamples);
+    }
+    else
+    {
+        for (int b = 0; b < numBands; ++b)
+            bandEngines[b]->process (juce::dsp::ProcessContextReplacing<float> (bands[b]));
 
-    for (int ch = 0; ch < channels; ++ch)
-        sumBands (io.getChannelPointer ((size_t) ch), bands[0].getChannelPointer ((size_t) ch),
-                  bands[1].getChannelPointer ((size_t) ch), bands[2].getChannelPointer ((size_t) ch), numSamples);
+        for (int ch = 0; ch < channels; ++ch)
+            sumBands (io.getChannelPointer ((size_t) ch), bands[0].getChannelPointer ((size_t) ch),
+                      bands[1].getChannelPointer ((size_t) ch), bands[2].getChannelPointer ((size_t) ch), numSamples);
+    }
 
     dsp::applyPan (io, panLeft, panRight);
     dsp::applyRamp (io, outputGain);

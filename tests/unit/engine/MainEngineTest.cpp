@@ -1,4 +1,5 @@
 #include "MainEngineRig.h"
+#include <thread>
 
 using namespace mbfx::gui;
 using namespace mbfx::engine;
@@ -307,4 +308,63 @@ TEST (MainEngine, ParameterRoutingReachesTheRightBand)
     EXPECT_FLOAT_EQ (rig.engine->getBandEngine (0)->getUnit (0)->getMix(), 0.1f);
     for (int b = 0; b < 3; ++b)
         EXPECT_FLOAT_EQ (rig.engine->getBandEngine (b)->getUnit (0)->getParams().knob1.load(), 0.0f);
+}
+
+// At rest, the three bands and their pass-through units take one pass with the band sum; any
+// change made between two blocks, from another thread, must still shape the very next block.
+TEST (MainEngine, AChangeOnAnyThreadBetweenBlocksAtRestShapesTheNextBlock)
+{
+    using Ids = mbfx::dsp::ParameterIds;
+    struct Case
+    {
+        const char* what;
+        std::function<void (EngineRig&)> change;
+    };
+    const auto setParameter = [] (juce::String id, float value)
+    {
+        return [id, value] (EngineRig& rig) { rig.engine->parameterChanged (id, value); };
+    };
+    const Case cases[] = {
+        { "band output", setParameter ("low_bandctrl_out", 0.3f) },
+        { "band width", setParameter ("mid_bandctrl_wid", 0.9f) },
+        { "band bypass", setParameter ("high_bandctrl_byp", 1.0f) },
+        { "band mute", [] (EngineRig& rig) { rig.engine->getBandEngine (1)->muteFlag.store (true); } },
+        { "unit mix", setParameter ("high_unit1_slider", 0.9f) },
+        { "unit switched off", setParameter ("mid_unit1_onoff", 0.0f) },
+        { "unit type", setParameter ("low_unit1_fxtype", 5.0f) },
+        { "assignment on the mix lane", [] (EngineRig& rig)
+          {
+              auto& record = rig.records[10];   // the high band's unit 1
+              record.buildParameterIds (2, 0);
+              record.parameterChanged (Ids::modSource (2, 0, 5, 1), 5.0f);   // envelope follower 1
+              record.parameterChanged (Ids::modDepth (2, 0, 5, 1), 1.0f);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        EngineRig changed, untouched;
+        // Envelope follower 1 at full amount, so that an assignment of it moves the mix.
+        for (auto* rig : { &changed, &untouched })
+            rig->engine->parameterChanged (Ids::envelopeFollower (0, Ids::EnvelopeControl::amount), 1.0f);
+        // Long enough for every ramp, the units' 80 ms mix glide included, to come to rest.
+        constexpr int restingBlocks = 40;
+        for (int b = 0; b < restingBlocks; ++b)
+        {
+            changed.runSine (b);
+            untouched.runSine (b);
+        }
+
+        std::thread writer ([&] { c.change (changed); });
+        writer.join();
+
+        const auto next = changed.runSine (restingBlocks);
+        const auto reference = untouched.runSine (restingBlocks);
+        // The twins run the same until the change: any difference is its doing.
+        float largest = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < next.getNumSamples(); ++i)
+                largest = juce::jmax (largest, std::abs (next.getSample (ch, i) - reference.getSample (ch, i)));
+        EXPECT_GT (largest, 0.0f) << c.what << ": the change missed the next block";
+    }
 }
