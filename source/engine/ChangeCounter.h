@@ -15,11 +15,23 @@ namespace mbfx::engine
 class ChangeCounter
 {
 public:
-    void bump() noexcept { count.fetch_add (1, std::memory_order_release); }
+    void bump() noexcept
+    {
+        count.fetch_add (1, std::memory_order_release);
+        if (auto* group = chained.load (std::memory_order_acquire))
+            group->bump();
+    }
+
     std::uint32_t get() const noexcept { return count.load (std::memory_order_acquire); }
+
+    // A counter that every bump of this one bumps too, after its own: one load of it tells
+    // whether any of the counters chained to it moved. Set while no writer runs (or null to
+    // unchain before the group counter goes).
+    void chainTo (ChangeCounter* group) noexcept { chained.store (group, std::memory_order_release); }
 
 private:
     std::atomic<std::uint32_t> count { 0 };
+    std::atomic<ChangeCounter*> chained { nullptr };
 };
 
 // The reader's side: whether the count moved since the last call that said so.

@@ -58,6 +58,9 @@ MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLow
 {
     if (records != nullptr)
         std::copy (records, records + numBandUnits, unitRecords);
+    for (auto* record : unitRecords)
+        if (record != nullptr)
+            record->changes.chainTo (&assignmentChanges);
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -88,6 +91,9 @@ MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLow
 MainEngine::~MainEngine()
 {
     stopTimer (meterTimerId);
+    for (auto* record : unitRecords)
+        if (record != nullptr)
+            record->changes.chainTo (nullptr);
     bandEngines.clear();
 }
 
@@ -314,15 +320,6 @@ bool MainEngine::unitsReadSource (int source) const noexcept
     return false;
 }
 
-std::uint32_t MainEngine::assignmentChangeCount() const noexcept
-{
-    std::uint32_t sum = 0;
-    for (const auto* record : unitRecords)
-        if (record != nullptr)
-            sum += record->changes.get();
-    return sum;
-}
-
 void MainEngine::feedSignalView (int numSamples, int selection, bool viewCapturing)
 {
     if (! viewCapturing)
@@ -387,7 +384,7 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         const float position = transport.playPosition.load();
         auto lfoOut = modBuffer.channelView (lfoChannel, numSamples);
         // The slots are scanned again only when some record has changed.
-        if (assignmentWatch.changed (assignmentChangeCount()))
+        if (assignmentWatch.changed (assignmentChanges.get()))
             lfoReadByUnits = unitsReadSource (lfoChannel + 1);
         if ((viewCapturing && selection == lfoChannel) || lfoReadByUnits)
         {

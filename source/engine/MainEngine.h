@@ -91,13 +91,13 @@ private:
     void feedSignalView (int numSamples, int selection, bool viewCapturing);
     // Whether an enabled assignment slot of any unit reads modulation source `source` (1..10).
     bool unitsReadSource (int source) const noexcept;
-    // The sum of the assignment records' change counts: it moves whenever any record changes.
-    std::uint32_t assignmentChangeCount() const noexcept;
     void captureMeters (int numChannels, int numSamples);
 
     juce::OwnedArray<BandEngine> bandEngines;
     EffectUnit* allUnits[numBandUnits] {};   // unit u of band b at 5 b + u
     mod::ModAssignments* unitRecords[numBandUnits] {};
+    // Every record's counter is chained to this one: it moves whenever any record changes.
+    ChangeCounter assignmentChanges;
     ChangeWatch assignmentWatch;
     bool lfoReadByUnits = false;   // unitsReadSource for LFO 1 as of the last assignment change
     ThreeBandCrossover crossover;
