@@ -305,7 +305,8 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
         juce::FloatVectorOperations::copy (w, source.getChannelPointer (0), available);
     }
     const int filled = sourceChannels > 0 ? available : 0;
-    juce::FloatVectorOperations::clear (w + filled, n - filled);
+    if (filled < n)
+        juce::FloatVectorOperations::clear (w + filled, n - filled);
 
     // Band-pass, rectifier, delay, follower and post smoothing in one pass: the recursions of
     // the five stages then overlap instead of running one after another. A sample that is not
