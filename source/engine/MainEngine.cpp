@@ -18,12 +18,16 @@ namespace
     }
 
     // Three resting bands (each its settled pass-through unit alone) and their sum in one pass,
-    // both channels: every band sample gets its unit's mix, is kept for the meters and joins
-    // the sum, with the operations of the band, unit and sum passes in their order.
+    // both channels: every band sample gets its unit's mix, is kept (kl0 .. kr2: for the
+    // meters, band by band, left and right) and joins the sum, with the operations of the
+    // band, unit and sum passes in their order.
     VO_AVX_CLONES void mixAndSumRestingBands (float* __restrict outL, float* __restrict outR,
-                                              float* __restrict l0, float* __restrict r0,
-                                              float* __restrict l1, float* __restrict r1,
-                                              float* __restrict l2, float* __restrict r2,
+                                              const float* __restrict l0, const float* __restrict r0,
+                                              const float* __restrict l1, const float* __restrict r1,
+                                              const float* __restrict l2, const float* __restrict r2,
+                                              float* __restrict kl0, float* __restrict kr0,
+                                              float* __restrict kl1, float* __restrict kr1,
+                                              float* __restrict kl2, float* __restrict kr2,
                                               const float* wet, const float* dry, int numSamples) noexcept
     {
         const float g0 = wet[0], g1 = wet[1], g2 = wet[2];
@@ -36,12 +40,12 @@ namespace
             const float c0 = EffectUnit::mixSettledPassThrough (r0[i], g0, h0);
             const float c1 = EffectUnit::mixSettledPassThrough (r1[i], g1, h1);
             const float c2 = EffectUnit::mixSettledPassThrough (r2[i], g2, h2);
-            l0[i] = a0;
-            l1[i] = a1;
-            l2[i] = a2;
-            r0[i] = c0;
-            r1[i] = c1;
-            r2[i] = c2;
+            kl0[i] = a0;
+            kr0[i] = c0;
+            kl1[i] = a1;
+            kr1[i] = c1;
+            kl2[i] = a2;
+            kr2[i] = c2;
             outL[i] = ((0.0f + a0) + a1) + a2;
             outR[i] = ((0.0f + c0) + c1) + c2;
         }
@@ -248,6 +252,7 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     }
 
     bandMeters.prepare (numBands * channels, maxBlock);
+    unmeteredBands.setSize (numBands * 2, maxBlock);
 
     for (auto* r : { &inputGain, &outputGain, &panLeft, &panRight })
         r->reset (dsp::stepCount (newSpec.sampleRate, kGainRampSeconds));
@@ -427,11 +432,19 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         const auto* unit = bandEngines.getUnchecked (b)->restingUnit();
         resting = unit != nullptr && unit->restsSettled (wet[b], dry[b]);
     }
+    // Their band blocks go straight into the band meters' capture (six channels, as stereo
+    // blocks give it).
+    float* const* meterChannels = nullptr;
     if (resting)
     {
+        meterChannels = bandMeters.beginDirectCapture (numSamples);
+        float* const* kept = meterChannels != nullptr ? meterChannels : unmeteredBands.getArrayOfWritePointers();
         mixAndSumRestingBands (io.getChannelPointer (0), io.getChannelPointer (1),
                                bandChannels[0][0], bandChannels[0][1], bandChannels[1][0], bandChannels[1][1],
-                               bandChannels[2][0], bandChannels[2][1], wet, dry, numSamples);
+                               bandChannels[2][0], bandChannels[2][1],
+                               kept[0], kept[1], kept[2], kept[3], kept[4], kept[5], wet, dry, numSamples);
+        if (meterChannels != nullptr)
+            bandMeters.publish();
     }
     else
     {
@@ -453,7 +466,8 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     else if (limiterClearPending.load() && limiterClearPending.exchange (false))
         limiter.reset();
 
-    captureMeters (channels, numSamples);
+    if (! resting)
+        captureMeters (channels, numSamples);
 }
 
 } // namespace mbfx::engine

@@ -105,6 +105,8 @@ private:
     std::atomic<float> midHighCutoff { kDefaultMidHighHz };
     juce::AudioBuffer<float> bandBuffers[numBands];
     float* bandChannels[numBands][2] {};   // bandBuffers' channels, taken in prepare
+    // Where resting bands go while their meters are being read: they are needed no more.
+    juce::AudioBuffer<float> unmeteredBands;
 
     std::atomic<int> displaySelection { 0 };
     bool displayFed = false;

@@ -32,6 +32,18 @@ public:
     // Audio thread: numSamples of each of numChannels channels, within the prepared sizes.
     void capture (const float* const* channels, int numChannels, int numSamples);
 
+    // Audio thread: capture's work done by the caller, who writes the block straight into the
+    // channels returned (as many as prepared, numSamples each) and then calls publish. Null,
+    // and nothing to publish, while the capture may not be written.
+    float* const* beginDirectCapture (int numSamples) noexcept
+    {
+        if (! handOff.beginWrite())
+            return nullptr;
+        length = numSamples;
+        return buffer.getArrayOfWritePointers();
+    }
+    void publish() noexcept { handOff.publish(); }
+
     // Message thread, from the owner's timer callback; does nothing without a new block.
     void push();
 

@@ -368,3 +368,66 @@ TEST (MainEngine, AChangeOnAnyThreadBetweenBlocksAtRestShapesTheNextBlock)
         EXPECT_GT (largest, 0.0f) << c.what << ": the change missed the next block";
     }
 }
+
+// Resting bands reach their meters without a copy of their own: what the meters show must still
+// be the bands as they were summed, left and right of each band, for every block captured.
+TEST (MainEngine, BandMetersAtRestShowTheBandsThatMakeTheSum)
+{
+    struct RecordingSink : public mbfx::dsp::SampleSink
+    {
+        void pushSamples (const float* samples, int numSamples) override
+        {
+            last.assign (samples, samples + numSamples);
+        }
+        std::vector<float> last;
+    };
+
+    RecordingSink sinks[6];
+    mbfx::gui::SignalView view;
+    mbfx::engine::mod::ModAssignments records[15];
+    mbfx::engine::mod::ModAssignments* recordPointers[15];
+    for (int i = 0; i < 15; ++i)
+        recordPointers[i] = &records[i];
+    MainEngine engine (&sinks[0], &sinks[1], &sinks[2], &sinks[3], &sinks[4], &sinks[5], &view, recordPointers);
+    constexpr int blockSize = 64;
+    engine.prepare (makeSpec (44100.0, blockSize));
+    juce::AudioBuffer<float> sideChain (1, blockSize);
+    sideChain.clear();
+
+    // Long enough for every ramp to come to rest; the last block is checked.
+    juce::AudioBuffer<float> io (2, blockSize);
+    for (int b = 0; b < 200; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double t = (b * blockSize + i) / 44100.0;
+            io.setSample (0, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 97.0 * t));
+            io.setSample (1, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 6100.0 * t));
+        }
+        juce::dsp::AudioBlock<float> main (io), sc (sideChain);
+        engine.process (main, sc);
+    }
+    engine.timerCallback (MainEngine::meterTimerId);
+
+    for (auto& sink : sinks)
+        ASSERT_EQ ((int) sink.last.size(), blockSize);
+    // Master pan centred and gains at 1: the output is the band sum itself.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float sum = ((0.0f + sinks[ch].last[(size_t) i]) + sinks[2 + ch].last[(size_t) i]) + sinks[4 + ch].last[(size_t) i];
+            ASSERT_EQ (io.getSample (ch, i), sum) << "channel " << ch << ", sample " << i;
+        }
+    // Each band carries its own part: the low band the 97 Hz left, the high band the 6.1 kHz right.
+    const auto peak = [] (const std::vector<float>& v)
+    {
+        float m = 0.0f;
+        for (float x : v)
+            m = juce::jmax (m, std::abs (x));
+        return m;
+    };
+    EXPECT_GT (peak (sinks[0].last), 0.2f);
+    EXPECT_LT (peak (sinks[1].last), 0.05f);
+    EXPECT_GT (peak (sinks[5].last), 0.15f);
+    EXPECT_LT (peak (sinks[4].last), 0.05f);
+}
