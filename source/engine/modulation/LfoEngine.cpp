@@ -112,6 +112,7 @@ void LfoEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void LfoEngine::reset()
 {
+    unreadSettled = false;
     previousPhase = 1.0f;
     clock.phase = 0.0f;
     jitterScratch.clear();
@@ -145,6 +146,7 @@ void LfoEngine::recomputeRate (bool syncToHost)
 
 void LfoEngine::setTempo (float newBpm)
 {
+    unreadSettled = false;
     clock.setTempo (newBpm);
 }
 
@@ -162,6 +164,7 @@ void LfoEngine::syncPhase (float ppqPosition)
 
 void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples)
 {
+    unreadSettled = false;
     const int n = juce::jmin (numSamples, (int) out.getNumSamples(), clockBlock.getNumSamples());
     if (n <= 0 || out.getNumChannels() == 0)
         return;
@@ -250,6 +253,18 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
 
 bool LfoEngine::processUnread (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples)
 {
+    // Settled: the steps below would only move the clock on, with the rate already set.
+    const bool controlsMoved = unreadWatch.changed (params->changes.get());
+    if (unreadSettled && ! controlsMoved && ! (isPlaying && rateSync))
+    {
+        const int n = juce::jmin (numSamples, (int) out.getNumSamples(), clockBlock.getNumSamples());
+        if (n <= 0 || out.getNumChannels() == 0)
+            return false;
+        clock.advance (n);
+        return false;
+    }
+    unreadSettled = false;
+
     // The conditions under which process leaves nothing but the clock changed.
     if (params->wave.load() == randomWave || params->jitter.load() > 0.0f || params->smooth.load() > 0.0f
         || clock.isRateRamping())
@@ -274,6 +289,7 @@ bool LfoEngine::processUnread (juce::dsp::AudioBlock<float>& out, float ppqPosit
     clock.advance (n);
     params->rateChanged.store (false);
     recomputeRate (sync);
+    unreadSettled = std::isfinite (rateHz) && ! clock.isRateRamping();
     return false;
 }
 
@@ -321,8 +337,9 @@ void LfoEngine::parameterChanged (LfoParams& block, const juce::String& paramete
         case Field::saturate: block.saturate.exchange (value > 0.0f); break;
         case Field::width:    block.width.exchange (value); break;
         case Field::smooth:   block.smooth.exchange (value); break;
-        default: break;
+        default: return;
     }
+    block.changes.bump();
 }
 
 void LfoEngine::buildParameterIds (LfoParams& block, int lfoIndex)

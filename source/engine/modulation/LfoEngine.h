@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChangeCounter.h"
+
 #include <limits>
 
 #include "engine/modulation/ModulationEngine.h"
@@ -31,6 +33,8 @@ struct LfoParams
     std::atomic<float> width { 0.0f };
     std::atomic<float> smooth { 0.0f };
     std::atomic<bool> rateChanged { true };
+    // Bumped after every change of a field; whoever writes the fields directly bumps it too.
+    engine::ChangeCounter changes;
     juce::StringArray ids;
 };
 
@@ -112,6 +116,10 @@ private:
     // The inputs of the last rate computation, so the logarithms and exponential run only when
     // one of them changed.
     bool rateSync = false;
+    // processUnread's last full pass left nothing that the next unread block would redo but the
+    // clock's advance: no control has changed since (unreadWatch), no new tempo, no host sync.
+    engine::ChangeWatch unreadWatch;
+    bool unreadSettled = false;
     float rateValue = std::numeric_limits<float>::quiet_NaN(), rateBpm = 0.0f, rateHz = 0.0f;
 };
 

@@ -129,10 +129,17 @@ TEST (MainEngineModulation, AnUnreadLfoKeepsItsClockAndIsTheSameOnceReadAgain)
 
         for (int b = 0; b < firstReadBlock + 6; ++b)
         {
+            // The changes come from another thread between two blocks, as a host's may.
             if (b == changeBlock)
-                for (auto* rig : { &readAllAlong, &readLater })
-                    for (const auto& [id, value] : c.changesWhileUnread)
-                        rig->engine->parameterChanged (id, value);
+            {
+                std::thread writer ([&]
+                {
+                    for (auto* rig : { &readAllAlong, &readLater })
+                        for (const auto& [id, value] : c.changesWhileUnread)
+                            rig->engine->parameterChanged (id, value);
+                });
+                writer.join();
+            }
             if (b == firstReadBlock)
                 startReading (readLater);
 
