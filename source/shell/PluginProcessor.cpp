@@ -219,8 +219,11 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int st
 
     if (! bypassed && ! buffer.hasBeenCleared() && ! outputGain.isSmoothing() && outputGain.getTargetValue() != 0.0f)
     {
-        finishChunk (buffer, main, n);
-        outputMeters.capture (main.getArrayOfReadPointers(), 2, n);
+        // The output meters' capture is written by the same pass (nothing, while they are read).
+        float* const* meterChannels = outputMeters.beginDirectCapture (n);
+        finishChunk (buffer, main, n, meterChannels);
+        if (meterChannels != nullptr)
+            outputMeters.publish();
         return;
     }
 
@@ -256,13 +259,15 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int st
     outputMeters.capture (main.getArrayOfReadPointers(), 2, n);
 }
 
-void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& main, int n)
+void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& main, int n,
+                                   float* const* meterChannels)
 {
     // The steps of processChunk's general path in one pass per main channel, each sample
     // taking the same operations in the same order: the gain of 0.98 (every host channel gets
     // it), the output gain at rest unless it is 1, and the clip. The clip is the vector
     // library's: minimum and maximum with the SSE rule (a NaN gives the limit) over the first
-    // multiple of four samples, the scalar rule (a NaN stays) over the rest.
+    // multiple of four samples, the scalar rule (a NaN stays) over the rest. Each result also
+    // goes to the meters' channel of its main channel, when they are given.
     const float g = outputGain.getTargetValue();
     const bool scaled = g != 1.0f;
     const int vectorPart = n & ~3;
@@ -271,14 +276,19 @@ void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, juce::Audio
     const __m128 offGain = _mm_set1_ps (bypassOffGain), gain = _mm_set1_ps (g);
     const __m128 hi = _mm_set1_ps (clipLimit), lo = _mm_set1_ps (-clipLimit);
 
-    for (auto* d : out)
+    for (int ch = 0; ch < 2; ++ch)
     {
+        float* d = out[ch];
+        // Without meters the second store repeats the first.
+        float* meter = meterChannels != nullptr ? meterChannels[ch] : d;
         for (int i = 0; i < vectorPart; i += 4)
         {
             __m128 x = _mm_mul_ps (_mm_loadu_ps (d + i), offGain);
             if (scaled)
                 x = _mm_mul_ps (x, gain);
-            _mm_storeu_ps (d + i, _mm_max_ps (_mm_min_ps (x, hi), lo));
+            x = _mm_max_ps (_mm_min_ps (x, hi), lo);
+            _mm_storeu_ps (d + i, x);
+            _mm_storeu_ps (meter + i, x);
         }
         for (int i = vectorPart; i < n; ++i)
         {
@@ -287,6 +297,7 @@ void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, juce::Audio
                 x *= g;
             const float m = clipLimit < x ? clipLimit : x;
             d[i] = m < -clipLimit ? -clipLimit : m;
+            meter[i] = d[i];
         }
     }
 

@@ -277,3 +277,34 @@ TEST (ProcessorMeters, OutputMetersReceiveTheLastBlock)
     EXPECT_EQ (proc->getMeter (0).getValidCount(), 256);
     EXPECT_EQ (proc->getMeter (1).getValidCount(), 256);
 }
+
+// The output meters are fed by the pass that applies the last gain and the clip: every block
+// they are handed must be the output as it leaves, each meter its own channel.
+TEST (ProcessorMeters, OutputMetersShowTheProcessedOutput)
+{
+    auto proc = makePrepared (44100.0, 256);
+    setParam (*proc, "master_bandctrl_out", 0.8f);
+    float expectedPeak[2] = { 0.0f, 0.0f };
+    for (int b = 0; b < 12; ++b)
+    {
+        // Falling from the start, so that the loudest block comes early and a block the meters
+        // lost could not hide behind a later one.
+        auto io = signals::sine (256, 440.0, 44100.0, 0.9f / (float) (1 + b), 2);
+        io.applyGain (1, 0, 256, 0.5f);
+        processStereo (*proc, io);
+        for (int ch = 0; ch < 2; ++ch)
+            expectedPeak[ch] = juce::jmax (expectedPeak[ch], juce::FloatVectorOperations::findMaximum (io.getReadPointer (ch), 256));
+
+        // The processor's push and the meters' own reading, as their timers would run them.
+        proc->timerCallback (PluginProcessor::outputMeterTimerId);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_EQ (proc->getMeter (ch).getValidCount(), 256) << "block " << b;
+            proc->getMeter (ch).useTimeSlice();
+        }
+    }
+    // A 256-sample hold: every block's maximum reaches the level at once.
+    EXPECT_GT (expectedPeak[0], 0.1f);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (proc->getMeter (ch).getLevel(), expectedPeak[ch]) << "channel " << ch;
+}
