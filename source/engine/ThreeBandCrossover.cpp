@@ -112,6 +112,7 @@ void ThreeBandCrossover::prepare (const juce::dsp::ProcessSpec& newSpec)
     sectionA.prepare (newSpec);
     sectionB.prepare (newSpec);
     sectionC.prepare (newSpec);
+    setUpLowMidHz = setUpMidHighHz = std::numeric_limits<float>::quiet_NaN();
    #if VO_CROSSOVER_AVX
     __builtin_cpu_init();
     avxAvailable = __builtin_cpu_supports ("avx");
@@ -123,9 +124,15 @@ void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juc
                                   juce::dsp::AudioBlock<float>& mid, juce::dsp::AudioBlock<float>& high,
                                   float lowMidHz, float midHighHz, int numSamples)
 {
-    sectionA.beginBlock (lowMidHz);
-    sectionB.beginBlock (midHighHz);
-    sectionC.beginBlock (midHighHz);
+    if (! (lowMidHz == setUpLowMidHz && midHighHz == setUpMidHighHz) || sectionA.cutoff.isSmoothing()
+        || sectionB.cutoff.isSmoothing() || sectionC.cutoff.isSmoothing())
+    {
+        sectionA.beginBlock (lowMidHz);
+        sectionB.beginBlock (midHighHz);
+        sectionC.beginBlock (midHighHz);
+        setUpLowMidHz = lowMidHz;
+        setUpMidHighHz = midHighHz;
+    }
 
     const int n = juce::jmin (juce::jmin (numSamples, (int) input.getNumSamples()),
                               juce::jmin ((int) low.getNumSamples(), (int) mid.getNumSamples(), (int) high.getNumSamples()));

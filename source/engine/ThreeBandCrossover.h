@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+#include <limits>
 #include "dsp/Ramps.h"
 
 namespace mbfx::engine
@@ -104,6 +105,10 @@ private:
     CrossoverSection sectionA;   // input at the low/mid cutoff
     CrossoverSection sectionB;   // A's high output at the mid/high cutoff
     CrossoverSection sectionC;   // A's low output at the mid/high cutoff: phase match of the low band
+    // The cutoffs the sections' targets were last set from: while both stand and no glide
+    // runs, the sections' block set-up would change nothing.
+    float setUpLowMidHz = std::numeric_limits<float>::quiet_NaN();
+    float setUpMidHighHz = std::numeric_limits<float>::quiet_NaN();
 };
 
 } // namespace mbfx::engine

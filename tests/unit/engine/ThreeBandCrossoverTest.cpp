@@ -186,6 +186,30 @@ TEST (ThreeBandCrossover, CutoffGlidesOneStepPerBlockWhateverTheBlockSize)
     }
 }
 
+// While the cutoffs stand the sections' block set-up is skipped: a cutoff moved after blocks at
+// rest must still start its glide with the very next block, on every section it drives.
+TEST (ThreeBandCrossover, ACutoffMovedAfterBlocksAtRestGlidesFromTheNextBlock)
+{
+    Rig rig (44100.0, 255.0f, 4427.0f, 64);
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    for (int k = 0; k < 40; ++k)
+        rig.run (silence);
+
+    rig.midHigh = 9000.0f;
+    rig.run (silence);
+    EXPECT_EQ (rig.xover.getSection (0).getCutoff(), 255.0f);
+    for (int s = 1; s <= 2; ++s)
+        EXPECT_NEAR (rig.xover.getSection (s).getCutoff(), 4427.0f + (9000.0f - 4427.0f) / 35.0f, 0.01f) << "section " << s;
+    for (int k = 0; k < 40; ++k)
+        rig.run (silence);
+
+    rig.lowMid = 600.0f;
+    rig.run (silence);
+    EXPECT_NEAR (rig.xover.getSection (0).getCutoff(), 255.0f + (600.0f - 255.0f) / 35.0f, 0.01f);
+    EXPECT_EQ (rig.xover.getSection (1).getCutoff(), 9000.0f);
+}
+
 // The stereo pass runs both channels and all three sections on vector lanes (in an SSE and, on
 // processors that have it, an AVX build); each lane must do the scalar recursion's operations in
 // its order, so both builds give, to the bit, what the one-channel path gives for each channel
