@@ -60,66 +60,94 @@ void FormantBand::setCoefficients (float frequencyHz, float Q) noexcept
 void FormantBand::process (const juce::dsp::AudioBlock<float>& input, const juce::dsp::AudioBlock<float>& output,
                            float targetHz, float k, int numSamples) noexcept
 {
-    const float c = 0.693147f / juce::jmax (glideTime * sr, 1.0f);
     const int channels = juce::jmin (2, (int) input.getNumChannels(), (int) output.getNumChannels());
     const int n = juce::jmin (numSamples, (int) input.getNumSamples(), (int) output.getNumSamples());
     const float* in[2] = { input.getChannelPointer (0), channels > 1 ? input.getChannelPointer (1) : nullptr };
-    float* out[2] = { output.getChannelPointer (0), channels > 1 ? output.getChannelPointer (1) : nullptr };
-    counter = 0;
+    float* out[1][2] = { { output.getChannelPointer (0), channels > 1 ? output.getChannelPointer (1) : nullptr } };
+    FormantBand* self[1] = { this };
+    const float target[1] = { targetHz };
+    processBands<1> (self, target, in, out, k, channels, n);
+}
 
-    // States, glide and coefficients in locals: the output stores could otherwise alias them.
-    float f = glideFrequency;
-    float s1[2] = { ic1[0], ic1[1] };
-    float s2[2] = { ic2[0], ic2[1] };
+template <int N>
+void FormantBand::processBands (FormantBand* const (&bands)[N], const float (&targetHz)[N], const float* const in[2],
+                                float* const (&out)[N][2], float k, int channels, int n) noexcept
+{
+    // States, glides and coefficients in locals (the output stores could otherwise alias them),
+    // and every band's and channel's recursion in one loop, so that they overlap.
+    float c[N], f[N], s1[N][2], s2[N][2];
+    for (int b = 0; b < N; ++b)
+    {
+        auto& band = *bands[b];
+        c[b] = 0.693147f / juce::jmax (band.glideTime * band.sr, 1.0f);
+        f[b] = band.glideFrequency;
+        band.counter = 0;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            s1[b][ch] = band.ic1[ch];
+            s2[b][ch] = band.ic2[ch];
+        }
+    }
+
+    const int used = juce::jmin (channels, 2);
 
     for (int j0 = 0; j0 < n; j0 += coefficientInterval)
     {
-        // The glide steps once per sample; the coefficients follow it at the first sample of
+        // Each glide steps once per sample; the coefficients follow it at the first sample of
         // every coefficientInterval samples.
-        f += (targetHz - f) * c;
-        computeCoefficients (f, k);
-        counter = coefficientInterval;
-        const float c1 = a1, c2 = a2, c3 = a3;
-        const int end = juce::jmin (n, j0 + coefficientInterval);
-
-        for (int ch = 0; ch < channels; ++ch)
+        float c1[N], c2[N], c3[N];
+        for (int b = 0; b < N; ++b)
         {
-            const float* x = in[ch];
-            float* y = out[ch];
-            float v1 = s1[ch], v2 = s2[ch];
-
-            for (int j = j0; j < end; ++j)
-            {
-                const float d = x[j] - v2;
-                const float bp = c1 * v1 + c2 * d;
-                const float lp = v2 + c2 * v1 + c3 * d;
-                v1 = 2.0f * bp - v1;
-                v2 = 2.0f * lp - v2;
-                y[j] = bp;
-            }
-
-            s1[ch] = v1;
-            s2[ch] = v2;
+            auto& band = *bands[b];
+            f[b] += (targetHz[b] - f[b]) * c[b];
+            band.computeCoefficients (f[b], k);
+            c1[b] = band.a1;
+            c2[b] = band.a2;
+            c3[b] = band.a3;
         }
 
-        for (int j = j0 + 1; j < end; ++j)
-            f += (targetHz - f) * c;
-        counter -= end - 1 - j0;
+        const int end = juce::jmin (n, j0 + coefficientInterval);
+
+        for (int j = j0; j < end; ++j)
+        {
+            for (int b = 0; b < N; ++b)
+                for (int ch = 0; ch < used; ++ch)
+                {
+                    const float d = in[ch][j] - s2[b][ch];
+                    const float bp = c1[b] * s1[b][ch] + c2[b] * d;
+                    const float lp = s2[b][ch] + c2[b] * s1[b][ch] + c3[b] * d;
+                    s1[b][ch] = 2.0f * bp - s1[b][ch];
+                    s2[b][ch] = 2.0f * lp - s2[b][ch];
+                    out[b][ch][j] = bp;
+                }
+
+            if (j != j0)
+                for (int b = 0; b < N; ++b)
+                    f[b] += (targetHz[b] - f[b]) * c[b];
+        }
+
+        for (int b = 0; b < N; ++b)
+            bands[b]->counter = coefficientInterval - (end - 1 - j0);
     }
 
-    glideFrequency = f;
-    for (int ch = 0; ch < 2; ++ch)
+    for (int b = 0; b < N; ++b)
     {
-        ic1[ch] = s1[ch];
-        ic2[ch] = s2[ch];
-    }
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        dsp::flushStateToZero (ic1[ch]);
-        dsp::flushStateToZero (ic2[ch]);
+        auto& band = *bands[b];
+        band.glideFrequency = f[b];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            band.ic1[ch] = s1[b][ch];
+            band.ic2[ch] = s2[b][ch];
+            dsp::flushStateToZero (band.ic1[ch]);
+            dsp::flushStateToZero (band.ic2[ch]);
+        }
     }
 }
+
+template void FormantBand::processBands<1> (FormantBand* const (&)[1], const float (&)[1], const float* const[2],
+                                            float* const (&)[1][2], float, int, int) noexcept;
+template void FormantBand::processBands<3> (FormantBand* const (&)[3], const float (&)[3], const float* const[2],
+                                            float* const (&)[3][2], float, int, int) noexcept;
 
 //==============================================================================
 namespace
@@ -238,7 +266,7 @@ void FormantFilter::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
 
-    work.setSize (4, (int) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize));
+    work.setSize (7, (int) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize));
     work.clear();
     maxBlock = work.getNumSamples();
 
@@ -278,7 +306,8 @@ void FormantFilter::processSamples (const juce::dsp::AudioBlock<float>& block, c
 {
     juce::dsp::AudioBlock<float> bandWork (work);
     const auto input = bandWork.getSubsetChannelBlock (0, 2).getSubBlock (0, (size_t) numSamples);
-    const auto bandOut = bandWork.getSubsetChannelBlock (2, 2).getSubBlock (0, (size_t) numSamples);
+    const auto band1Out = bandWork.getSubsetChannelBlock (2, 2).getSubBlock (0, (size_t) numSamples);
+    const auto band2Out = bandWork.getSubsetChannelBlock (4, 2).getSubBlock (0, (size_t) numSamples);
 
     input.copyFrom (block);
 
@@ -290,13 +319,24 @@ void FormantFilter::processSamples (const juce::dsp::AudioBlock<float>& block, c
         coefficientsPending = false;
     }
 
-    bands[0].process (input, bandOut, targetHz[0], damping, numSamples);
-    block.copyFrom (bandOut);
+    // The three bands in one pass over both input channels: band 1 straight into the block (its
+    // input is the copy; a mono block's second channel goes to a spare work channel), bands 2
+    // and 3 into the work channels; then each band's level, summed in band order.
+    const float* in[2] = { input.getChannelPointer (0), input.getChannelPointer (1) };
+    float* const out[3][2] = {
+        { block.getChannelPointer (0), block.getNumChannels() > 1 ? block.getChannelPointer (1) : work.getWritePointer (6) },
+        { band1Out.getChannelPointer (0), band1Out.getChannelPointer (1) },
+        { band2Out.getChannelPointer (0), band2Out.getChannelPointer (1) }
+    };
+    FormantBand* const all[3] = { &bands[0], &bands[1], &bands[2] };
+    const float targets[3] = { targetHz[0], targetHz[1], targetHz[2] };
+    FormantBand::processBands<3> (all, targets, in, out, damping, 2, numSamples);
+
     block.multiplyBy (levels[0]);
 
     for (size_t i = 1; i < 3; ++i)
     {
-        bands[i].process (input, bandOut, targetHz[i], damping, numSamples);
+        const auto& bandOut = i == 1 ? band1Out : band2Out;
         bandOut.multiplyBy (levels[i]);
         block.add (bandOut);
     }

@@ -25,6 +25,12 @@ public:
     void process (const juce::dsp::AudioBlock<float>& input, const juce::dsp::AudioBlock<float>& output,
                   float targetHz, float damping, int numSamples) noexcept;
 
+    // process for N bands at once on one input, band b into out[b]: the same steps per band,
+    // with the bands' and channels' recursions in one loop.
+    template <int N>
+    static void processBands (FormantBand* const (&bands)[N], const float (&targetHz)[N], const float* const in[2],
+                              float* const (&out)[N][2], float k, int channels, int n) noexcept;
+
     // Glide time from a Smooth value 0..1: 2.4 ms .. 30 ms over the lower half, 30 ms .. 0.6 s
     // over the upper half.
     void setSmoothing (float s) noexcept;
@@ -105,7 +111,7 @@ public:
     VowelFormantTable vowelTable {};
 
 private:
-    juce::AudioBuffer<float> work;   // channels 0, 1: band input; 2, 3: one band's output
+    juce::AudioBuffer<float> work;   // channels 0, 1: band input; 2..5: the outputs of bands 2 and 3; 6: spare
 
     JUCE_DECLARE_NON_COPYABLE (FormantFilter)
 };

@@ -1,5 +1,4 @@
 #include "fxnodes/nonlinear/Clipper.h"
-#include "fxnodes/nonlinear/FilterPairLanes.h"
 
 #include "dsp/Mappings.h"
 
@@ -226,7 +225,7 @@ void Clipper::processSamples (const juce::dsp::AudioBlock<float>& block, const j
                               const bool[5], int numSamples)
 {
     clipperCurve (block, gain.getNextValue(), numSamples);
-    processFilterPairLanes (filters, block, numSamples);
+    filters.process (block, numSamples);
 }
 
 void Clipper::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

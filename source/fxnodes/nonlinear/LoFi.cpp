@@ -1,5 +1,4 @@
 #include "fxnodes/nonlinear/LoFi.h"
-#include "fxnodes/nonlinear/FilterPairLanes.h"
 
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
@@ -364,7 +363,7 @@ void LoFi::processSamples (const juce::dsp::AudioBlock<float>& block, const juce
     else
         quantizePlain (block, numSamples);
 
-    processFilterPairLanes (filters, block, numSamples);
+    filters.process (block, numSamples);
 }
 
 void LoFi::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

@@ -1,5 +1,4 @@
 #include "fxnodes/nonlinear/Overdrive.h"
-#include "fxnodes/nonlinear/FilterPairLanes.h"
 
 #include "dsp/Decibels.h"
 #include "dsp/FastRounding.h"
@@ -171,7 +170,7 @@ void Overdrive::processSamples (const juce::dsp::AudioBlock<float>& block, const
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
         shapeChannel (block.getChannelPointer (ch), n, k, compensation);
 
-    processFilterPairLanes (filters, block, numSamples);
+    filters.process (block, numSamples);
 }
 
 void Overdrive::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "dsp/FilterPair.h"
+#include "dsp/StateFlush.h"
 
 using namespace mbfx::dsp;
 
@@ -219,4 +222,65 @@ TEST (FilterPair, TonePositionMovesOneFilterAndRestsTheOtherAtItsOpenEnd)
     EXPECT_EQ (p.pair.lowpassPosition.getTargetValue(), 1.0f);
     EXPECT_NEAR (p.pair.highpass.cutoff, std::sqrt (25.0 * 1500.0), 0.01);
     EXPECT_NEAR (p.pair.lowpass.cutoff, cutoffAt (0.999999, 250.0, 17000.0), 17000.0 * relTol);
+}
+
+// The pass against the two filters' steps one sample at a time (high-pass, then low-pass, per
+// channel, states flushed after each block): outputs and states to the bit over runs of blocks
+// of every length from 0 up (the rounds of four and the samples left over fall at every
+// position), at open, middle and extreme cutoffs, through loud, tiny, infinite and NaN samples,
+// in stereo and mono.
+TEST (FilterPair, ProcessIsTheFiltersStepsOneSampleAtATime)
+{
+    const auto same = [] (float a, float b) { return std::isnan (a) ? std::isnan (b) : std::memcmp (&a, &b, sizeof (float)) == 0; };
+    const juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
+    const auto ranges = FilterPair::Ranges::heldToNyquist (spec.sampleRate, 20.0f, 5000.0f, 60.0f, 18000.0f);
+
+    const struct { float highpass, lowpass; } positions[] = { { 0.0f, 1.0f }, { 0.5f, 0.5f }, { 1.0f, 0.0f }, { 0.2f, 0.9f } };
+
+    for (const auto& p : positions)
+        for (const int channels : { 2, 1 })
+        {
+            FilterPair pair;
+            pair.prepare (spec, ranges);
+            pair.setPositionsNow (p.highpass, p.lowpass);
+            const float hg = pair.highpass.G, lg = pair.lowpass.G;
+            float hs[2] = {}, ls[2] = {};
+
+            juce::Random random (3);
+            for (int n = 0; n <= 40; ++n)
+            {
+                juce::AudioBuffer<float> a (channels, juce::jmax (n, 1));
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        a.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+                if (n == 13)
+                    a.setSample (0, 5, 1.0e30f);
+                if (n == 21)
+                    a.setSample (channels - 1, 20, std::numeric_limits<float>::quiet_NaN());
+                if (n == 30)
+                    a.setSample (0, 0, -std::numeric_limits<float>::infinity());
+                if (n == 35)
+                    a.applyGain (1.0e-20f);
+                auto b = a;
+
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        a.setSample (ch, i, OnePoleTpt::lowpassStep (OnePoleTpt::highpassStep (a.getSample (ch, i), hs[ch], hg), ls[ch], lg));
+                for (auto* s : { &hs[0], &hs[1], &ls[0], &ls[1] })
+                    flushStateToZero (*s);
+                pair.process (juce::dsp::AudioBlock<float> (b), n);
+
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_TRUE (same (b.getSample (ch, i), a.getSample (ch, i)))
+                            << "positions " << p.highpass << " " << p.lowpass << " channels " << channels << " block " << n
+                            << " sample " << i << ": " << b.getSample (ch, i) << " against " << a.getSample (ch, i);
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    ASSERT_TRUE (same (pair.highpass.state[ch], hs[ch])) << "block " << n;
+                    ASSERT_TRUE (same (pair.lowpass.state[ch], ls[ch])) << "block " << n;
+                }
+            }
+        }
 }
