@@ -12,3 +12,28 @@
 #else
  #define VO_AVX_CLONES
 #endif
+
+// Hand-written AVX paths (intrinsics in functions compiled for AVX), chosen at run time with
+// cpuHasAvx. Left out on Windows, where GCC does not keep the stack aligned for spilled AVX
+// registers.
+#if defined (__GNUC__) && ! defined (__clang__) && (defined (__x86_64__) || defined (__i386__)) && ! defined (_WIN32)
+ #define VO_EXPLICIT_AVX 1
+#else
+ #define VO_EXPLICIT_AVX 0
+#endif
+
+namespace mbfx::dsp
+{
+
+// Whether this processor runs AVX code, found once when the library loads.
+inline const bool cpuHasAvx = []
+{
+   #if VO_EXPLICIT_AVX
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+   #else
+    return false;
+   #endif
+}();
+
+} // namespace mbfx::dsp

@@ -293,7 +293,7 @@ namespace
     VO_AVX_CLONES void mixChannelAtRest (float* o, int numSamples, float g, float h) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
-            o[i] = (o[i] * g + o[i] * h) * EffectUnit::kPassThroughGain;
+            o[i] = EffectUnit::mixPassThroughSample (o[i], g, h);
     }
 
     VO_AVX_CLONES void mixPassThroughAtRestStereo (float* __restrict l, float* __restrict r, int numSamples,
@@ -301,8 +301,8 @@ namespace
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            l[i] = (l[i] * g + l[i] * h) * EffectUnit::kPassThroughGain;
-            r[i] = (r[i] * g + r[i] * h) * EffectUnit::kPassThroughGain;
+            l[i] = EffectUnit::mixPassThroughSample (l[i], g, h);
+            r[i] = EffectUnit::mixPassThroughSample (r[i], g, h);
         }
     }
 
@@ -310,7 +310,7 @@ namespace
                                              const float* __restrict h, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
-            o[i] = (o[i] * g[i] + o[i] * h[i]) * EffectUnit::kPassThroughGain;
+            o[i] = EffectUnit::mixPassThroughSample (o[i], g[i], h[i]);
     }
 }
 
@@ -431,13 +431,13 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     // Settled: nothing that the last block's work depends on has moved. The unit's controls and
     // assignments have their counters; the tempo and the node's hand-over their flags.
-    const bool controlsMoved = controlWatch.changed (controlChanges.get());
-    if (settled && ! controlsMoved && ! (record != nullptr && assignmentWatch.differs (record->changes.get()))
-        && ! tempoPending.load() && ! handOff.hasFadeInRequest())
+    float wet, dry;
+    if (restsSettled (wet, dry))
     {
         mixPassThroughAtRest (block, numSamples);
         return;
     }
+    controlWatch.changed (controlChanges.get());   // taken here: the full path reads the controls
     settled = false;
 
     // In the signal's order: the type fade scales the input before the dry copies are taken, so

@@ -72,7 +72,7 @@ public:
 
     // Audio thread: whether the next block would be the settled pass-through mix, nothing it
     // depends on having moved since the last block (process's own check, taking nothing); the
-    // mix's wet and dry gains then. The caller may then apply mixSettledPassThrough itself.
+    // mix's wet and dry gains then. The caller may then apply mixPassThroughSample itself.
     bool restsSettled (float& wetTarget, float& dryTarget) const noexcept
     {
         if (! settled || controlWatch.differs (controlChanges.get())
@@ -84,8 +84,8 @@ public:
         return true;
     }
 
-    // The settled pass-through mix of one sample with the gains restsSettled gave.
-    static float mixSettledPassThrough (float x, float wet, float dry) noexcept
+    // The pass-through mix of one sample with its wet and dry gains.
+    static float mixPassThroughSample (float x, float wet, float dry) noexcept
     {
         return (x * wet + x * dry) * kPassThroughGain;
     }

@@ -34,12 +34,12 @@ namespace
         const float h0 = dry[0], h1 = dry[1], h2 = dry[2];
         for (int i = 0; i < numSamples; ++i)
         {
-            const float a0 = EffectUnit::mixSettledPassThrough (l0[i], g0, h0);
-            const float a1 = EffectUnit::mixSettledPassThrough (l1[i], g1, h1);
-            const float a2 = EffectUnit::mixSettledPassThrough (l2[i], g2, h2);
-            const float c0 = EffectUnit::mixSettledPassThrough (r0[i], g0, h0);
-            const float c1 = EffectUnit::mixSettledPassThrough (r1[i], g1, h1);
-            const float c2 = EffectUnit::mixSettledPassThrough (r2[i], g2, h2);
+            const float a0 = EffectUnit::mixPassThroughSample (l0[i], g0, h0);
+            const float a1 = EffectUnit::mixPassThroughSample (l1[i], g1, h1);
+            const float a2 = EffectUnit::mixPassThroughSample (l2[i], g2, h2);
+            const float c0 = EffectUnit::mixPassThroughSample (r0[i], g0, h0);
+            const float c1 = EffectUnit::mixPassThroughSample (r1[i], g1, h1);
+            const float c2 = EffectUnit::mixPassThroughSample (r2[i], g2, h2);
             kl0[i] = a0;
             kr0[i] = c0;
             kl1[i] = a1;

@@ -4,13 +4,6 @@
 #include <emmintrin.h>
 #include <limits>
 
-// The AVX build of the stereo pass, chosen at run time. Left out on Windows, where GCC does not
-// keep the stack aligned for spilled AVX registers.
-#if defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__)) && ! defined (_WIN32)
- #define VO_CROSSOVER_AVX 1
-#else
- #define VO_CROSSOVER_AVX 0
-#endif
 
 namespace mbfx::engine
 {
@@ -113,11 +106,7 @@ void ThreeBandCrossover::prepare (const juce::dsp::ProcessSpec& newSpec)
     sectionB.prepare (newSpec);
     sectionC.prepare (newSpec);
     setUpLowMidHz = setUpMidHighHz = std::numeric_limits<float>::quiet_NaN();
-   #if VO_CROSSOVER_AVX
-    __builtin_cpu_init();
-    avxAvailable = __builtin_cpu_supports ("avx");
-    useAvx = avxAvailable;
-   #endif
+    useAvx = dsp::cpuHasAvx;
 }
 
 void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juce::dsp::AudioBlock<float>& low,
@@ -163,7 +152,7 @@ void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juc
 // another. Four lanes: section A on (left, right, -, -); B and C side by side on (B left, B right,
 // C left, C right), B fed with A's high output and C with A's low output. Each lane performs the
 // scalar step's operations in its order, so the output is the same to the bit.
-#if VO_CROSSOVER_AVX
+#if VO_EXPLICIT_AVX
 __attribute__ ((always_inline))
 #endif
 inline void ThreeBandCrossover::stereoPass (const float* const in[2], float* const low[2], float* const mid[2],
@@ -267,7 +256,7 @@ void ThreeBandCrossover::processStereo (const float* const in[2], float* const l
 
 // The same pass compiled for AVX: the same SSE operations on the same lanes, in the
 // three-operand encoding that needs no register copies (no FMA, so nothing is contracted).
-#if VO_CROSSOVER_AVX
+#if VO_EXPLICIT_AVX
 __attribute__ ((target ("avx")))
 #endif
 void ThreeBandCrossover::processStereoAvx (const float* const in[2], float* const low[2], float* const mid[2],

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/VectorClones.h"
 #include <juce_dsp/juce_dsp.h>
 #include <limits>
 #include "dsp/Ramps.h"
@@ -87,7 +88,7 @@ public:
     // Whether the stereo pass runs its AVX build, which prepare chooses when the processor has
     // AVX; either build gives the same output to the bit. Turning it on needs that processor.
     bool usesAvx() const noexcept { return useAvx; }
-    void setUsesAvx (bool avx) noexcept { useAvx = avx && avxAvailable; }
+    void setUsesAvx (bool avx) noexcept { useAvx = avx && dsp::cpuHasAvx; }
 
 private:
     void processStereo (const float* const in[2], float* const low[2], float* const mid[2],
@@ -100,7 +101,6 @@ private:
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
     float inverseSampleRate = 1.0f / 44100.0f;
-    bool avxAvailable = false;
     bool useAvx = false;   // the same operations in three-operand form
     CrossoverSection sectionA;   // input at the low/mid cutoff
     CrossoverSection sectionB;   // A's high output at the mid/high cutoff

@@ -57,18 +57,6 @@ void FormantBand::setCoefficients (float frequencyHz, float Q) noexcept
     computeCoefficients (frequencyHz, 1.0f / Q);
 }
 
-void FormantBand::process (const juce::dsp::AudioBlock<float>& input, const juce::dsp::AudioBlock<float>& output,
-                           float targetHz, float k, int numSamples) noexcept
-{
-    const int channels = juce::jmin (2, (int) input.getNumChannels(), (int) output.getNumChannels());
-    const int n = juce::jmin (numSamples, (int) input.getNumSamples(), (int) output.getNumSamples());
-    const float* in[2] = { input.getChannelPointer (0), channels > 1 ? input.getChannelPointer (1) : nullptr };
-    float* out[1][2] = { { output.getChannelPointer (0), channels > 1 ? output.getChannelPointer (1) : nullptr } };
-    FormantBand* self[1] = { this };
-    const float target[1] = { targetHz };
-    processBands<1> (self, target, in, out, k, channels, n);
-}
-
 template <int N>
 void FormantBand::processBands (FormantBand* const (&bands)[N], const float (&targetHz)[N], const float* const in[2],
                                 float* const (&out)[N][2], float k, int channels, int n) noexcept
@@ -81,7 +69,6 @@ void FormantBand::processBands (FormantBand* const (&bands)[N], const float (&ta
         auto& band = *bands[b];
         c[b] = 0.693147f / juce::jmax (band.glideTime * band.sr, 1.0f);
         f[b] = band.glideFrequency;
-        band.counter = 0;
         for (int ch = 0; ch < 2; ++ch)
         {
             s1[b][ch] = band.ic1[ch];
@@ -125,9 +112,6 @@ void FormantBand::processBands (FormantBand* const (&bands)[N], const float (&ta
                 for (int b = 0; b < N; ++b)
                     f[b] += (targetHz[b] - f[b]) * c[b];
         }
-
-        for (int b = 0; b < N; ++b)
-            bands[b]->counter = coefficientInterval - (end - 1 - j0);
     }
 
     for (int b = 0; b < N; ++b)

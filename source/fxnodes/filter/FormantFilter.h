@@ -21,12 +21,9 @@ public:
     // Glide frequency and states 0: the centre frequency glides up from 0 Hz.
     void reset() noexcept;
 
-    // Filters channels 0..1 of input into channels 0..1 of output (band-pass output).
-    void process (const juce::dsp::AudioBlock<float>& input, const juce::dsp::AudioBlock<float>& output,
-                  float targetHz, float damping, int numSamples) noexcept;
-
-    // process for N bands at once on one input, band b into out[b]: the same steps per band,
-    // with the bands' and channels' recursions in one loop.
+    // Filters the first n samples of channels 0..channels-1 (at most 2) of `in` through N bands
+    // at once, band b gliding towards targetHz[b] with damping k into out[b] (band-pass output),
+    // the bands' and channels' recursions in one loop.
     template <int N>
     static void processBands (FormantBand* const (&bands)[N], const float (&targetHz)[N], const float* const in[2],
                               float* const (&out)[N][2], float k, int channels, int n) noexcept;
@@ -44,7 +41,6 @@ public:
 
     float sr = 44100.0f;
     float invSr = 1.0f / 44100.0f;
-    int counter = 0;
     float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     float ic1[2] = { 0.0f, 0.0f };
     float ic2[2] = { 0.0f, 0.0f };

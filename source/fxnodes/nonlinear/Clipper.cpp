@@ -95,7 +95,7 @@ namespace
     }
 }
 
-#if VO_NONLINEAR_AVX
+#if VO_EXPLICIT_AVX
 #pragma GCC push_options
 #pragma GCC target ("avx")
 namespace
@@ -164,8 +164,8 @@ void clipperCurve (const juce::dsp::AudioBlock<float>& block, float gain, int nu
         float* data = block.getChannelPointer (ch);
         int i = 0;
 
-       #if VO_NONLINEAR_AVX
-        if (wideLanes && lanes::avxAvailable)
+       #if VO_EXPLICIT_AVX
+        if (wideLanes && dsp::cpuHasAvx)
             i = clipperChannelAvx (data, n, gain);
        #endif
 

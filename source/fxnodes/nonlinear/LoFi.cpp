@@ -183,7 +183,7 @@ namespace
 
 }
 
-#if VO_NONLINEAR_AVX
+#if VO_EXPLICIT_AVX
 #pragma GCC push_options
 #pragma GCC target ("avx")
 namespace
@@ -234,8 +234,8 @@ namespace
         int i = 0;
         juce::ignoreUnused (wideLanes);
 
-       #if VO_NONLINEAR_AVX
-        if (wideLanes && avxAvailable)
+       #if VO_EXPLICIT_AVX
+        if (wideLanes && dsp::cpuHasAvx)
             i = quantizePlainAvx (data, numSamples, q, invQ);
        #endif
 

@@ -38,7 +38,7 @@ float Overdrive::wrappedFastSin (float x) noexcept
     return FastMath::sin (x);
 }
 
-#if VO_NONLINEAR_AVX
+#if VO_EXPLICIT_AVX
 #pragma GCC push_options
 #pragma GCC target ("avx")
 namespace
@@ -87,8 +87,8 @@ void Overdrive::shapeChannel (float* data, int numSamples, float k, float compen
     int i = 0;
     juce::ignoreUnused (wideLanes);
 
-   #if VO_NONLINEAR_AVX
-    if (wideLanes && avxAvailable)
+   #if VO_EXPLICIT_AVX
+    if (wideLanes && dsp::cpuHasAvx)
         i = shapeChannelAvx (data, numSamples, k, compensation);
    #endif
 

@@ -5,13 +5,10 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
-// Eight-lane (AVX) forms of the same steps, chosen at run time on processors that have AVX. Left
-// out on Windows, where GCC does not keep the stack aligned for spilled AVX registers.
-#if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__) && ! defined (_WIN32)
- #define VO_NONLINEAR_AVX 1
-#else
- #define VO_NONLINEAR_AVX 0
-#endif
+#include "dsp/VectorClones.h"
+
+// Eight-lane (AVX) forms of the same steps, chosen at run time on processors that have AVX
+// (VO_EXPLICIT_AVX, dsp::cpuHasAvx).
 
 namespace mbfx::nodes::nonlinear::lanes
 {
@@ -66,20 +63,9 @@ inline __m128 fastExp4 (__m128 x) noexcept
     return _mm_div_ps (num, den);
 }
 
-// Whether the eight-lane forms may run here.
-inline const bool avxAvailable = []
-{
-   #if VO_NONLINEAR_AVX
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-   #else
-    return false;
-   #endif
-}();
-
 } // namespace mbfx::nodes::nonlinear::lanes
 
-#if VO_NONLINEAR_AVX
+#if VO_EXPLICIT_AVX
 #pragma GCC push_options
 #pragma GCC target ("avx")
 

@@ -189,6 +189,20 @@ TEST (FxNodeFormant2, ResponsePeaksAtTheVowelsFormants)
         }
 }
 
+namespace
+{
+    // One band through the bands' pass: channels 0..1 of input into channels 0..1 of output.
+    void runBand (FormantBand& band, const juce::dsp::AudioBlock<float>& input, const juce::dsp::AudioBlock<float>& output,
+                  float targetHz, float k, int n)
+    {
+        FormantBand* const bands[1] = { &band };
+        const float targets[1] = { targetHz };
+        const float* const in[2] = { input.getChannelPointer (0), input.getChannelPointer (1) };
+        float* const out[1][2] = { { output.getChannelPointer (0), output.getChannelPointer (1) } };
+        FormantBand::processBands<1> (bands, targets, in, out, k, 2, n);
+    }
+}
+
 // One band on its own: a sine at the centre comes out at 1 / 0.17 = 5.88 times its level.
 TEST (FxNodeFormant2, BandPassesItsCentreAtFivePointEightEight)
 {
@@ -206,8 +220,8 @@ TEST (FxNodeFormant2, BandPassesItsCentreAtFivePointEightEight)
             for (int start = 0; start < n; start += 128)
             {
                 const int len = std::min (128, n - start);
-                band.process (inBlock.getSubBlock ((size_t) start, (size_t) len),
-                              outBlock.getSubBlock ((size_t) start, (size_t) len), centre, 0.17f, len);
+                runBand (band, inBlock.getSubBlock ((size_t) start, (size_t) len),
+                         outBlock.getSubBlock ((size_t) start, (size_t) len), centre, 0.17f, len);
             }
             EXPECT_NEAR (measure::sineAmplitude (out, 0, n / 2, n, centre, fs) / 0.1, 1.0 / 0.17, 0.02)
                 << centre << " Hz at " << fs;
@@ -233,7 +247,7 @@ TEST (FxNodeFormant2, SmoothSetsTheGlideHalfTime)
         const int n = (int) std::lround (c.seconds * fs);
         juce::AudioBuffer<float> in (2, n), out (2, n);
         in.clear();
-        band.process (juce::dsp::AudioBlock<float> (in), juce::dsp::AudioBlock<float> (out), 1000.0f, 0.17f, n);
+        runBand (band, juce::dsp::AudioBlock<float> (in), juce::dsp::AudioBlock<float> (out), 1000.0f, 0.17f, n);
         EXPECT_NEAR (band.glideFrequency, 500.0f, 5.0f) << "Smooth " << c.s;
     }
 }
