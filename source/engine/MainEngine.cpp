@@ -195,6 +195,7 @@ void MainEngine::parameterChanged (const juce::String& parameterID, float value)
             masterOut.store (value);
         else if (control == Control::pan)
             masterPan.store (value);
+        masterChanges.bump();
         return;
     }
 
@@ -222,6 +223,7 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     modBuffer.prepare (maxBlock);
     assignmentWatch.invalidate();
+    masterWatch.invalidate();
     for (auto* unit : allUnits)
     {
         unit->modulationSource = modBuffer.block;
@@ -373,7 +375,9 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
 
     auto io = main.getSubsetChannelBlock (0, (size_t) channels);
 
-    updateMasterGains();
+    // The master gains' targets move only when a master control changes.
+    if (masterWatch.changed (masterChanges.get()))
+        updateMasterGains();
 
     bool isPlaying = false;
     readTransport (isPlaying);

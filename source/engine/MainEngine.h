@@ -136,6 +136,8 @@ private:
     std::unique_ptr<mod::MacroEngine> macroEngine;
 
     std::atomic<float> masterIn { 0.5f }, masterOut { 0.5f }, masterPan { 0.5f };
+    ChangeCounter masterChanges;
+    ChangeWatch masterWatch;
     dsp::Ramp inputGain { 1.0f }, outputGain { 1.0f }, panLeft { 1.0f }, panRight { 1.0f };
     dsp::CachedMapping inputGainOf, outputGainOf;
 

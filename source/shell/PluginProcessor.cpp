@@ -178,16 +178,28 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         engine->setPlayHead (getPlayHead());
     }
 
+    // The chunks write through the channel pointers, so the buffer no longer counts as cleared.
+    float* const* channels = buffer.getArrayOfWritePointers();
+
     // Hosts may exceed the announced block size; every buffer here is sized for that maximum.
+    // A block that fits is its own chunk.
     const int maxBlock = (int) processSpec.maximumBlockSize;
+    if (n <= 0)
+        return;
+    if (n <= maxBlock)
+    {
+        processChunk (buffer, n);
+        return;
+    }
     for (int start = 0; start < n; start += maxBlock)
-        processChunk (buffer, start, juce::jmin (maxBlock, n - start));
+    {
+        juce::AudioBuffer<float> chunk (channels, buffer.getNumChannels(), start, juce::jmin (maxBlock, n - start));
+        processChunk (chunk, chunk.getNumSamples());
+    }
 }
 
-void PluginProcessor::processChunk (juce::AudioBuffer<float>& hostBuffer, int startSample, int n)
+void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
 {
-    juce::AudioBuffer<float> buffer (hostBuffer.getArrayOfWritePointers(), hostBuffer.getNumChannels(), startSample, n);
-
     // The main output bus comes first in the buffer.
     juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), mainOutputChannels.load (std::memory_order_relaxed), n);
 

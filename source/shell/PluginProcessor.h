@@ -128,7 +128,7 @@ public:
     EditorServices editorServices { *this };
 
 private:
-    void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void processChunk (juce::AudioBuffer<float>& buffer, int numSamples);
     // processChunk's last gains and clip in one pass, for a block not bypassed whose output
     // gain rests at a value other than 0; the output meters' capture channels (or null) get
     // the main output too.
