@@ -431,8 +431,8 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     // Settled: nothing that the last block's work depends on has moved. The unit's controls and
     // assignments have their counters; the tempo and the node's hand-over their flags.
-    float wet, dry;
-    if (restsSettled (wet, dry))
+    float wetTarget, dryTarget;
+    if (restsSettled (wetTarget, dryTarget))
     {
         mixPassThroughAtRest (block, numSamples);
         return;

@@ -268,7 +268,9 @@ TEST (MainEngineModulation, SignalViewKeepsEvery128thSampleOfTheSelectedChannel)
             EXPECT_EQ (points[k], channel[(size_t) (128 * k)]) << "window " << c.window << ", point " << k;
         EXPECT_EQ (rig.view.getNumPendingPoints(), 2) << "window " << c.window;
         if (c.channel != 2)
+        {
             EXPECT_GT (std::abs (points[15] - points[1]), 0.0f) << "a moving signal, window " << c.window;
+        }
     }
 }
 
