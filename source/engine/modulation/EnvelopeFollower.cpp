@@ -133,6 +133,7 @@ void EnvelopeFollower::resetRamps()
     lpPosition.setCurrentAndTargetValue (1.0f);
     delayTime.setCurrentAndTargetValue (0.0f);
     setRampSteps (dsp::stepCount (spec.sampleRate, kRampSeconds));
+    readControls = ! parametersRead;
 }
 
 void EnvelopeFollower::initialise()
@@ -172,6 +173,7 @@ void EnvelopeFollower::prepare (const juce::dsp::ProcessSpec& newSpec)
     highpass.setCutoff (highpassCutoff (hpPosition.getCurrentValue()));
     lowpass.setCutoff (lowpassCutoff (lpPosition.getTargetValue(), kLowpassPrepareMinHz));
     parametersRead = false;
+    readControls = true;
 
     reset();
 }
@@ -227,6 +229,8 @@ void EnvelopeFollower::updateParameters()
 
     if (lpPosition.isSmoothing())
         lowpass.setCutoff (lowpassCutoff (lpPosition.getNextValue(), kLowpassGlideMinHz));
+
+    readControls = ! parametersRead || hpPosition.isSmoothing() || lpPosition.isSmoothing() || delayTime.isSmoothing();
 }
 
 // The block's last steps in one pass, with the vector library's operations per sample: gain,
@@ -265,8 +269,7 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
 
     // The controls are read again after a change, after a prepare and while a glide runs;
     // otherwise every value updateParameters sets stands as it is.
-    if (params->dirty.load() || ! parametersRead || hpPosition.isSmoothing() || lpPosition.isSmoothing()
-        || delayTime.isSmoothing())
+    if (params->dirty.load() || readControls)
     {
         parametersRead = true;
         updateParameters();
@@ -282,9 +285,21 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     if (sourceChannels == 2)
     {
         // Scaling, sum and sum gain in one pass, with the operations of the three passes.
+        // Explicit vectors: left and right may share memory, which the compiler would otherwise
+        // check for every block; a shared channel is read before it is written either way.
         float* left = source.getChannelPointer (0);
         float* right = source.getChannelPointer (1);
-        for (int i = 0; i < available; ++i)
+        const int vectorPart = available & ~3;
+        const __m128 scale = _mm_set1_ps (kListenScale), sumGain = _mm_set1_ps (kMonoSumGain);
+        for (int i = 0; i < vectorPart; i += 4)
+        {
+            const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), scale);
+            const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), scale);
+            _mm_storeu_ps (left + i, l);
+            _mm_storeu_ps (right + i, r);
+            _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), sumGain));
+        }
+        for (int i = vectorPart; i < available; ++i)
         {
             const float l = left[i] * kListenScale;
             const float r = right[i] * kListenScale;
@@ -341,29 +356,34 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
 
     if (delayLine.getDelaySamples() == 0)
     {
-        // Without delay the line gives back what it takes: the loop needs no ring, and the
-        // block joins the ring afterwards for a delay set later.
-        float* rectified = workBlock.getWritePointer (0);
+        // Without delay the line gives back what it takes: the loop reads no ring, and the
+        // block joins the ring for a delay set later, written in place unless it wraps.
+        const bool inPlace = n <= delayLine.spaceBeforeEnd();
+        float* rectified = inPlace ? delayLine.nextWrite() : workBlock.getWritePointer (0);
         for (int i = 0; i < n; ++i)
         {
             const float r = bandLevel (w[i]);
             rectified[i] = r;
             y[i] = follow (r);
         }
-        delayLine.write (rectified, n);
+        if (inPlace)
+            delayLine.advance (n);
+        else
+            delayLine.write (rectified, n);
     }
     else
     {
         for (int i = 0; i < n; ++i)
             y[i] = follow (delayLine.processSample (bandLevel (w[i])));
     }
+    // The filters run one channel: their second states stay at the zero of their reset.
+    dsp::flushStateToZero (highpassState);
+    dsp::flushStateToZero (lowpassState);
+    dsp::flushStateToZero (env);
     highpass.state[0] = highpassState;
     lowpass.state[0] = lowpassState;
-    for (auto* s : { &highpass.state[0], &highpass.state[1], &lowpass.state[0], &lowpass.state[1] })
-        dsp::flushStateToZero (*s);
     envelope = env;
     fixedSmoothingState = y1;
-    dsp::flushStateToZero (envelope);
     postState = post;
 
     if (! gainRamp.isSmoothing() && ! amountRamp.isSmoothing())

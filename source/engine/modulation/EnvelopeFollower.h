@@ -93,6 +93,19 @@ public:
     // The writes of numSamples processSample calls, without the reads.
     void write (const float* x, int numSamples) noexcept;
 
+    // The places from the next write on, and how many of them lie before the ring's end: a
+    // caller may fill up to that many in place and then call advance, which leaves the line as
+    // write would.
+    float* nextWrite() noexcept { return ring.data() + writePosition; }
+    int spaceBeforeEnd() const noexcept { return length - writePosition; }
+
+    void advance (int numSamples) noexcept
+    {
+        writePosition += numSamples;
+        if (writePosition >= length)
+            writePosition = 0;
+    }
+
     float getSampleRate() const { return sampleRate; }
     int getLength() const { return length; }
     int getDelaySamples() const { return delay; }
@@ -165,6 +178,9 @@ private:
     dsp::CachedMapping delaySecondsOf, attackSecondsOf, releaseSecondsOf, gainOf, postSmoothingOf;
     EnvelopeFollowerParams* params;
     bool parametersRead = false;   // since the last prepare
+    // Whether the next block reads the controls without a change: until they were read after
+    // a prepare, and while the filter cutoffs or the delay glide.
+    bool readControls = true;
 };
 
 } // namespace mbfx::engine::mod

@@ -3,6 +3,7 @@
 #include "engine/modulation/EnvelopeFollower.h"
 #include "Measure.h"
 #include "TestHelpers.h"
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -411,18 +412,20 @@ TEST (EnvelopeDetector, CoefficientFromTimeAndRate)
     EXPECT_NEAR (f.getReleaseCoefficient(), std::exp (-1.0 / 8820.0), 1.0e-7);
 }
 
-// A stretch written as a block (as the follower does while the delay is 0) must leave the line
-// as the same samples written one at a time: a delay set afterwards reads the same history,
-// also across the ring's wrap and with blocks that end on it.
+// A stretch written as a block (as the follower does while the delay is 0: filled in place
+// when it fits before the ring's end, copied in otherwise) must leave the line as the same
+// samples written one at a time: a delay set afterwards reads the same history, also across
+// the ring's wrap and with blocks that end on it.
 TEST (EnvDelayLine, BlockWritesLeaveTheSameHistoryAsSampleWrites)
 {
     constexpr float rate = 1000.0f;   // a ring of 500 places
     for (int blockSize : { 1, 17, 250, 499, 500, 501, 1200 })
     {
         SCOPED_TRACE (blockSize);
-        EnvDelayLine bySample, byBlock;
+        EnvDelayLine bySample, byBlock, inPlace;
         bySample.prepare (rate);
         byBlock.prepare (rate);
+        inPlace.prepare (rate);
         ASSERT_EQ (bySample.getLength(), 500);
 
         std::vector<float> block ((size_t) blockSize);
@@ -435,6 +438,15 @@ TEST (EnvDelayLine, BlockWritesLeaveTheSameHistoryAsSampleWrites)
                 EXPECT_EQ (bySample.processSample (block[(size_t) i]), block[(size_t) i]);
             }
             byBlock.write (block.data(), blockSize);
+            if (blockSize <= inPlace.spaceBeforeEnd())
+            {
+                std::copy (block.begin(), block.end(), inPlace.nextWrite());
+                inPlace.advance (blockSize);
+            }
+            else
+            {
+                inPlace.write (block.data(), blockSize);
+            }
             written += blockSize;
         }
 
@@ -442,11 +454,13 @@ TEST (EnvDelayLine, BlockWritesLeaveTheSameHistoryAsSampleWrites)
         {
             bySample.setDelaySamples (delay);
             byBlock.setDelaySamples (delay);
+            inPlace.setDelaySamples (delay);
             for (int i = 0; i < 40; ++i)
             {
                 const float x = -1.0f - (float) i;
                 const float expected = bySample.processSample (x);
                 ASSERT_EQ (byBlock.processSample (x), expected) << "delay " << delay << ", sample " << i;
+                ASSERT_EQ (inPlace.processSample (x), expected) << "in place, delay " << delay << ", sample " << i;
             }
         }
     }
@@ -496,4 +510,44 @@ TEST (EnvelopeFollowerEngine, ControlsReadOnlyAfterChangesGiveTheOutputOfEveryBl
         changedSomething |= outputs[0] != outputs[2];
     }
     EXPECT_TRUE (changedSomething);
+}
+
+// While the delay is 0 the follower still records what it rectifies, for a delay set later: its
+// line then holds the history a follower with a delay wrote sample by sample, also with blocks
+// that cross the ring's end (448 does not divide the ring of 24000 places).
+TEST (EnvelopeFollowerEngine, WithoutDelayTheLineStillRecordsTheRectifiedHistory)
+{
+    constexpr int blockSize = 448, numBlocks = 60;
+    EnvRig plain (48000.0, blockSize), delayed (48000.0, blockSize);
+    delayed.set ("delay", 0.5f);
+    for (auto* rig : { &plain, &delayed })
+        rig->prepare();
+    ASSERT_EQ (plain.engine.getDelayLine().getLength(), 24000);
+
+    for (int b = 0; b < numBlocks; ++b)
+        for (auto* rig : { &plain, &delayed })
+        {
+            juce::AudioBuffer<float> in (2, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    in.setSample (ch, i, 0.5f * (float) std::sin (2.0 * pi * 330.0 * (b * blockSize + i) / 48000.0 + ch));
+            rig->run (in, nullptr, blockSize);
+        }
+    ASSERT_EQ (plain.engine.getDelayLine().getDelaySamples(), 0);
+    ASSERT_GT (delayed.engine.getDelayLine().getDelaySamples(), 0);
+
+    EnvDelayLine recorded = plain.engine.getDelayLine(), reference = delayed.engine.getDelayLine();
+    bool heardSomething = false;
+    for (int delay : { 1, 447, 448, 449, 5000, 23999 })
+    {
+        recorded.setDelaySamples (delay);
+        reference.setDelaySamples (delay);
+        for (int i = 0; i < 8; ++i)
+        {
+            const float expected = reference.processSample (0.0f);
+            ASSERT_EQ (recorded.processSample (0.0f), expected) << "delay " << delay << ", sample " << i;
+            heardSomething |= expected > 0.0f;
+        }
+    }
+    EXPECT_TRUE (heardSomething);
 }
