@@ -118,7 +118,6 @@ void ThreeBandCrossover::prepare (const juce::dsp::ProcessSpec& newSpec)
     sectionB.prepare (newSpec);
     sectionC.prepare (newSpec);
     setUpLowMidHz = setUpMidHighHz = std::numeric_limits<float>::quiet_NaN();
-    gliding = false;
     useAvx = dsp::cpuHasAvx;
 }
 
@@ -126,8 +125,8 @@ void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juc
                                   juce::dsp::AudioBlock<float>& mid, juce::dsp::AudioBlock<float>& high,
                                   float lowMidHz, float midHighHz, int numSamples)
 {
-    // A cutoff that is NaN never compares equal, so it is set up on every block.
-    if (gliding || lowMidHz != setUpLowMidHz || midHighHz != setUpMidHighHz)
+    // NaN never compares equal: a NaN cutoff, like a running glide, is set up on every block.
+    if (lowMidHz != setUpLowMidHz || midHighHz != setUpMidHighHz)
         setUpAndSplit (input, low, mid, high, lowMidHz, midHighHz, numSamples);
     else
         split (input, low, mid, high, numSamples);
@@ -189,9 +188,10 @@ void ThreeBandCrossover::setUpSections (float lowMidHz, float midHighHz)
     A.beginBlock (lowMidHz);
     B.beginBlock (midHighHz);
     C.beginBlock (midHighHz);
-    setUpLowMidHz = lowMidHz;
+    // While a glide runs, the next block must take its next step.
+    const bool gliding = A.cutoff.isSmoothing() || B.cutoff.isSmoothing() || C.cutoff.isSmoothing();
+    setUpLowMidHz = gliding ? std::numeric_limits<float>::quiet_NaN() : lowMidHz;
     setUpMidHighHz = midHighHz;
-    gliding = A.cutoff.isSmoothing() || B.cutoff.isSmoothing() || C.cutoff.isSmoothing();
 
     const float lanes[4][4] = { { A.a, A.a, A.a, A.a }, { A.G, A.G, A.G, A.G },
                                 { B.a, B.a, C.a, C.a }, { B.G, B.G, C.G, C.G } };

@@ -112,11 +112,10 @@ private:
     CrossoverSection sectionA;   // input at the low/mid cutoff
     CrossoverSection sectionB;   // A's high output at the mid/high cutoff
     CrossoverSection sectionC;   // A's low output at the mid/high cutoff: phase match of the low band
-    // The cutoffs the sections' targets were last set from: while both stand and no glide
-    // runs, the sections' block set-up would change nothing.
+    // The cutoffs the sections' targets were last set from (NaN while a glide runs, which no
+    // cutoff equals): while both stand, the sections' block set-up would change nothing.
     float setUpLowMidHz = std::numeric_limits<float>::quiet_NaN();
     float setUpMidHighHz = std::numeric_limits<float>::quiet_NaN();
-    bool gliding = false;   // whether a section's cutoff glide still runs after the last set-up
     // The sections' coefficients in the stereo pass's lane order, refreshed at every set-up (the
     // only place besides prepare, which forces the next set-up, where they change):
     // A's allpass coefficient and gain on all lanes, then B's on lanes 0-1 with C's on 2-3.
