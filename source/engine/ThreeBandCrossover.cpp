@@ -1,6 +1,8 @@
 #include "engine/ThreeBandCrossover.h"
 #include "dsp/StateFlush.h"
 
+#include <cstdint>
+#include <cstring>
 #include <emmintrin.h>
 #include <limits>
 
@@ -13,6 +15,13 @@ namespace
     constexpr float kPi = 3.1415927f;
     constexpr double kDefaultRate = 44100.0;
     constexpr double kMinRate = 1000.0;
+
+    // The stereo pass's state flush on the bits (see there), loaded whole rather than built.
+    constexpr std::uint32_t kFlushOffset = 0x81000001u;
+    constexpr std::uint32_t kTinyStateBits = 0x322bcc77u;   // 1.0e-8f
+    constexpr std::uint32_t kFlushLimit = kTinyStateBits * 2u + kFlushOffset + 1u;
+    alignas (16) constexpr std::uint32_t flushOffsets[4] { kFlushOffset, kFlushOffset, kFlushOffset, kFlushOffset };
+    alignas (16) constexpr std::uint32_t flushLimits[4] { kFlushLimit, kFlushLimit, kFlushLimit, kFlushLimit };
 }
 
 CrossoverSection::CrossoverSection()
@@ -80,21 +89,24 @@ void CrossoverSection::process (const juce::dsp::AudioBlock<float>& input, juce:
 
 void CrossoverSection::processChannel (const float* in, float* lowOut, float* highOut, int channel, int numSamples)
 {
-    float* s = state[channel];
+    float s[3] = { state[0][channel], state[1][channel], state[2][channel] };
     const float ca = a, g = G;
 
     for (int i = 0; i < numSamples; ++i)
         step (in[i], s, ca, g, lowOut[i], highOut[i]);
 
     for (int k = 0; k < 3; ++k)
+    {
         dsp::flushStateToZero (s[k]);
+        state[k][channel] = s[k];
+    }
 }
 
 void CrossoverSection::flushStates (int channels) noexcept
 {
     for (int ch = 0; ch < channels; ++ch)
-        for (auto& s : state[ch])
-            dsp::flushStateToZero (s);
+        for (auto& s : state)
+            dsp::flushStateToZero (s[ch]);
 }
 
 //==============================================================================
@@ -113,32 +125,50 @@ void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juc
                                   juce::dsp::AudioBlock<float>& mid, juce::dsp::AudioBlock<float>& high,
                                   float lowMidHz, float midHighHz, int numSamples)
 {
-    if (! (lowMidHz == setUpLowMidHz && midHighHz == setUpMidHighHz) || sectionA.cutoff.isSmoothing()
-        || sectionB.cutoff.isSmoothing() || sectionC.cutoff.isSmoothing())
-    {
-        sectionA.beginBlock (lowMidHz);
-        sectionB.beginBlock (midHighHz);
-        sectionC.beginBlock (midHighHz);
-        setUpLowMidHz = lowMidHz;
-        setUpMidHighHz = midHighHz;
-    }
+    // NaN never compares equal: a NaN cutoff, like a running glide, is set up on every block.
+    if (lowMidHz != setUpLowMidHz || midHighHz != setUpMidHighHz)
+        setUpAndSplit (input, low, mid, high, lowMidHz, midHighHz, numSamples);
+    else
+        split (input, low, mid, high, numSamples);
+}
 
-    const int n = juce::jmin (juce::jmin (numSamples, (int) input.getNumSamples()),
-                              juce::jmin ((int) low.getNumSamples(), (int) mid.getNumSamples(), (int) high.getNumSamples()));
-    const int channels = juce::jmin (2, (int) input.getNumChannels());
+// Out of line, so that the block at rest goes straight to the pass.
+__attribute__ ((noinline)) void ThreeBandCrossover::setUpAndSplit (const Block& input, const Block& low, const Block& mid,
+                                                                   const Block& high, float lowMidHz, float midHighHz,
+                                                                   int numSamples)
+{
+    setUpSections (lowMidHz, midHighHz);
+    split (input, low, mid, high, numSamples);
+}
 
-    if (channels == 2)
+inline void ThreeBandCrossover::split (const Block& input, const Block& low, const Block& mid, const Block& high,
+                                       int numSamples) noexcept
+{
+    if (juce::jmin (2, (int) input.getNumChannels()) == 2)
     {
-        const float* const in[2] = { input.getChannelPointer (0), input.getChannelPointer (1) };
-        float* const lowOut[2] = { low.getChannelPointer (0), low.getChannelPointer (1) };
-        float* const midOut[2] = { mid.getChannelPointer (0), mid.getChannelPointer (1) };
-        float* const highOut[2] = { high.getChannelPointer (0), high.getChannelPointer (1) };
         if (useAvx)
-            processStereoAvx (in, lowOut, midOut, highOut, juce::jmax (0, n));
+            processStereoAvx (input, low, mid, high, numSamples);
         else
-            processStereo (in, lowOut, midOut, highOut, juce::jmax (0, n));
-        return;
+            processStereo (input, low, mid, high, numSamples);
     }
+    else
+    {
+        processFewerChannels (input, low, mid, high, numSamples);
+    }
+}
+
+int ThreeBandCrossover::splitLength (const Block& input, const Block& low, const Block& mid, const Block& high,
+                                     int numSamples) noexcept
+{
+    return juce::jmin (juce::jmin (numSamples, (int) input.getNumSamples()),
+                       juce::jmin ((int) low.getNumSamples(), (int) mid.getNumSamples(), (int) high.getNumSamples()));
+}
+
+__attribute__ ((noinline)) void ThreeBandCrossover::processFewerChannels (const Block& input, const Block& low, const Block& mid,
+                                                                          const Block& high, int numSamples) noexcept
+{
+    const int n = splitLength (input, low, mid, high, numSamples);
+    const int channels = juce::jmin (2, (int) input.getNumChannels());
 
     if (n > 0 && channels == 1)
         processMono (input.getChannelPointer (0), low.getChannelPointer (0), mid.getChannelPointer (0),
@@ -148,6 +178,26 @@ void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juc
         section->flushStates (channels);
 }
 
+// Only the first block after a cutoff change, and the blocks of a glide, come here: one step
+// of the glides, and the coefficients copied into the pass's lanes.
+void ThreeBandCrossover::setUpSections (float lowMidHz, float midHighHz)
+{
+    auto& A = sectionA;
+    auto& B = sectionB;
+    auto& C = sectionC;
+    A.beginBlock (lowMidHz);
+    B.beginBlock (midHighHz);
+    C.beginBlock (midHighHz);
+    // While a glide runs, the next block must take its next step.
+    const bool gliding = A.cutoff.isSmoothing() || B.cutoff.isSmoothing() || C.cutoff.isSmoothing();
+    setUpLowMidHz = gliding ? std::numeric_limits<float>::quiet_NaN() : lowMidHz;
+    setUpMidHighHz = midHighHz;
+
+    const float lanes[4][4] = { { A.a, A.a, A.a, A.a }, { A.G, A.G, A.G, A.G },
+                                { B.a, B.a, C.a, C.a }, { B.G, B.G, C.G, C.G } };
+    std::memcpy (laneCoefficients, lanes, sizeof (lanes));
+}
+
 // All three sections in one pass, so that their recursions overlap instead of running one after
 // another. Four lanes: section A on (left, right, -, -); B and C side by side on (B left, B right,
 // C left, C right), B fed with A's high output and C with A's low output. Each lane performs the
@@ -155,29 +205,47 @@ void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juc
 #if VO_EXPLICIT_AVX
 __attribute__ ((always_inline))
 #endif
-inline void ThreeBandCrossover::stereoPass (const float* const in[2], float* const low[2], float* const mid[2],
-                                            float* const high[2], int numSamples) noexcept
+inline void ThreeBandCrossover::stereoPass (const Block& input, const Block& low, const Block& mid, const Block& high,
+                                            int numSamples) noexcept
 {
     auto& A = sectionA;
     auto& B = sectionB;
     auto& C = sectionC;
 
-    const __m128 aA = _mm_set1_ps (A.a), gA = _mm_set1_ps (A.G);
-    const __m128 aBC = _mm_setr_ps (B.a, B.a, C.a, C.a), gBC = _mm_setr_ps (B.G, B.G, C.G, C.G);
+    const __m128 aA = _mm_load_ps (laneCoefficients[0]), gA = _mm_load_ps (laneCoefficients[1]);
+    const __m128 aBC = _mm_load_ps (laneCoefficients[2]), gBC = _mm_load_ps (laneCoefficients[3]);
 
-    __m128 a1 = _mm_setr_ps (A.state[0][0], A.state[1][0], 0.0f, 0.0f);
-    __m128 a2 = _mm_setr_ps (A.state[0][1], A.state[1][1], 0.0f, 0.0f);
-    __m128 a3 = _mm_setr_ps (A.state[0][2], A.state[1][2], 0.0f, 0.0f);
-    __m128 b1 = _mm_setr_ps (B.state[0][0], B.state[1][0], C.state[0][0], C.state[1][0]);
-    __m128 b2 = _mm_setr_ps (B.state[0][1], B.state[1][1], C.state[0][1], C.state[1][1]);
-    __m128 b3 = _mm_setr_ps (B.state[0][2], B.state[1][2], C.state[0][2], C.state[1][2]);
-
-    const float* inL = in[0];
-    const float* inR = in[1];
-
-    for (int i = 0; i < numSamples; ++i)
+    // A state's (left, right) pair into lanes 0-1 with lanes 2-3 cleared, and back.
+    const auto loadPair = [] (const float* p)
     {
-        const __m128 x = _mm_setr_ps (inL[i], inR[i], 0.0f, 0.0f);
+        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
+    };
+    const auto loadHighPair = [] (__m128 v, const float* p) { return _mm_loadh_pi (v, reinterpret_cast<const __m64*> (p)); };
+    const auto storePair = [] (float* p, __m128 v) { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); };
+    const auto storeHighPair = [] (float* p, __m128 v) { _mm_storeh_pi (reinterpret_cast<__m64*> (p), v); };
+
+    __m128 a1 = loadPair (A.state[0]);
+    __m128 a2 = loadPair (A.state[1]);
+    __m128 a3 = loadPair (A.state[2]);
+    __m128 b1 = loadHighPair (loadPair (B.state[0]), C.state[0]);
+    __m128 b2 = loadHighPair (loadPair (B.state[1]), C.state[1]);
+    __m128 b3 = loadHighPair (loadPair (B.state[2]), C.state[2]);
+
+    // The pointers are set at the block's end and indexed from -n up to 0, so that one register
+    // serves as index and loop counter.
+    const int n = juce::jmax (0, splitLength (input, low, mid, high, numSamples));
+    const float* const inL = input.getChannelPointer (0) + n;
+    const float* const inR = input.getChannelPointer (1) + n;
+    float* const lowL = low.getChannelPointer (0) + n;
+    float* const lowR = low.getChannelPointer (1) + n;
+    float* const midL = mid.getChannelPointer (0) + n;
+    float* const midR = mid.getChannelPointer (1) + n;
+    float* const highL = high.getChannelPointer (0) + n;
+    float* const highR = high.getChannelPointer (1) + n;
+
+    for (std::ptrdiff_t i = -(std::ptrdiff_t) n; i != 0; ++i)
+    {
+        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (inL + i), _mm_load_ss (inR + i));   // (left, right, 0, 0)
 
         const __m128 hA = _mm_sub_ps (x, _mm_mul_ps (aA, a1));
         const __m128 apA = _mm_add_ps (_mm_mul_ps (aA, hA), a1);
@@ -204,54 +272,46 @@ inline void ThreeBandCrossover::stereoPass (const float* const in[2], float* con
 
         // Mid = B low, high = B high, low = C low + C high.
         const __m128 lowSum = _mm_add_ps (lows, highs);
-        mid[0][i] = _mm_cvtss_f32 (lows);
-        mid[1][i] = _mm_cvtss_f32 (_mm_shuffle_ps (lows, lows, 1));
-        high[0][i] = _mm_cvtss_f32 (highs);
-        high[1][i] = _mm_cvtss_f32 (_mm_shuffle_ps (highs, highs, 1));
-        low[0][i] = _mm_cvtss_f32 (_mm_shuffle_ps (lowSum, lowSum, 2));
-        low[1][i] = _mm_cvtss_f32 (_mm_shuffle_ps (lowSum, lowSum, 3));
+        midL[i] = _mm_cvtss_f32 (lows);
+        midR[i] = _mm_cvtss_f32 (_mm_shuffle_ps (lows, lows, 1));
+        highL[i] = _mm_cvtss_f32 (highs);
+        highR[i] = _mm_cvtss_f32 (_mm_shuffle_ps (highs, highs, 1));
+        lowL[i] = _mm_cvtss_f32 (_mm_shuffle_ps (lowSum, lowSum, 2));
+        lowR[i] = _mm_cvtss_f32 (_mm_shuffle_ps (lowSum, lowSum, 3));
     }
 
     // The block-end flush of every state (dsp::flushStateToZero) on all lanes at once: a state
     // is kept while 1e-8 < |s| <= the largest float, otherwise (tiny, infinite, NaN) cleared.
-    const auto flush = [] (__m128 v)
+    // On the bits: doubled (which drops the sign), |s| is in that range where 2 bits(1e-8) < u
+    // <= 2 bits(largest float) as unsigned; with 0x81000001 added (wrapping), exactly those u
+    // are, as signed, above 2 bits(1e-8) + 0x81000001, and one signed compare decides.
+    const __m128i offsets = _mm_load_si128 (reinterpret_cast<const __m128i*> (flushOffsets));
+    const __m128i limit = _mm_load_si128 (reinterpret_cast<const __m128i*> (flushLimits));
+    const auto flush = [offsets, limit] (__m128 v)
     {
-        const __m128 m = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
-        const __m128 keep = _mm_and_ps (_mm_cmpgt_ps (m, _mm_set1_ps (1.0e-8f)),
-                                        _mm_cmple_ps (m, _mm_set1_ps (std::numeric_limits<float>::max())));
-        return _mm_and_ps (v, keep);
+        const __m128i u = _mm_add_epi32 (_mm_slli_epi32 (_mm_castps_si128 (v), 1), offsets);
+        return _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (limit, u)), v);
     };
-    a1 = flush (a1);
-    a2 = flush (a2);
-    a3 = flush (a3);
+    // A's states hold lanes 0-1 only: its first two go through the flush in one register and
+    // land with one store on state[0] and state[1], which lie side by side.
+    _mm_storeu_ps (A.state[0], flush (_mm_movelh_ps (a1, a2)));
+    storePair (A.state[2], flush (a3));
     b1 = flush (b1);
     b2 = flush (b2);
     b3 = flush (b3);
 
-    alignas (16) float t[4];
-    auto unpack = [&t] (__m128 v, float* first, float* second, int k)
-    {
-        _mm_store_ps (t, v);
-        first[k] = t[0];
-        first[3 + k] = t[1];
-        if (second != nullptr)
-        {
-            second[k] = t[2];
-            second[3 + k] = t[3];
-        }
-    };
-    unpack (a1, &A.state[0][0], nullptr, 0);
-    unpack (a2, &A.state[0][0], nullptr, 1);
-    unpack (a3, &A.state[0][0], nullptr, 2);
-    unpack (b1, &B.state[0][0], &C.state[0][0], 0);
-    unpack (b2, &B.state[0][0], &C.state[0][0], 1);
-    unpack (b3, &B.state[0][0], &C.state[0][0], 2);
+    storePair (B.state[0], b1);
+    storePair (B.state[1], b2);
+    storePair (B.state[2], b3);
+    storeHighPair (C.state[0], b1);
+    storeHighPair (C.state[1], b2);
+    storeHighPair (C.state[2], b3);
 }
 
-void ThreeBandCrossover::processStereo (const float* const in[2], float* const low[2], float* const mid[2],
-                                        float* const high[2], int numSamples) noexcept
+void ThreeBandCrossover::processStereo (const Block& input, const Block& low, const Block& mid, const Block& high,
+                                        int numSamples) noexcept
 {
-    stereoPass (in, low, mid, high, numSamples);
+    stereoPass (input, low, mid, high, numSamples);
 }
 
 // The same pass compiled for AVX: the same SSE operations on the same lanes, in the
@@ -259,17 +319,21 @@ void ThreeBandCrossover::processStereo (const float* const in[2], float* const l
 #if VO_EXPLICIT_AVX
 __attribute__ ((target ("avx")))
 #endif
-void ThreeBandCrossover::processStereoAvx (const float* const in[2], float* const low[2], float* const mid[2],
-                                           float* const high[2], int numSamples) noexcept
+void ThreeBandCrossover::processStereoAvx (const Block& input, const Block& low, const Block& mid, const Block& high,
+                                           int numSamples) noexcept
 {
-    stereoPass (in, low, mid, high, numSamples);
+    stereoPass (input, low, mid, high, numSamples);
 }
 
 void ThreeBandCrossover::processMono (const float* in, float* low, float* mid, float* high, int numSamples) noexcept
 {
-    float* sA = sectionA.state[0];
-    float* sB = sectionB.state[0];
-    float* sC = sectionC.state[0];
+    float sA[3], sB[3], sC[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        sA[k] = sectionA.state[k][0];
+        sB[k] = sectionB.state[k][0];
+        sC[k] = sectionC.state[k][0];
+    }
     const float aA = sectionA.a, gA = sectionA.G, aB = sectionB.a, gB = sectionB.G, aC = sectionC.a, gC = sectionC.G;
 
     for (int i = 0; i < numSamples; ++i)
@@ -281,6 +345,13 @@ void ThreeBandCrossover::processMono (const float* in, float* low, float* mid, f
         low[i] = lowC + highC;
         mid[i] = lowB;
         high[i] = highB;
+    }
+
+    for (int k = 0; k < 3; ++k)
+    {
+        sectionA.state[k][0] = sA[k];
+        sectionB.state[k][0] = sB[k];
+        sectionC.state[k][0] = sC[k];
     }
 }
 

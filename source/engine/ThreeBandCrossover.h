@@ -54,7 +54,7 @@ public:
     float getAllpassCoefficient() const { return a; }
     float getOnePoleGain() const { return G; }
     int getGlideSteps() const { return glideSteps; }
-    float getState (int channel, int index) const { return state[channel][index]; }
+    float getState (int channel, int index) const { return state[index][channel]; }
 
 private:
     friend class ThreeBandCrossover;
@@ -66,7 +66,9 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
     float inverseSampleRate = 1.0f / 44100.0f;
     float omega = 0.0f, a = 0.0f, G = 0.0f;
-    float state[2][3] {};
+    // [state index][channel]: a state's two channels side by side, so that the stereo pass moves
+    // them in and out of its vector lanes with one 8-byte load or store.
+    float state[3][2] {};
     dsp::Ramp cutoff;
     int glideSteps = 0;
 };
@@ -91,12 +93,17 @@ public:
     void setUsesAvx (bool avx) noexcept { useAvx = avx && dsp::cpuHasAvx; }
 
 private:
-    void processStereo (const float* const in[2], float* const low[2], float* const mid[2],
-                        float* const high[2], int numSamples) noexcept;
-    void processStereoAvx (const float* const in[2], float* const low[2], float* const mid[2],
-                           float* const high[2], int numSamples) noexcept;
-    void stereoPass (const float* const in[2], float* const low[2], float* const mid[2],
-                     float* const high[2], int numSamples) noexcept;
+    using Block = juce::dsp::AudioBlock<float>;
+
+    void setUpSections (float lowMidHz, float midHighHz);
+    void setUpAndSplit (const Block& input, const Block& low, const Block& mid, const Block& high, float lowMidHz,
+                        float midHighHz, int numSamples);
+    void split (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
+    static int splitLength (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
+    void processFewerChannels (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
+    void processStereo (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
+    void processStereoAvx (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
+    void stereoPass (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
     void processMono (const float* in, float* low, float* mid, float* high, int numSamples) noexcept;
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
@@ -105,10 +112,14 @@ private:
     CrossoverSection sectionA;   // input at the low/mid cutoff
     CrossoverSection sectionB;   // A's high output at the mid/high cutoff
     CrossoverSection sectionC;   // A's low output at the mid/high cutoff: phase match of the low band
-    // The cutoffs the sections' targets were last set from: while both stand and no glide
-    // runs, the sections' block set-up would change nothing.
+    // The cutoffs the sections' targets were last set from (NaN while a glide runs, which no
+    // cutoff equals): while both stand, the sections' block set-up would change nothing.
     float setUpLowMidHz = std::numeric_limits<float>::quiet_NaN();
     float setUpMidHighHz = std::numeric_limits<float>::quiet_NaN();
+    // The sections' coefficients in the stereo pass's lane order, refreshed at every set-up (the
+    // only place besides prepare, which forces the next set-up, where they change):
+    // A's allpass coefficient and gain on all lanes, then B's on lanes 0-1 with C's on 2-3.
+    alignas (16) float laneCoefficients[4][4] {};
 };
 
 } // namespace mbfx::engine

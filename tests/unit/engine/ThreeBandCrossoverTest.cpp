@@ -1,6 +1,10 @@
 #include "EngineTestSupport.h"
 #include "engine/ThreeBandCrossover.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 using namespace mbfx::engine;
 
 using namespace engine_test;
@@ -267,6 +271,78 @@ TEST (ThreeBandCrossover, StereoPassesMatchTheScalarPathToTheBit)
             }
     }
     EXPECT_FALSE (plain.usesAvx());
+}
+
+// The stereo builds flush their states at the block end on all lanes at once; near the flush
+// threshold (1e-8), below it, in denormal range and past the largest float they must keep and
+// clear exactly the states the one-channel path keeps and clears, block after block.
+TEST (ThreeBandCrossover, StereoFlushKeepsAndClearsWhatTheScalarPathDoes)
+{
+    const auto spec = makeSpec (48000.0, 8);
+    ThreeBandCrossover plain, avx, monoLeft, monoRight;
+    for (auto* x : { &plain, &avx, &monoLeft, &monoRight })
+        x->prepare (spec);
+    plain.setUsesAvx (false);
+    avx.setUsesAvx (true);
+
+    juce::AudioBuffer<float> stereo (2, 8), left (1, 8), right (1, 8);
+    juce::AudioBuffer<float> plainOut[3], avxOut[3], leftOut[3], rightOut[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        plainOut[k].setSize (2, 8);
+        avxOut[k].setSize (2, 8);
+        leftOut[k].setSize (1, 8);
+        rightOut[k].setSize (1, 8);
+    }
+    const auto run = [] (ThreeBandCrossover& x, juce::AudioBuffer<float>& in, juce::AudioBuffer<float>* out, int n)
+    {
+        juce::dsp::AudioBlock<float> input (in), low (out[0]), mid (out[1]), high (out[2]);
+        x.process (input, low, mid, high, 255.0f, 13000.0f, n);
+    };
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+
+    juce::Random random (11);
+    const float largest = std::numeric_limits<float>::max();
+    for (int b = 0; b < 400; ++b)
+    {
+        const int n = 1 + b % 3;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                // Mostly magnitudes from 1e-10 to 1e-6 of either sign; now and then a denormal,
+                // and a few blocks that overflow the states to infinity and NaN.
+                const float sign = random.nextBool() ? 1.0f : -1.0f;
+                float x = sign * std::pow (10.0f, -10.0f + 4.0f * random.nextFloat());
+                if (b % 37 == 5)
+                    x = sign * largest;
+                else if (b % 11 == 3)
+                    x = sign * 1.0e-39f;
+                stereo.setSample (ch, i, x);
+            }
+        left.copyFrom (0, 0, stereo, 0, 0, n);
+        right.copyFrom (0, 0, stereo, 1, 0, n);
+        run (plain, stereo, plainOut, n);
+        run (avx, stereo, avxOut, n);
+        run (monoLeft, left, leftOut, n);
+        run (monoRight, right, rightOut, n);
+
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < n; ++i)
+                for (auto* out : { plainOut, avxOut })
+                {
+                    ASSERT_TRUE (sameBits (out[k].getSample (0, i), leftOut[k].getSample (0, i))) << "band " << k << ", block " << b;
+                    ASSERT_TRUE (sameBits (out[k].getSample (1, i), rightOut[k].getSample (0, i))) << "band " << k << ", block " << b;
+                }
+        for (int s = 0; s < 3; ++s)
+            for (int k = 0; k < 3; ++k)
+                for (auto* x : { &plain, &avx })
+                {
+                    ASSERT_TRUE (sameBits (x->getSection (s).getState (0, k), monoLeft.getSection (s).getState (0, k)))
+                        << "section " << s << ", state " << k << ", block " << b;
+                    ASSERT_TRUE (sameBits (x->getSection (s).getState (1, k), monoRight.getSection (s).getState (0, k)))
+                        << "section " << s << ", state " << k << ", block " << b;
+                }
+    }
 }
 
 TEST (ThreeBandCrossover, DcGoesToTheLowBandOnly)
