@@ -201,52 +201,54 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
 {
     // The main output bus comes first in the buffer.
-    juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), mainOutputChannels.load (std::memory_order_relaxed), n);
+    float* const* mainChannels = buffer.getArrayOfWritePointers();
+    const int numMain = mainOutputChannels.load (std::memory_order_relaxed);
 
     // The side-chain gets its own copy: with a mono main input it shares a channel with the
     // main output, and a disabled side-chain bus gives the engine silence.
     auto* sc = sideChainBuffer.getWritePointer (0);
     const int sideChain = sideChainChannel.load (std::memory_order_relaxed);
     if (juce::isPositiveAndBelow (sideChain, buffer.getNumChannels()))
-        juce::FloatVectorOperations::copy (sc, buffer.getReadPointer (sideChain), n);
+        juce::FloatVectorOperations::copy (sc, mainChannels[sideChain], n);
     else
         juce::FloatVectorOperations::clear (sc, n);
 
     if (mainInputChannels.load (std::memory_order_relaxed) == 1)
-        main.copyFrom (1, 0, main, 0, 0, n);
+        juce::FloatVectorOperations::copy (mainChannels[1], mainChannels[0], n);
 
     const bool bypassed = masterBypass.load();
     if (bypassed)
         for (int ch = 0; ch < 2; ++ch)
-            dryBuffer.copyFrom (ch, 0, main, ch, 0, n);
+            juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (ch), mainChannels[ch], n);
 
     {
-        juce::dsp::AudioBlock<float> mainBlock (main);
-        juce::dsp::AudioBlock<float> scBlock (sideChainBuffer);
-        auto scSub = scBlock.getSubBlock (0, (size_t) n);
-        engine->process (mainBlock, scSub);
+        juce::dsp::AudioBlock<float> mainBlock (mainChannels, (size_t) numMain, (size_t) n);
+        juce::dsp::AudioBlock<float> scBlock (sideChainBuffer.getArrayOfWritePointers(),
+                                              (size_t) sideChainBuffer.getNumChannels(), (size_t) n);
+        engine->process (mainBlock, scBlock);
     }
 
     dsp::setTargetIfChanged (outputGain, outputGainTarget.load());
 
-    if (! bypassed && ! buffer.hasBeenCleared() && ! outputGain.isSmoothing() && outputGain.getTargetValue() != 0.0f)
+    if (! bypassed && ! outputGain.isSmoothing() && outputGain.getTargetValue() != 0.0f)
     {
         // The output meters' capture is written by the same pass (nothing, while they are read).
         float* const* meterChannels = outputMeters.beginDirectCapture (n);
-        finishChunk (buffer, main, n, meterChannels);
+        finishChunk (buffer, mainChannels, n, meterChannels);
         if (meterChannels != nullptr)
             outputMeters.publish();
         return;
     }
 
+    juce::AudioBuffer<float> main (mainChannels, numMain, n);
     if (bypassed)
     {
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, dryBuffer, ch, 0, n);
     }
-    else if (! buffer.hasBeenCleared())
+    else
     {
-        buffer.applyGain (bypassOffGain);
+        buffer.applyGain (0, n, bypassOffGain);
     }
 
     if (outputGain.isSmoothing())
@@ -271,7 +273,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
     outputMeters.capture (main.getArrayOfReadPointers(), 2, n);
 }
 
-void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& main, int n,
+void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, float* const* mainChannels, int n,
                                    float* const* meterChannels)
 {
     // The steps of processChunk's general path in one pass per main channel, each sample
@@ -283,7 +285,7 @@ void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, juce::Audio
     const float g = outputGain.getTargetValue();
     const bool scaled = g != 1.0f;
     const int vectorPart = n & ~3;
-    float* out[2] = { main.getWritePointer (0), main.getWritePointer (1) };
+    float* out[2] = { mainChannels[0], mainChannels[1] };
 
     const __m128 offGain = _mm_set1_ps (bypassOffGain), gain = _mm_set1_ps (g);
     const __m128 hi = _mm_set1_ps (clipLimit), lo = _mm_set1_ps (-clipLimit);

@@ -132,7 +132,7 @@ private:
     // processChunk's last gains and clip in one pass, for a block not bypassed whose output
     // gain rests at a value other than 0; the output meters' capture channels (or null) get
     // the main output too.
-    void finishChunk (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& main, int numSamples,
+    void finishChunk (juce::AudioBuffer<float>& buffer, float* const* mainChannels, int numSamples,
                       float* const* meterChannels);
     void pollEngineLatency();
     // The bus facts processChunk needs, taken when the layout changes (no block running) rather

@@ -10,9 +10,4 @@ void ModSourceBuffer::prepare (int maximumBlockSize)
     block = juce::dsp::AudioBlock<float> (buffer);
 }
 
-juce::dsp::AudioBlock<float> ModSourceBuffer::channelView (int channel, int numSamples)
-{
-    return block.getSingleChannelBlock ((size_t) channel).getSubBlock (0, (size_t) numSamples);
-}
-
 } // namespace mbfx::engine::mod

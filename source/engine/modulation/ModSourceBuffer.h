@@ -14,7 +14,11 @@ struct ModSourceBuffer
     static constexpr int env1Channel = 4;
 
     void prepare (int maximumBlockSize);
-    juce::dsp::AudioBlock<float> channelView (int channel, int numSamples);
+    // Inline: the engine takes two views every block.
+    juce::dsp::AudioBlock<float> channelView (int channel, int numSamples) const noexcept
+    {
+        return block.getSingleChannelBlock ((size_t) channel).getSubBlock (0, (size_t) numSamples);
+    }
 
     juce::AudioBuffer<float> buffer;
     juce::dsp::AudioBlock<float> block;
