@@ -31,6 +31,19 @@ public:
     // without writing any phase.
     void advance (int numSamples) noexcept;
 
+    // advance for a caller that holds the standing rate's step (the rate times invSampleRate,
+    // taken while the rate stands) and a block of at least one sample: the same end phase, with
+    // the checks only where the sum leaves [0, 2). There the wrap is one compare and subtract,
+    // the result is finite, and a rate that is not a number gives no such sum.
+    void advanceByStep (int numSamples, float step) noexcept
+    {
+        const float x = (float) numSamples * step + phase;
+        if (x >= 0.0f && x < 2.0f)
+            phase = x >= 1.0f ? x - 1.0f : x;
+        else
+            advance (numSamples);
+    }
+
     // The phase render reaches numSteps samples after phase p with a standing step (rate over
     // sample rate), stepped sample by sample as render steps it, so the values are the same.
     static float stepPhase (float p, float step, int numSteps) noexcept;

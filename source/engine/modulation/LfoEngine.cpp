@@ -112,7 +112,7 @@ void LfoEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void LfoEngine::reset()
 {
-    unreadSettled = false;
+    unsettle();
     previousPhase = 1.0f;
     clock.phase = 0.0f;
     jitterScratch.clear();
@@ -146,7 +146,7 @@ void LfoEngine::recomputeRate (bool syncToHost)
 
 void LfoEngine::setTempo (float newBpm)
 {
-    unreadSettled = false;
+    unsettle();
     clock.setTempo (newBpm);
 }
 
@@ -164,7 +164,7 @@ void LfoEngine::syncPhase (float ppqPosition)
 
 void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples)
 {
-    unreadSettled = false;
+    unsettle();
     const int n = juce::jmin (numSamples, (int) out.getNumSamples(), clockBlock.getNumSamples());
     if (n <= 0 || out.getNumChannels() == 0)
         return;
@@ -251,19 +251,10 @@ void LfoEngine::process (juce::dsp::AudioBlock<float>& out, float ppqPosition, b
     juce::FloatVectorOperations::clip (y, y, 0.0f, 1.0f, n);
 }
 
-bool LfoEngine::processUnread (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples)
+bool LfoEngine::processUnreadInFull (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying,
+                                     int numSamples, std::uint32_t changes)
 {
-    // Settled: the steps below would only move the clock on, with the rate already set.
-    const bool controlsMoved = unreadWatch.changed (params->changes.get());
-    if (unreadSettled && ! controlsMoved && ! (isPlaying && rateSync))
-    {
-        const int n = juce::jmin (numSamples, (int) out.getNumSamples(), clockBlock.getNumSamples());
-        if (n <= 0 || out.getNumChannels() == 0)
-            return false;
-        clock.advance (n);
-        return false;
-    }
-    unreadSettled = false;
+    unsettle();
 
     // The conditions under which process leaves nothing but the clock changed.
     if (params->wave.load() == randomWave || params->jitter.load() > 0.0f || params->smooth.load() > 0.0f
@@ -289,8 +280,16 @@ bool LfoEngine::processUnread (juce::dsp::AudioBlock<float>& out, float ppqPosit
     clock.advance (n);
     params->rateChanged.store (false);
     recomputeRate (sync);
-    unreadSettled = std::isfinite (rateHz) && ! clock.isRateRamping();
+    if (std::isfinite (rateHz) && ! clock.isRateRamping())
+        settle (changes);
     return false;
+}
+
+void LfoEngine::settle (std::uint32_t changes) noexcept
+{
+    unreadSettledAt[0] = changes;
+    unreadSettledAt[1] = rateSync ? notSettled : changes;
+    unreadStep = clock.rate.getCurrentValue() * clock.invSampleRate;
 }
 
 void LfoEngine::renderRandomSteps (float* out, int n)
@@ -357,6 +356,12 @@ void LfoEngine::ownParameterChanged (const juce::String& parameterID, float valu
     {
         clock.syncToHost = value > 0.5f;
         recomputeRate();
+
+        // A settled state takes the new rate and switch: the shortcut then moves the clock as
+        // the full pass would (a rate that is not a number leaves the shortcut's sum out of
+        // range, so advance stops the clock as before).
+        if (unreadSettledAt[0] != notSettled)
+            settle ((std::uint32_t) unreadSettledAt[0]);
     }
     else if (field == Field::phase)
         clock.phaseOffset = juce::jlimit (0.0f, kMaxPhaseOffset, value);

@@ -2,6 +2,7 @@
 
 #include "engine/ChangeCounter.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "engine/modulation/ModulationEngine.h"
@@ -81,7 +82,20 @@ public:
     // own (no jitter, smoothing or random steps) and the rate stands, only the clock moves on,
     // to the phase process would leave, and `out` keeps what it held; otherwise the block is
     // rendered. Returns whether it was.
-    bool processUnread (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples);
+    bool processUnread (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples)
+    {
+        // Settled: no control has changed since the last full pass and no host sync is due, so
+        // the steps of that pass would only move the clock on, with the rate already set.
+        const std::uint32_t changes = params->changes.get();
+        if (unreadSettledAt[isPlaying ? 1 : 0] == changes)
+        {
+            const int n = juce::jmin (numSamples, (int) out.getNumSamples(), clockBlock.getNumSamples());
+            if (n > 0 && out.getNumChannels() != 0)
+                clock.advanceByStep (n, unreadStep);
+            return false;
+        }
+        return processUnreadInFull (out, ppqPosition, isPlaying, numSamples, changes);
+    }
 
     void setTempo (float newBpm) override;
     void syncPhase (float ppqPosition) override;
@@ -100,6 +114,12 @@ private:
     // recomputeRate with the sync switch already read.
     void recomputeRate (bool syncToHost);
     void renderRandomSteps (float* out, int n);
+    // processUnread past the settled shortcut; `changes` is the count that block loaded.
+    bool processUnreadInFull (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples,
+                              std::uint32_t changes);
+    void unsettle() noexcept   { unreadSettledAt[0] = unreadSettledAt[1] = notSettled; }
+    // Marks the state settled at the given change count, for a rate that stands at rateHz.
+    void settle (std::uint32_t changes) noexcept;
 
     const int index;
     juce::dsp::LookupTableTransform<float> shapeTables[numTableWaves];
@@ -117,9 +137,13 @@ private:
     // one of them changed.
     bool rateSync = false;
     // processUnread's last full pass left nothing that the next unread block would redo but the
-    // clock's advance: no control has changed since (unreadWatch), no new tempo, no host sync.
-    engine::ChangeWatch unreadWatch;
-    bool unreadSettled = false;
+    // clock's advance, as long as the change count stays where that pass loaded it and there is
+    // no new tempo: the count per transport state (stopped, playing), or notSettled, which no
+    // count equals. Playing with host sync is never settled, as each block syncs the phase.
+    // unreadStep is the standing rate's step, taken when the state settled.
+    static constexpr std::uint64_t notSettled = std::uint64_t (1) << 32;
+    std::uint64_t unreadSettledAt[2] { notSettled, notSettled };
+    float unreadStep = 0.0f;
     float rateValue = std::numeric_limits<float>::quiet_NaN(), rateBpm = 0.0f, rateHz = 0.0f;
 };
 

@@ -298,3 +298,52 @@ TEST (LfoPhaseClock, UnitRangePromiseHoldsForWhatRenderWrites)
         }
     }
 }
+
+// advance, and advanceByStep with the step taken from the standing rate, leave the phase where
+// render leaves it, to the bit: within the unit range, across a wrap, from starts outside it or
+// not a number, with sums past 2 and with a rate that is not a number (which stops the clock).
+TEST (LfoPhaseClock, AdvanceEndsWhereRenderEnds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { float start, hz; int n; };
+    const Case cases[] = {
+        { 0.0f, 0.44721f, 32 },
+        { 0.99f, 20.0f, 480 },          // wraps
+        { 0.7f, 900.0f, 61 },           // sums far past 2
+        { 1.0f, 0.0f, 5 },
+        { -0.25f, 10.0f, 16 },
+        { 2.5f, 10.0f, 16 },
+        { nan, 5.0f, 16 },
+        { inf, 5.0f, 16 },
+        { 0.4f, nan, 16 },
+        { 0.4f, inf, 16 },
+        { 0.4f, 3.0e38f, 64 },          // a step of far more cycles than a float counts exactly
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "start " << c.start << " rate " << c.hz << " n " << c.n);
+        PhaseClock rendered, advanced, stepped;
+        for (auto* clock : { &rendered, &advanced, &stepped })
+        {
+            clock->prepare ({ 1000.0, 512, 1 });
+            clock->setRateNow (c.hz);
+            clock->phase = c.start;
+        }
+
+        juce::AudioBuffer<float> out (1, c.n);
+        juce::dsp::AudioBlock<float> block (out);
+        const float step = stepped.rate.getCurrentValue() * stepped.invSampleRate;
+        for (int b = 0; b < 3; ++b)
+        {
+            rendered.render (block, c.n);
+            advanced.advance (c.n);
+            stepped.advanceByStep (c.n, step);
+            ASSERT_EQ (advanced.phase, rendered.phase) << "block " << b;
+            ASSERT_EQ (stepped.phase, rendered.phase) << "block " << b;
+            ASSERT_EQ (advanced.rate.getCurrentValue(), rendered.rate.getCurrentValue());
+            ASSERT_EQ (stepped.rate.getCurrentValue(), rendered.rate.getCurrentValue());
+        }
+    }
+}

@@ -427,6 +427,65 @@ TEST (LfoEngine, RandomStepsWithAStandingClockStayFinite)
     }
 }
 
+// An LFO nobody reads moves only its clock, mostly through a shortcut while nothing changes;
+// block after block its phase and rate stay, to the bit, those of the same LFO rendered all
+// along, through control changes, host sync, tempo changes, stops, odd and empty blocks, a
+// whole-cycle step (where the shortcut's sum leaves [0, 2)) and a reset. Once read, the two
+// render the same samples.
+TEST (LfoEngine, AnUnreadLfoKeepsTheClockOfARenderedOne)
+{
+    struct Event
+    {
+        int block;
+        std::function<void (LfoRig&)> apply;
+    };
+    const Event events[] = {
+        { 4, [] (LfoRig& r) { r.set ("rate", 0.9f); } },
+        { 7, [] (LfoRig& r) { r.set ("ph", 0.3f); } },
+        { 9, [] (LfoRig& r) { r.set ("sync", 1.0f); } },
+        { 12, [] (LfoRig& r) { r.engine.setTempo (90.0f); } },
+        { 18, [] (LfoRig& r) { r.set ("sync", 0.0f); } },
+        { 22, [] (LfoRig& r) { r.set ("sync", 1.0f); r.set ("rate", 1.0f); r.engine.setTempo (999.0f); } },
+        { 26, [] (LfoRig& r) { r.engine.reset(); } },
+        { 28, [] (LfoRig& r) { r.set ("sync", 0.0f); r.set ("rate", 0.2f); } },
+    };
+    const auto playingAt = [] (int b) { return (b >= 10 && b < 15) || (b >= 19 && b < 22); };
+    const int sizes[] = { 32, 480, 1, 0, 7, 480, 64 };
+
+    LfoRig read, unread;
+    for (auto* r : { &read, &unread })
+    {
+        r->set ("wave", 3.0f);
+        r->prepare();
+    }
+
+    juce::dsp::AudioBlock<float> readBlock (read.out), unreadBlock (unread.out);
+    double ppq = 0.0;
+    for (int b = 0; b < 34; ++b)
+    {
+        for (const auto& e : events)
+            if (e.block == b)
+            {
+                e.apply (read);
+                e.apply (unread);
+            }
+
+        const int n = sizes[b % (int) std::size (sizes)];
+        const bool playing = playingAt (b);
+        read.engine.process (readBlock, (float) ppq, playing, n);
+        EXPECT_FALSE (unread.engine.processUnread (unreadBlock, (float) ppq, playing, n)) << "block " << b;
+        ppq += n / 48000.0 * (double) read.engine.getClock().bpm / 60.0;
+
+        ASSERT_EQ (unread.engine.getClock().phase, read.engine.getClock().phase) << "block " << b;
+        ASSERT_EQ (unread.engine.getClock().rate.getCurrentValue(), read.engine.getClock().rate.getCurrentValue()) << "block " << b;
+    }
+
+    read.engine.process (readBlock, (float) ppq, false, 480);
+    unread.engine.process (unreadBlock, (float) ppq, false, 480);
+    for (int i = 0; i < 480; ++i)
+        ASSERT_EQ (unread.out.getSample (0, i), read.out.getSample (0, i)) << "sample " << i;
+}
+
 TEST (LfoEngine, ResetRestartsThePhaseAndDrawsANewRandomValue)
 {
     LfoRig rig;
