@@ -234,13 +234,14 @@ inline void ThreeBandCrossover::stereoPass (const float* inL, const float* inR, 
     midR += n;
     highL += n;
     highR += n;
+    std::ptrdiff_t i = -(std::ptrdiff_t) n;
    #if defined (__GNUC__)
     // Hidden from the optimiser, which would otherwise turn the loop back into a count up to n,
     // one more instruction per sample.
-    asm ("" : "+r" (inL), "+r" (inR), "+r" (lowL), "+r" (lowR), "+r" (midL), "+r" (midR), "+r" (highL), "+r" (highR));
+    asm ("" : "+r" (inL), "+r" (inR), "+r" (lowL), "+r" (lowR), "+r" (midL), "+r" (midR), "+r" (highL), "+r" (highR), "+r" (i));
    #endif
 
-    for (std::ptrdiff_t i = -(std::ptrdiff_t) n; i != 0; ++i)
+    for (; i != 0; ++i)
     {
         const __m128 x = _mm_unpacklo_ps (_mm_load_ss (inL + i), _mm_load_ss (inR + i));   // (left, right, 0, 0)
 
