@@ -15,13 +15,6 @@ namespace
     constexpr float kPi = 3.1415927f;
     constexpr double kDefaultRate = 44100.0;
     constexpr double kMinRate = 1000.0;
-
-    // The stereo pass's state flush on the bits (see there), loaded whole rather than built.
-    constexpr std::uint32_t kFlushOffset = 0x81000001u;
-    constexpr std::uint32_t kTinyStateBits = 0x322bcc77u;   // 1.0e-8f
-    constexpr std::uint32_t kFlushLimit = kTinyStateBits * 2u + kFlushOffset + 1u;
-    alignas (16) constexpr std::uint32_t flushOffsets[4] { kFlushOffset, kFlushOffset, kFlushOffset, kFlushOffset };
-    alignas (16) constexpr std::uint32_t flushLimits[4] { kFlushLimit, kFlushLimit, kFlushLimit, kFlushLimit };
 }
 
 CrossoverSection::CrossoverSection()
@@ -205,8 +198,8 @@ void ThreeBandCrossover::setUpSections (float lowMidHz, float midHighHz)
 #if VO_EXPLICIT_AVX
 __attribute__ ((always_inline))
 #endif
-inline void ThreeBandCrossover::stereoPass (const Block& input, const Block& low, const Block& mid, const Block& high,
-                                            int numSamples) noexcept
+inline void ThreeBandCrossover::stereoPass (const float* inL, const float* inR, float* lowL, float* lowR, float* midL,
+                                            float* midR, float* highL, float* highR, int n) noexcept
 {
     auto& A = sectionA;
     auto& B = sectionB;
@@ -231,19 +224,24 @@ inline void ThreeBandCrossover::stereoPass (const Block& input, const Block& low
     __m128 b2 = loadHighPair (loadPair (B.state[1]), C.state[1]);
     __m128 b3 = loadHighPair (loadPair (B.state[2]), C.state[2]);
 
-    // The pointers are set at the block's end and indexed from -n up to 0, so that one register
-    // serves as index and loop counter.
-    const int n = juce::jmax (0, splitLength (input, low, mid, high, numSamples));
-    const float* const inL = input.getChannelPointer (0) + n;
-    const float* const inR = input.getChannelPointer (1) + n;
-    float* const lowL = low.getChannelPointer (0) + n;
-    float* const lowR = low.getChannelPointer (1) + n;
-    float* const midL = mid.getChannelPointer (0) + n;
-    float* const midR = mid.getChannelPointer (1) + n;
-    float* const highL = high.getChannelPointer (0) + n;
-    float* const highR = high.getChannelPointer (1) + n;
+    // The pointers are moved to the block's end and indexed from -n up to 0, so that one
+    // register serves as index and loop counter.
+    inL += n;
+    inR += n;
+    lowL += n;
+    lowR += n;
+    midL += n;
+    midR += n;
+    highL += n;
+    highR += n;
+    std::ptrdiff_t i = -(std::ptrdiff_t) n;
+   #if defined (__GNUC__)
+    // Hidden from the optimiser, which would otherwise turn the loop back into a count up to n,
+    // one more instruction per sample.
+    asm ("" : "+r" (inL), "+r" (inR), "+r" (lowL), "+r" (lowR), "+r" (midL), "+r" (midR), "+r" (highL), "+r" (highR), "+r" (i));
+   #endif
 
-    for (std::ptrdiff_t i = -(std::ptrdiff_t) n; i != 0; ++i)
+    for (; i != 0; ++i)
     {
         const __m128 x = _mm_unpacklo_ps (_mm_load_ss (inL + i), _mm_load_ss (inR + i));   // (left, right, 0, 0)
 
@@ -285,8 +283,8 @@ inline void ThreeBandCrossover::stereoPass (const Block& input, const Block& low
     // On the bits: doubled (which drops the sign), |s| is in that range where 2 bits(1e-8) < u
     // <= 2 bits(largest float) as unsigned; with 0x81000001 added (wrapping), exactly those u
     // are, as signed, above 2 bits(1e-8) + 0x81000001, and one signed compare decides.
-    const __m128i offsets = _mm_load_si128 (reinterpret_cast<const __m128i*> (flushOffsets));
-    const __m128i limit = _mm_load_si128 (reinterpret_cast<const __m128i*> (flushLimits));
+    const __m128i offsets = _mm_load_si128 (reinterpret_cast<const __m128i*> (flushConstants[0]));
+    const __m128i limit = _mm_load_si128 (reinterpret_cast<const __m128i*> (flushConstants[1]));
     const auto flush = [offsets, limit] (__m128 v)
     {
         const __m128i u = _mm_add_epi32 (_mm_slli_epi32 (_mm_castps_si128 (v), 1), offsets);
@@ -311,7 +309,10 @@ inline void ThreeBandCrossover::stereoPass (const Block& input, const Block& low
 void ThreeBandCrossover::processStereo (const Block& input, const Block& low, const Block& mid, const Block& high,
                                         int numSamples) noexcept
 {
-    stereoPass (input, low, mid, high, numSamples);
+    stereoPass (input.getChannelPointer (0), input.getChannelPointer (1), low.getChannelPointer (0),
+                low.getChannelPointer (1), mid.getChannelPointer (0), mid.getChannelPointer (1),
+                high.getChannelPointer (0), high.getChannelPointer (1),
+                juce::jmax (0, splitLength (input, low, mid, high, numSamples)));
 }
 
 // The same pass compiled for AVX: the same SSE operations on the same lanes, in the
@@ -322,7 +323,54 @@ __attribute__ ((target ("avx")))
 void ThreeBandCrossover::processStereoAvx (const Block& input, const Block& low, const Block& mid, const Block& high,
                                            int numSamples) noexcept
 {
-    stereoPass (input, low, mid, high, numSamples);
+    stereoPass (input.getChannelPointer (0), input.getChannelPointer (1), low.getChannelPointer (0),
+                low.getChannelPointer (1), mid.getChannelPointer (0), mid.getChannelPointer (1),
+                high.getChannelPointer (0), high.getChannelPointer (1),
+                juce::jmax (0, splitLength (input, low, mid, high, numSamples)));
+}
+
+void ThreeBandCrossover::processStereo (const float* inLeft, const float* inRight, float* const (*bands)[2], int numSamples,
+                                        float lowMidHz, float midHighHz) noexcept
+{
+    jassert (numSamples > 0 && inLeft != inRight);
+    // As in process: NaN never compares equal, so a running glide sets up every block.
+    if (lowMidHz != setUpLowMidHz || midHighHz != setUpMidHighHz)
+        setUpAndSplitStereo (inLeft, inRight, bands, numSamples, lowMidHz, midHighHz);
+    else
+        splitStereo (inLeft, inRight, bands, numSamples);
+}
+
+inline void ThreeBandCrossover::splitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2],
+                                             int numSamples) noexcept
+{
+    if (useAvx)
+        passStereoAvx (inLeft, inRight, bands, numSamples);
+    else
+        passStereo (inLeft, inRight, bands, numSamples);
+}
+
+// Out of line, like setUpAndSplit, so that the entry at rest holds nothing across a call.
+__attribute__ ((noinline)) void ThreeBandCrossover::setUpAndSplitStereo (const float* inLeft, const float* inRight,
+                                                                         float* const (*bands)[2], int numSamples,
+                                                                         float lowMidHz, float midHighHz) noexcept
+{
+    setUpSections (lowMidHz, midHighHz);
+    splitStereo (inLeft, inRight, bands, numSamples);
+}
+
+__attribute__ ((noinline)) void ThreeBandCrossover::passStereo (const float* inL, const float* inR, float* const (*bands)[2],
+                                                                int n) noexcept
+{
+    stereoPass (inL, inR, bands[0][0], bands[0][1], bands[1][0], bands[1][1], bands[2][0], bands[2][1], n);
+}
+
+#if VO_EXPLICIT_AVX
+__attribute__ ((target ("avx")))
+#endif
+__attribute__ ((noinline)) void ThreeBandCrossover::passStereoAvx (const float* inL, const float* inR,
+                                                                   float* const (*bands)[2], int n) noexcept
+{
+    stereoPass (inL, inR, bands[0][0], bands[0][1], bands[1][0], bands[1][1], bands[2][0], bands[2][1], n);
 }
 
 void ThreeBandCrossover::processMono (const float* in, float* low, float* mid, float* high, int numSamples) noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/VectorClones.h"
 #include <juce_dsp/juce_dsp.h>
+#include <cstdint>
 #include <limits>
 #include "dsp/Ramps.h"
 
@@ -85,6 +86,13 @@ public:
                   juce::dsp::AudioBlock<float>& mid, juce::dsp::AudioBlock<float>& high,
                   float lowMidHz, float midHighHz, int numSamples);
 
+    // The stereo split for a caller that already holds the channel pointers and has checked the
+    // length: bands[band][channel] with band 0 low, 1 mid, 2 high; numSamples at least 1 and
+    // every channel of that length, the two input channels and the six outputs all distinct.
+    // Output and states as process() gives on the same two-channel blocks.
+    void processStereo (const float* inLeft, const float* inRight, float* const (*bands)[2], int numSamples,
+                        float lowMidHz, float midHighHz) noexcept;
+
     const CrossoverSection& getSection (int index) const { return index == 0 ? sectionA : (index == 1 ? sectionB : sectionC); }
 
     // Whether the stereo pass runs its AVX build, which prepare chooses when the processor has
@@ -103,7 +111,13 @@ private:
     void processFewerChannels (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
     void processStereo (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
     void processStereoAvx (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
-    void stereoPass (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
+    void stereoPass (const float* inL, const float* inR, float* lowL, float* lowR, float* midL, float* midR,
+                     float* highL, float* highR, int n) noexcept;
+    void splitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2], int numSamples) noexcept;
+    void setUpAndSplitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2], int numSamples,
+                              float lowMidHz, float midHighHz) noexcept;
+    void passStereo (const float* inL, const float* inR, float* const (*bands)[2], int n) noexcept;
+    void passStereoAvx (const float* inL, const float* inR, float* const (*bands)[2], int n) noexcept;
     void processMono (const float* in, float* low, float* mid, float* high, int numSamples) noexcept;
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
@@ -120,6 +134,14 @@ private:
     // only place besides prepare, which forces the next set-up, where they change):
     // A's allpass coefficient and gain on all lanes, then B's on lanes 0-1 with C's on 2-3.
     alignas (16) float laneCoefficients[4][4] {};
+    // The stereo pass's state flush on the bits (see there): the offset and the limit on every
+    // lane. Kept here rather than as constants, which the compiler builds in three instructions
+    // each instead of loading them in one.
+    static constexpr std::uint32_t kFlushOffset = 0x81000001u;
+    static constexpr std::uint32_t kTinyStateBits = 0x322bcc77u;   // 1.0e-8f
+    static constexpr std::uint32_t kFlushLimit = kTinyStateBits * 2u + kFlushOffset + 1u;
+    alignas (16) std::uint32_t flushConstants[2][4] { { kFlushOffset, kFlushOffset, kFlushOffset, kFlushOffset },
+                                                      { kFlushLimit, kFlushLimit, kFlushLimit, kFlushLimit } };
 };
 
 } // namespace mbfx::engine

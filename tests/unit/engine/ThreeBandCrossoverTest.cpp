@@ -345,6 +345,95 @@ TEST (ThreeBandCrossover, StereoFlushKeepsAndClearsWhatTheScalarPathDoes)
     }
 }
 
+// The stereo entry on raw pointers must be process() on two-channel blocks, to the bit: outputs
+// (and nothing written past the block), states, cutoffs and glides, in both builds, through
+// cutoff changes at rest and mid-glide, a NaN cutoff, a re-prepare at a new rate, and input that
+// drives the block-end flush (tiny, below the threshold, overflowing).
+TEST (ThreeBandCrossover, StereoEntryOnPointersMatchesProcessToTheBit)
+{
+    constexpr int maxBlock = 512;
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+
+    for (bool avx : { false, true })
+    {
+        ThreeBandCrossover blocks, pointers;
+        for (auto* x : { &blocks, &pointers })
+        {
+            x->prepare (makeSpec (48000.0, maxBlock));
+            x->setUsesAvx (avx);
+        }
+
+        juce::Random random (23);
+        juce::AudioBuffer<float> in (2, maxBlock), blockOut[3], pointerOut[3];
+        float* bandChannels[3][2];
+        for (int k = 0; k < 3; ++k)
+        {
+            blockOut[k].setSize (2, maxBlock);
+            pointerOut[k].setSize (2, maxBlock);
+            for (int ch = 0; ch < 2; ++ch)
+                bandChannels[k][ch] = pointerOut[k].getWritePointer (ch);
+        }
+
+        const int sizes[] = { 32, 1, 17, 512, 64, 300, 2 };
+        for (int b = 0; b < 220; ++b)
+        {
+            const int n = sizes[b % 7];
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    float x = random.nextFloat() * 2.0f - 1.0f;
+                    if (b >= 150)   // near and below the flush threshold, now and then past the largest float
+                        x = (b % 13 == 4) ? std::numeric_limits<float>::max() : x * std::pow (10.0f, -12.0f + 5.0f * random.nextFloat());
+                    in.setSample (ch, i, x);
+                }
+            // A marker behind the block: neither path may write past its n samples.
+            for (auto* outs : { blockOut, pointerOut })
+                for (int k = 0; k < 3; ++k)
+                    for (int ch = 0; ch < 2; ++ch)
+                        juce::FloatVectorOperations::fill (outs[k].getWritePointer (ch), 7.0f, maxBlock);
+
+            // The glides from prepare settle (38 blocks at 48 kHz), then one cutoff moves at rest,
+            // the other moves during its glide and again mid-glide; after a re-prepare both move
+            // at once, and one block has a NaN cutoff.
+            float f1 = 255.0f, f2 = 4427.0f;
+            if (b >= 50) f2 = 9000.0f;
+            if (b >= 60) f1 = 600.0f;
+            if (b >= 65) f1 = 180.0f;
+            if (b >= 130) { f1 = 1300.0f; f2 = 2500.0f; }
+            if (b == 175) f2 = std::numeric_limits<float>::quiet_NaN();
+            if (b == 110)
+                for (auto* x : { &blocks, &pointers })
+                {
+                    x->prepare (makeSpec (44100.0, maxBlock));
+                    x->setUsesAvx (avx);
+                }
+
+            juce::dsp::AudioBlock<float> input (in), low (blockOut[0]), mid (blockOut[1]), high (blockOut[2]);
+            blocks.process (input, low, mid, high, f1, f2, n);
+            pointers.processStereo (in.getReadPointer (0), in.getReadPointer (1), bandChannels, n, f1, f2);
+
+            for (int k = 0; k < 3; ++k)
+                for (int ch = 0; ch < 2; ++ch)
+                    ASSERT_EQ (std::memcmp (blockOut[k].getReadPointer (ch), pointerOut[k].getReadPointer (ch),
+                                            sizeof (float) * maxBlock), 0)
+                        << "AVX " << avx << ", band " << k << ", channel " << ch << ", block " << b;
+            for (int s = 0; s < 3; ++s)
+            {
+                const auto& expected = blocks.getSection (s);
+                const auto& actual = pointers.getSection (s);
+                ASSERT_TRUE (sameBits (expected.getCutoff(), actual.getCutoff())) << "section " << s << ", block " << b;
+                ASSERT_TRUE (sameBits (expected.getAllpassCoefficient(), actual.getAllpassCoefficient())) << "section " << s << ", block " << b;
+                ASSERT_TRUE (sameBits (expected.getOnePoleGain(), actual.getOnePoleGain())) << "section " << s << ", block " << b;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_TRUE (sameBits (expected.getState (ch, k), actual.getState (ch, k)))
+                            << "AVX " << avx << ", section " << s << ", channel " << ch << ", state " << k << ", block " << b;
+            }
+        }
+        EXPECT_EQ (pointers.usesAvx(), avx && mbfx::dsp::cpuHasAvx);
+    }
+}
+
 TEST (ThreeBandCrossover, DcGoesToTheLowBandOnly)
 {
     Rig rig (48000.0, 255.0f, 4427.0f);
