@@ -412,12 +412,22 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     feedSignalView (numSamples, selection, viewCapturing);
     dsp::applyRamp (io, inputGain);
 
-    juce::dsp::AudioBlock<float> bands[numBands] = {
-        juce::dsp::AudioBlock<float> (bandChannels[0], (size_t) channels, (size_t) numSamples),
-        juce::dsp::AudioBlock<float> (bandChannels[1], (size_t) channels, (size_t) numSamples),
-        juce::dsp::AudioBlock<float> (bandChannels[2], (size_t) channels, (size_t) numSamples)
+    const auto bandBlock = [&] (int b)
+    {
+        return juce::dsp::AudioBlock<float> (bandChannels[b], (size_t) channels, (size_t) numSamples);
     };
-    crossover.process (io, bands[0], bands[1], bands[2], lowMidCutoff.load(), midHighCutoff.load(), numSamples);
+    // Stereo goes to the crossover's pass on the pointers held here (with one channel the band
+    // pointers repeat the first, which only the block form handles).
+    if (channels == 2)
+    {
+        crossover.processStereo (io.getChannelPointer (0), io.getChannelPointer (1), bandChannels, numSamples,
+                                 lowMidCutoff.load(), midHighCutoff.load());
+    }
+    else
+    {
+        auto low = bandBlock (0), mid = bandBlock (1), high = bandBlock (2);
+        crossover.process (io, low, mid, high, lowMidCutoff.load(), midHighCutoff.load(), numSamples);
+    }
 
     // The first playing block after a stop resets the bands and their units.
     if (isPlaying && transportStopped)
@@ -452,6 +462,7 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     }
     else
     {
+        juce::dsp::AudioBlock<float> bands[numBands] = { bandBlock (0), bandBlock (1), bandBlock (2) };
         for (int b = 0; b < numBands; ++b)
             bandEngines[b]->process (juce::dsp::ProcessContextReplacing<float> (bands[b]));
 
