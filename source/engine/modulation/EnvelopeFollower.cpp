@@ -5,6 +5,7 @@
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 #include <cmath>
+#include <type_traits>
 #include <xmmintrin.h>
 
 namespace mbfx::engine::mod
@@ -278,50 +279,6 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     // The listened block is attenuated in place; an absent source (no channels, as with a
     // missing side-chain bus) is heard as silence.
     auto& source = sideChain ? sideChainBlock : main;
-    const int available = juce::jmin (n, (int) source.getNumSamples());
-    const int sourceChannels = available > 0 ? (int) source.getNumChannels() : 0;
-
-    float* w = workBlock.getWritePointer (1);
-    if (sourceChannels == 2)
-    {
-        // Scaling, sum and sum gain in one pass, with the operations of the three passes.
-        // Explicit vectors: left and right may share memory, which the compiler would otherwise
-        // check for every block; a shared channel is read before it is written either way.
-        float* left = source.getChannelPointer (0);
-        float* right = source.getChannelPointer (1);
-        const int vectorPart = available & ~3;
-        const __m128 scale = _mm_set1_ps (kListenScale), sumGain = _mm_set1_ps (kMonoSumGain);
-        for (int i = 0; i < vectorPart; i += 4)
-        {
-            const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), scale);
-            const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), scale);
-            _mm_storeu_ps (left + i, l);
-            _mm_storeu_ps (right + i, r);
-            _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), sumGain));
-        }
-        for (int i = vectorPart; i < available; ++i)
-        {
-            const float l = left[i] * kListenScale;
-            const float r = right[i] * kListenScale;
-            left[i] = l;
-            right[i] = r;
-            w[i] = (l + r) * kMonoSumGain;
-        }
-    }
-    else if (sourceChannels > 2)
-    {
-        source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
-        juce::FloatVectorOperations::add (w, source.getChannelPointer (0), source.getChannelPointer (1), available);
-        juce::FloatVectorOperations::multiply (w, kMonoSumGain, available);
-    }
-    else if (sourceChannels == 1)
-    {
-        source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
-        juce::FloatVectorOperations::copy (w, source.getChannelPointer (0), available);
-    }
-    const int filled = sourceChannels > 0 ? available : 0;
-    if (filled < n)
-        juce::FloatVectorOperations::clear (w + filled, n - filled);
 
     // Band-pass, rectifier, delay, follower and post smoothing in one pass: the recursions of
     // the five stages then overlap instead of running one after another. A sample that is not
@@ -354,28 +311,139 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
         return std::isfinite (level) ? level : 0.0f;
     };
 
-    if (delayLine.getDelaySamples() == 0)
+    // The usual block: a stereo source that fills it, no delay, a block that fits before the
+    // ring's end, and gain and amount at rest. Every step of the general passes below then runs
+    // in one loop, four samples at a time, each sample with the operations of those passes in
+    // their order: the SSE listen and last steps over the first multiple of four samples, the
+    // scalar ones over the rest. The source is written before the band-pass reads the sum, and
+    // a shared left and right channel is read before it is written, as in the passes.
+    if (source.getNumChannels() == 2 && (int) source.getNumSamples() >= n && delayLine.getDelaySamples() == 0
+        && n <= delayLine.spaceBeforeEnd() && ! gainRamp.isSmoothing() && ! amountRamp.isSmoothing())
     {
-        // Without delay the line gives back what it takes: the loop reads no ring, and the
-        // block joins the ring for a delay set later, written in place unless it wraps.
-        const bool inPlace = n <= delayLine.spaceBeforeEnd();
-        float* rectified = inPlace ? delayLine.nextWrite() : workBlock.getWritePointer (0);
-        for (int i = 0; i < n; ++i)
+        float* left = source.getChannelPointer (0);
+        float* right = source.getChannelPointer (1);
+        float* rectified = delayLine.nextWrite();
+        float* w = workBlock.getWritePointer (1);
+        const float gain = gainRamp.getTargetValue(), amount = amountRamp.getTargetValue();
+        const int vectorPart = n & ~3;
+        const auto run = [&] (auto invertTag)
         {
-            const float r = bandLevel (w[i]);
-            rectified[i] = r;
-            y[i] = follow (r);
-        }
-        if (inPlace)
-            delayLine.advance (n);
+            constexpr bool invert = decltype (invertTag)::value;
+            const __m128 scale = _mm_set1_ps (kListenScale), sumGain = _mm_set1_ps (kMonoSumGain);
+            const __m128 g = _mm_set1_ps (gain), am = _mm_set1_ps (amount);
+            const __m128 lo = _mm_set1_ps (0.0f), hi = _mm_set1_ps (kClipMax);
+            for (int i = 0; i < vectorPart; i += 4)
+            {
+                const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), scale);
+                const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), scale);
+                _mm_storeu_ps (left + i, l);
+                _mm_storeu_ps (right + i, r);
+                _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), sumGain));
+                for (int k = i; k < i + 4; ++k)
+                {
+                    const float rk = bandLevel (w[k]);
+                    rectified[k] = rk;
+                    y[k] = follow (rk);
+                }
+                __m128 v = _mm_mul_ps (_mm_loadu_ps (y + i), g);
+                v = _mm_mul_ps (_mm_max_ps (_mm_min_ps (v, hi), lo), am);
+                if constexpr (invert)
+                    v = _mm_add_ps (_mm_mul_ps (v, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
+                _mm_storeu_ps (y + i, v);
+            }
+            for (int i = vectorPart; i < n; ++i)
+            {
+                const float l = left[i] * kListenScale;
+                const float r = right[i] * kListenScale;
+                left[i] = l;
+                right[i] = r;
+                const float rk = bandLevel ((l + r) * kMonoSumGain);
+                rectified[i] = rk;
+                float v = follow (rk) * gain;
+                v = juce::jmax (juce::jmin (v, kClipMax), 0.0f) * amount;
+                if constexpr (invert)
+                    v = v * -1.0f + 1.0f;
+                y[i] = v;
+            }
+        };
+        if (params->inv.load())
+            run (std::true_type {});
         else
-            delayLine.write (rectified, n);
+            run (std::false_type {});
+        delayLine.advance (n);
     }
     else
     {
-        for (int i = 0; i < n; ++i)
-            y[i] = follow (delayLine.processSample (bandLevel (w[i])));
+        const int available = juce::jmin (n, (int) source.getNumSamples());
+        const int sourceChannels = available > 0 ? (int) source.getNumChannels() : 0;
+
+        float* w = workBlock.getWritePointer (1);
+        if (sourceChannels == 2)
+        {
+            // Scaling, sum and sum gain in one pass, with the operations of the three passes.
+            // Explicit vectors: left and right may share memory, which the compiler would otherwise
+            // check for every block; a shared channel is read before it is written either way.
+            float* left = source.getChannelPointer (0);
+            float* right = source.getChannelPointer (1);
+            const int vectorPart = available & ~3;
+            const __m128 scale = _mm_set1_ps (kListenScale), sumGain = _mm_set1_ps (kMonoSumGain);
+            for (int i = 0; i < vectorPart; i += 4)
+            {
+                const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), scale);
+                const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), scale);
+                _mm_storeu_ps (left + i, l);
+                _mm_storeu_ps (right + i, r);
+                _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), sumGain));
+            }
+            for (int i = vectorPart; i < available; ++i)
+            {
+                const float l = left[i] * kListenScale;
+                const float r = right[i] * kListenScale;
+                left[i] = l;
+                right[i] = r;
+                w[i] = (l + r) * kMonoSumGain;
+            }
+        }
+        else if (sourceChannels > 2)
+        {
+            source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
+            juce::FloatVectorOperations::add (w, source.getChannelPointer (0), source.getChannelPointer (1), available);
+            juce::FloatVectorOperations::multiply (w, kMonoSumGain, available);
+        }
+        else if (sourceChannels == 1)
+        {
+            source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
+            juce::FloatVectorOperations::copy (w, source.getChannelPointer (0), available);
+        }
+        const int filled = sourceChannels > 0 ? available : 0;
+        if (filled < n)
+            juce::FloatVectorOperations::clear (w + filled, n - filled);
+
+        if (delayLine.getDelaySamples() == 0)
+        {
+            // Without delay the line gives back what it takes: the loop reads no ring, and the
+            // block joins the ring for a delay set later, written in place unless it wraps.
+            const bool inPlace = n <= delayLine.spaceBeforeEnd();
+            float* rectified = inPlace ? delayLine.nextWrite() : workBlock.getWritePointer (0);
+            for (int i = 0; i < n; ++i)
+            {
+                const float r = bandLevel (w[i]);
+                rectified[i] = r;
+                y[i] = follow (r);
+            }
+            if (inPlace)
+                delayLine.advance (n);
+            else
+                delayLine.write (rectified, n);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                y[i] = follow (delayLine.processSample (bandLevel (w[i])));
+        }
+        lastSteps (y, n);
     }
+
     // The filters run one channel: their second states stay at the zero of their reset.
     dsp::flushStateToZero (highpassState);
     dsp::flushStateToZero (lowpassState);
@@ -385,7 +453,11 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     envelope = env;
     fixedSmoothingState = y1;
     postState = post;
+}
 
+// Gain, clip to 0..kClipMax, amount and inversion over the followed block.
+void EnvelopeFollower::lastSteps (float* y, int n) noexcept
+{
     if (! gainRamp.isSmoothing() && ! amountRamp.isSmoothing())
     {
         scaleClipAndWeigh (y, n, gainRamp.getTargetValue(), amountRamp.getTargetValue(), params->inv.load());

@@ -164,6 +164,7 @@ private:
     // current sample rate (the delay glide keeps its steps).
     void resetRamps();
     static void scaleClipAndWeigh (float* y, int n, float gain, float amount, bool invert) noexcept;
+    void lastSteps (float* y, int n) noexcept;
 
     const int index;
     float envelope = 0.0f;

@@ -5,6 +5,7 @@
 #include "TestHelpers.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -550,4 +551,83 @@ TEST (EnvelopeFollowerEngine, WithoutDelayTheLineStillRecordsTheRectifiedHistory
         }
     }
     EXPECT_TRUE (heardSomething);
+}
+
+// A stereo source takes the follower's one-loop path whenever gain and amount rest, the delay is
+// 0 and the block fits before the ring's end; a source of three channels (of which the first two
+// are heard) takes the separate passes. Both must give the same bits: output, the attenuated
+// channels and the recorded history, with block sizes that leave a tail of one to three samples,
+// with and without inversion, with a clipping gain, and across a gain change (whose ramp runs in
+// the separate passes) after which the one loop takes over again.
+TEST (EnvelopeFollowerEngine, StereoOneLoopPathMatchesTheSeparatePassesBitForBit)
+{
+    constexpr int total = 4800;
+    for (bool invert : { false, true })
+        for (int blockSize : { 1, 3, 6, 32, 37, 480 })
+        {
+            SCOPED_TRACE (testing::Message() << "invert " << invert << ", block " << blockSize);
+            EnvRig stereo (48000.0, 480), wide (48000.0, 480);
+            for (auto* rig : { &stereo, &wide })
+            {
+                rig->set ("inv", invert ? 1.0f : 0.0f);
+                rig->set ("gain", 0.7f);
+                rig->set ("smth", 0.4f);
+                rig->set ("atk", 0.1f);
+                rig->prepare();
+            }
+
+            juce::AudioBuffer<float> two (2, total), three (3, total);
+            for (int i = 0; i < total; ++i)
+            {
+                const float envelopeShape = i < 1800 ? 1.0f : (i < 3000 ? 0.0f : 0.3f);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float x = envelopeShape * (float) std::sin (2.0 * pi * (440.0 + 110.0 * ch) * i / 48000.0);
+                    two.setSample (ch, i, x);
+                    three.setSample (ch, i, x);
+                }
+                three.setSample (2, i, 0.25f);
+            }
+
+            const int half = (total / 2 / blockSize) * blockSize;
+            const auto runPart = [&] (EnvRig& rig, juce::AudioBuffer<float>& in, int from, int count)
+            {
+                juce::AudioBuffer<float> part (in.getArrayOfWritePointers(), in.getNumChannels(), from, count);
+                return rig.run (part, nullptr, blockSize);
+            };
+            auto expected = runPart (wide, three, 0, half);
+            auto got = runPart (stereo, two, 0, half);
+            for (auto* rig : { &stereo, &wide })
+                rig->set ("gain", 0.2f);
+            const auto expectedLater = runPart (wide, three, half, total - half);
+            const auto gotLater = runPart (stereo, two, half, total - half);
+            expected.insert (expected.end(), expectedLater.begin(), expectedLater.end());
+            got.insert (got.end(), gotLater.begin(), gotLater.end());
+
+            ASSERT_EQ (got.size(), expected.size());
+            bool heardSomething = false, clipped = false;
+            for (size_t i = 0; i < got.size(); ++i)
+            {
+                ASSERT_EQ (std::memcmp (&got[i], &expected[i], sizeof (float)), 0) << "sample " << i << ": " << got[i] << " vs " << expected[i];
+                heardSomething |= got[i] != (invert ? 1.0f : 0.0f);
+                clipped |= invert ? got[i] <= 1.0f - 0.99999f : got[i] >= 0.99999f;
+            }
+            EXPECT_TRUE (heardSomething);
+            EXPECT_TRUE (clipped);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < (int) got.size(); ++i)
+                    ASSERT_EQ (std::memcmp (two.getReadPointer (ch) + i, three.getReadPointer (ch) + i, sizeof (float)), 0)
+                        << "channel " << ch << ", sample " << i;
+            EXPECT_EQ (stereo.engine.getEnvelope(), wide.engine.getEnvelope());
+
+            EnvDelayLine recorded = stereo.engine.getDelayLine(), reference = wide.engine.getDelayLine();
+            for (int delay : { 1, blockSize, total / 2 })
+            {
+                recorded.setDelaySamples (delay);
+                reference.setDelaySamples (delay);
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_EQ (recorded.processSample (0.0f), reference.processSample (0.0f)) << "delay " << delay;
+            }
+        }
 }
