@@ -135,6 +135,12 @@ void EnvelopeFollower::resetRamps()
     delayTime.setCurrentAndTargetValue (0.0f);
     setRampSteps (dsp::stepCount (spec.sampleRate, kRampSeconds));
     readControls = ! parametersRead;
+    updateOneLoopState();
+}
+
+void EnvelopeFollower::updateOneLoopState() noexcept
+{
+    oneLoopAllowed = delayLine.getDelaySamples() == 0 && ! gainRamp.isSmoothing() && ! amountRamp.isSmoothing();
 }
 
 void EnvelopeFollower::initialise()
@@ -158,6 +164,7 @@ void EnvelopeFollower::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     workBlock.setSize (2, (int) spec.maximumBlockSize);
     workBlock.clear();
+    sumBlock = workBlock.getWritePointer (1);
 
     follower.setSampleRate ((float) spec.sampleRate);
     delayLine.prepare (juce::jmax ((float) spec.sampleRate, kMinFilterRate));
@@ -175,6 +182,7 @@ void EnvelopeFollower::prepare (const juce::dsp::ProcessSpec& newSpec)
     lowpass.setCutoff (lowpassCutoff (lpPosition.getTargetValue(), kLowpassPrepareMinHz));
     parametersRead = false;
     readControls = true;
+    updateOneLoopState();
 
     reset();
 }
@@ -232,6 +240,7 @@ void EnvelopeFollower::updateParameters()
         lowpass.setCutoff (lowpassCutoff (lpPosition.getNextValue(), kLowpassGlideMinHz));
 
     readControls = ! parametersRead || hpPosition.isSmoothing() || lpPosition.isSmoothing() || delayTime.isSmoothing();
+    updateOneLoopState();
 }
 
 // The block's last steps in one pass, with the vector library's operations per sample: gain,
@@ -317,13 +326,13 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     // their order: the SSE listen and last steps over the first multiple of four samples, the
     // scalar ones over the rest. The source is written before the band-pass reads the sum, and
     // a shared left and right channel is read before it is written, as in the passes.
-    if (source.getNumChannels() == 2 && (int) source.getNumSamples() >= n && delayLine.getDelaySamples() == 0
-        && n <= delayLine.spaceBeforeEnd() && ! gainRamp.isSmoothing() && ! amountRamp.isSmoothing())
+    if (oneLoopAllowed && source.getNumChannels() == 2 && (int) source.getNumSamples() >= n
+        && n <= delayLine.spaceBeforeEnd())
     {
         float* left = source.getChannelPointer (0);
         float* right = source.getChannelPointer (1);
         float* rectified = delayLine.nextWrite();
-        float* w = workBlock.getWritePointer (1);
+        float* w = sumBlock;
         const float gain = gainRamp.getTargetValue(), amount = amountRamp.getTargetValue();
         const int vectorPart = n & ~3;
         const auto run = [&] (auto invertTag)
@@ -377,7 +386,7 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
         const int available = juce::jmin (n, (int) source.getNumSamples());
         const int sourceChannels = available > 0 ? (int) source.getNumChannels() : 0;
 
-        float* w = workBlock.getWritePointer (1);
+        float* w = sumBlock;
         if (sourceChannels == 2)
         {
             // Scaling, sum and sum gain in one pass, with the operations of the three passes.
@@ -442,6 +451,7 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
                 y[i] = follow (delayLine.processSample (bandLevel (w[i])));
         }
         lastSteps (y, n);
+        updateOneLoopState();
     }
 
     // The filters run one channel: their second states stay at the zero of their reset.

@@ -165,6 +165,7 @@ private:
     void resetRamps();
     static void scaleClipAndWeigh (float* y, int n, float gain, float amount, bool invert) noexcept;
     void lastSteps (float* y, int n) noexcept;
+    void updateOneLoopState() noexcept;
 
     const int index;
     float envelope = 0.0f;
@@ -182,6 +183,10 @@ private:
     // Whether the next block reads the controls without a change: until they were read after
     // a prepare, and while the filter cutoffs or the delay glide.
     bool readControls = true;
+    // Whether the block may take the one-loop path as far as the follower's own state goes:
+    // no delay, gain and amount at rest. Kept by every call that moves one of them.
+    bool oneLoopAllowed = true;
+    float* sumBlock = nullptr;   // workBlock's second channel
 };
 
 } // namespace mbfx::engine::mod

@@ -557,8 +557,8 @@ TEST (EnvelopeFollowerEngine, WithoutDelayTheLineStillRecordsTheRectifiedHistory
 // 0 and the block fits before the ring's end; a source of three channels (of which the first two
 // are heard) takes the separate passes. Both must give the same bits: output, the attenuated
 // channels and the recorded history, with block sizes that leave a tail of one to three samples,
-// with and without inversion, with a clipping gain, and across a gain change (whose ramp runs in
-// the separate passes) after which the one loop takes over again.
+// with and without inversion, with a clipping gain, and across changes of gain (whose ramp runs
+// in the separate passes) and delay after which the one loop takes over again.
 TEST (EnvelopeFollowerEngine, StereoOneLoopPathMatchesTheSeparatePassesBitForBit)
 {
     constexpr int total = 4800;
@@ -589,20 +589,24 @@ TEST (EnvelopeFollowerEngine, StereoOneLoopPathMatchesTheSeparatePassesBitForBit
                 three.setSample (2, i, 0.25f);
             }
 
-            const int half = (total / 2 / blockSize) * blockSize;
-            const auto runPart = [&] (EnvRig& rig, juce::AudioBuffer<float>& in, int from, int count)
+            // Each quarter starts with a change: a gain ramp, a delay, the delay gone again.
+            std::vector<float> expected, got;
+            const std::pair<const char*, float> changes[] = { { "gain", 0.7f }, { "gain", 0.2f }, { "delay", 0.3f }, { "delay", 0.0f } };
+            const int quarter = (total / 4 / blockSize) * blockSize;
+            for (int q = 0; q < 4; ++q)
             {
-                juce::AudioBuffer<float> part (in.getArrayOfWritePointers(), in.getNumChannels(), from, count);
-                return rig.run (part, nullptr, blockSize);
-            };
-            auto expected = runPart (wide, three, 0, half);
-            auto got = runPart (stereo, two, 0, half);
-            for (auto* rig : { &stereo, &wide })
-                rig->set ("gain", 0.2f);
-            const auto expectedLater = runPart (wide, three, half, total - half);
-            const auto gotLater = runPart (stereo, two, half, total - half);
-            expected.insert (expected.end(), expectedLater.begin(), expectedLater.end());
-            got.insert (got.end(), gotLater.begin(), gotLater.end());
+                const int from = q * quarter, count = q < 3 ? quarter : total - from;
+                for (auto* rig : { &stereo, &wide })
+                    rig->set (changes[q].first, changes[q].second);
+                juce::AudioBuffer<float> twoPart (two.getArrayOfWritePointers(), 2, from, count);
+                juce::AudioBuffer<float> threePart (three.getArrayOfWritePointers(), 3, from, count);
+                const auto e = wide.run (threePart, nullptr, blockSize);
+                const auto g = stereo.run (twoPart, nullptr, blockSize);
+                expected.insert (expected.end(), e.begin(), e.end());
+                got.insert (got.end(), g.begin(), g.end());
+                if (q == 2)
+                    ASSERT_GT (stereo.engine.getDelayLine().getDelaySamples(), 0);
+            }
 
             ASSERT_EQ (got.size(), expected.size());
             bool heardSomething = false, clipped = false;
