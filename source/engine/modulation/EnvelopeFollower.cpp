@@ -306,8 +306,12 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     {
         y1 = kFixedSmoothing * rectified + (1.0f - kFixedSmoothing) * y1;
         const float t = kFollowerDrive * y1;
-        const float c = t > env ? attack : release;
-        env = c * (env - t) + t;
+        // A branch rather than a selected coefficient: the coefficients stay in memory, and
+        // the choice leaves the envelope's chain of dependent operations.
+        if (t > env)
+            env = attack * (env - t) + t;
+        else
+            env = release * (env - t) + t;
 
         post = b * env + a * post;
         return post;
