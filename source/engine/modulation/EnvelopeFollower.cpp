@@ -4,7 +4,9 @@
 #include "dsp/Ramps.h"
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <type_traits>
 #include <xmmintrin.h>
 
@@ -141,6 +143,8 @@ void EnvelopeFollower::resetRamps()
 void EnvelopeFollower::updateOneLoopState() noexcept
 {
     oneLoopAllowed = delayLine.getDelaySamples() == 0 && ! gainRamp.isSmoothing() && ! amountRamp.isSmoothing();
+    std::fill (std::begin (oneLoop.gain), std::end (oneLoop.gain), gainRamp.getTargetValue());
+    std::fill (std::begin (oneLoop.amount), std::end (oneLoop.amount), amountRamp.getTargetValue());
 }
 
 void EnvelopeFollower::initialise()
@@ -342,24 +346,22 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
         const auto run = [&] (auto invertTag)
         {
             constexpr bool invert = decltype (invertTag)::value;
-            const __m128 scale = _mm_set1_ps (kListenScale), sumGain = _mm_set1_ps (kMonoSumGain);
-            const __m128 g = _mm_set1_ps (gain), am = _mm_set1_ps (amount);
-            const __m128 lo = _mm_set1_ps (0.0f), hi = _mm_set1_ps (kClipMax);
+            const __m128 lo = _mm_setzero_ps();
             for (int i = 0; i < vectorPart; i += 4)
             {
-                const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), scale);
-                const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), scale);
+                const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), _mm_load_ps (oneLoop.listenScale));
+                const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), _mm_load_ps (oneLoop.listenScale));
                 _mm_storeu_ps (left + i, l);
                 _mm_storeu_ps (right + i, r);
-                _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), sumGain));
+                _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), _mm_load_ps (oneLoop.sumGain)));
                 for (int k = i; k < i + 4; ++k)
                 {
                     const float rk = bandLevel (w[k]);
                     rectified[k] = rk;
                     y[k] = follow (rk);
                 }
-                __m128 v = _mm_mul_ps (_mm_loadu_ps (y + i), g);
-                v = _mm_mul_ps (_mm_max_ps (_mm_min_ps (v, hi), lo), am);
+                __m128 v = _mm_mul_ps (_mm_loadu_ps (y + i), _mm_load_ps (oneLoop.gain));
+                v = _mm_mul_ps (_mm_max_ps (_mm_min_ps (v, _mm_load_ps (oneLoop.clipMax)), lo), _mm_load_ps (oneLoop.amount));
                 if constexpr (invert)
                     v = _mm_add_ps (_mm_mul_ps (v, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
                 _mm_storeu_ps (y + i, v);

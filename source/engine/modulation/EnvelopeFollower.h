@@ -187,6 +187,16 @@ private:
     // no delay, gain and amount at rest. Kept by every call that moves one of them.
     bool oneLoopAllowed = true;
     float* sumBlock = nullptr;   // workBlock's second channel
+    // The one loop's vector operands, read from memory where its registers run short; gain and
+    // amount hold the ramps' targets.
+    struct alignas (16) OneLoopOperands
+    {
+        float listenScale[4] = { kListenScale, kListenScale, kListenScale, kListenScale };
+        float sumGain[4] = { kMonoSumGain, kMonoSumGain, kMonoSumGain, kMonoSumGain };
+        float clipMax[4] = { kClipMax, kClipMax, kClipMax, kClipMax };
+        float gain[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+        float amount[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    } oneLoop;
 };
 
 } // namespace mbfx::engine::mod
