@@ -557,8 +557,8 @@ TEST (EnvelopeFollowerEngine, WithoutDelayTheLineStillRecordsTheRectifiedHistory
 // 0 and the block fits before the ring's end; a source of three channels (of which the first two
 // are heard) takes the separate passes. Both must give the same bits: output, the attenuated
 // channels and the recorded history, with block sizes that leave a tail of one to three samples,
-// with and without inversion, with a clipping gain, and across changes of gain (whose ramp runs
-// in the separate passes) and delay after which the one loop takes over again.
+// with and without inversion, with a clipping gain, and across changes of amount and gain (whose
+// ramps run in the separate passes) and delay, after which the one loop takes over again.
 TEST (EnvelopeFollowerEngine, StereoOneLoopPathMatchesTheSeparatePassesBitForBit)
 {
     constexpr int total = 4800;
@@ -589,13 +589,13 @@ TEST (EnvelopeFollowerEngine, StereoOneLoopPathMatchesTheSeparatePassesBitForBit
                 three.setSample (2, i, 0.25f);
             }
 
-            // Each quarter starts with a change: a gain ramp, a delay, the delay gone again.
+            // Each fifth starts with a change: amount and gain ramps, a delay, the delay gone again.
             std::vector<float> expected, got;
-            const std::pair<const char*, float> changes[] = { { "gain", 0.7f }, { "gain", 0.2f }, { "delay", 0.3f }, { "delay", 0.0f } };
-            const int quarter = (total / 4 / blockSize) * blockSize;
-            for (int q = 0; q < 4; ++q)
+            const std::pair<const char*, float> changes[] = { { "gain", 0.7f }, { "amp", 0.6f }, { "gain", 0.2f }, { "delay", 0.3f }, { "delay", 0.0f } };
+            const int fifth = (total / 5 / blockSize) * blockSize;
+            for (int q = 0; q < 5; ++q)
             {
-                const int from = q * quarter, count = q < 3 ? quarter : total - from;
+                const int from = q * fifth, count = q < 4 ? fifth : total - from;
                 for (auto* rig : { &stereo, &wide })
                     rig->set (changes[q].first, changes[q].second);
                 juce::AudioBuffer<float> twoPart (two.getArrayOfWritePointers(), 2, from, count);
@@ -604,7 +604,7 @@ TEST (EnvelopeFollowerEngine, StereoOneLoopPathMatchesTheSeparatePassesBitForBit
                 const auto g = stereo.run (twoPart, nullptr, blockSize);
                 expected.insert (expected.end(), e.begin(), e.end());
                 got.insert (got.end(), g.begin(), g.end());
-                if (q == 2)
+                if (q == 3)
                     ASSERT_GT (stereo.engine.getDelayLine().getDelaySamples(), 0);
             }
 
