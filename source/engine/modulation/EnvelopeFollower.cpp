@@ -341,7 +341,6 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
         float* right = source.getChannelPointer (1);
         float* rectified = delayLine.nextWrite();
         float* w = sumBlock;
-        const float gain = gainRamp.getTargetValue(), amount = amountRamp.getTargetValue();
         const int vectorPart = n & ~3;
         const auto run = [&] (auto invertTag)
         {
@@ -374,8 +373,8 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
                 right[i] = r;
                 const float rk = bandLevel ((l + r) * kMonoSumGain);
                 rectified[i] = rk;
-                float v = follow (rk) * gain;
-                v = juce::jmax (juce::jmin (v, kClipMax), 0.0f) * amount;
+                float v = follow (rk) * oneLoop.gain[0];
+                v = juce::jmax (juce::jmin (v, kClipMax), 0.0f) * oneLoop.amount[0];
                 if constexpr (invert)
                     v = v * -1.0f + 1.0f;
                 y[i] = v;
