@@ -274,39 +274,28 @@ void EnvelopeFollower::scaleClipAndWeigh (float* y, int n, float gain, float amo
     }
 }
 
-void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
-                                juce::dsp::AudioBlock<float>& sideChainBlock, float, bool, int numSamples)
+// The band-pass, rectifier and follower coefficients and states for one block, in locals.
+struct EnvelopeFollower::Chain
 {
-    const int n = juce::jmin (numSamples, (int) out.getNumSamples(), workBlock.getNumSamples());
-    if (n <= 0 || out.getNumChannels() == 0)
-        return;
-
-    // The controls are read again after a change, after a prepare and while a glide runs;
-    // otherwise every value updateParameters sets stands as it is.
-    if (params->dirty.load() || readControls)
+    explicit Chain (const EnvelopeFollower& f) noexcept
+        : attack (f.follower.getAttackCoefficient()), release (f.follower.getReleaseCoefficient()),
+          highpassG (f.highpass.G), lowpassG (f.lowpass.G), a (f.postA), b (f.postB),
+          highpassState (f.highpass.state[0]), lowpassState (f.lowpass.state[0]),
+          y1 (f.fixedSmoothingState), env (f.envelope), post (f.postState)
     {
-        parametersRead = true;
-        updateParameters();
     }
 
-    // The listened block is attenuated in place; an absent source (no channels, as with a
-    // missing side-chain bus) is heard as silence.
-    auto& source = sideChain ? sideChainBlock : main;
+    // A sample that is not finite counts as silence after the band-pass, so it cannot sit in
+    // the delay line and the followers for the next half second.
+    float bandLevel (float x) noexcept
+    {
+        const float band = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (x, highpassState, highpassG),
+                                                         lowpassState, lowpassG);
+        const float level = std::abs (band);
+        return std::isfinite (level) ? level : 0.0f;
+    }
 
-    // Band-pass, rectifier, delay, follower and post smoothing in one pass: the recursions of
-    // the five stages then overlap instead of running one after another. A sample that is not
-    // finite counts as silence after the band-pass, so it cannot sit in the delay line and the
-    // followers for the next half second.
-    float* y = out.getChannelPointer (0);
-    const float attack = follower.getAttackCoefficient();
-    const float release = follower.getReleaseCoefficient();
-    const float highpassG = highpass.G, lowpassG = lowpass.G;
-    const float a = postA, b = postB;
-    float highpassState = highpass.state[0], lowpassState = lowpass.state[0];
-    float y1 = fixedSmoothingState;
-    float env = envelope;
-    float post = postState;
-    const auto follow = [&] (float rectified)
+    float follow (float rectified) noexcept
     {
         y1 = kFixedSmoothing * rectified + (1.0f - kFixedSmoothing) * y1;
         const float t = kFollowerDrive * y1;
@@ -319,155 +308,192 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
 
         post = b * env + a * post;
         return post;
-    };
-    const auto bandLevel = [&] (float x)
-    {
-        const float band = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (x, highpassState, highpassG),
-                                                         lowpassState, lowpassG);
-        const float level = std::abs (band);
-        return std::isfinite (level) ? level : 0.0f;
-    };
+    }
 
+    void storeInto (EnvelopeFollower& f) noexcept
+    {
+        // The filters run one channel: their second states stay at the zero of their reset.
+        dsp::flushStateToZero (highpassState);
+        dsp::flushStateToZero (lowpassState);
+        dsp::flushStateToZero (env);
+        f.highpass.state[0] = highpassState;
+        f.lowpass.state[0] = lowpassState;
+        f.envelope = env;
+        f.fixedSmoothingState = y1;
+        f.postState = post;
+    }
+
+    const float attack, release, highpassG, lowpassG, a, b;
+    float highpassState, lowpassState, y1, env, post;
+};
+
+// The usual block takes no call that returns here: it then needs no saved registers.
+void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
+                                juce::dsp::AudioBlock<float>& sideChainBlock, float, bool, int numSamples)
+{
+    const int n = juce::jmin (numSamples, (int) out.getNumSamples(), workBlock.getNumSamples());
+    if (n <= 0 || out.getNumChannels() == 0)
+        return;
+
+    // The controls are read again after a change, after a prepare and while a glide runs;
+    // otherwise every value updateParameters sets stands as it is.
+    if (params->dirty.load() || readControls)
+        readControlsAndProcess (out.getChannelPointer (0), main, sideChainBlock, n);
+    else
+        followBlock (out.getChannelPointer (0), sideChain ? sideChainBlock : main, n);
+}
+
+__attribute__ ((noinline)) void EnvelopeFollower::readControlsAndProcess (float* y, juce::dsp::AudioBlock<float>& main,
+                                                                          juce::dsp::AudioBlock<float>& sideChainBlock, int n)
+{
+    parametersRead = true;
+    updateParameters();
+    followBlock (y, sideChain ? sideChainBlock : main, n);
+}
+
+// The listened block is attenuated in place; an absent source (no channels, as with a missing
+// side-chain bus) is heard as silence. Band-pass, rectifier, delay, follower and post smoothing
+// run in one pass: the recursions of the five stages then overlap instead of running one after
+// another.
+__attribute__ ((always_inline)) inline void EnvelopeFollower::followBlock (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
+{
     // The usual block: a stereo source that fills it, no delay, a block that fits before the
-    // ring's end, and gain and amount at rest. Every step of the general passes below then runs
-    // in one loop, four samples at a time, each sample with the operations of those passes in
+    // ring's end, and gain and amount at rest. Every step of the separate passes then runs in
+    // one loop, four samples at a time, each sample with the operations of those passes in
     // their order: the SSE listen and last steps over the first multiple of four samples, the
     // scalar ones over the rest. The source is written before the band-pass reads the sum, and
     // a shared left and right channel is read before it is written, as in the passes.
-    if (oneLoopAllowed && source.getNumChannels() == 2 && (int) source.getNumSamples() >= n
-        && n <= delayLine.spaceBeforeEnd())
+    if (! (oneLoopAllowed && source.getNumChannels() == 2 && (int) source.getNumSamples() >= n
+           && n <= delayLine.spaceBeforeEnd()))
     {
+        processSeparately (y, source, n);
+        return;
+    }
+
+    Chain chain (*this);
+    float* left = source.getChannelPointer (0);
+    float* right = source.getChannelPointer (1);
+    float* rectified = delayLine.nextWrite();
+    float* w = sumBlock;
+    const int vectorPart = n & ~3;
+    const auto run = [&] (auto invertTag)
+    {
+        constexpr bool invert = decltype (invertTag)::value;
+        for (int i = 0; i < vectorPart; i += 4)
+        {
+            const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), _mm_load_ps (oneLoop.listenScale));
+            const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), _mm_load_ps (oneLoop.listenScale));
+            _mm_storeu_ps (left + i, l);
+            _mm_storeu_ps (right + i, r);
+            _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), _mm_load_ps (oneLoop.sumGain)));
+            for (int k = i; k < i + 4; ++k)
+            {
+                const float rk = chain.bandLevel (w[k]);
+                rectified[k] = rk;
+                y[k] = chain.follow (rk);
+            }
+            __m128 v = _mm_mul_ps (_mm_loadu_ps (y + i), _mm_load_ps (oneLoop.gain));
+            v = _mm_mul_ps (_mm_max_ps (_mm_min_ps (v, _mm_load_ps (oneLoop.clipMax)), _mm_load_ps (oneLoop.zero)), _mm_load_ps (oneLoop.amount));
+            if constexpr (invert)
+                v = _mm_add_ps (_mm_mul_ps (v, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
+            _mm_storeu_ps (y + i, v);
+        }
+        for (int i = vectorPart; i < n; ++i)
+        {
+            const float l = left[i] * kListenScale;
+            const float r = right[i] * kListenScale;
+            left[i] = l;
+            right[i] = r;
+            const float rk = chain.bandLevel ((l + r) * kMonoSumGain);
+            rectified[i] = rk;
+            float v = chain.follow (rk) * oneLoop.gain[0];
+            v = juce::jmax (juce::jmin (v, kClipMax), 0.0f) * oneLoop.amount[0];
+            if constexpr (invert)
+                v = v * -1.0f + 1.0f;
+            y[i] = v;
+        }
+    };
+    if (params->inv.load())
+        run (std::true_type {});
+    else
+        run (std::false_type {});
+    delayLine.advance (n);
+    chain.storeInto (*this);
+}
+
+__attribute__ ((noinline)) void EnvelopeFollower::processSeparately (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
+{
+    Chain chain (*this);
+    const int available = juce::jmin (n, (int) source.getNumSamples());
+    const int sourceChannels = available > 0 ? (int) source.getNumChannels() : 0;
+
+    float* w = sumBlock;
+    if (sourceChannels == 2)
+    {
+        // Scaling, sum and sum gain in one pass, with the operations of the three passes.
+        // Explicit vectors: left and right may share memory, which the compiler would otherwise
+        // check for every block; a shared channel is read before it is written either way.
         float* left = source.getChannelPointer (0);
         float* right = source.getChannelPointer (1);
-        float* rectified = delayLine.nextWrite();
-        float* w = sumBlock;
-        const int vectorPart = n & ~3;
-        const auto run = [&] (auto invertTag)
+        const int vectorPart = available & ~3;
+        const __m128 scale = _mm_set1_ps (kListenScale), sumGain = _mm_set1_ps (kMonoSumGain);
+        for (int i = 0; i < vectorPart; i += 4)
         {
-            constexpr bool invert = decltype (invertTag)::value;
-            const __m128 lo = _mm_setzero_ps();
-            for (int i = 0; i < vectorPart; i += 4)
-            {
-                const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), _mm_load_ps (oneLoop.listenScale));
-                const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), _mm_load_ps (oneLoop.listenScale));
-                _mm_storeu_ps (left + i, l);
-                _mm_storeu_ps (right + i, r);
-                _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), _mm_load_ps (oneLoop.sumGain)));
-                for (int k = i; k < i + 4; ++k)
-                {
-                    const float rk = bandLevel (w[k]);
-                    rectified[k] = rk;
-                    y[k] = follow (rk);
-                }
-                __m128 v = _mm_mul_ps (_mm_loadu_ps (y + i), _mm_load_ps (oneLoop.gain));
-                v = _mm_mul_ps (_mm_max_ps (_mm_min_ps (v, _mm_load_ps (oneLoop.clipMax)), lo), _mm_load_ps (oneLoop.amount));
-                if constexpr (invert)
-                    v = _mm_add_ps (_mm_mul_ps (v, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
-                _mm_storeu_ps (y + i, v);
-            }
-            for (int i = vectorPart; i < n; ++i)
-            {
-                const float l = left[i] * kListenScale;
-                const float r = right[i] * kListenScale;
-                left[i] = l;
-                right[i] = r;
-                const float rk = bandLevel ((l + r) * kMonoSumGain);
-                rectified[i] = rk;
-                float v = follow (rk) * oneLoop.gain[0];
-                v = juce::jmax (juce::jmin (v, kClipMax), 0.0f) * oneLoop.amount[0];
-                if constexpr (invert)
-                    v = v * -1.0f + 1.0f;
-                y[i] = v;
-            }
-        };
-        if (params->inv.load())
-            run (std::true_type {});
+            const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), scale);
+            const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), scale);
+            _mm_storeu_ps (left + i, l);
+            _mm_storeu_ps (right + i, r);
+            _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), sumGain));
+        }
+        for (int i = vectorPart; i < available; ++i)
+        {
+            const float l = left[i] * kListenScale;
+            const float r = right[i] * kListenScale;
+            left[i] = l;
+            right[i] = r;
+            w[i] = (l + r) * kMonoSumGain;
+        }
+    }
+    else if (sourceChannels > 2)
+    {
+        source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
+        juce::FloatVectorOperations::add (w, source.getChannelPointer (0), source.getChannelPointer (1), available);
+        juce::FloatVectorOperations::multiply (w, kMonoSumGain, available);
+    }
+    else if (sourceChannels == 1)
+    {
+        source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
+        juce::FloatVectorOperations::copy (w, source.getChannelPointer (0), available);
+    }
+    const int filled = sourceChannels > 0 ? available : 0;
+    if (filled < n)
+        juce::FloatVectorOperations::clear (w + filled, n - filled);
+
+    if (delayLine.getDelaySamples() == 0)
+    {
+        // Without delay the line gives back what it takes: the loop reads no ring, and the
+        // block joins the ring for a delay set later, written in place unless it wraps.
+        const bool inPlace = n <= delayLine.spaceBeforeEnd();
+        float* rectified = inPlace ? delayLine.nextWrite() : workBlock.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+        {
+            const float r = chain.bandLevel (w[i]);
+            rectified[i] = r;
+            y[i] = chain.follow (r);
+        }
+        if (inPlace)
+            delayLine.advance (n);
         else
-            run (std::false_type {});
-        delayLine.advance (n);
+            delayLine.write (rectified, n);
     }
     else
     {
-        const int available = juce::jmin (n, (int) source.getNumSamples());
-        const int sourceChannels = available > 0 ? (int) source.getNumChannels() : 0;
-
-        float* w = sumBlock;
-        if (sourceChannels == 2)
-        {
-            // Scaling, sum and sum gain in one pass, with the operations of the three passes.
-            // Explicit vectors: left and right may share memory, which the compiler would otherwise
-            // check for every block; a shared channel is read before it is written either way.
-            float* left = source.getChannelPointer (0);
-            float* right = source.getChannelPointer (1);
-            const int vectorPart = available & ~3;
-            const __m128 scale = _mm_set1_ps (kListenScale), sumGain = _mm_set1_ps (kMonoSumGain);
-            for (int i = 0; i < vectorPart; i += 4)
-            {
-                const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), scale);
-                const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), scale);
-                _mm_storeu_ps (left + i, l);
-                _mm_storeu_ps (right + i, r);
-                _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), sumGain));
-            }
-            for (int i = vectorPart; i < available; ++i)
-            {
-                const float l = left[i] * kListenScale;
-                const float r = right[i] * kListenScale;
-                left[i] = l;
-                right[i] = r;
-                w[i] = (l + r) * kMonoSumGain;
-            }
-        }
-        else if (sourceChannels > 2)
-        {
-            source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
-            juce::FloatVectorOperations::add (w, source.getChannelPointer (0), source.getChannelPointer (1), available);
-            juce::FloatVectorOperations::multiply (w, kMonoSumGain, available);
-        }
-        else if (sourceChannels == 1)
-        {
-            source.getSubBlock (0, (size_t) available).multiplyBy (kListenScale);
-            juce::FloatVectorOperations::copy (w, source.getChannelPointer (0), available);
-        }
-        const int filled = sourceChannels > 0 ? available : 0;
-        if (filled < n)
-            juce::FloatVectorOperations::clear (w + filled, n - filled);
-
-        if (delayLine.getDelaySamples() == 0)
-        {
-            // Without delay the line gives back what it takes: the loop reads no ring, and the
-            // block joins the ring for a delay set later, written in place unless it wraps.
-            const bool inPlace = n <= delayLine.spaceBeforeEnd();
-            float* rectified = inPlace ? delayLine.nextWrite() : workBlock.getWritePointer (0);
-            for (int i = 0; i < n; ++i)
-            {
-                const float r = bandLevel (w[i]);
-                rectified[i] = r;
-                y[i] = follow (r);
-            }
-            if (inPlace)
-                delayLine.advance (n);
-            else
-                delayLine.write (rectified, n);
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                y[i] = follow (delayLine.processSample (bandLevel (w[i])));
-        }
-        lastSteps (y, n);
-        updateOneLoopState();
+        for (int i = 0; i < n; ++i)
+            y[i] = chain.follow (delayLine.processSample (chain.bandLevel (w[i])));
     }
-
-    // The filters run one channel: their second states stay at the zero of their reset.
-    dsp::flushStateToZero (highpassState);
-    dsp::flushStateToZero (lowpassState);
-    dsp::flushStateToZero (env);
-    highpass.state[0] = highpassState;
-    lowpass.state[0] = lowpassState;
-    envelope = env;
-    fixedSmoothingState = y1;
-    postState = post;
+    lastSteps (y, n);
+    updateOneLoopState();
+    chain.storeInto (*this);
 }
 
 // Gain, clip to 0..kClipMax, amount and inversion over the followed block.

@@ -164,6 +164,10 @@ private:
     // current sample rate (the delay glide keeps its steps).
     void resetRamps();
     static void scaleClipAndWeigh (float* y, int n, float gain, float amount, bool invert) noexcept;
+    struct Chain;
+    void readControlsAndProcess (float* y, juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sideChainBlock, int n);
+    void followBlock (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept;
+    void processSeparately (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept;
     void lastSteps (float* y, int n) noexcept;
     void updateOneLoopState() noexcept;
 
@@ -194,6 +198,7 @@ private:
         float listenScale[4] = { kListenScale, kListenScale, kListenScale, kListenScale };
         float sumGain[4] = { kMonoSumGain, kMonoSumGain, kMonoSumGain, kMonoSumGain };
         float clipMax[4] = { kClipMax, kClipMax, kClipMax, kClipMax };
+        float zero[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
         float gain[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
         float amount[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
     } oneLoop;

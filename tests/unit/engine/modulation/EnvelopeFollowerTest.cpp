@@ -605,7 +605,9 @@ TEST (EnvelopeFollowerEngine, StereoOneLoopPathMatchesTheSeparatePassesBitForBit
                 expected.insert (expected.end(), e.begin(), e.end());
                 got.insert (got.end(), g.begin(), g.end());
                 if (q == 3)
+                {
                     ASSERT_GT (stereo.engine.getDelayLine().getDelaySamples(), 0);
+                }
             }
 
             ASSERT_EQ (got.size(), expected.size());
