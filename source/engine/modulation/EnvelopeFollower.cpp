@@ -4,7 +4,10 @@
 #include "dsp/Ramps.h"
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 #include <xmmintrin.h>
 
 namespace mbfx::engine::mod
@@ -134,6 +137,14 @@ void EnvelopeFollower::resetRamps()
     delayTime.setCurrentAndTargetValue (0.0f);
     setRampSteps (dsp::stepCount (spec.sampleRate, kRampSeconds));
     readControls = ! parametersRead;
+    updateOneLoopState();
+}
+
+void EnvelopeFollower::updateOneLoopState() noexcept
+{
+    oneLoopAllowed = delayLine.getDelaySamples() == 0 && ! gainRamp.isSmoothing() && ! amountRamp.isSmoothing();
+    std::fill (std::begin (oneLoop.gain), std::end (oneLoop.gain), gainRamp.getTargetValue());
+    std::fill (std::begin (oneLoop.amount), std::end (oneLoop.amount), amountRamp.getTargetValue());
 }
 
 void EnvelopeFollower::initialise()
@@ -157,6 +168,7 @@ void EnvelopeFollower::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     workBlock.setSize (2, (int) spec.maximumBlockSize);
     workBlock.clear();
+    sumBlock = workBlock.getWritePointer (1);
 
     follower.setSampleRate ((float) spec.sampleRate);
     delayLine.prepare (juce::jmax ((float) spec.sampleRate, kMinFilterRate));
@@ -174,6 +186,7 @@ void EnvelopeFollower::prepare (const juce::dsp::ProcessSpec& newSpec)
     lowpass.setCutoff (lowpassCutoff (lpPosition.getTargetValue(), kLowpassPrepareMinHz));
     parametersRead = false;
     readControls = true;
+    updateOneLoopState();
 
     reset();
 }
@@ -231,6 +244,7 @@ void EnvelopeFollower::updateParameters()
         lowpass.setCutoff (lowpassCutoff (lpPosition.getNextValue(), kLowpassGlideMinHz));
 
     readControls = ! parametersRead || hpPosition.isSmoothing() || lpPosition.isSmoothing() || delayTime.isSmoothing();
+    updateOneLoopState();
 }
 
 // The block's last steps in one pass, with the vector library's operations per sample: gain,
@@ -260,6 +274,60 @@ void EnvelopeFollower::scaleClipAndWeigh (float* y, int n, float gain, float amo
     }
 }
 
+// The band-pass, rectifier and follower coefficients and states for one block, in locals.
+struct EnvelopeFollower::Chain
+{
+    explicit Chain (const EnvelopeFollower& f) noexcept
+        : attack (f.follower.getAttackCoefficient()), release (f.follower.getReleaseCoefficient()),
+          highpassG (f.highpass.G), lowpassG (f.lowpass.G), a (f.postA), b (f.postB),
+          highpassState (f.highpass.state[0]), lowpassState (f.lowpass.state[0]),
+          y1 (f.fixedSmoothingState), env (f.envelope), post (f.postState)
+    {
+    }
+
+    // A sample that is not finite counts as silence after the band-pass, so it cannot sit in
+    // the delay line and the followers for the next half second.
+    float bandLevel (float x) noexcept
+    {
+        const float band = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (x, highpassState, highpassG),
+                                                         lowpassState, lowpassG);
+        const float level = std::abs (band);
+        return std::isfinite (level) ? level : 0.0f;
+    }
+
+    float follow (float rectified) noexcept
+    {
+        y1 = kFixedSmoothing * rectified + (1.0f - kFixedSmoothing) * y1;
+        const float t = kFollowerDrive * y1;
+        // A branch rather than a selected coefficient: the coefficients stay in memory, and
+        // the choice leaves the envelope's chain of dependent operations.
+        if (t > env)
+            env = attack * (env - t) + t;
+        else
+            env = release * (env - t) + t;
+
+        post = b * env + a * post;
+        return post;
+    }
+
+    void storeInto (EnvelopeFollower& f) noexcept
+    {
+        // The filters run one channel: their second states stay at the zero of their reset.
+        dsp::flushStateToZero (highpassState);
+        dsp::flushStateToZero (lowpassState);
+        dsp::flushStateToZero (env);
+        f.highpass.state[0] = highpassState;
+        f.lowpass.state[0] = lowpassState;
+        f.envelope = env;
+        f.fixedSmoothingState = y1;
+        f.postState = post;
+    }
+
+    const float attack, release, highpassG, lowpassG, a, b;
+    float highpassState, lowpassState, y1, env, post;
+};
+
+// The usual block takes no call that returns here: it then needs no saved registers.
 void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
                                 juce::dsp::AudioBlock<float>& sideChainBlock, float, bool, int numSamples)
 {
@@ -270,18 +338,96 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     // The controls are read again after a change, after a prepare and while a glide runs;
     // otherwise every value updateParameters sets stands as it is.
     if (params->dirty.load() || readControls)
+        readControlsAndProcess (out.getChannelPointer (0), main, sideChainBlock, n);
+    else
+        followBlock (out.getChannelPointer (0), sideChain ? sideChainBlock : main, n);
+}
+
+__attribute__ ((noinline)) void EnvelopeFollower::readControlsAndProcess (float* y, juce::dsp::AudioBlock<float>& main,
+                                                                          juce::dsp::AudioBlock<float>& sideChainBlock, int n)
+{
+    parametersRead = true;
+    updateParameters();
+    followBlock (y, sideChain ? sideChainBlock : main, n);
+}
+
+// The listened block is attenuated in place; an absent source (no channels, as with a missing
+// side-chain bus) is heard as silence. Band-pass, rectifier, delay, follower and post smoothing
+// run in one pass: the recursions of the five stages then overlap instead of running one after
+// another.
+__attribute__ ((always_inline)) inline void EnvelopeFollower::followBlock (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
+{
+    // The usual block: a stereo source that fills it, no delay, a block that fits before the
+    // ring's end, and gain and amount at rest. Every step of the separate passes then runs in
+    // one loop, four samples at a time, each sample with the operations of those passes in
+    // their order: the SSE listen and last steps over the first multiple of four samples, the
+    // scalar ones over the rest. The source is written before the band-pass reads the sum, and
+    // a shared left and right channel is read before it is written, as in the passes.
+    if (! (oneLoopAllowed && source.getNumChannels() == 2 && (int) source.getNumSamples() >= n
+           && n <= delayLine.spaceBeforeEnd()))
     {
-        parametersRead = true;
-        updateParameters();
+        processSeparately (y, source, n);
+        return;
     }
 
-    // The listened block is attenuated in place; an absent source (no channels, as with a
-    // missing side-chain bus) is heard as silence.
-    auto& source = sideChain ? sideChainBlock : main;
+    Chain chain (*this);
+    float* left = source.getChannelPointer (0);
+    float* right = source.getChannelPointer (1);
+    float* rectified = delayLine.nextWrite();
+    float* w = sumBlock;
+    const int vectorPart = n & ~3;
+    const auto run = [&] (auto invertTag)
+    {
+        constexpr bool invert = decltype (invertTag)::value;
+        for (int i = 0; i < vectorPart; i += 4)
+        {
+            const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), _mm_load_ps (oneLoop.listenScale));
+            const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), _mm_load_ps (oneLoop.listenScale));
+            _mm_storeu_ps (left + i, l);
+            _mm_storeu_ps (right + i, r);
+            _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), _mm_load_ps (oneLoop.sumGain)));
+            for (int k = i; k < i + 4; ++k)
+            {
+                const float rk = chain.bandLevel (w[k]);
+                rectified[k] = rk;
+                y[k] = chain.follow (rk);
+            }
+            __m128 v = _mm_mul_ps (_mm_loadu_ps (y + i), _mm_load_ps (oneLoop.gain));
+            v = _mm_mul_ps (_mm_max_ps (_mm_min_ps (v, _mm_load_ps (oneLoop.clipMax)), _mm_load_ps (oneLoop.zero)), _mm_load_ps (oneLoop.amount));
+            if constexpr (invert)
+                v = _mm_add_ps (_mm_mul_ps (v, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
+            _mm_storeu_ps (y + i, v);
+        }
+        for (int i = vectorPart; i < n; ++i)
+        {
+            const float l = left[i] * kListenScale;
+            const float r = right[i] * kListenScale;
+            left[i] = l;
+            right[i] = r;
+            const float rk = chain.bandLevel ((l + r) * kMonoSumGain);
+            rectified[i] = rk;
+            float v = chain.follow (rk) * oneLoop.gain[0];
+            v = juce::jmax (juce::jmin (v, kClipMax), 0.0f) * oneLoop.amount[0];
+            if constexpr (invert)
+                v = v * -1.0f + 1.0f;
+            y[i] = v;
+        }
+    };
+    if (params->inv.load())
+        run (std::true_type {});
+    else
+        run (std::false_type {});
+    delayLine.advance (n);
+    chain.storeInto (*this);
+}
+
+__attribute__ ((noinline)) void EnvelopeFollower::processSeparately (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
+{
+    Chain chain (*this);
     const int available = juce::jmin (n, (int) source.getNumSamples());
     const int sourceChannels = available > 0 ? (int) source.getNumChannels() : 0;
 
-    float* w = workBlock.getWritePointer (1);
+    float* w = sumBlock;
     if (sourceChannels == 2)
     {
         // Scaling, sum and sum gain in one pass, with the operations of the three passes.
@@ -323,37 +469,6 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     if (filled < n)
         juce::FloatVectorOperations::clear (w + filled, n - filled);
 
-    // Band-pass, rectifier, delay, follower and post smoothing in one pass: the recursions of
-    // the five stages then overlap instead of running one after another. A sample that is not
-    // finite counts as silence after the band-pass, so it cannot sit in the delay line and the
-    // followers for the next half second.
-    float* y = out.getChannelPointer (0);
-    const float attack = follower.getAttackCoefficient();
-    const float release = follower.getReleaseCoefficient();
-    const float highpassG = highpass.G, lowpassG = lowpass.G;
-    const float a = postA, b = postB;
-    float highpassState = highpass.state[0], lowpassState = lowpass.state[0];
-    float y1 = fixedSmoothingState;
-    float env = envelope;
-    float post = postState;
-    const auto follow = [&] (float rectified)
-    {
-        y1 = kFixedSmoothing * rectified + (1.0f - kFixedSmoothing) * y1;
-        const float t = kFollowerDrive * y1;
-        const float c = t > env ? attack : release;
-        env = c * (env - t) + t;
-
-        post = b * env + a * post;
-        return post;
-    };
-    const auto bandLevel = [&] (float x)
-    {
-        const float band = dsp::OnePoleTpt::lowpassStep (dsp::OnePoleTpt::highpassStep (x, highpassState, highpassG),
-                                                         lowpassState, lowpassG);
-        const float level = std::abs (band);
-        return std::isfinite (level) ? level : 0.0f;
-    };
-
     if (delayLine.getDelaySamples() == 0)
     {
         // Without delay the line gives back what it takes: the loop reads no ring, and the
@@ -362,9 +477,9 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
         float* rectified = inPlace ? delayLine.nextWrite() : workBlock.getWritePointer (0);
         for (int i = 0; i < n; ++i)
         {
-            const float r = bandLevel (w[i]);
+            const float r = chain.bandLevel (w[i]);
             rectified[i] = r;
-            y[i] = follow (r);
+            y[i] = chain.follow (r);
         }
         if (inPlace)
             delayLine.advance (n);
@@ -374,18 +489,16 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
     else
     {
         for (int i = 0; i < n; ++i)
-            y[i] = follow (delayLine.processSample (bandLevel (w[i])));
+            y[i] = chain.follow (delayLine.processSample (chain.bandLevel (w[i])));
     }
-    // The filters run one channel: their second states stay at the zero of their reset.
-    dsp::flushStateToZero (highpassState);
-    dsp::flushStateToZero (lowpassState);
-    dsp::flushStateToZero (env);
-    highpass.state[0] = highpassState;
-    lowpass.state[0] = lowpassState;
-    envelope = env;
-    fixedSmoothingState = y1;
-    postState = post;
+    lastSteps (y, n);
+    updateOneLoopState();
+    chain.storeInto (*this);
+}
 
+// Gain, clip to 0..kClipMax, amount and inversion over the followed block.
+void EnvelopeFollower::lastSteps (float* y, int n) noexcept
+{
     if (! gainRamp.isSmoothing() && ! amountRamp.isSmoothing())
     {
         scaleClipAndWeigh (y, n, gainRamp.getTargetValue(), amountRamp.getTargetValue(), params->inv.load());

@@ -164,6 +164,12 @@ private:
     // current sample rate (the delay glide keeps its steps).
     void resetRamps();
     static void scaleClipAndWeigh (float* y, int n, float gain, float amount, bool invert) noexcept;
+    struct Chain;
+    void readControlsAndProcess (float* y, juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sideChainBlock, int n);
+    void followBlock (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept;
+    void processSeparately (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept;
+    void lastSteps (float* y, int n) noexcept;
+    void updateOneLoopState() noexcept;
 
     const int index;
     float envelope = 0.0f;
@@ -181,6 +187,21 @@ private:
     // Whether the next block reads the controls without a change: until they were read after
     // a prepare, and while the filter cutoffs or the delay glide.
     bool readControls = true;
+    // Whether the block may take the one-loop path as far as the follower's own state goes:
+    // no delay, gain and amount at rest. Kept by every call that moves one of them.
+    bool oneLoopAllowed = true;
+    float* sumBlock = nullptr;   // workBlock's second channel
+    // The one loop's vector operands, read from memory where its registers run short; gain and
+    // amount hold the ramps' targets.
+    struct alignas (16) OneLoopOperands
+    {
+        float listenScale[4] = { kListenScale, kListenScale, kListenScale, kListenScale };
+        float sumGain[4] = { kMonoSumGain, kMonoSumGain, kMonoSumGain, kMonoSumGain };
+        float clipMax[4] = { kClipMax, kClipMax, kClipMax, kClipMax };
+        float zero[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        float gain[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+        float amount[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    } oneLoop;
 };
 
 } // namespace mbfx::engine::mod

@@ -5,6 +5,7 @@
 #include "TestHelpers.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -550,4 +551,89 @@ TEST (EnvelopeFollowerEngine, WithoutDelayTheLineStillRecordsTheRectifiedHistory
         }
     }
     EXPECT_TRUE (heardSomething);
+}
+
+// A stereo source takes the follower's one-loop path whenever gain and amount rest, the delay is
+// 0 and the block fits before the ring's end; a source of three channels (of which the first two
+// are heard) takes the separate passes. Both must give the same bits: output, the attenuated
+// channels and the recorded history, with block sizes that leave a tail of one to three samples,
+// with and without inversion, with a clipping gain, and across changes of amount and gain (whose
+// ramps run in the separate passes) and delay, after which the one loop takes over again.
+TEST (EnvelopeFollowerEngine, StereoOneLoopPathMatchesTheSeparatePassesBitForBit)
+{
+    constexpr int total = 4800;
+    for (bool invert : { false, true })
+        for (int blockSize : { 1, 3, 6, 32, 37, 480 })
+        {
+            SCOPED_TRACE (testing::Message() << "invert " << invert << ", block " << blockSize);
+            EnvRig stereo (48000.0, 480), wide (48000.0, 480);
+            for (auto* rig : { &stereo, &wide })
+            {
+                rig->set ("inv", invert ? 1.0f : 0.0f);
+                rig->set ("gain", 0.7f);
+                rig->set ("smth", 0.4f);
+                rig->set ("atk", 0.1f);
+                rig->prepare();
+            }
+
+            juce::AudioBuffer<float> two (2, total), three (3, total);
+            for (int i = 0; i < total; ++i)
+            {
+                const float envelopeShape = i < 1800 ? 1.0f : (i < 3000 ? 0.0f : 0.3f);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float x = envelopeShape * (float) std::sin (2.0 * pi * (440.0 + 110.0 * ch) * i / 48000.0);
+                    two.setSample (ch, i, x);
+                    three.setSample (ch, i, x);
+                }
+                three.setSample (2, i, 0.25f);
+            }
+
+            // Each fifth starts with a change: amount and gain ramps, a delay, the delay gone again.
+            std::vector<float> expected, got;
+            const std::pair<const char*, float> changes[] = { { "gain", 0.7f }, { "amp", 0.6f }, { "gain", 0.2f }, { "delay", 0.3f }, { "delay", 0.0f } };
+            const int fifth = (total / 5 / blockSize) * blockSize;
+            for (int q = 0; q < 5; ++q)
+            {
+                const int from = q * fifth, count = q < 4 ? fifth : total - from;
+                for (auto* rig : { &stereo, &wide })
+                    rig->set (changes[q].first, changes[q].second);
+                juce::AudioBuffer<float> twoPart (two.getArrayOfWritePointers(), 2, from, count);
+                juce::AudioBuffer<float> threePart (three.getArrayOfWritePointers(), 3, from, count);
+                const auto e = wide.run (threePart, nullptr, blockSize);
+                const auto g = stereo.run (twoPart, nullptr, blockSize);
+                expected.insert (expected.end(), e.begin(), e.end());
+                got.insert (got.end(), g.begin(), g.end());
+                if (q == 3)
+                {
+                    ASSERT_GT (stereo.engine.getDelayLine().getDelaySamples(), 0);
+                }
+            }
+
+            ASSERT_EQ (got.size(), expected.size());
+            bool heardSomething = false, clipped = false;
+            for (size_t i = 0; i < got.size(); ++i)
+            {
+                ASSERT_EQ (std::memcmp (&got[i], &expected[i], sizeof (float)), 0) << "sample " << i << ": " << got[i] << " vs " << expected[i];
+                heardSomething |= got[i] != (invert ? 1.0f : 0.0f);
+                clipped |= invert ? got[i] <= 1.0f - 0.99999f : got[i] >= 0.99999f;
+            }
+            EXPECT_TRUE (heardSomething);
+            EXPECT_TRUE (clipped);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < (int) got.size(); ++i)
+                    ASSERT_EQ (std::memcmp (two.getReadPointer (ch) + i, three.getReadPointer (ch) + i, sizeof (float)), 0)
+                        << "channel " << ch << ", sample " << i;
+            EXPECT_EQ (stereo.engine.getEnvelope(), wide.engine.getEnvelope());
+
+            EnvDelayLine recorded = stereo.engine.getDelayLine(), reference = wide.engine.getDelayLine();
+            for (int delay : { 1, blockSize, total / 2 })
+            {
+                recorded.setDelaySamples (delay);
+                reference.setDelaySamples (delay);
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_EQ (recorded.processSample (0.0f), reference.processSample (0.0f)) << "delay " << delay;
+            }
+        }
 }
