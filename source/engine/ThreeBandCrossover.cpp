@@ -139,10 +139,11 @@ inline void ThreeBandCrossover::split (const Block& input, const Block& low, con
 {
     if (juce::jmin (2, (int) input.getNumChannels()) == 2)
     {
-        if (useAvx)
-            processStereoAvx (input, low, mid, high, numSamples);
-        else
-            processStereo (input, low, mid, high, numSamples);
+        float* const bands[3][2] = { { low.getChannelPointer (0), low.getChannelPointer (1) },
+                                     { mid.getChannelPointer (0), mid.getChannelPointer (1) },
+                                     { high.getChannelPointer (0), high.getChannelPointer (1) } };
+        splitStereo (input.getChannelPointer (0), input.getChannelPointer (1), bands,
+                     juce::jmax (0, splitLength (input, low, mid, high, numSamples)));
     }
     else
     {
@@ -306,29 +307,6 @@ inline void ThreeBandCrossover::stereoPass (const float* inL, const float* inR, 
     storeHighPair (C.state[2], b3);
 }
 
-void ThreeBandCrossover::processStereo (const Block& input, const Block& low, const Block& mid, const Block& high,
-                                        int numSamples) noexcept
-{
-    stereoPass (input.getChannelPointer (0), input.getChannelPointer (1), low.getChannelPointer (0),
-                low.getChannelPointer (1), mid.getChannelPointer (0), mid.getChannelPointer (1),
-                high.getChannelPointer (0), high.getChannelPointer (1),
-                juce::jmax (0, splitLength (input, low, mid, high, numSamples)));
-}
-
-// The same pass compiled for AVX: the same SSE operations on the same lanes, in the
-// three-operand encoding that needs no register copies (no FMA, so nothing is contracted).
-#if VO_EXPLICIT_AVX
-__attribute__ ((target ("avx")))
-#endif
-void ThreeBandCrossover::processStereoAvx (const Block& input, const Block& low, const Block& mid, const Block& high,
-                                           int numSamples) noexcept
-{
-    stereoPass (input.getChannelPointer (0), input.getChannelPointer (1), low.getChannelPointer (0),
-                low.getChannelPointer (1), mid.getChannelPointer (0), mid.getChannelPointer (1),
-                high.getChannelPointer (0), high.getChannelPointer (1),
-                juce::jmax (0, splitLength (input, low, mid, high, numSamples)));
-}
-
 void ThreeBandCrossover::processStereo (const float* inLeft, const float* inRight, float* const (*bands)[2], int numSamples,
                                         float lowMidHz, float midHighHz) noexcept
 {
@@ -364,6 +342,8 @@ __attribute__ ((noinline)) void ThreeBandCrossover::passStereo (const float* inL
     stereoPass (inL, inR, bands[0][0], bands[0][1], bands[1][0], bands[1][1], bands[2][0], bands[2][1], n);
 }
 
+// The same pass compiled for AVX: the same SSE operations on the same lanes, in the
+// three-operand encoding that needs no register copies (no FMA, so nothing is contracted).
 #if VO_EXPLICIT_AVX
 __attribute__ ((target ("avx")))
 #endif

@@ -109,8 +109,6 @@ private:
     void split (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
     static int splitLength (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
     void processFewerChannels (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
-    void processStereo (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
-    void processStereoAvx (const Block& input, const Block& low, const Block& mid, const Block& high, int numSamples) noexcept;
     void stereoPass (const float* inL, const float* inR, float* lowL, float* lowR, float* midL, float* midR,
                      float* highL, float* highR, int n) noexcept;
     void splitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2], int numSamples) noexcept;
