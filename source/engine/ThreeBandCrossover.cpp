@@ -238,8 +238,18 @@ inline void ThreeBandCrossover::stereoPass (const float* inL, const float* inR, 
     std::ptrdiff_t i = -(std::ptrdiff_t) n;
    #if defined (__GNUC__)
     // Hidden from the optimiser, which would otherwise turn the loop back into a count up to n,
-    // one more instruction per sample.
-    asm ("" : "+r" (inL), "+r" (inR), "+r" (lowL), "+r" (lowR), "+r" (midL), "+r" (midR), "+r" (highL), "+r" (highR), "+r" (i));
+    // one more instruction per sample. One value per statement, so that a 32-bit build, with
+    // few registers, needs only one at a time.
+    const auto hide = [] (auto& value) { asm ("" : "+r" (value)); };
+    hide (inL);
+    hide (inR);
+    hide (lowL);
+    hide (lowR);
+    hide (midL);
+    hide (midR);
+    hide (highL);
+    hide (highR);
+    hide (i);
    #endif
 
     for (; i != 0; ++i)
