@@ -250,28 +250,46 @@ void EnvelopeFollower::updateParameters()
 // The block's last steps in one pass, with the vector library's operations per sample: gain,
 // clip to 0..kClipMax (the SSE rule over the first multiple of four samples, where a NaN gives the
 // upper limit, the scalar rule over the rest), amount and, inverted, y x -1 + 1.
+inline float EnvelopeFollower::listen (float* left, float* right, int i) noexcept
+{
+    const float l = left[i] * kListenScale;
+    const float r = right[i] * kListenScale;
+    left[i] = l;
+    right[i] = r;
+    return (l + r) * kMonoSumGain;
+}
+
+inline void EnvelopeFollower::listen4 (float* left, float* right, float* w, int i, __m128 scale, __m128 sumGain) noexcept
+{
+    const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), scale);
+    const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), scale);
+    _mm_storeu_ps (left + i, l);
+    _mm_storeu_ps (right + i, r);
+    _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), sumGain));
+}
+
+inline float EnvelopeFollower::lastStep (float y, float gain, float amount, bool invert) noexcept
+{
+    const float x = juce::jmax (juce::jmin (y * gain, kClipMax), 0.0f) * amount;
+    return invert ? x * -1.0f + 1.0f : x;
+}
+
+inline __m128 EnvelopeFollower::lastSteps4 (__m128 y, __m128 gain, __m128 amount, __m128 clipMax, __m128 zero,
+                                            bool invert) noexcept
+{
+    const __m128 x = _mm_mul_ps (_mm_max_ps (_mm_min_ps (_mm_mul_ps (y, gain), clipMax), zero), amount);
+    return invert ? _mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f)) : x;
+}
+
 void EnvelopeFollower::scaleClipAndWeigh (float* y, int n, float gain, float amount, bool invert) noexcept
 {
     const int vectorPart = n & ~3;
     const __m128 g = _mm_set1_ps (gain), a = _mm_set1_ps (amount);
-    const __m128 lo = _mm_set1_ps (0.0f), hi = _mm_set1_ps (kClipMax), one = _mm_set1_ps (1.0f);
-    const __m128 minusOne = _mm_set1_ps (-1.0f);
+    const __m128 lo = _mm_set1_ps (0.0f), hi = _mm_set1_ps (kClipMax);
     for (int i = 0; i < vectorPart; i += 4)
-    {
-        __m128 x = _mm_mul_ps (_mm_loadu_ps (y + i), g);
-        x = _mm_mul_ps (_mm_max_ps (_mm_min_ps (x, hi), lo), a);
-        if (invert)
-            x = _mm_add_ps (_mm_mul_ps (x, minusOne), one);
-        _mm_storeu_ps (y + i, x);
-    }
+        _mm_storeu_ps (y + i, lastSteps4 (_mm_loadu_ps (y + i), g, a, hi, lo, invert));
     for (int i = vectorPart; i < n; ++i)
-    {
-        float x = y[i] * gain;
-        x = juce::jmax (juce::jmin (x, kClipMax), 0.0f) * amount;
-        if (invert)
-            x = x * -1.0f + 1.0f;
-        y[i] = x;
-    }
+        y[i] = lastStep (y[i], gain, amount, invert);
 }
 
 // The band-pass, rectifier and follower coefficients and states for one block, in locals.
@@ -381,36 +399,21 @@ __attribute__ ((always_inline)) inline void EnvelopeFollower::followBlock (float
         constexpr bool invert = decltype (invertTag)::value;
         for (int i = 0; i < vectorPart; i += 4)
         {
-            const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), _mm_load_ps (oneLoop.listenScale));
-            const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), _mm_load_ps (oneLoop.listenScale));
-            _mm_storeu_ps (left + i, l);
-            _mm_storeu_ps (right + i, r);
-            _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), _mm_load_ps (oneLoop.sumGain)));
+            listen4 (left, right, w, i, _mm_load_ps (oneLoop.listenScale), _mm_load_ps (oneLoop.sumGain));
             for (int k = i; k < i + 4; ++k)
             {
                 const float rk = chain.bandLevel (w[k]);
                 rectified[k] = rk;
                 y[k] = chain.follow (rk);
             }
-            __m128 v = _mm_mul_ps (_mm_loadu_ps (y + i), _mm_load_ps (oneLoop.gain));
-            v = _mm_mul_ps (_mm_max_ps (_mm_min_ps (v, _mm_load_ps (oneLoop.clipMax)), _mm_load_ps (oneLoop.zero)), _mm_load_ps (oneLoop.amount));
-            if constexpr (invert)
-                v = _mm_add_ps (_mm_mul_ps (v, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
-            _mm_storeu_ps (y + i, v);
+            _mm_storeu_ps (y + i, lastSteps4 (_mm_loadu_ps (y + i), _mm_load_ps (oneLoop.gain), _mm_load_ps (oneLoop.amount),
+                                              _mm_load_ps (oneLoop.clipMax), _mm_load_ps (oneLoop.zero), invert));
         }
         for (int i = vectorPart; i < n; ++i)
         {
-            const float l = left[i] * kListenScale;
-            const float r = right[i] * kListenScale;
-            left[i] = l;
-            right[i] = r;
-            const float rk = chain.bandLevel ((l + r) * kMonoSumGain);
+            const float rk = chain.bandLevel (listen (left, right, i));
             rectified[i] = rk;
-            float v = chain.follow (rk) * oneLoop.gain[0];
-            v = juce::jmax (juce::jmin (v, kClipMax), 0.0f) * oneLoop.amount[0];
-            if constexpr (invert)
-                v = v * -1.0f + 1.0f;
-            y[i] = v;
+            y[i] = lastStep (chain.follow (rk), oneLoop.gain[0], oneLoop.amount[0], invert);
         }
     };
     if (params->inv.load())
@@ -438,21 +441,9 @@ __attribute__ ((noinline)) void EnvelopeFollower::processSeparately (float* y, j
         const int vectorPart = available & ~3;
         const __m128 scale = _mm_set1_ps (kListenScale), sumGain = _mm_set1_ps (kMonoSumGain);
         for (int i = 0; i < vectorPart; i += 4)
-        {
-            const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), scale);
-            const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), scale);
-            _mm_storeu_ps (left + i, l);
-            _mm_storeu_ps (right + i, r);
-            _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), sumGain));
-        }
+            listen4 (left, right, w, i, scale, sumGain);
         for (int i = vectorPart; i < available; ++i)
-        {
-            const float l = left[i] * kListenScale;
-            const float r = right[i] * kListenScale;
-            left[i] = l;
-            right[i] = r;
-            w[i] = (l + r) * kMonoSumGain;
-        }
+            w[i] = listen (left, right, i);
     }
     else if (sourceChannels > 2)
     {

@@ -7,6 +7,7 @@
 #include "dsp/CachedMapping.h"
 #include <atomic>
 #include <vector>
+#include <xmmintrin.h>
 
 namespace mbfx::engine::mod
 {
@@ -164,6 +165,13 @@ private:
     // current sample rate (the delay glide keeps its steps).
     void resetRamps();
     static void scaleClipAndWeigh (float* y, int n, float gain, float amount, bool invert) noexcept;
+    // One sample's and four samples' steps, shared by the separate passes and the one loop:
+    // listening (both channels scaled in place, their weighted sum returned or stored in w) and
+    // the last steps (gain, clip to 0..kClipMax, amount, inversion).
+    static float listen (float* left, float* right, int i) noexcept;
+    static void listen4 (float* left, float* right, float* w, int i, __m128 scale, __m128 sumGain) noexcept;
+    static float lastStep (float y, float gain, float amount, bool invert) noexcept;
+    static __m128 lastSteps4 (__m128 y, __m128 gain, __m128 amount, __m128 clipMax, __m128 zero, bool invert) noexcept;
     struct Chain;
     void readControlsAndProcess (float* y, juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sideChainBlock, int n);
     void followBlock (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept;
