@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Checks that the includes between the rooms of source/ run one way only:
 #   shell -> engine -> fxnodes -> dsp,  shell -> gui,  gui/panels -> gui/toolkit -> dsp,
-#   gui/panels -> fxnodes (the unit panels read the effect-type table there)
+#   gui/panels -> fxnodes (the unit panels read the effect-type table there),
+#   and every room -> core (the ground floor: helpers that are not signal processing)
 # and that every include of our own names its file by its path from source/.
 set -euo pipefail
 cd "$(dirname "$0")/../source"
 
 # The rooms each room may include, itself first.
 declare -A allowed=(
-  [dsp]="dsp"
-  [fxnodes]="fxnodes dsp"
-  [engine]="engine fxnodes dsp"
-  [gui/toolkit]="gui/toolkit dsp"
-  [gui/panels]="gui/panels gui/toolkit fxnodes dsp"
-  [shell]="shell engine fxnodes dsp gui/panels gui/toolkit"
+  [core]="core"
+  [dsp]="dsp core"
+  [fxnodes]="fxnodes dsp core"
+  [engine]="engine fxnodes dsp core"
+  [gui/toolkit]="gui/toolkit dsp core"
+  [gui/panels]="gui/panels gui/toolkit fxnodes dsp core"
+  [shell]="shell engine fxnodes dsp gui/panels gui/toolkit core"
 )
 
 # Sets `room` to the room of a path from source/.
@@ -41,7 +43,7 @@ while IFS=: read -r file _ text; do
 done < <(grep -rnE "$include" --include='*.h' --include='*.cpp' -- *)
 
 if [ "$failed" -ne 0 ]; then
-  echo "check-includes: includes must run shell -> engine -> fxnodes -> dsp, shell -> gui, gui/panels -> gui/toolkit -> dsp" >&2
+  echo "check-includes: includes must run shell -> engine -> fxnodes -> dsp, shell -> gui, gui/panels -> gui/toolkit -> dsp, all -> core" >&2
   exit 1
 fi
 echo "check-includes: every include runs the right way"

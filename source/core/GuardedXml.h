@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace mbfx::core
+{
+
+// What a text from outside (a host chunk, pasted text, a preset entry, a unit preset, the settings
+// file) may hold before the framework's XML parser sees it. Every document this plug-in writes
+// stays far below these; anything beyond them is damaged or hostile, and parsing it would cost
+// memory or time without bound. (Nesting is bounded by the parser itself.)
+struct XmlTextLimits
+{
+    // Bytes of UTF-8 text.
+    size_t maxBytes = 0;
+
+    // Attributes in the whole document, counted as '=' characters (never fewer than there are
+    // attributes). Each new attribute name goes into the framework's global string pool.
+    int maxAttributes = 4096;
+};
+
+// True when the text stays within limits and has no document type declaration (its entities can
+// name files, such as /dev/zero, and expand without bound).
+bool isAcceptableXmlText (const char* utf8, size_t length, const XmlTextLimits& limits);
+
+// The document element of the text, or none when the text is not acceptable or holds no element.
+std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text, const XmlTextLimits& limits);
+
+// The same for bytes that must be valid UTF-8 (a host chunk): anything else could make the
+// decoder read past them.
+std::unique_ptr<juce::XmlElement> parseGuardedXml (const char* utf8, size_t length, const XmlTextLimits& limits);
+
+// The whole file as text when it is a regular file of at most maxBytes (checked before and while
+// reading, so a file that grows is refused too); false otherwise. A named pipe or a device is
+// never opened: opening one can block for ever.
+bool readSmallRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& content);
+
+} // namespace mbfx::core

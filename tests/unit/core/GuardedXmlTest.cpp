@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include "core/GuardedXml.h"
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+using namespace mbfx::core;
+
+namespace
+{
+    const XmlTextLimits smallLimits { 4096, 8 };
+
+    juce::String attributes (int count)
+    {
+        juce::String text ("<a");
+        for (int i = 0; i < count; ++i)
+            text << " n" << i << "=\"1\"";
+        return text + "/>";
+    }
+}
+
+TEST (GuardedXml, RefusesWhatIsBeyondTheLimitsOrDeclaresADocumentType)
+{
+    struct Case
+    {
+        juce::String text;
+        bool parses;
+    };
+    const Case cases[] = {
+        { "<a b=\"1\"/>", true },
+        { attributes (8), true },
+        { attributes (9), false },
+        { "<a>" + juce::String::repeatedString ("x", 5000) + "</a>", false },
+        { "<!DOCTYPE a SYSTEM \"/dev/zero\"><a/>", false },
+        { "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY e SYSTEM \"/dev/zero\">]><a>&e;</a>", false },
+        { "<!-- x --><!DOCTYPE a><a/>", false },
+        { "not xml", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.substring (0, 80));
+        EXPECT_EQ (parseGuardedXml (c.text, smallLimits) != nullptr, c.parses);
+        const auto* utf8 = c.text.toRawUTF8();
+        EXPECT_EQ (parseGuardedXml (utf8, std::strlen (utf8), smallLimits) != nullptr, c.parses);
+    }
+}
+
+TEST (GuardedXml, BytesThatAreNotUtf8AreRefused)
+{
+    const char bytes[] = { '<', 'a', ' ', 'b', '=', '"', (char) 0xc3, '"', '/', '>' };
+    EXPECT_EQ (parseGuardedXml (bytes, sizeof (bytes), smallLimits), nullptr);
+}
+
+TEST (GuardedXml, ReadsOnlySmallRegularFiles)
+{
+    const auto folder = juce::File::createTempFile ("guarded-xml");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto small = folder.getChildFile ("small.xml");
+    ASSERT_TRUE (small.replaceWithText ("<a/>"));
+    juce::MemoryBlock content;
+    EXPECT_TRUE (readSmallRegularFile (small, 16, content));
+    EXPECT_EQ (content.toString(), "<a/>");
+
+    EXPECT_FALSE (readSmallRegularFile (small, 3, content));
+    EXPECT_FALSE (readSmallRegularFile (folder.getChildFile ("missing.xml"), 16, content));
+    EXPECT_FALSE (readSmallRegularFile (folder, 1 << 20, content));
+
+    // A sparse file far beyond the limit is refused without being read.
+    const auto large = folder.getChildFile ("large.zip");
+    {
+        juce::FileOutputStream out (large);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition ((juce::int64) 1 << 32));
+        out.writeByte (0);
+    }
+    EXPECT_FALSE (readSmallRegularFile (large, 1 << 20, content));
+
+#if ! JUCE_WINDOWS
+    // A named pipe without a writer: opening it for reading would block for ever.
+    const auto pipe = folder.getChildFile ("blocking.zip");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (readSmallRegularFile (pipe, 1 << 20, content));
+#endif
+
+    folder.deleteRecursively();
+}
