@@ -65,7 +65,7 @@ PluginProcessor::PluginProcessor()
     // The bands follow their mute parameters directly (the rules only ever set parameters).
     for (int b = 0; b < engine->getNumBandEngines(); ++b)
         if (auto* bandEngine = engine->getBandEngine (b))
-            bandEngine->setMuteSource (valueTreeState->getRawParameterValue (parameterTable.ids[ruleRows[2 * b]]));
+            bandEngine->setMuteSource (rawValueAt (ruleRows[2 * b]));
     isInitialised = true;
 
     loadSettings();
@@ -552,13 +552,13 @@ void PluginProcessor::applyPendingBandRules()
 
             // Some change was lost to a full queue: every control once, in row order.
             for (int c = 0; c < numRuleCases; ++c)
-                if (auto* value = valueTreeState->getRawParameterValue (parameterTable.ids[ruleRows[c]]))
+                if (auto* value = rawValueAt (ruleRows[c]))
                     bandControlChanged (c, value->load());
             continue;
         }
         if (! juce::isPositiveAndBelow (ruleCase, numRuleCases))
             continue;
-        if (auto* value = valueTreeState->getRawParameterValue (parameterTable.ids[ruleRows[ruleCase]]))
+        if (auto* value = rawValueAt (ruleRows[ruleCase]))
             bandControlChanged (ruleCase, value->load());
     }
 }
