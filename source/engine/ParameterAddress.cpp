@@ -25,16 +25,27 @@ namespace parameter_address
             map.reserve (1024);
             constexpr int numUnits = BandEngine::numUnits;
 
+            // A unit's IDs are its prefix and a name the same for every unit; joining the two
+            // costs a fraction of building each ID from its pieces.
+            const auto firstPrefix = Ids::unitPrefix (0, 0);
+            auto nameAfterPrefix = [&firstPrefix] (const juce::String& id) { return id.substring (firstPrefix.length()); };
+            juce::StringArray controlNames, assignmentNames;
+            for (int c = 0; c < Ids::numUnitControls; ++c)
+                controlNames.add (nameAfterPrefix (Ids::unitControl (0, 0, (Ids::UnitControl) c)));
+            for (int i = 0; i < Ids::numModAssignments; ++i)
+                assignmentNames.add (nameAfterPrefix (Ids::modAssignment (0, 0, i)));
+
             // The master's unit IDs are the same for every unit: one entry, unit 0.
             for (int b = 0; b <= Ids::masterBand; ++b)
             {
                 const int units = b == Ids::masterBand ? 1 : numUnits;
                 for (int u = 0; u < units; ++u)
                 {
+                    const auto prefix = Ids::unitPrefix (b, u);
                     for (int c = 0; c < Ids::numUnitControls; ++c)
-                        add (Ids::unitControl (b, u, (Ids::UnitControl) c), Kind::unitControl, b, u, 0, c);
+                        add (prefix + controlNames[c], Kind::unitControl, b, u, 0, c);
                     for (int i = 0; i < Ids::numModAssignments; ++i)
-                        add (Ids::modAssignment (b, u, i), Kind::modAssignment, b, u, 0, i);
+                        add (prefix + assignmentNames[i], Kind::modAssignment, b, u, 0, i);
                 }
             }
 
