@@ -15,24 +15,9 @@ namespace
     }
 }
 
-struct BandEngine::ControlIdTable
-{
-    ControlIdTable()
-    {
-        for (int b = 0; b < Ids::numBands; ++b)
-            for (int c = 0; c < Ids::numBandControls; ++c)
-                ids[b].add (Ids::bandControl (b, (Ids::BandControl) c));
-    }
-
-    juce::StringArray ids[Ids::numBands];
-};
-
 BandEngine::BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const dsp::TransportState* hostTransport)
     : band (bandIndex), transport (hostTransport)
 {
-    if (juce::isPositiveAndBelow (band, Ids::numBands))
-        controlIds = idTable->ids[band];
-
     for (int u = 0; u < numUnits; ++u)
     {
         effectOrder[u] = u;
@@ -47,8 +32,15 @@ BandEngine::~BandEngine()
 
 void BandEngine::parameterChanged (const juce::String& parameterID, float value)
 {
+    parameterChanged (ParameterAddress::of (parameterID), value);
+}
+
+void BandEngine::parameterChanged (const ParameterAddress& address, float value)
+{
     using Control = Ids::BandControl;
-    switch ((Control) controlIds.indexOf (parameterID))
+    const bool ownControl = address.kind == ParameterAddress::Kind::bandControl && address.band == band
+                            && juce::isPositiveAndBelow (band, Ids::numBands);
+    switch (ownControl ? (Control) address.control : (Control) -1)
     {
         case Control::bypass: bypass.store (value > 0.0f); break;
         case Control::input:  in.store (value); break;
@@ -63,7 +55,7 @@ void BandEngine::parameterChanged (const juce::String& parameterID, float value)
     controlChanges.bump();
 
     for (auto* u : units)
-        u->parameterChanged (parameterID, value);
+        u->parameterChanged (address, value);
 }
 
 void BandEngine::setOrder (const int order[numUnits])

@@ -33,6 +33,7 @@ public:
 
     // Any thread: band controls are stored as atomics; every pair also goes to the five units.
     void parameterChanged (const juce::String& parameterID, float value);
+    void parameterChanged (const ParameterAddress& address, float value);
 
     // Effect order, stored for the editor; processing does not read it.
     void setOrder (const int order[numUnits]);
@@ -67,11 +68,6 @@ private:
     void applyWidth (juce::dsp::AudioBlock<float>& block, int numSamples);
     void setWidthGains (float w, bool jump);
 
-    // The band-control IDs of the three bands, one table per process.
-    struct ControlIdTable;
-    juce::SharedResourcePointer<ControlIdTable> idTable;
-
-    juce::StringArray controlIds;
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
 
     std::atomic<float> in { 0.5f }, out { 0.5f }, width { 0.5f }, pan { 0.5f };

@@ -19,8 +19,8 @@ EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assig
     : band (bandIndex), unit (unitIndex), record (assignments), transport (hostTransport)
 {
     idPrefix = Ids::unitPrefix (band, unit);
-    for (int c = 0; c < Ids::numUnitControls; ++c)
-        idMap.set (Ids::unitControl (band, unit, (Control) c), c);
+    // Builds the ID table off the audio thread, where the first change could arrive.
+    juce::ignoreUnused (ParameterAddress::of (idPrefix));
 
     handOff.replace (std::make_unique<nodes::PassThroughNode>());
 }
@@ -37,10 +37,18 @@ EffectUnit::~EffectUnit()
 //==============================================================================
 void EffectUnit::parameterChanged (const juce::String& parameterID, float value)
 {
-    if (! idMap.contains (parameterID))
+    parameterChanged (ParameterAddress::of (parameterID), value);
+}
+
+void EffectUnit::parameterChanged (const ParameterAddress& address, float value)
+{
+    // The master's unit IDs are the same for every unit number.
+    const bool isBand = juce::isPositiveAndBelow (band, Ids::numBands);
+    if (address.kind != ParameterAddress::Kind::unitControl || address.band != (isBand ? band : Ids::masterBand)
+        || address.unit != (isBand ? unit : 0))
         return;
 
-    const auto control = (Control) idMap[parameterID];
+    const auto control = (Control) address.control;
     if (control <= Control::knob4)
         params.knob ((int) control - (int) Control::knob1).store (value);
     else if (control <= Control::button4)

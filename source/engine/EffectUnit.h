@@ -13,6 +13,7 @@
 #include "fxnodes/EffectTypeTable.h"
 #include "dsp/TransportState.h"
 #include "engine/NodeHandOff.h"
+#include "engine/ParameterAddress.h"
 #include "dsp/TimerStartRequest.h"
 
 namespace mbfx::engine
@@ -55,6 +56,7 @@ public:
 
     // Any thread; stores atomics only. IDs that are not the unit's own are ignored.
     void parameterChanged (const juce::String& parameterID, float value);
+    void parameterChanged (const ParameterAddress& address, float value);
 
     // Builds the node of an effect type (host thread in prepare, message thread in timer 0).
     void createNode (int effectType);
@@ -154,7 +156,6 @@ private:
     const int band;
     const int unit;
     juce::String idPrefix;
-    juce::HashMap<juce::String, int> idMap;
     juce::dsp::ProcessSpec spec { 1000.0, 10, 1 };
 
     NodeHandOff handOff;

@@ -83,7 +83,6 @@ MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLow
         envEngines.add (new mod::EnvelopeFollower (envParams[j], j));
     macroEngine = std::make_unique<mod::MacroEngine> (macroParams.values);
 
-    buildParameterIdLists();
     for (int i = 0; i < numLfos; ++i)
         mod::LfoEngine::buildParameterIds (lfoParams[i], i);
     for (int j = 0; j < numEnvelopeFollowers; ++j)
@@ -101,44 +100,6 @@ MainEngine::~MainEngine()
     bandEngines.clear();
 }
 
-void MainEngine::buildParameterIdLists()
-{
-    for (int n = 0; n < numLfos; ++n)
-        for (int c = 0; c < Ids::numLfoControls; ++c)
-            modulationIds.add (Ids::lfo (n, (Ids::LfoControl) c));
-    for (int n = 0; n < numEnvelopeFollowers; ++n)
-        for (int c = 0; c < Ids::numEnvelopeControls; ++c)
-            modulationIds.add (Ids::envelopeFollower (n, (Ids::EnvelopeControl) c));
-    for (int n = 0; n < numMacros; ++n)
-        modulationIds.add (Ids::macro (n));
-
-    for (int point = 0; point < Ids::numCrossoverPoints; ++point)
-        crossoverIds.add (Ids::crossover (point));
-    for (auto control : Ids::masterControls)
-        masterIds.add (Ids::bandControl (Ids::masterBand, control));
-    modulationWindowId = Ids::modulationWindow();
-
-    auto addUnitIds = [] (juce::StringArray& list, int band, int unit)
-    {
-        for (int c = 0; c < Ids::numUnitControls; ++c)
-            list.add (Ids::unitControl (band, unit, (Ids::UnitControl) c));
-    };
-
-    addUnitIds (masterUnitIds, Ids::masterBand, 0);
-
-    for (int b = 0; b < numBands; ++b)
-    {
-        for (int c = 0; c < Ids::numBandControls; ++c)
-            bandListIds[b].add (Ids::bandControl (b, (Ids::BandControl) c));
-        for (int u = 0; u < BandEngine::numUnits; ++u)
-            addUnitIds (bandListIds[b], b, u);
-    }
-
-    bandIds.addArray (masterUnitIds);
-    for (auto& list : bandListIds)
-        bandIds.addArray (list);
-}
-
 //==============================================================================
 float MainEngine::lowMidCutoffFromPlain (float value)
 {
@@ -152,59 +113,70 @@ float MainEngine::midHighCutoffFromPlain (float value)
 
 void MainEngine::parameterChanged (const juce::String& parameterID, float value)
 {
-    if (bandIds.contains (parameterID))
-    {
-        if (bandListIds[1].contains (parameterID))
-            bandEngines[1]->parameterChanged (parameterID, value);
-        else if (masterUnitIds.contains (parameterID))
-            return;   // the master effect unit does not run
-        else if (bandListIds[2].contains (parameterID))
-            bandEngines[2]->parameterChanged (parameterID, value);
-        else if (bandListIds[0].contains (parameterID))
-            bandEngines[0]->parameterChanged (parameterID, value);
-        return;
-    }
+    parameterChanged (ParameterAddress::of (parameterID), value);
+}
 
-    if (modulationIds.contains (parameterID))
+void MainEngine::parameterChanged (const ParameterAddress& address, float value)
+{
+    using Kind = ParameterAddress::Kind;
+    switch (address.kind)
     {
+        case Kind::bandControl:
+        case Kind::unitControl:
+            if (juce::isPositiveAndBelow ((int) address.band, numBands))
+                bandEngines[address.band]->parameterChanged (address, value);
+            else if (address.kind == Kind::bandControl)
+                masterControlChanged ((Ids::BandControl) address.control, value);
+            // The master effect unit does not run.
+            return;
+
         // Only LFO 1 and envelope follower 1 run; the other LFOs, follower 2 and the macros
         // have no parameters.
-        if (lfoParams[0].ids.contains (parameterID))
-            mod::LfoEngine::parameterChanged (lfoParams[0], parameterID, value);
-        else
-            envParams[0].setField (envParams[0].ids.indexOf (parameterID), value);
-        return;
-    }
+        case Kind::lfo:
+            if (address.index == 0)
+                mod::LfoEngine::parameterChanged (lfoParams[0], (Ids::LfoControl) address.control, value);
+            return;
+        case Kind::envelopeFollower:
+            if (address.index == 0)
+                envParams[0].setField (address.control, value);
+            return;
 
-    if (const int master = masterIds.indexOf (parameterID); master >= 0)
+        case Kind::crossover:
+            if (address.index == 0)
+                lowMidCutoff.store (lowMidCutoffFromPlain (value));
+            else
+                midHighCutoff.store (midHighCutoffFromPlain (value));
+            return;
+        case Kind::modulationWindow:
+            displaySelection.store (dsp::choiceIndex (value));
+            return;
+
+        case Kind::macro:
+        case Kind::modAssignment:   // the processor's assignment records
+        case Kind::none:
+            return;
+    }
+}
+
+void MainEngine::masterControlChanged (Ids::BandControl control, float value)
+{
+    // The master mute does nothing; the bypass is the processor's.
+    using Control = Ids::BandControl;
+    if (control == Control::limit)
     {
-        // The master mute does nothing; the bypass is the processor's.
-        using Control = Ids::BandControl;
-        const auto control = Ids::masterControls[master];
-        if (control == Control::limit)
-        {
-            const bool isOn = value > 0.0f;
-            limiterOn.store (isOn);
-            latencyChanged.store (true);
-            if (! isOn)
-                limiterClearPending.store (true);
-        }
-        else if (control == Control::input)
-            masterIn.store (value);
-        else if (control == Control::output)
-            masterOut.store (value);
-        else if (control == Control::pan)
-            masterPan.store (value);
-        masterChanges.bump();
-        return;
+        const bool isOn = value > 0.0f;
+        limiterOn.store (isOn);
+        latencyChanged.store (true);
+        if (! isOn)
+            limiterClearPending.store (true);
     }
-
-    if (parameterID == crossoverIds[0])
-        lowMidCutoff.store (lowMidCutoffFromPlain (value));
-    else if (parameterID == crossoverIds[1])
-        midHighCutoff.store (midHighCutoffFromPlain (value));
-    else if (parameterID == modulationWindowId)
-        displaySelection.store (dsp::choiceIndex (value));
+    else if (control == Control::input)
+        masterIn.store (value);
+    else if (control == Control::output)
+        masterOut.store (value);
+    else if (control == Control::pan)
+        masterPan.store (value);
+    masterChanges.bump();
 }
 
 //==============================================================================

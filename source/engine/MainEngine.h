@@ -16,6 +16,8 @@
 #include "engine/LookAheadLimiter.h"
 #include "engine/MeterCapture.h"
 #include "engine/ThreeBandEqualiser.h"
+#include "engine/ParameterAddress.h"
+#include "dsp/ParameterIds.h"
 
 namespace mbfx::engine
 {
@@ -55,7 +57,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
     void process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sideChain);
     void reset() override;
+    // Any thread; stores atomics only. IDs the engine does not act on change nothing.
     void parameterChanged (const juce::String& parameterID, float value) override;
+    void parameterChanged (const ParameterAddress& address, float value);
     void timerCallback (int timerID) override;
 
     // "xover_lowmid" and "xover_midhigh": logarithmic maps onto 50..1300 Hz and 1400..14000 Hz.
@@ -85,7 +89,7 @@ public:
     dsp::TransportState transport;
 
 private:
-    void buildParameterIdLists();
+    void masterControlChanged (dsp::ParameterIds::BandControl control, float value);
     void updateMasterGains();
     void readTransport (bool& isPlaying);
     void feedSignalView (int numSamples, int selection, bool viewCapturing);
@@ -143,10 +147,6 @@ private:
 
     std::atomic<bool> limiterOn { false };
     std::atomic<bool> limiterClearPending { false };
-
-    juce::StringArray modulationIds, crossoverIds, masterIds, masterUnitIds, bandIds;
-    juce::StringArray bandListIds[numBands];   // low, mid, high
-    juce::String modulationWindowId;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainEngine)
 };

@@ -96,11 +96,12 @@ void ParameterState::createParametersAndState()
         const auto& name = parameterTable.names[i];
 
         using Attributes = juce::AudioProcessorValueTreeStateParameterAttributes;
-        tree.createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
+        auto* parameter = tree.createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
             juce::ParameterID { id, 1 }, name, parameterTable.ranges[i], parameterTable.defaults[i],
             Attributes().withLabel (name)
                         .withMeta (parameterTable.isMeta (i))
                         .withAutomatable (false)));
+        setRowParameter (i, parameter);
 
         tree.addParameterListener (id, this);
         parameterIds.add (id);

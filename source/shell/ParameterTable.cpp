@@ -134,6 +134,15 @@ ParameterTable::ParameterTable()
     }
 
     jassert (w.row == numParameters);
+
+    for (const auto& id : ids)
+        attributeNames.add (juce::Identifier (id));
+}
+
+const ParameterTable& ParameterTable::shared()
+{
+    static const ParameterTable table;
+    return table;
 }
 
 } // namespace mbfx::shell

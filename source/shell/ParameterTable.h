@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace mbfx::shell
 {
@@ -19,11 +20,17 @@ struct ParameterTable
 
     ParameterTable();
 
+    // The table every instance reads: built once per process, never changed.
+    static const ParameterTable& shared();
+
     juce::StringArray ids;
     juce::StringArray names;
     juce::Array<juce::NormalisableRange<float>> ranges;
     juce::Array<float> defaults;
     juce::Array<int> metaIndices;
+    // The IDs as the state XML's attribute names, made once: making one looks it up in the
+    // framework's shared string pool.
+    juce::Array<juce::Identifier> attributeNames;
 
     bool isMeta (int index) const { return metaIndices.contains (index); }
     int indexOf (const juce::String& id) const { return ids.indexOf (id); }

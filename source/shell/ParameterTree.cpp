@@ -14,13 +14,31 @@ void ParameterTree::setParameterValue (int index, float plainValue)
     if (tree == nullptr || ! juce::isPositiveAndBelow (index, parameterIds.size()))
         return;
 
-    if (auto* param = tree->getParameter (parameterIds[index]))
+    if (auto* param = parameterAt (index))
     {
         // A non-finite value would poison the tree; it counts as a missing value (0).
         const auto safeValue = std::isfinite (plainValue) ? plainValue : 0.0f;
         param->setValueNotifyingHost (param->convertTo0to1 (safeValue));
         afterParameterSet();
     }
+}
+
+juce::RangedAudioParameter* ParameterTree::parameterAt (int index) const noexcept
+{
+    return valueTreeState != nullptr && juce::isPositiveAndBelow (index, ParameterTable::numParameters) ? rowParameters[index] : nullptr;
+}
+
+std::atomic<float>* ParameterTree::rawValueAt (int index) const noexcept
+{
+    return valueTreeState != nullptr && juce::isPositiveAndBelow (index, ParameterTable::numParameters) ? rowValues[index] : nullptr;
+}
+
+void ParameterTree::setRowParameter (int index, juce::RangedAudioParameter* parameter)
+{
+    if (! juce::isPositiveAndBelow (index, ParameterTable::numParameters))
+        return;
+    rowParameters[index] = parameter;
+    rowValues[index] = parameter != nullptr ? valueTreeState->getRawParameterValue (parameter->paramID) : nullptr;
 }
 
 void ParameterTree::resetAllParameters()

@@ -19,6 +19,11 @@ public:
     // Sets row `index` (0..154) to a plain value, notifying the host and every listener.
     void setParameterValue (int index, float plainValue);
 
+    // Row `index`'s parameter and its plain value, null before the parameters exist or for a
+    // row outside the table.
+    juce::RangedAudioParameter* parameterAt (int index) const noexcept;
+    std::atomic<float>* rawValueAt (int index) const noexcept;
+
     // Runs on the setting thread once every listener has seen a change made by setParameterValue.
     virtual void afterParameterSet() {}
 
@@ -27,7 +32,7 @@ public:
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
     juce::UndoManager undoManager;
-    ParameterTable parameterTable;
+    const ParameterTable& parameterTable = ParameterTable::shared();
     bool isInitialised = false;
     juce::StringArray parameterIds;
     juce::CriticalSection resetLock;
@@ -35,6 +40,14 @@ public:
     // Guards the GUI state in the tree, the preset name and the band rules against host calls
     // on other threads; taken by every reader and writer of them, never by the audio thread.
     juce::CriticalSection stateLock;
+
+protected:
+    // Taken when the parameters are made, so that setting and saving by row need no search.
+    void setRowParameter (int index, juce::RangedAudioParameter* parameter);
+
+private:
+    juce::RangedAudioParameter* rowParameters[ParameterTable::numParameters] {};
+    std::atomic<float>* rowValues[ParameterTable::numParameters] {};
 
     JUCE_DECLARE_NON_COPYABLE (ParameterTree)
 };

@@ -13,6 +13,31 @@ namespace mbfx::shell
 namespace
 {
     using Ids = dsp::ParameterIds;
+    using Address = engine::ParameterAddress;
+
+    // The rows of the band rules' controls by rule case: low mute, low solo, mid mute, ... high solo.
+    constexpr int ruleRows[] { ParameterTable::lowMuteRow, ParameterTable::lowSoloRow, ParameterTable::midMuteRow,
+                               ParameterTable::midSoloRow, ParameterTable::highMuteRow, ParameterTable::highSoloRow };
+    constexpr int numRuleCases = (int) std::size (ruleRows);
+
+    // The rule case of a band's mute or solo, otherwise -1.
+    int ruleCaseOf (const Address& address)
+    {
+        using Control = Ids::BandControl;
+        const auto control = (Control) address.control;
+        if (address.kind != Address::Kind::bandControl || ! juce::isPositiveAndBelow ((int) address.band, Ids::numBands)
+            || (control != Control::mute && control != Control::solo))
+            return -1;
+        return 2 * address.band + (control == Control::solo ? 1 : 0);
+    }
+
+    // The assignment record of a unit: unit u of band b at 5 b + u, the master's last.
+    int recordOf (const Address& address)
+    {
+        constexpr int numUnits = engine::BandEngine::numUnits;
+        return juce::isPositiveAndBelow ((int) address.band, Ids::numBands) ? numUnits * address.band + address.unit
+                                                                           : PluginProcessor::masterRecord;
+    }
 }
 
 PluginProcessor::PluginProcessor()
@@ -21,13 +46,6 @@ PluginProcessor::PluginProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::mono(), true))
 {
-    for (int b = 0; b < Ids::numBands; ++b)
-        for (auto control : { Ids::BandControl::mute, Ids::BandControl::solo })
-            bandControlIds.add (Ids::bandControl (b, control));
-    masterBypassId = Ids::bandControl (Ids::masterBand, Ids::BandControl::bypass);
-
-    buildModulationParameterIds();
-
     engine::mod::ModAssignments* bandRecords[engine::MainEngine::numBandUnits];
     for (int i = 0; i < engine::MainEngine::numBandUnits; ++i)
         bandRecords[i] = &modAssignBlocks[i];
@@ -47,7 +65,7 @@ PluginProcessor::PluginProcessor()
     // The bands follow their mute parameters directly (the rules only ever set parameters).
     for (int b = 0; b < engine->getNumBandEngines(); ++b)
         if (auto* bandEngine = engine->getBandEngine (b))
-            bandEngine->setMuteSource (valueTreeState->getRawParameterValue (bandControlIds[2 * b]));
+            bandEngine->setMuteSource (rawValueAt (ruleRows[2 * b]));
     isInitialised = true;
 
     loadSettings();
@@ -429,7 +447,9 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 //==============================================================================
 void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (const int ruleCase = bandControlIds.indexOf (parameterID); ruleCase >= 0)
+    // Decoded through a table built once per process: the audio thread may be the caller.
+    const auto address = Address::of (parameterID);
+    if (const int ruleCase = ruleCaseOf (address); ruleCase >= 0)
     {
         // A full queue only happens while the message thread stalls under a flood of changes:
         // the parameter keeps its new value, and the rules run again over all six controls once
@@ -438,26 +458,25 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
             bandRulesResync.store (true);
         startTimerFromAnyThread (bandRulesTimerId, 1, bandRulesRequest);
     }
-    else if (modulationParamIds.contains (parameterID))
+    else if (address.kind == Address::Kind::modAssignment)
     {
-        for (auto& record : modAssignBlocks)
-            if (record.parameterChanged (parameterID, newValue))
-                break;
+        modAssignBlocks[recordOf (address)].assignmentChanged (address.control, newValue);
     }
-    else if (parameterID == masterBypassId)
+    else if (address.kind == Address::Kind::bandControl && address.band == Ids::masterBand
+             && (Ids::BandControl) address.control == Ids::BandControl::bypass)
     {
         masterBypass.exchange (newValue > 0.0f);
     }
     else
     {
-        engine->parameterChanged (parameterID, newValue);
+        engine->parameterChanged (address, newValue);
     }
 
     if (! isLoading.load() && isInitialised)
         startTimerFromAnyThread (presetFadeTimerId, presetMarkDelayMs, presetMarkRequest);
 }
 
-void PluginProcessor::bandControlChanged (const juce::String& parameterID, float newValue)
+void PluginProcessor::bandControlChanged (int ruleCase, float newValue)
 {
     static constexpr int muteRows[3] = { ParameterTable::lowMuteRow, ParameterTable::midMuteRow, ParameterTable::highMuteRow };
     static constexpr int soloRows[3] = { ParameterTable::lowSoloRow, ParameterTable::midSoloRow, ParameterTable::highSoloRow };
@@ -465,7 +484,8 @@ void PluginProcessor::bandControlChanged (const juce::String& parameterID, float
     bool* mute = bandMuteSoloFlags;
     bool* solo = bandMuteSoloFlags + 3;
 
-    const int ruleCase = bandControlIds.indexOf (parameterID);
+    if (! juce::isPositiveAndBelow (ruleCase, numRuleCases))
+        return;
     const int band = ruleCase / 2;
     const bool isSolo = (ruleCase % 2) == 1;
     const bool on = newValue > 0.0f;
@@ -531,30 +551,16 @@ void PluginProcessor::applyPendingBandRules()
                 return;
 
             // Some change was lost to a full queue: every control once, in row order.
-            for (int c = 0; c < bandControlIds.size(); ++c)
-                if (auto* value = valueTreeState->getRawParameterValue (bandControlIds.getReference (c)))
-                    bandControlChanged (bandControlIds.getReference (c), value->load());
+            for (int c = 0; c < numRuleCases; ++c)
+                if (auto* value = rawValueAt (ruleRows[c]))
+                    bandControlChanged (c, value->load());
             continue;
         }
-        const auto& id = bandControlIds.getReference (ruleCase);
-        if (auto* value = valueTreeState->getRawParameterValue (id))
-            bandControlChanged (id, value->load());
+        if (! juce::isPositiveAndBelow (ruleCase, numRuleCases))
+            continue;
+        if (auto* value = rawValueAt (ruleRows[ruleCase]))
+            bandControlChanged (ruleCase, value->load());
     }
-}
-
-void PluginProcessor::buildModulationParameterIds()
-{
-    modulationParamIds.clear();
-    for (int b = 0; b <= Ids::masterBand; ++b)
-        for (int u = 0; u < engine::BandEngine::numUnits; ++u)
-            for (int i = 0; i < Ids::numModAssignments; ++i)
-                modulationParamIds.add (Ids::modAssignment (b, u, i));
-
-    modAssignBlocks[masterRecord].buildParameterIds (Ids::masterBand, 0);
-    constexpr int numUnits = engine::BandEngine::numUnits;
-    for (int u = 0; u < numUnits; ++u)
-        for (int b = 0; b < Ids::numBands; ++b)
-            modAssignBlocks[numUnits * b + u].buildParameterIds (b, u);
 }
 
 void PluginProcessor::setFxOrder (int band, const int order[5])

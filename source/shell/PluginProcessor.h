@@ -83,10 +83,10 @@ public:
 
     // Parameter routing
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void bandControlChanged (const juce::String& parameterID, float newValue);
+    // A band's mute or solo by rule case (2 band + 0 for mute, 1 for solo), under stateLock.
+    void bandControlChanged (int ruleCase, float newValue);
     void applyPendingBandRules();
     void afterParameterSet() override { applyPendingBandRules(); }
-    void buildModulationParameterIds();
     void setFxOrder (int band, const int order[5]) override;
 
     // Timers (the MultiTimer set of the parameter layer)
@@ -168,9 +168,6 @@ private:
     std::atomic<int> requestedLatency { 0 };
     gui::SignalView signalView;
     engine::mod::ModAssignments modAssignBlocks[numRecords];
-    juce::Array<juce::String> modulationParamIds;
-    juce::Array<juce::String> bandControlIds;   // low mute, low solo, mid mute, ... high solo
-    juce::String masterBypassId;
 
     // Mute and solo changes (their rule cases) wait here until the message thread (or a thread
     // holding it) applies the band rules, outside every parameter's listener call: rules that set

@@ -56,9 +56,8 @@ void PluginProcessor::writeStateToXml (juce::XmlElement& xml)
 
         for (int i = 0; i < ParameterTable::numParameters; ++i)
         {
-            const auto& id = parameterTable.ids[i];
-            const auto* raw = valueTreeState->getRawParameterValue (id);
-            xml.setAttribute (id, numberText (raw != nullptr ? raw->load() : 0.0f));
+            const auto* raw = rawValueAt (i);
+            xml.setAttribute (parameterTable.attributeNames.getReference (i), numberText (raw != nullptr ? raw->load() : 0.0f));
         }
     }
 }

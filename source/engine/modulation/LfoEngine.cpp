@@ -323,7 +323,12 @@ void LfoEngine::renderRandomSteps (float* out, int n)
 //==============================================================================
 void LfoEngine::parameterChanged (LfoParams& block, const juce::String& parameterID, float value)
 {
-    switch ((Field) block.ids.indexOf (parameterID))
+    parameterChanged (block, (Field) block.ids.indexOf (parameterID), value);
+}
+
+void LfoEngine::parameterChanged (LfoParams& block, Field field, float value)
+{
+    switch (field)
     {
         case Field::wave:     block.wave.exchange (dsp::choiceIndex (value)); break;
         case Field::rate:     block.rate.exchange (value); block.rateChanged.exchange (true); break;

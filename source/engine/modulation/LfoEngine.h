@@ -103,6 +103,7 @@ public:
 
     // Writes a plain parameter value into the field its ID names; other IDs change nothing.
     static void parameterChanged (LfoParams& block, const juce::String& parameterID, float value);
+    static void parameterChanged (LfoParams& block, LfoParams::Field field, float value);
     static void buildParameterIds (LfoParams& block, int index);
 
     void recomputeRate();

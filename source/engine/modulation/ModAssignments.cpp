@@ -32,8 +32,12 @@ float ModAssignments::shapeDepth (float plainValue)
 
 bool ModAssignments::parameterChanged (const juce::String& parameterID, float value)
 {
-    const int i = ids.indexOf (parameterID);
-    if (i < 0)
+    return assignmentChanged (ids.indexOf (parameterID), value);
+}
+
+bool ModAssignments::assignmentChanged (int i, float value)
+{
+    if (! juce::isPositiveAndBelow (i, 2 * numSlots))
         return false;
 
     if (i < numSlots)

@@ -21,6 +21,9 @@ struct ModAssignments
 
     void buildParameterIds (int band, int unit);
     bool parameterChanged (const juce::String& parameterID, float value);
+    // The same by the assignment's index in `ids` order (depths 0..9, sources 10..19); false
+    // for any other index.
+    bool assignmentChanged (int index, float value);
 
     // Slot i of lane k (1..5), slot j (1..2) is 2 (k - 1) + (j - 1).
     static constexpr int slotIndex (int lane, int slot) { return 2 * (lane - 1) + (slot - 1); }

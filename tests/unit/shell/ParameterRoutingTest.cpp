@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "dsp/ParameterIds.h"
 
 #include <array>
 
@@ -109,6 +110,101 @@ TEST_F (ParameterRouting, ModulationIdsReachExactlyTheirRecord)
 
     proc->parameterChanged ("master_fx_modsrc11", 3.0f);
     EXPECT_EQ (proc->getModAssignBlock (15).source[0].load(), 3);
+}
+
+// Each effect-unit control of every band, set through its parameter, reaches that band's first
+// unit and no other unit; each LFO 1 and envelope follower 1 control reaches its field.
+TEST_F (ParameterRouting, EveryUnitAndModulationControlReachesItsOwnField)
+{
+    using Names = mbfx::dsp::ParameterIds;
+    using Unit = Names::UnitControl;
+    auto& engine = proc->getEngine();
+
+    struct UnitCase { Unit control; float value; };
+    const UnitCase unitCases[] = {
+        { Unit::knob1, 0.11f }, { Unit::knob2, 0.22f }, { Unit::knob3, 0.33f }, { Unit::knob4, 0.44f },
+        { Unit::button1, 1.0f }, { Unit::button2, 1.0f }, { Unit::button3, 1.0f }, { Unit::button4, 1.0f },
+        { Unit::slider, 0.66f }, { Unit::onOff, 0.0f }, { Unit::effectType, 7.0f },
+    };
+    auto read = [] (const mbfx::engine::EffectUnit& unit, Unit control) -> float
+    {
+        const auto& params = unit.getParams();
+        const int c = (int) control;
+        if (c <= (int) Unit::knob4)
+            return params.knob (c).load();
+        if (c <= (int) Unit::button4)
+            return params.button (c - (int) Unit::button1).load();
+        if (control == Unit::slider)
+            return unit.getMix();
+        if (control == Unit::onOff)
+            return unit.isOn() ? 1.0f : 0.0f;
+        return (float) unit.getRequestedType();
+    };
+
+    for (int b = 0; b < Names::numBands; ++b)
+        for (const auto& c : unitCases)
+        {
+            const auto id = Names::unitControl (b, 0, c.control);
+            float before[Names::numBands];
+            for (int o = 0; o < Names::numBands; ++o)
+                before[o] = read (*engine.getBandEngine (o)->getUnit (0), c.control);
+
+            setParam (*proc, id, c.value);
+
+            for (int o = 0; o < Names::numBands; ++o)
+                EXPECT_EQ (read (*engine.getBandEngine (o)->getUnit (0), c.control), o == b ? c.value : before[o])
+                    << id << ", band " << o;
+        }
+
+    using Lfo = Names::LfoControl;
+    auto& lfo = engine.getLfoParams (0);
+    setParam (*proc, Names::lfo (0, Lfo::wave), 5.0f);
+    setParam (*proc, Names::lfo (0, Lfo::rate), 0.7f);
+    setParam (*proc, Names::lfo (0, Lfo::sync), 1.0f);
+    setParam (*proc, Names::lfo (0, Lfo::phase), 0.3f);
+    setParam (*proc, Names::lfo (0, Lfo::invert), 1.0f);
+    setParam (*proc, Names::lfo (0, Lfo::offset), 0.25f);
+    setParam (*proc, Names::lfo (0, Lfo::jitter), 0.4f);
+    setParam (*proc, Names::lfo (0, Lfo::square), 1.0f);
+    setParam (*proc, Names::lfo (0, Lfo::saturate), 1.0f);
+    setParam (*proc, Names::lfo (0, Lfo::width), 0.6f);
+    setParam (*proc, Names::lfo (0, Lfo::smooth), 0.8f);
+    EXPECT_EQ (lfo.wave.load(), 5);
+    EXPECT_FLOAT_EQ (lfo.rate.load(), 0.7f);
+    EXPECT_TRUE (lfo.sync.load());
+    EXPECT_FLOAT_EQ (lfo.phase.load(), 0.3f);
+    EXPECT_TRUE (lfo.invert.load());
+    EXPECT_FLOAT_EQ (lfo.offset.load(), -0.5f);
+    EXPECT_FLOAT_EQ (lfo.jitter.load(), 0.4f);
+    EXPECT_TRUE (lfo.square.load());
+    EXPECT_TRUE (lfo.saturate.load());
+    EXPECT_FLOAT_EQ (lfo.width.load(), 0.6f);
+    EXPECT_FLOAT_EQ (lfo.smooth.load(), 0.8f);
+
+    using Env = Names::EnvelopeControl;
+    auto& env = engine.getEnvParams (0);
+    setParam (*proc, Names::envelopeFollower (0, Env::highpass), 0.1f);
+    setParam (*proc, Names::envelopeFollower (0, Env::lowpass), 0.2f);
+    setParam (*proc, Names::envelopeFollower (0, Env::attack), 0.3f);
+    setParam (*proc, Names::envelopeFollower (0, Env::release), 0.4f);
+    setParam (*proc, Names::envelopeFollower (0, Env::gain), 0.5f);
+    setParam (*proc, Names::envelopeFollower (0, Env::smooth), 0.6f);
+    setParam (*proc, Names::envelopeFollower (0, Env::amount), 0.7f);
+    setParam (*proc, Names::envelopeFollower (0, Env::delay), 0.8f);
+    setParam (*proc, Names::envelopeFollower (0, Env::invert), 1.0f);
+    setParam (*proc, Names::envelopeFollower (0, Env::sideChain), 1.0f);
+    EXPECT_FLOAT_EQ (env.hp.load(), 0.1f);
+    EXPECT_FLOAT_EQ (env.lp.load(), 0.2f);
+    EXPECT_FLOAT_EQ (env.atk.load(), 0.3f);
+    EXPECT_FLOAT_EQ (env.rel.load(), 0.4f);
+    EXPECT_FLOAT_EQ (env.gain.load(), 0.5f);
+    EXPECT_FLOAT_EQ (env.smth.load(), 0.6f);
+    EXPECT_FLOAT_EQ (env.amp.load(), 0.7f);
+    EXPECT_FLOAT_EQ (env.delay.load(), 0.8f);
+    EXPECT_TRUE (env.inv.load());
+    EXPECT_TRUE (env.sc.load());
+    // Follower 2 has no parameters and keeps its defaults.
+    EXPECT_FLOAT_EQ (engine.getEnvParams (1).atk.load(), 0.0f);
 }
 
 TEST_F (ParameterRouting, SetFxOrderWritesGuiStateAndTheBandEngine)
