@@ -30,10 +30,27 @@ bool isAcceptableXmlText (const char* utf8, size_t length, const XmlTextLimits& 
     if (utf8 == nullptr || length > limits.maxBytes)
         return false;
 
+    // The declaration may open the document; any other processing instruction is refused: inside
+    // an element and followed by text, the framework's parser steps back in front of it for ever.
+    size_t start = 0;
+    if (length >= 3 && (unsigned char) utf8[0] == 0xef && (unsigned char) utf8[1] == 0xbb && (unsigned char) utf8[2] == 0xbf)
+        start = 3;
+    while (start < length && juce::CharacterFunctions::isWhitespace (utf8[start]))
+        ++start;
+    bool declarationAllowed = true;
+
     int equalsSigns = 0;
     for (size_t i = 0; i < length; ++i)
+    {
         if (utf8[i] == '=' && ++equalsSigns > limits.maxAttributes)
             return false;
+        if (utf8[i] == '<' && i + 1 < length && utf8[i + 1] == '?')
+        {
+            if (! (declarationAllowed && i == start))
+                return false;
+            declarationAllowed = false;
+        }
+    }
 
     return ! contains (utf8, length, "<!DOCTYPE");
 }

@@ -21,8 +21,9 @@ struct XmlTextLimits
     int maxAttributes = 4096;
 };
 
-// True when the text stays within limits and has no document type declaration (its entities can
-// name files, such as /dev/zero, and expand without bound).
+// True when the text stays within limits, has no document type declaration (its entities can
+// name files, such as /dev/zero, and expand without bound) and no processing instruction but the
+// XML declaration at its start.
 bool isAcceptableXmlText (const char* utf8, size_t length, const XmlTextLimits& limits);
 
 // The document element of the text, or none when the text is not acceptable or holds no element.

@@ -36,6 +36,10 @@ TEST (GuardedXml, RefusesWhatIsBeyondTheLimitsOrDeclaresADocumentType)
         { "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY e SYSTEM \"/dev/zero\">]><a>&e;</a>", false },
         { "<!-- x --><!DOCTYPE a><a/>", false },
         { "not xml", false },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a b=\"1\"/>", true },
+        { "  <?xml version=\"1.0\"?><a/>", true },
+        { "<a><?p ?>x</a>", false },
+        { "<?xml version=\"1.0\"?><?p ?><a/>", false },
     };
 
     for (const auto& c : cases)
