@@ -30,10 +30,19 @@ bool isAcceptableXmlText (const char* utf8, size_t length, const XmlTextLimits& 
     if (utf8 == nullptr || length > limits.maxBytes)
         return false;
 
-    int equalsSigns = 0;
+    int equalsSigns = 0, elementOpenings = 0;
     for (size_t i = 0; i < length; ++i)
+    {
         if (utf8[i] == '=' && ++equalsSigns > limits.maxAttributes)
             return false;
+
+        if (utf8[i] == '<')
+        {
+            const char next = i + 1 < length ? utf8[i + 1] : 0;
+            if (next != '/' && next != '!' && next != '?' && ++elementOpenings > limits.maxElements)
+                return false;
+        }
+    }
 
     return ! contains (utf8, length, "<!DOCTYPE");
 }

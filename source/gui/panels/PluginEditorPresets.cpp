@@ -27,10 +27,7 @@ void PluginEditor::loadPresetFile (const juce::String& path)
     if (xml == nullptr)
         return;
 
-    auto& parameters = services.getValueTreeState();
-    if (PresetFile::holdsNonFiniteNumber (*xml, [&parameters] (const juce::String& name) { return parameters.getParameter (name) != nullptr; }))
-        return;
-
+    // A value that is no finite number loads as a missing one, as in any state the reader gets.
     // A foreign element loads nothing and leaves the current preset file as it was.
     if (services.loadStateFromXml (xml.get()))
         services.setCurrentPresetPath (path);
