@@ -27,8 +27,8 @@ void PluginEditor::loadPresetFile (const juce::String& path)
     if (xml == nullptr)
         return;
 
-    // A value that is no finite number loads as a missing one, as in any state the reader gets.
-    // A foreign element loads nothing and leaves the current preset file as it was.
+    // The state reader takes a value that is no finite number as a missing one. A foreign
+    // element loads nothing and leaves the current preset file as it was.
     if (services.loadStateFromXml (xml.get()))
         services.setCurrentPresetPath (path);
 }
