@@ -39,16 +39,23 @@ bool isAcceptableXmlText (const char* utf8, size_t length, const XmlTextLimits& 
         ++start;
     bool declarationAllowed = true;
 
-    int equalsSigns = 0;
+    int equalsSigns = 0, elementOpenings = 0;
     for (size_t i = 0; i < length; ++i)
     {
         if (utf8[i] == '=' && ++equalsSigns > limits.maxAttributes)
             return false;
-        if (utf8[i] == '<' && i + 1 < length && utf8[i + 1] == '?')
+
+        if (utf8[i] == '<')
         {
-            if (! (declarationAllowed && i == start))
+            const char next = i + 1 < length ? utf8[i + 1] : 0;
+            if (next == '?')
+            {
+                if (! (declarationAllowed && i == start))
+                    return false;
+                declarationAllowed = false;
+            }
+            else if (next != '/' && next != '!' && ++elementOpenings > limits.maxElements)
                 return false;
-            declarationAllowed = false;
         }
     }
 

@@ -10,7 +10,7 @@ namespace mbfx::core
 // What a text from outside (a host chunk, pasted text, a preset entry, a unit preset, the settings
 // file) may hold before the framework's XML parser sees it. Every document this plug-in writes
 // stays far below these; anything beyond them is damaged or hostile, and parsing it would cost
-// memory or time without bound. (Nesting is bounded by the parser itself.)
+// memory or time without bound.
 struct XmlTextLimits
 {
     // Bytes of UTF-8 text.
@@ -19,6 +19,13 @@ struct XmlTextLimits
     // Attributes in the whole document, counted as '=' characters (never fewer than there are
     // attributes). Each new attribute name goes into the framework's global string pool.
     int maxAttributes = 4096;
+
+    // Elements in the whole document, counted as '<' characters not followed by '/', '!' or '?'.
+    // The framework's recursive parser enters one level only at such a character of the text
+    // (an entity it parses as elements is a copy of text the outer parse skips), so the count
+    // is never below the depth it reaches, wherever a "</" hides (comments, CDATA, attribute
+    // values): the stack stays bounded whatever the parser itself allows.
+    int maxElements = 256;
 };
 
 // True when the text stays within limits, has no document type declaration (its entities can

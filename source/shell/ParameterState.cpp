@@ -1,5 +1,7 @@
 #include "shell/ParameterState.h"
 
+#include "core/NumberText.h"
+
 namespace mbfx::shell
 {
 
@@ -29,36 +31,6 @@ namespace
             if (p.getAndAdvance() != '_')
                 return false;
         }
-    }
-
-    // The framework's number reader sums the exponent's digits in an int, which more than nine
-    // significant digits overflow.
-    bool hasOverlongExponent (juce::String::CharPointerType p)
-    {
-        p = p.findEndOfWhitespace();
-        if (*p == '-' || *p == '+')
-            ++p;
-        int mantissaDigits = 0;
-        for (bool point = false;; ++p)
-        {
-            if (isAsciiDigit (*p))
-                ++mantissaDigits;
-            else if (*p == '.' && ! point)
-                point = true;
-            else
-                break;
-        }
-        if (mantissaDigits == 0 || (*p != 'e' && *p != 'E'))
-            return false;
-        ++p;
-        if (*p == '-' || *p == '+')
-            ++p;
-        while (*p == '0')
-            ++p;
-        int digits = 0;
-        for (; isAsciiDigit (*p); ++p)
-            ++digits;
-        return digits > maxIntegerDigits;
     }
 }
 
@@ -190,7 +162,7 @@ juce::String ParameterState::getFxOrder (int band) const { return getUiProperty 
 
 double ParameterState::getBandViewPos (int band) const
 {
-    return getUiProperty ("bandViewPos" + juce::String (band + 1)).getDoubleValue();
+    return core::finiteNumber (getUiProperty ("bandViewPos" + juce::String (band + 1))).value_or (0.0);
 }
 
 void ParameterState::setBandViewPos (int band, double position)
@@ -201,28 +173,13 @@ void ParameterState::setBandViewPos (int band, double position)
     setUiProperty ("bandViewPos" + juce::String (band + 1), juce::String (position));
 }
 
-bool ParameterState::readLeadingNumber (const juce::String& text, double& value)
-{
-    const auto start = text.getCharPointer().findEndOfWhitespace();
-    if (hasOverlongExponent (start))
-    {
-        value = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-
-    auto end = start;
-    value = juce::CharacterFunctions::readDoubleValue (end);
-    return end != start;
-}
-
 juce::String ParameterState::uiStateTextOrDefault (int index, const juce::String& text) const
 {
     const auto& fallback = uiStateDefaults[index].defaultValue;
     if (index >= firstBandViewPosIndex && index <= lastBandViewPosIndex)
     {
         // Read as getBandViewPos reads it: the number at the start, so "0.f" is 0.
-        double position = 0.0;
-        return readLeadingNumber (text, position) && std::isfinite (position) ? text : fallback;
+        return core::finiteNumber (text).has_value() ? text : fallback;
     }
     return isIntegerList (text) ? text : fallback;
 }

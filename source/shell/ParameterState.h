@@ -51,10 +51,6 @@ public:
     // that property expects, otherwise the property's default.
     juce::String uiStateTextOrDefault (int index, const juce::String& text) const;
 
-    // The number that starts `text`, as juce::String::getDoubleValue reads it; false when no
-    // number starts it. An exponent too long for that reader's int arithmetic reads as NaN.
-    static bool readLeadingNumber (const juce::String& text, double& value);
-
     // GUI-state property `index` (0..9) by its place in uiStateDefaults; any thread.
     juce::String getUiStateText (int index) const;
     void setUiStateText (int index, const juce::String& text);

@@ -103,6 +103,11 @@ public:
     void loadStateFromXml (const juce::XmlElement* xml);
     void loadStateFromXmlText (const juce::String& text);
 
+    // The longest state text a host chunk and a pasted text may hold. A state is about 5 KB;
+    // anything far beyond is damaged or hostile and is refused before it is parsed.
+    static constexpr size_t maxChunkTextBytes = 256 * 1024;
+    static constexpr size_t maxPastedTextBytes = 1024 * 1024;
+
     // Preset fade: out before a load, back in by the editor's restore step.
     void beginPresetFade();
     void endPresetFade();

@@ -1,42 +1,15 @@
 #include "shell/PluginProcessor.h"
 
+#include "core/GuardedXml.h"
+#include "core/NumberText.h"
+
 namespace mbfx::shell
 {
 
 namespace
 {
-    // The state element has no children. Documents nested deeper than this come from damaged
-    // or hostile input and would only exhaust the stack of the recursive XML parser.
-    constexpr int maxXmlNesting = 64;
-
-    bool nestingWithinLimit (const char* text, size_t length)
-    {
-        int depth = 0;
-        for (size_t i = 0; i + 1 < length; ++i)
-        {
-            if (text[i] != '<')
-                continue;
-            const char next = text[i + 1];
-            if (next == '/')
-                depth = juce::jmax (0, depth - 1);
-            else if (next != '?' && next != '!' && ++depth > maxXmlNesting)
-                return false;
-        }
-        return true;
-    }
-
-    // A state is a few kilobytes; pasted text is whatever the clipboard held.
-    constexpr size_t maxStateTextBytes = 1024 * 1024;
-
-    // A document type declaration is refused: its entities could expand without bound.
-    std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
-    {
-        const auto utf8 = text.toRawUTF8();
-        const auto length = std::strlen (utf8);
-        if (length > maxStateTextBytes || text.contains ("<!DOCTYPE") || ! nestingWithinLimit (utf8, length))
-            return {};
-        return juce::parseXML (text);
-    }
+    constexpr core::XmlTextLimits chunkLimits { PluginProcessor::maxChunkTextBytes };
+    constexpr core::XmlTextLimits pastedTextLimits { PluginProcessor::maxPastedTextBytes };
 
     // The general number form: at most 6 significant digits, no trailing zeros.
     juce::String numberText (float value) { return juce::String (value); }
@@ -83,7 +56,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Same framing as the framework's binary XML reader, with a guard on nesting depth.
+    // Same framing as the framework's binary XML reader; the text goes through the guarded parse.
     if (data == nullptr || sizeInBytes <= 8)
         return;
 
@@ -97,17 +70,13 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto length = (size_t) juce::jmin (sizeInBytes - 8, (int) storedLength);
 
-    // Chunks this plug-in writes are valid UTF-8; decoding anything else could read past the data.
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) length) || ! nestingWithinLimit (bytes + 8, length))
-        return;
-
-    if (auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) length)))
+    if (auto xml = core::parseGuardedXml (bytes + 8, length, chunkLimits))
         loadStateFromXml (xml.get());
 }
 
 void PluginProcessor::loadStateFromXmlText (const juce::String& text)
 {
-    if (auto xml = parseStateText (text))
+    if (auto xml = core::parseGuardedXml (text, pastedTextLimits))
         loadStateFromXml (xml.get());
 }
 
@@ -155,13 +124,11 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
             if (! firstStateLoad && isLocked (i))
                 continue;
 
-            // A missing attribute loads as 0; so does a value that is not a finite number. The
-            // reading guards the framework's number parser against over-long exponents.
-            double value = 0.0;
-            readLeadingNumber (xml->getStringAttribute (parameterTable.ids[i]), value);
+            // A missing attribute loads as 0; so does a value that is not a finite number.
+            const auto value = core::finiteNumber (xml->getStringAttribute (parameterTable.ids[i]));
             const auto& range = parameterTable.ranges.getReference (i);
-            setParameterValue (i, std::isfinite (value) ? (float) juce::jlimit ((double) range.start, (double) range.end, value)
-                                                        : 0.0f);
+            setParameterValue (i, value.has_value() ? (float) juce::jlimit ((double) range.start, (double) range.end, *value)
+                                                    : 0.0f);
         }
 
         // A mark still pending from a change made before the load belongs to the old preset.

@@ -1,6 +1,7 @@
 #include "PluginHost.h"
 #include "ExpectedParameters.h"
 #include "StateAttributes.h"
+#include "HostileXml.h"
 
 using host::Kind;
 using testing_support::sixDigits;
@@ -22,6 +23,43 @@ namespace
             values.emplace_back (i, v);
         }
         return values;
+    }
+}
+
+namespace
+{
+    // The plug-in's chunk frame around a state text, as the plug-in itself writes it.
+    juce::MemoryBlock chunkAround (const juce::String& text)
+    {
+        const auto body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + text;
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) body.getNumBytesAsUTF8());
+        out << body;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::String oneLine (const juce::XmlElement& xml)
+    {
+        return xml.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
+    }
+
+    void expectWorkingInstance (juce::AudioPluginInstance& p)
+    {
+        juce::AudioBuffer<float> io (2, 256);
+        io.clear();
+        io.setSample (0, 0, 1.0f);
+        host::process (p, io);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (io.getSample (ch, i)));
+        for (auto* param : host::pluginParameters (p))
+        {
+            ASSERT_TRUE (std::isfinite (param->getValue()));
+            EXPECT_GE (param->getValue(), 0.0f);
+            EXPECT_LE (param->getValue(), 1.0f);
+        }
     }
 }
 
@@ -124,5 +162,98 @@ TEST_P (StateHost, DamagedProjectStateLeavesTheInstanceWorking)
     {
         EXPECT_GE (param->getValue(), 0.0f);
         EXPECT_LE (param->getValue(), 1.0f);
+    }
+}
+
+// Hostile chunks in a project: nesting with its closing tags hidden (comments, CDATA, attribute
+// values, entities), a million distinct attribute names, a document type reading /dev/zero.
+// Each is refused before the parser could exhaust the stack, the memory or the time: the host
+// keeps running, the state loaded before stays, the instance still works.
+TEST_P (StateHost, HostileChunksAreRefusedAndTheStateStays)
+{
+    using namespace testing_support::hostile;
+    auto p = host::load (GetParam());
+    ASSERT_NE (p, nullptr);
+    const auto rows = expected::allRows();
+    for (auto [i, v] : spread())
+        host::setPlain (*p, i, v, rows[(size_t) i].end);
+    juce::AudioBuffer<float> io (2, 256);
+    io.clear();
+    host::process (*p, io);
+
+    // The changes mark the preset as modified, on the plug-in's timer.
+    ASSERT_TRUE (host::pumpUntil ([&p] { return host::presetNameFromState (*p).endsWithChar ('*'); }));
+
+    juce::MemoryBlock project;
+    p->getStateInformation (project);
+    const auto before = host::pluginStateXml (*p);
+    ASSERT_NE (before, nullptr);
+
+    auto hostileXml = host::pluginStateXml (*p);
+    ASSERT_NE (hostileXml, nullptr);
+    hostileXml->setAttribute ("presetName", "Hostile");
+    for (int i = 0; i < 155; i += 3)
+        hostileXml->setAttribute (rows[(size_t) i].id, 0.0);
+    const auto valid = oneLine (*hostileXml);
+
+    std::vector<std::pair<std::string, juce::String>> cases;
+    for (const auto& n : nestings)
+        cases.push_back ({ std::string ("nesting hidden as ") + n.how + " in 200 KB", nestedInside (valid, n, depthWithin (valid, n, 200 * 1024), false) });
+    cases.push_back ({ "60000 levels in comments (720 KB)", nestedInside (valid, nestings[1], 60000, false) });
+    cases.push_back ({ "a million distinct attribute names (12 MB)", withDistinctAttributes (valid, 1000000) });
+    cases.push_back ({ "16000 distinct attribute names in 200 KB", withDistinctAttributes (valid, 16000) });
+    cases.push_back ({ "an entity from /dev/zero", withDeviceDoctype (valid, false) });
+    cases.push_back ({ "a document type from /dev/zero", withDeviceDoctype (valid, true) });
+
+    for (const auto& [what, text] : cases)
+    {
+        SCOPED_TRACE (what);
+        const auto blob = host::withPluginChunk (project, chunkAround (text));
+        p->setStateInformation (blob.getData(), (int) blob.getSize());
+        const auto after = host::pluginStateXml (*p);
+        ASSERT_NE (after, nullptr);
+        ASSERT_EQ (after->getNumAttributes(), before->getNumAttributes());
+        for (int i = 0; i < before->getNumAttributes(); ++i)
+            EXPECT_EQ (after->getAttributeValue (i), before->getAttributeValue (i)) << before->getAttributeName (i);
+        expectWorkingInstance (*p);
+    }
+
+    // The same state a few levels deep is a state with children: it loads.
+    const auto blob = host::withPluginChunk (project, chunkAround (nestedInside (valid, nestings[1], 3, true)));
+    p->setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (host::presetNameFromState (*p), "Hostile");
+}
+
+// A value that is no finite number in a project's chunk loads as a missing one: 0, never 1 for
+// an exponent that would wrap around in the framework's reader.
+TEST_P (StateHost, NonFiniteNumbersInAChunkLoadAsMissing)
+{
+    auto p = host::load (GetParam());
+    ASSERT_NE (p, nullptr);
+    const auto rows = expected::allRows();
+    int row = -1;
+    for (int i = 0; i < 155 && row < 0; ++i)
+        if (! rows[(size_t) i].meta && ! rows[(size_t) i].stepped && rows[(size_t) i].end == 1.0f && rows[(size_t) i].def > 0.0f)
+            row = i;
+    ASSERT_GE (row, 0);
+
+    juce::MemoryBlock project;
+    p->getStateInformation (project);
+    auto xml = host::pluginStateXml (*p);
+    ASSERT_NE (xml, nullptr);
+
+    for (const auto& number : testing_support::hostile::nonFiniteNumberTexts())
+    {
+        SCOPED_TRACE (number);
+        host::setPlain (*p, row, 0.75f, 1.0f);
+        xml->setAttribute (rows[(size_t) row].id, number);
+        const auto blob = host::withPluginChunk (project, chunkAround (oneLine (*xml)));
+        p->setStateInformation (blob.getData(), (int) blob.getSize());
+        auto* param = host::pluginParameters (*p)[row];
+        EXPECT_TRUE (host::pumpUntil ([param] { return param->getValue() == 0.0f; })) << rows[(size_t) row].id;
+        const auto saved = host::pluginStateXml (*p);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getStringAttribute (rows[(size_t) row].id), "0");
+        expectWorkingInstance (*p);
     }
 }

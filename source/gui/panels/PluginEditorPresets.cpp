@@ -27,11 +27,8 @@ void PluginEditor::loadPresetFile (const juce::String& path)
     if (xml == nullptr)
         return;
 
-    auto& parameters = services.getValueTreeState();
-    if (PresetFile::holdsNonFiniteNumber (*xml, [&parameters] (const juce::String& name) { return parameters.getParameter (name) != nullptr; }))
-        return;
-
-    // A foreign element loads nothing and leaves the current preset file as it was.
+    // The state reader takes a value that is no finite number as a missing one. A foreign
+    // element loads nothing and leaves the current preset file as it was.
     if (services.loadStateFromXml (xml.get()))
         services.setCurrentPresetPath (path);
 }

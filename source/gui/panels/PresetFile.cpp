@@ -1,32 +1,9 @@
 #include "gui/panels/PresetFile.h"
 
-#include <cmath>
+#include "core/GuardedXml.h"
 
 namespace mbfx::gui
 {
-
-namespace
-{
-    // The state element has no children; deeper documents would only exhaust the stack of the
-    // recursive XML parser.
-    constexpr int maxXmlNesting = 64;
-
-    bool nestingWithinLimit (const juce::String& text)
-    {
-        int depth = 0;
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            if (p.getAndAdvance() != '<')
-                continue;
-            const auto next = *p;
-            if (next == '/')
-                depth = juce::jmax (0, depth - 1);
-            else if (next != '?' && next != '!' && ++depth > maxXmlNesting)
-                return false;
-        }
-        return true;
-    }
-}
 
 std::unique_ptr<juce::XmlElement> PresetFile::readStateXml (const juce::File& file)
 {
@@ -54,31 +31,7 @@ std::unique_ptr<juce::XmlElement> PresetFile::readStateXml (const juce::File& fi
 
 std::unique_ptr<juce::XmlElement> PresetFile::parseXmlText (const juce::String& text)
 {
-    if (text.contains ("<!DOCTYPE") || ! nestingWithinLimit (text))
-        return {};
-
-    return juce::parseXML (text);
-}
-
-bool PresetFile::holdsNonFiniteNumber (const juce::XmlElement& element, const std::function<bool (const juce::String&)>& isNumber)
-{
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        if (! isNumber (element.getAttributeName (i)))
-            continue;
-        const auto text = element.getAttributeValue (i).trim().toLowerCase().trimCharactersAtStart ("+-");
-        if (text == "nan" || text == "inf" || text == "infinity")
-            return true;
-        if (text.containsOnly ("0123456789.e+-") && text.containsAnyOf ("0123456789")
-            && ! std::isfinite (text.getDoubleValue()))
-            return true;
-    }
-
-    for (const auto* child : element.getChildIterator())
-        if (holdsNonFiniteNumber (*child, isNumber))
-            return true;
-
-    return false;
+    return core::parseGuardedXml (text, core::XmlTextLimits { (size_t) maxEntryBytes });
 }
 
 juce::String PresetFile::entryText (const juce::XmlElement& state)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include <functional>
 
 namespace mbfx::gui
 {
@@ -17,19 +16,14 @@ namespace PresetFile
     constexpr int entryCompressionLevel = 1;
 
     // The root element of the first entry's XML; none when the file cannot be opened, is not
-    // an archive, has no entry, holds more than maxEntryBytes, or holds no XML element. A
-    // document with a document type declaration is refused (its entities could expand without
-    // bound), as is one nested deeper than a state document ever is.
+    // an archive, has no entry, holds more than maxEntryBytes, or holds no XML element. The text
+    // is parsed as parseXmlText parses it.
     std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file);
 
-    // The root element of an XML text; none when the text holds no element, has a document type
-    // declaration or nests deeper than a preset document ever does.
+    // The root element of an XML text of at most maxEntryBytes; none when the text holds no
+    // element, has a document type declaration (its entities could expand without bound) or
+    // holds far more elements or attributes than a state document ever does.
     std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
-
-    // True when an attribute that holds a number (isNumber says which, by name), anywhere in the
-    // element, reads as a number that is not finite ("nan", "inf", "-inf", an exponent beyond the
-    // double range): such a file was damaged or made by hand, and loads nothing.
-    bool holdsNonFiniteNumber (const juce::XmlElement& element, const std::function<bool (const juce::String&)>& isNumber);
 
     // The entry's text: the standard declaration with the encoding "UTF-8", lines ending in
     // CR LF, attribute lists wrapped after 60 characters.

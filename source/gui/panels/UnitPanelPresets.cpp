@@ -2,6 +2,8 @@
 #include "gui/panels/PresetFile.h"
 #include "gui/panels/UnitPanel.h"
 
+#include "core/NumberText.h"
+
 #include <cmath>
 
 // Unit presets: the menu of the "Menu" button, saving, loading and the unit-preset folder.
@@ -43,8 +45,10 @@ namespace mbfx::gui
             if (value == nullptr)
                 return missing;
 
-            const auto number = value->toString().getDoubleValue();
-            return std::isfinite (number) ? number : missing;
+            const auto number = core::leadingNumber (value->toString());
+            if (! number.has_value())
+                return 0.0;
+            return std::isfinite (*number) ? *number : missing;
         }
 
         KnobValues readValues (const juce::ValueTree& tree, const std::array<juce::String, 5>& names)

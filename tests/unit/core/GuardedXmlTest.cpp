@@ -51,6 +51,50 @@ TEST (GuardedXml, RefusesWhatIsBeyondTheLimitsOrDeclaresADocumentType)
     }
 }
 
+// Each level the recursive parser enters starts at a '<' of the text that is not followed by
+// '/', '!' or '?', so counting those bounds its depth wherever a "</" hides: in a comment, a
+// CDATA section, an attribute value, or an entity the parser reads as elements.
+TEST (GuardedXml, ElementsAreCountedWhereverAClosingTagHides)
+{
+    const XmlTextLimits limits { 1 << 20, 4096, 8 };
+    const auto nested = [] (const char* level, int depth, const char* before = "", const char* after = "")
+    {
+        return "<r>" + juce::String (before) + juce::String::repeatedString (level, depth) + after
+               + juce::String::repeatedString ("</a>", depth) + "</r>";
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        bool parses;
+    };
+    const Case cases[] = {
+        { "seven plain levels", nested ("<a>", 7), true },
+        { "eight plain levels", nested ("<a>", 8), false },
+        { "seven levels hidden in comments", nested ("<a><!--</-->", 7), true },
+        { "eight levels hidden in comments", nested ("<a><!--</-->", 8), false },
+        { "eight levels hidden in CDATA", nested ("<a><![CDATA[</]]>", 8), false },
+        { "eight levels hidden in attribute values", nested ("<a b=\"</\">", 8), false },
+        { "eight levels behind entities in attribute values", nested ("<a b=\"&\"></a>;\">", 8), false },
+        { "eight levels inside an entity in text", nested ("<a><!--</-->", 8, "&", ";"), false },
+        { "eight levels behind a space", nested ("< a>", 8), false },
+        { "eight siblings", "<r>" + juce::String::repeatedString ("<a/>", 8) + "</r>", false },
+        { "comments, declarations and CDATA are no elements",
+          "<?xml version=\"1.0\"?><!-- <a> --><r><![CDATA[<]]><?pi?>" + juce::String::repeatedString ("<!-- x -->", 100) + "</r>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (parseGuardedXml (c.text, limits) != nullptr, c.parses);
+    }
+
+    // Deep enough to exhaust the stack of an unguarded parse, and refused before it.
+    for (const char* level : { "<a><!--</-->", "<a><![CDATA[</]]>", "<a b=\"</\">" })
+        EXPECT_EQ (parseGuardedXml (nested (level, 80000), { 4 << 20 }), nullptr) << level;
+}
+
 TEST (GuardedXml, BytesThatAreNotUtf8AreRefused)
 {
     const char bytes[] = { '<', 'a', ' ', 'b', '=', '"', (char) 0xc3, '"', '/', '>' };

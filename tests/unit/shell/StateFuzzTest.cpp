@@ -1,5 +1,6 @@
 #include "StateAttributes.h"
 #include "StateHelpers.h"
+#include "HostileXml.h"
 
 #include <climits>
 #include <cstdlib>
@@ -170,12 +171,16 @@ namespace
             }
         }
 
-        // Children inside the state element, levels around it, or tags never closed.
+        // Children inside the state element, levels around it, or tags never closed; each "</"
+        // of a level may hide in a comment, a CDATA section, an attribute value or an entity.
         void nest (Str& s)
         {
-            static const int depths[] = { 1, 2, 10, 63, 64, 65, 100, 1000, 20000 };
+            static const int depths[] = { 1, 2, 10, 63, 64, 65, 100, 255, 256, 257, 1000, 20000 };
             const int depth = depths[rng.nextInt ((int) std::size (depths))];
-            const auto open = juce::String::repeatedString ("<a>", depth);
+            const auto& nesting = testing_support::hostile::nestings[(size_t) rng.nextInt ((int) std::size (testing_support::hostile::nestings))];
+            auto open = juce::String::repeatedString (nesting.open, depth);
+            if (nesting.insideEntity)
+                open = "&" + open + ";";
             const auto close = juce::String::repeatedString ("</a>", depth);
 
             const auto end = s.rfind (as<Str> ("/>"));

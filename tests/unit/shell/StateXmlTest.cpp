@@ -1,5 +1,6 @@
 #include "StateAttributes.h"
 #include "StateHelpers.h"
+#include "HostileXml.h"
 
 using namespace mbfx::shell;
 
@@ -199,14 +200,16 @@ TEST (StateXmlDamage, JunkValuesLoadAsInRangeNumbers)
         { "1e300", 1.0f }, { "abc", 0.0f }, { "0.25xyz", 0.25f }, { "", 0.0f }, { "7", 1.0f },
         // Exponents too long for the framework's int arithmetic: infinite or zero, so 0.
         { "1e99999999999", 0.0f }, { "-1e-99999999999", 0.0f },
+        // Never 1 (an exponent that wraps to 0), and NaN however it is spelt: 0.
+        { "1e4294967296", 0.0f }, { "nan(123)", 0.0f }, { "\xc2\xa0nan", 0.0f }, { "\xc2\xa0" "0.5", 0.5f },
     };
 
     for (const auto& c : cases)
     {
         PluginProcessor p;
         auto xml = p.createStateXml();
-        xml->setAttribute ("low_unit1_knob1", c.text);
-        xml->setAttribute ("low_unit1_fxtype", c.text);
+        xml->setAttribute ("low_unit1_knob1", juce::String (juce::CharPointer_UTF8 (c.text)));
+        xml->setAttribute ("low_unit1_fxtype", juce::String (juce::CharPointer_UTF8 (c.text)));
         p.loadStateFromXml (xml.get());
         EXPECT_EQ (getParam (p, "low_unit1_knob1"), c.expected) << "'" << c.text << "'";
         const float type = getParam (p, "low_unit1_fxtype");
@@ -224,6 +227,8 @@ TEST (StateXmlDamage, GuiStateTextsWithoutTheirNumbersLoadAsDefaults)
         { "bandViewPos2", "inf", "0.f" },           { "bandViewPos2", "-inf", "0.f" },
         { "bandViewPos2", "nan", "0.f" },           { "bandViewPos2", "1e999", "0.f" },
         { "bandViewPos2", "1e99999999999", "0.f" }, { "bandViewPos2", "abc", "0.f" },
+        { "bandViewPos2", "1e4294967296", "0.f" },  { "bandViewPos2", "nan(123)", "0.f" },
+        { "bandViewPos2", "\xc2\xa0nan", "0.f" },
         { "bandViewPos2", "", "0.f" },              { "bandViewPos1", "123.457", "123.457" },
         { "bandViewPos1", "-0.5", "-0.5" },         { "bandViewPos1", "1e-05", "1e-05" },
         { "bandViewPos1", "1e38", "1e38" },         { "bandViewPos3", "12abc", "12abc" },
@@ -244,7 +249,7 @@ TEST (StateXmlDamage, GuiStateTextsWithoutTheirNumbersLoadAsDefaults)
     {
         PluginProcessor p;
         auto xml = p.createStateXml();
-        xml->setAttribute (c.property, c.text);
+        xml->setAttribute (c.property, juce::String (juce::CharPointer_UTF8 (c.text)));
         p.loadStateFromXml (xml.get());
         const juce::String expected (c.expected);
         EXPECT_EQ (p.getUiState().getProperty (c.property).toString(), expected) << c.property << "='" << c.text << "'";
@@ -279,4 +284,125 @@ TEST (StateXmlDamage, DeeplyNestedTextIsRefusedWithoutExhaustingTheStack)
     p.setStateInformation (out.getData(), (int) out.getDataSize());
 
     EXPECT_EQ (getParam (p, "high_unit1_knob4"), 0.3f);
+}
+
+namespace
+{
+    juce::MemoryBlock chunkWithText (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    // The hostile texts of one surface, built from a valid state whose longest text allowed is
+    // maxBytes.
+    std::vector<std::pair<std::string, juce::String>> hostileStates (const juce::String& valid, size_t maxBytes)
+    {
+        using namespace testing_support::hostile;
+        std::vector<std::pair<std::string, juce::String>> cases;
+        for (const auto& n : nestings)
+        {
+            cases.push_back ({ std::string ("nesting hidden as ") + n.how + " up to the size cap",
+                               nestedInside (valid, n, depthWithin (valid, n, maxBytes), false) });
+            cases.push_back ({ std::string ("nesting hidden as ") + n.how + ", 300 levels closed",
+                               nestedInside (valid, n, 300, true) });
+        }
+        cases.push_back ({ "60000 levels in comments (720 KB)", nestedInside (valid, nestings[1], 60000, false) });
+
+        static const auto millionNames = withDistinctAttributes (valid, 1000000);
+        cases.push_back ({ "a million distinct attribute names (12 MB)", millionNames });
+        cases.push_back ({ "distinct attributes up to the size cap",
+                           withDistinctAttributes (valid, (int) ((maxBytes - valid.getNumBytesAsUTF8()) / 13)) });
+        cases.push_back ({ "an entity from /dev/zero", withDeviceDoctype (valid, false) });
+        cases.push_back ({ "a document type from /dev/zero", withDeviceDoctype (valid, true) });
+        return cases;
+    }
+}
+
+// Hostile states through both ways in (host chunk, pasted text): refused before the parser
+// could exhaust the stack, the memory or the time, and the state loaded before stays as it was.
+// The same nesting a few levels deep is an ordinary state with children and loads.
+TEST (StateXmlDamage, HostileStatesAreRefusedAndLeaveTheStateIntact)
+{
+    PluginProcessor source;
+    source.presetName = "Hostile";
+    juce::String valid;
+    source.getStateAsXmlText (valid);
+    const auto header = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
+
+    struct Surface
+    {
+        const char* name;
+        size_t maxBytes;
+        std::function<void (PluginProcessor&, const juce::String&)> load;
+    };
+    const Surface surfaces[] = {
+        { "host chunk", PluginProcessor::maxChunkTextBytes - header.length(),
+          [&header] (PluginProcessor& p, const juce::String& text) { loadChunk (p, chunkWithText (header + text)); } },
+        { "pasted text", PluginProcessor::maxPastedTextBytes,
+          [] (PluginProcessor& p, const juce::String& text) { p.loadStateFromXmlText (text); } },
+    };
+
+    for (const auto& surface : surfaces)
+    {
+        PluginProcessor p;
+        setSpread (p);
+        p.presetName = "Before";
+        const auto before = p.createStateXml()->toString();
+
+        for (const auto& [what, text] : hostileStates (valid, surface.maxBytes))
+        {
+            SCOPED_TRACE (std::string (surface.name) + ": " + what);
+            surface.load (p, text);
+            EXPECT_TRUE (p.firstStateLoad) << "refused, so not a load";
+            EXPECT_EQ (p.createStateXml()->toString(), before);
+            expectAllInRange (p, what);
+        }
+
+        for (const auto& n : testing_support::hostile::nestings)
+        {
+            SCOPED_TRACE (std::string (surface.name) + ": three levels as " + n.how);
+            PluginProcessor target;
+            setSpread (target);
+            surface.load (target, testing_support::hostile::nestedInside (valid, n, 3, true));
+            EXPECT_FALSE (target.firstStateLoad);
+            EXPECT_EQ (target.presetName.toString(), "Hostile");
+        }
+    }
+}
+
+// Numbers that are not finite to the one number reader load as missing ones through every way
+// in: parameters 0, view positions their default.
+TEST (StateXmlDamage, NonFiniteNumbersLoadAsMissingThroughChunkAndText)
+{
+    for (const auto& text : testing_support::hostile::nonFiniteNumberTexts())
+    {
+        for (const bool asChunk : { true, false })
+        {
+            SCOPED_TRACE ((asChunk ? "chunk: '" : "text: '") + text.toStdString() + "'");
+            PluginProcessor p;
+            setParam (p, "mid_unit1_knob3", 0.75f);
+            auto xml = p.createStateXml();
+            xml->setAttribute ("mid_unit1_knob3", text);
+            xml->setAttribute ("bandViewPos3", text);
+            if (asChunk)
+            {
+                juce::MemoryBlock chunk;
+                juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+                loadChunk (p, chunk);
+            }
+            else
+            {
+                p.loadStateFromXmlText (xml->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()));
+            }
+            EXPECT_FALSE (p.firstStateLoad);
+            EXPECT_EQ (getParam (p, "mid_unit1_knob3"), 0.0f);
+            EXPECT_EQ (p.getUiState().getProperty ("bandViewPos3").toString(), "0.f");
+            expectAllInRange (p, text.toStdString());
+        }
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "gui/panels/PresetFile.h"
 
+#include "HostileXml.h"
+
 using namespace mbfx::gui;
 using testing_support::getParam;
 using testing_support::setParam;
@@ -290,9 +292,9 @@ TEST_F (PresetSaveTest, DamagedPresetFilesLoadNothingUnusable)
         { "over the cap", fileWith ("big.zip", valid.replace ("<VUZODOVA2DEZA", "<VUZODOVA2DEZA pad=\"" + juce::String::repeatedString ("x", (int) PresetFile::maxEntryBytes) + "\"")), false },
         { "DOCTYPE", fileWith ("dtd.zip", "<!DOCTYPE VUZODOVA2DEZA [<!ENTITY e \"x\">]>" + valid.fromFirstOccurrenceOf ("?>", false, false)), false },
         { "wrong tag", fileWith ("tag.zip", valid.replace ("VUZODOVA2DEZA", "SOMETHINGELSE")), false },
-        { "nan values", fileWith ("nan.zip", withValue ("high_unit1_fxtype", "nan").replace ("\"0.5\"", "\"NaN\"")), false },
-        { "inf values", fileWith ("inf.zip", withValue ("low_bandctrl_out", "inf").replace ("\"1\"", "\"-inf\"")), false },
-        { "huge exponents", fileWith ("exp.zip", valid.replace ("\"0.5\"", "\"1e99999999\"")), false },
+        { "nan values", fileWith ("nan.zip", withValue ("high_unit1_fxtype", "nan").replace ("\"0.5\"", "\"NaN\"")), true },
+        { "inf values", fileWith ("inf.zip", withValue ("low_bandctrl_out", "inf").replace ("\"1\"", "\"-inf\"")), true },
+        { "huge exponents", fileWith ("exp.zip", valid.replace ("\"0.5\"", "\"1e99999999\"")), true },
         { "a preset named NaN", fileWith ("named.zip", valid.replace ("presetName=\"Valid", "presetName=\"NaN")), true },
     };
 
@@ -315,5 +317,110 @@ TEST_F (PresetSaveTest, DamagedPresetFilesLoadNothingUnusable)
         EXPECT_EQ (processor->lastPresetFolder, c.loads ? c.file.getFullPathName() : juce::String ("/presets/Before.zip"));
         EXPECT_EQ (processor->getOutputGainTarget(), 1.0f);
         EXPECT_FALSE (editor->isLoadBusy());
+    }
+}
+
+namespace
+{
+    class HostilePresetTest : public PresetSaveTest
+    {
+    protected:
+        // Loads `file` as the preset menu does, or as a drop onto the editor does.
+        void loadThrough (bool dropped, const juce::File& file)
+        {
+            if (dropped)
+            {
+                editor->filesDropped ({ file.getFullPathName() }, 5, 5);
+                editor->timerCallback (PluginEditor::droppedFileTimer);
+                editor->timerCallback (PluginEditor::restoreTimer);
+            }
+            else
+            {
+                editor->presetPaths = { file.getFullPathName() };
+                runPresetItem (1);
+            }
+        }
+
+        const juce::String valid = testing_support::stateTextAfter ([] (mbfx::shell::PluginProcessor& p) { p.setPresetName ("Hostile"); });
+    };
+}
+
+// Hostile preset archives, chosen in the menu and dropped: refused before the parser could
+// exhaust the stack, the memory or the time. The state and the current file stay as they were;
+// the same nesting a few levels deep is a state with children and loads.
+TEST_F (HostilePresetTest, HostileEntriesAreRefusedFromTheMenuAndTheDrop)
+{
+    using namespace testing_support::hostile;
+    const auto maxBytes = (size_t) PresetFile::maxEntryBytes;
+
+    std::vector<std::pair<std::string, juce::String>> cases;
+    for (const auto& n : nestings)
+        cases.push_back ({ std::string ("nesting hidden as ") + n.how + " up to the entry cap",
+                           nestedInside (valid, n, depthWithin (valid, n, maxBytes), false) });
+    cases.push_back ({ "a million distinct attribute names", withDistinctAttributes (valid, 1000000) });
+    cases.push_back ({ "80000 distinct attributes within the entry cap", withDistinctAttributes (valid, 80000) });
+    cases.push_back ({ "an entity from /dev/zero", withDeviceDoctype (valid, false) });
+    cases.push_back ({ "a document type from /dev/zero", withDeviceDoctype (valid, true) });
+
+    setDistinctValues (5);
+    processor->setPresetName ("Before");
+    processor->setCurrentPresetPath ("/presets/Before.zip");
+    const auto before = processor->createStateXml()->toString();
+
+    for (const auto& [what, text] : cases)
+    {
+        const auto file = testing_support::writePresetArchive (presets.getChildFile ("hostile.zip"), "x.vopreset", text);
+        for (const bool dropped : { false, true })
+        {
+            SCOPED_TRACE (what + (dropped ? " (dropped)" : " (menu)"));
+            loadThrough (dropped, file);
+            EXPECT_EQ (processor->createStateXml()->toString(), before);
+            EXPECT_EQ (processor->getOutputGainTarget(), 1.0f);
+            EXPECT_FALSE (editor->isLoadBusy());
+        }
+    }
+
+    for (const auto& n : nestings)
+    {
+        SCOPED_TRACE (std::string ("three levels as ") + n.how);
+        const auto file = testing_support::writePresetArchive (presets.getChildFile ("shallow.zip"), "x.vopreset",
+                                                               nestedInside (valid, n, 3, true));
+        processor->setPresetName ("Before");
+        loadThrough (true, file);
+        EXPECT_EQ (processor->presetName.toString(), "Hostile");
+        EXPECT_EQ (processor->lastPresetFolder, file.getFullPathName());
+    }
+}
+
+// A value that no reader takes as a finite number loads as a missing one (parameters 0, view
+// positions their default), and the rest of the preset loads with it.
+TEST_F (HostilePresetTest, NonFiniteNumbersLoadAsMissingFromTheMenuAndTheDrop)
+{
+    for (const auto& number : testing_support::hostile::nonFiniteNumberTexts())
+    {
+        auto xml = juce::parseXML (valid);
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("mid_unit1_knob3", number);
+        xml->setAttribute ("low_unit1_fxtype", number);
+        xml->setAttribute ("bandViewPos3", number);
+        xml->setAttribute ("high_unit1_knob1", 0.625);
+        const auto file = PresetFile::writeArchive (presets.getChildFile ("numbers.zip"), "x.vopreset", *xml)
+                              ? presets.getChildFile ("numbers.zip") : juce::File();
+        ASSERT_NE (file, juce::File());
+
+        for (const bool dropped : { false, true })
+        {
+            SCOPED_TRACE ("'" + number.toStdString() + (dropped ? "' (dropped)" : "' (menu)"));
+            setDistinctValues (6);
+            processor->setBandViewPos (2, 42.0);
+            loadThrough (dropped, file);
+            EXPECT_EQ (processor->lastPresetFolder, file.getFullPathName());
+            EXPECT_EQ (processor->presetName.toString(), "Hostile");
+            EXPECT_EQ (getParam (*processor, "mid_unit1_knob3"), 0.0f);
+            EXPECT_EQ (getParam (*processor, "low_unit1_fxtype"), 0.0f);
+            EXPECT_EQ (getParam (*processor, "high_unit1_knob1"), 0.625f);
+            EXPECT_EQ (processor->getBandViewPos (2), 0.0);
+            EXPECT_EQ (processor->getOutputGainTarget(), 1.0f);
+        }
     }
 }

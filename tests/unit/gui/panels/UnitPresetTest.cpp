@@ -4,6 +4,8 @@
 #include "gui/panels/UnitList.h"
 #include "gui/panels/UnitPanel.h"
 
+#include "HostileXml.h"
+
 #include <map>
 
 using namespace mbfx::gui;
@@ -410,6 +412,16 @@ TEST_F (UnitPresetTest, DamagedOrOddPresetsLoadTheDefaultsAndFoldedSources)
           "<votnd fxindex=\"3\" knobUnit1_mainknob=\"nan\" knobUnit1_modknob1_dep=\"inf\" sliderUnit_slider=\"-inf\""
           " knobUnit2_modknob2_dep=\"1e999\" button1=\"NaN\" knobUnit3_modknob1_src=\"inf\"/>",
           3, {} },
+        { "numbers the number reader takes as not finite count as missing, fxindex too (never 1)",
+          juce::String (juce::CharPointer_UTF8 ("<votnd fxindex=\"1e4294967296\" knobUnit1_mainknob=\"nan(123)\""
+                                                " knobUnit1_modknob1_dep=\"\xc2\xa0nan\" knobUnit2_modknob2_dep=\"-1e-99999999999\""
+                                                " sliderUnit_slider=\"1e99999999999\" button2=\"1e4294967296\"/>")),
+          0, {} },
+        { "a few levels of children hidden in comments load",
+          testing_support::hostile::nestedInside ("<votnd fxindex=\"4\" knobUnit1_mainknob=\"0.25\"/>",
+                                                  testing_support::hostile::nestings[1], 3, true),
+          4, { { "knob1", 0.25f } } },
+        { "fxindex behind a no-break space", juce::String (juce::CharPointer_UTF8 ("<votnd fxindex=\"\xc2\xa0" "7\"/>")), 7, {} },
         { "text that is no number reads 0",
           "<votnd fxindex=\"3\" knobUnit4_modknob1_dep=\"deep\" knobUnit2_mainknob=\"\" button2=\"yes\"/>",
           3, { { "moddep41", 0.0f } } },
@@ -460,7 +472,25 @@ TEST_F (UnitPresetTest, FilesThatAreNoUnitPresetChangeNothing)
         { "nested deeper than any preset", juce::String::repeatedString ("<a>", 5000) + juce::String::repeatedString ("</a>", 5000) },
     };
 
-    for (const auto& c : cases)
+    // Hostile files: refused before the parser could exhaust the stack, the memory or the time.
+    using namespace testing_support::hostile;
+    const juce::String valid = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<votnd fxindex=\"4\" knobUnit1_mainknob=\"0.25\"/>\n";
+    const auto maxBytes = (size_t) UnitPresetMenu::maxFileBytes;
+    std::vector<RefusedCase> hostileCases;
+    std::vector<std::string> hostileNames;
+    for (const auto& n : nestings)
+        hostileNames.push_back (std::string ("nesting hidden as ") + n.how + " up to the size cap");
+    for (size_t k = 0; k < std::size (nestings); ++k)
+        hostileCases.push_back ({ hostileNames[k].c_str(), nestedInside (valid, nestings[k], depthWithin (valid, nestings[k], maxBytes), false) });
+    hostileCases.push_back ({ "a million distinct attribute names", withDistinctAttributes (valid, 1000000) });
+    hostileCases.push_back ({ "80000 distinct attributes within the size cap", withDistinctAttributes (valid, 80000) });
+    hostileCases.push_back ({ "an entity from /dev/zero", withDeviceDoctype (valid, false) });
+    hostileCases.push_back ({ "a document type from /dev/zero", withDeviceDoctype (valid, true) });
+
+    std::vector<RefusedCase> allCases (std::begin (cases), std::end (cases));
+    allCases.insert (allCases.end(), hostileCases.begin(), hostileCases.end());
+
+    for (const auto& c : allCases)
     {
         SCOPED_TRACE (c.what);
         folder.deleteRecursively();
