@@ -95,10 +95,10 @@ if [ "$mode" != "plain" ]; then
   configure_sanitized "$asan_dir" address \
     || { echo "test: sanitizer configuration failed" >&2; exit 1; }
   cmake --build "$asan_dir" -j "$jobs" --target vo_unit_tests || { echo "test: sanitizer build failed" >&2; exit 1; }
-  echo "test: engine, effect, state, editor, knob, meter, signal view, band, unit, unit-preset, master, crossover, display and modulation panel tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  echo "test: engine, effect, state, editor, knob, meter, signal view, band, unit, unit-preset, master, crossover, display and modulation panel and settings file tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$asan_dir/tests/vo_unit_tests" --gtest_brief=1 \
-    --gtest_filter='FxNode*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ProcessorAudioThread*:LockFreeQueue*:ModAssignBlock*:CaptureHandOff*:StateFuzz*:StateXmlDamage*:Regression*:PluginEditor*:DeferredLoad*:MainPanel*:*EditorLooks*:PresetFile*:EditorServices*:KnobTest*:SampleDisplayTest*:LevelMeterTest*:SignalViewTest*:ModulationDisplayPanelTest*:BandPanelTest*:UnitListTest*:ParameterRouting.SetFxOrder*:PresetSave*:PresetMenu*:MainMenu*:*TopBar*:DesktopOpener*:DragHandleTest*:ModSlotTest*:UnitKnobPanelTest*:UnitPanel*:UnitPresetTest*:MasterPanelTest*:CrossoverPanelTest*:EqualiserPanelTest*:LfoPanelTest*:EnvelopeFollowerPanelTest*:ModulationPanelTest*' \
+    --gtest_filter='FxNode*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ProcessorAudioThread*:LockFreeQueue*:ModAssignBlock*:CaptureHandOff*:StateFuzz*:StateXmlDamage*:Regression*:PluginEditor*:DeferredLoad*:MainPanel*:*EditorLooks*:PresetFile*:EditorServices*:KnobTest*:SampleDisplayTest*:LevelMeterTest*:SignalViewTest*:ModulationDisplayPanelTest*:BandPanelTest*:UnitListTest*:ParameterRouting.SetFxOrder*:PresetSave*:PresetMenu*:MainMenu*:*TopBar*:DesktopOpener*:DragHandleTest*:ModSlotTest*:UnitKnobPanelTest*:UnitPanel*:UnitPresetTest*:MasterPanelTest*:CrossoverPanelTest*:EqualiserPanelTest*:LfoPanelTest*:EnvelopeFollowerPanelTest*:ModulationPanelTest*:SettingsFile*:SettingsSharing*:SettingsFuzz*' \
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
   stage_done "AddressSanitizer"
 
