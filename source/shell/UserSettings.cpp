@@ -172,7 +172,8 @@ SharedSettingsFile::Contents SharedSettingsFile::read (const juce::File& setting
     }
 
     const auto xml = parseChecked (static_cast<const char*> (data.getData()), data.getSize());
-    if (xml == nullptr || ! xml->hasTagName (fileTag))
+    // The framework's test of the tag, without its assertion on a different case.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (fileTag))
         return contents;
 
     for (auto* e : xml->getChildWithTagNameIterator (valueTag))
