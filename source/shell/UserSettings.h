@@ -31,8 +31,69 @@ private:
     Notifier notifier { *this };
 };
 
+// The settings file of the user, shared by every instance of the plug-in in every host process.
+// It keeps the framework's XML properties format (a PROPERTIES element with one VALUE element per
+// key), so that every version of the plug-in reads what another wrote.
+//
+// Reading: the file is read only when it is a small regular file (a named pipe is never opened)
+// and parsed only after its size, its markup and its attributes have been checked, so a damaged
+// or hostile file cannot hang or crash the instance that reads it; such a file reads as
+// unreadable and the instance starts with the defaults.
+//
+// Writing changes only what the caller names, on top of what the file holds at that moment:
+// under a lock that every instance in every process takes, the file is read again, the changes
+// are set, and the result replaces the file at once (written beside, then renamed over it), so
+// no instance puts back a value another one changed and no concurrent write is lost.
+//
+// A file that exists but cannot be read (damaged, truncated, not a settings file) is never
+// overwritten: the first write after it renames it to "<file name>.unreadable" beside it (or a
+// free numbered variant of that name) and then writes the new file, so a user who finds their
+// preset folder gone can still recover it from that copy. Reading alone never touches it.
+//
+// A write that fails (no lock, full disk, read-only folder) keeps its changes: the next write
+// and closeFiles try them again.
+class SharedSettingsFile
+{
+public:
+    enum class Status { absent, readable, unreadable };
+
+    struct Contents
+    {
+        Status status = Status::absent;
+        juce::StringPairArray values { false };   // in file order; empty unless readable
+    };
+
+    // Names the file; nothing is read or written until asked.
+    void open (const juce::File& settingsFile);
+    bool isOpen() const { return file != juce::File(); }
+    const juce::File& getFile() const { return file; }
+
+    // What the file holds now.
+    Contents read() const;
+    static Contents read (const juce::File& settingsFile);
+
+    // Sets `changes` on top of the file's present values, adds the keys of `missing` that the
+    // file does not hold, and writes the file if that changed anything. True when the file holds
+    // the result afterwards.
+    bool write (const juce::StringPairArray& changes, const juce::StringPairArray& missing);
+
+    // Tries once more to write changes whose write failed.
+    void closeFiles();
+
+    // The file a write renames an unreadable settings file to.
+    static juce::File unreadableCopyName (const juce::File& settingsFile);
+
+private:
+    bool writeLocked();
+
+    juce::File file;
+    juce::StringPairArray pendingChanges { false }, pendingMissing { false };
+};
+
 // Settings that live outside the host project (preset folders, window size and scale, resizer
-// options, OpenGL switch) plus the description of the current preset.
+// options, OpenGL switch) plus the description of the current preset. Each instance reads the
+// shared settings file once, when it loads them; a save writes the keys whose values this
+// instance changed since (and any key the file lacks), never the others.
 class UserSettings : public MidiLearn
 {
 public:
@@ -63,7 +124,7 @@ public:
     // opening a native dialog; the hook answers through presetFolderChosen.
     std::function<void (const juce::File& startFolder)> folderChooserHook;
 
-    juce::ApplicationProperties settings;
+    SharedSettingsFile settings;
     bool firstBlockDone = false;
     bool openGlOn = false;
     juce::String lastPresetFolder;
@@ -82,6 +143,13 @@ public:
 
 private:
     static float clampScale (double scale);
+
+    // Every key with the text this instance would write for it now, in file order.
+    juce::StringPairArray currentTexts() const;
+
+    // The texts of the keys as this instance last read or wrote them: a save writes only the
+    // keys whose text differs, so values another instance changed meanwhile stay.
+    juce::StringPairArray knownTexts { false };
 };
 
 } // namespace mbfx::shell

@@ -1,37 +1,9 @@
 #include <gtest/gtest.h>
-#include "shell/UserSettings.h"
-#include <cstdlib>
+#include "SettingsTestSupport.h"
 
 using namespace mbfx::shell;
 
-// Each test gets an empty home folder, so the settings file starts absent.
-struct SettingsFile : ::testing::Test
-{
-    juce::File home = juce::File::createTempFile ("vo-settings-home");
-    juce::String previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-
-    void SetUp() override
-    {
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
-
-    juce::File settingsFile() const { return UserSettings::settingsOptions().getDefaultFile(); }
-
-    void writeSettings (std::initializer_list<std::pair<const char*, juce::var>> values)
-    {
-        juce::PropertiesFile file (UserSettings::settingsOptions());
-        for (auto& [k, v] : values)
-            file.setValue (k, v);
-        ASSERT_TRUE (file.save());
-    }
-};
+struct SettingsFile : settings_tests::SettingsHome {};
 
 TEST_F (SettingsFile, LivesInTheUsersVendorFolder)
 {
@@ -131,18 +103,146 @@ TEST_F (SettingsFile, UnchangedValuesWriteNothing)
     EXPECT_FALSE (settingsFile().exists());
 }
 
-TEST_F (SettingsFile, DamagedFileLeavesTheDefaults)
+TEST_F (SettingsFile, DamagedFileLeavesTheDefaultsAndIsKeptBesideOnTheFirstWrite)
 {
     settingsFile().getParentDirectory().createDirectory();
-    for (const char* junk : { "not xml at all", "<PROPERTIES><VALUE name=\"window_width\"", "\x01\x02\xff\xfe" })
+    for (const char* junk : { "not xml at all", "<PROPERTIES><VALUE name=\"window_width\"", "\x01\x02\xff\xfe", "<OTHER/>" })
     {
-        ASSERT_TRUE (settingsFile().replaceWithData (junk, std::strlen (junk)));
+        SCOPED_TRACE (junk);
+        for (const auto& f : settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false))
+            f.deleteFile();
+        writeBytes (settingsFile(), junk);
+
         UserSettings s;
         s.loadSettings();
-        EXPECT_EQ (s.getWindowSize(), std::make_pair (838, 497)) << junk;
-        EXPECT_EQ (s.scaleFactor, 1.0f);
-        EXPECT_TRUE (s.resizeRightCorner);
+        settings_tests::expectDefaults (s, junk);
+        EXPECT_EQ (bytesOf (settingsFile()), junk) << "loading alone changes nothing";
+
+        s.setScaleFactor (1.5f);
+        const auto copy = settingsFile().getSiblingFile ("VU-ZODOVA2 deza.ini.unreadable");
+        EXPECT_EQ (bytesOf (copy), junk) << "the damaged file is kept beside, byte for byte";
+        const auto stored = onDisk();
+        EXPECT_EQ (stored["window_scalefactor"], "1.5");
+        EXPECT_EQ (stored.size(), 8) << "a file that replaces an unreadable one holds every key";
     }
+}
+
+TEST_F (SettingsFile, ATruncatedFileKeepsTheUsersFolderBesideAndEachDamagedFileGetsItsOwnCopy)
+{
+    writeSettings ({ { "presetLocation", "/home/someone/My Presets" }, { "window_scalefactor", 1.3 } });
+    const auto whole = bytesOf (settingsFile());
+    const auto cut = whole.substr (0, whole.size() - 20);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        writeBytes (settingsFile(), cut);
+        UserSettings s;
+        s.loadSettings();
+        s.setResizeRightCorner (false);
+    }
+
+    const auto first = settingsFile().getSiblingFile ("VU-ZODOVA2 deza.ini.unreadable");
+    EXPECT_EQ (bytesOf (first), cut);
+    const auto copies = settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.unreadable");
+    EXPECT_EQ (copies.size(), 2) << "a second damaged file does not replace the first copy";
+    for (const auto& c : copies)
+        EXPECT_EQ (bytesOf (c), cut) << c.getFullPathName();
+    EXPECT_EQ (onDisk()["resize_rightcorner"], "0");
+}
+
+TEST_F (SettingsFile, NumbersReadThroughTheOneNumberReader)
+{
+    // Text that is no number reads as 0 (the framework's rule); a number that is not finite, or
+    // whose exponent is too long to read, counts as missing.
+    struct Case { const char* key; const char* stored; float scale; int width; bool openGl; };
+    const Case cases[] = {
+        { "window_scalefactor", "1e4294967296", 1.0f, 838, false },
+        { "window_scalefactor", "1e-4294967296", 1.0f, 838, false },
+        { "window_scalefactor", "1e400", 1.0f, 838, false },
+        { "window_scalefactor", "nan", 1.0f, 838, false },
+        { "window_scalefactor", "nan(123)", 1.0f, 838, false },
+        { "window_scalefactor", "\xc2\xa0-inf", 1.0f, 838, false },
+        { "window_scalefactor", "abc", 0.4f, 838, false },
+        { "window_scalefactor", " 2.25", 2.25f, 838, false },
+        { "window_width", "1e4294967296", 1.0f, 838, false },
+        { "window_width", "99999999999", 1.0f, INT_MAX, false },
+        { "window_width", "-99999999999", 1.0f, 838, false },   // below 1: unset
+        { "window_width", "1200.9", 1.0f, 1200, false },
+        { "window_width", "inf", 1.0f, 838, false },
+        { "openglonoff", "4294967296", 1.0f, 838, true },
+        { "openglonoff", "nan", 1.0f, 838, false },
+        { "openglonoff", "1e99999999999", 1.0f, 838, false },
+        { "openglonoff", "1", 1.0f, 838, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String (c.key) + " = " + juce::String (juce::CharPointer_UTF8 (c.stored));
+        SCOPED_TRACE (what);
+        writeSettings ({ { c.key, juce::String (juce::CharPointer_UTF8 (c.stored)) } });
+        UserSettings s;
+        s.loadSettings();
+        EXPECT_EQ (s.scaleFactor, c.scale);
+        EXPECT_EQ (s.getWindowSize().first, c.width);
+        EXPECT_EQ (s.openGlOn, c.openGl);
+        settingsFile().deleteFile();
+    }
+}
+
+TEST_F (SettingsFile, AWriteKeepsKeysItDoesNotKnowAndTheFileFormat)
+{
+    writeSettings ({ { "someOtherKey", "kept" }, { "window_scalefactor", 2.0 }, { "xmlValue", "<a b=\"1\"/>" } });
+    const auto before = onDisk();
+
+    UserSettings s;
+    s.loadSettings();
+    s.setScaleFactor (1.5f);
+
+    const auto after = onDisk();
+    EXPECT_EQ (after["someOtherKey"], "kept");
+    EXPECT_EQ (after["xmlValue"], before["xmlValue"]);
+    EXPECT_EQ (after.getAllKeys()[0], "someOtherKey") << "keys keep their place";
+    EXPECT_EQ (after["window_scalefactor"], "1.5");
+
+    // The same document the framework's properties file writes for these values.
+    juce::PropertiesFile framework (settingsFile().getSiblingFile ("framework.ini"), UserSettings::settingsOptions());
+    framework.getAllProperties() = after;
+    ASSERT_TRUE (framework.save());
+    EXPECT_EQ (bytesOf (settingsFile()), bytesOf (framework.getFile()));
+}
+
+TEST_F (SettingsFile, AnUnchangedSaveLeavesTheFileAlone)
+{
+    writeSettings ({ { "presetLocation", "/p" } });
+    UserSettings s;
+    s.loadSettings();
+    s.saveSettings();
+    const auto bytes = bytesOf (settingsFile());
+    EXPECT_EQ (onDisk().size(), 8) << "the missing keys were added";
+
+    // A file older than any write: a second save with nothing changed writes nothing.
+    const juce::Time old (2001, 1, 1, 0, 0);
+    ASSERT_TRUE (settingsFile().setLastModificationTime (old));
+    s.saveSettings();
+    EXPECT_EQ (settingsFile().getLastModificationTime(), old);
+    EXPECT_EQ (bytesOf (settingsFile()), bytes);
+}
+
+TEST_F (SettingsFile, AFailedWriteIsTriedAgainOnClose)
+{
+    writeSettings ({ { "presetLocation", "/p" } });
+    {
+        UserSettings s;
+        s.loadSettings();
+
+        // A folder in the file's place: nothing can be written (also for the super-user).
+        ASSERT_TRUE (settingsFile().deleteFile());
+        ASSERT_TRUE (settingsFile().createDirectory());
+        s.setScaleFactor (2.0f);
+        EXPECT_TRUE (settingsFile().isDirectory());
+        ASSERT_TRUE (settingsFile().deleteRecursively());
+    }
+    EXPECT_EQ (onDisk()["window_scalefactor"], "2.0");
+    EXPECT_EQ (onDisk()["presetLocation"], "/p");
 }
 
 TEST_F (SettingsFile, FolderChooserStartsAboveTheCurrentFolderAndSavesTheChoice)
