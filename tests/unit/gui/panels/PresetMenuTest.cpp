@@ -115,7 +115,8 @@ TEST_F (PresetMenuTest, ASymbolicLinkLoopIsListedOnceAndEnds)
     preset ("A/p.zip");
     ASSERT_TRUE (presets.getChildFile ("A").createSymbolicLink (presets.getChildFile ("A/loop"), true));
 
-    EXPECT_EQ (describe (editor->buildPresetMenuInto (presets.getFullPathName(), {})), "A {|1 p|}|loop {|2 p|}");
+    EXPECT_EQ (describe (editor->buildPresetMenuInto (presets.getFullPathName(), {})), "A {|1 p|}")
+        << "a link back to a listed folder lists nothing again";
 }
 
 TEST_F (PresetMenuTest, ArrowsWrapAroundTheList)

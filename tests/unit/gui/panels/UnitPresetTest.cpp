@@ -376,11 +376,14 @@ TEST_F (UnitPresetTest, SavedNamesKeepTheirOwnExtensionOrGainIt)
     save (0, juce::File());
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true).size(), before);
 
-    // A unit disabled when the chooser completes leaves the created file empty.
+    // A unit disabled when the chooser completes writes nothing, not even an empty file, and
+    // says so.
+    const auto nameBefore = unit (0).currentPresetName.toString();
     unit (0).setEnabled (false);
     save (0, folder.getChildFile ("Disabled"));
-    ASSERT_TRUE (folder.getChildFile ("Disabled.votnd").existsAsFile());
-    EXPECT_EQ (folder.getChildFile ("Disabled.votnd").getSize(), 0);
+    EXPECT_FALSE (folder.getChildFile ("Disabled.votnd").exists());
+    EXPECT_EQ (unit (0).currentPresetName.toString(), nameBefore);
+    EXPECT_EQ (warnings, juce::StringArray ("The preset could not be saved."));
 }
 
 TEST_F (UnitPresetTest, DamagedOrOddPresetsLoadTheDefaultsAndFoldedSources)
@@ -533,8 +536,8 @@ TEST_F (UnitPresetTest, ASymbolicLinkLoopEndsTheScan)
     preset ("Sub/p.votnd");
     ASSERT_TRUE (folder.getChildFile ("Sub").createSymbolicLink (folder.getChildFile ("Sub/loop"), true));
 
-    EXPECT_EQ (describeUnitMenu (unit (0).createPresetMenu()),
-               kFixedMenuStart + "Sub {1004 p}|loop {1005 p}" + kFixedMenuEnd);
+    EXPECT_EQ (describeUnitMenu (unit (0).createPresetMenu()), kFixedMenuStart + "Sub {1004 p}" + kFixedMenuEnd)
+        << "a link back to a listed folder lists nothing again";
 }
 
 TEST_F (UnitPresetTest, AnEmptyOrRelativeFolderSettingListsTheDefaultFolder)
@@ -553,7 +556,7 @@ TEST_F (UnitPresetTest, AnEmptyOrRelativeFolderSettingListsTheDefaultFolder)
     }
 }
 
-TEST_F (UnitPresetTest, OpenPresetFolderOpensOnlyAnExistingFolder)
+TEST_F (UnitPresetTest, OpenPresetFolderOpensAnExistingFolderOrFile)
 {
     auto& u = unit (0);
 
@@ -575,25 +578,29 @@ TEST_F (UnitPresetTest, OpenPresetFolderOpensOnlyAnExistingFolder)
     }
     EXPECT_EQ (warnings.size(), 1);
 
-    // Deleted since the menu opened, or a file: the warning, nothing opened.
-    const auto gone = home.folder.getChildFile ("Gone");
+    // Any existing entry opens, a file too.
     const auto file = home.folder.getChildFile ("file.votnd");
     ASSERT_TRUE (file.replaceWithText ("x"));
-    for (const auto& location : { gone, file })
-    {
-        SCOPED_TRACE (location.getFullPathName());
-        gone.createDirectory();
-        processor->fxUnitPresetLocation = location.getFullPathName();
-        u.createPresetMenu();
-        gone.deleteRecursively();
-        warnings.clear();
-        warnedComponents.clear();
-        desktop.openedFolders.clear();
-        u.presetMenuItemChosen (UnitPresetMenu::openFolderItem);
-        EXPECT_EQ (warnings, juce::StringArray ("Preset folder not found"));
-        EXPECT_EQ (warnedComponents, std::vector<juce::Component*> { &u }) << "the warning belongs to the unit";
-        EXPECT_TRUE (desktop.openedFolders.isEmpty());
-    }
+    processor->fxUnitPresetLocation = file.getFullPathName();
+    u.createPresetMenu();
+    desktop.openedFolders.clear();
+    u.presetMenuItemChosen (UnitPresetMenu::openFolderItem);
+    EXPECT_EQ (desktop.openedFolders, juce::StringArray (file.getFullPathName()));
+    EXPECT_EQ (warnings.size(), 1);
+
+    // Deleted since the menu opened: the warning, nothing opened.
+    const auto gone = home.folder.getChildFile ("Gone");
+    gone.createDirectory();
+    processor->fxUnitPresetLocation = gone.getFullPathName();
+    u.createPresetMenu();
+    gone.deleteRecursively();
+    warnings.clear();
+    warnedComponents.clear();
+    desktop.openedFolders.clear();
+    u.presetMenuItemChosen (UnitPresetMenu::openFolderItem);
+    EXPECT_EQ (warnings, juce::StringArray ("Preset folder not found"));
+    EXPECT_EQ (warnedComponents, std::vector<juce::Component*> { &u }) << "the warning belongs to the unit";
+    EXPECT_TRUE (desktop.openedFolders.isEmpty());
 }
 
 TEST_F (UnitPresetTest, SetPresetFolderStoresTheChoice)
