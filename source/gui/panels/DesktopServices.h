@@ -40,7 +40,7 @@ struct DesktopServices
     std::function<juce::String()> getClipboardText;
     std::function<void (const juce::String& text)> setClipboardText;
 
-    // Shows an existing folder in the file manager.
+    // Opens an existing folder (in the file manager) or file with the desktop's default handler.
     std::function<void (const juce::File& folder)> openFolder;
 
     std::function<void (const juce::URL& url)> openUrl;

@@ -1,5 +1,10 @@
 #include "gui/panels/MainMenu.h"
+#include "gui/panels/FileAccess.h"
 #include "gui/panels/PresetFile.h"
+
+#include <algorithm>
+#include <deque>
+#include <set>
 
 namespace mbfx::gui
 {
@@ -86,16 +91,128 @@ void MainMenu::showMainMenu (juce::Rectangle<int> editorBounds, juce::Component*
 }
 
 //==============================================================================
+namespace
+{
+    // Folder modification times are kept to the millisecond or coarser (two seconds on some
+    // file systems): a folder changed this close to a scan may change again unseen.
+    const juce::RelativeTime kTimeResolution = juce::RelativeTime::seconds (2.0);
+
+    struct PendingFolder
+    {
+        juce::File folder;
+        juce::String canonicalPath; // empty for a link not yet resolved
+        int depth = 0;
+    };
+}
+
 PresetFolderListing PresetFolderListing::of (const juce::File& root, const juce::String& wildcard)
 {
     PresetFolderListing listing;
-    const auto subFolders = root.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, true, "*",
-                                                 juce::File::FollowSymlinks::noCycles);
-    for (const auto& subFolder : sortedByPath (subFolders))
-        listing.subFolders.push_back ({ subFolder, sortedByPath (subFolder.findChildFiles (juce::File::findFiles, false, wildcard)) });
+    listing.scannedRoot = root;
+    listing.scannedWildcard = wildcard;
+    const auto started = juce::Time::getCurrentTime();
 
-    listing.files = sortedByPath (root.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, wildcard));
+    // Real folders are read breadth first; links wait until no real folder is left, so that a
+    // folder inside the scan is listed under its own path, not under a link to it.
+    std::deque<PendingFolder> folders, links;
+    std::set<juce::String> visited;
+    if (const auto rootPath = FileAccess::canonicalPathOf (root); rootPath.isNotEmpty() && root.isDirectory())
+    {
+        visited.insert (rootPath);
+        folders.push_back ({ root, rootPath, 0 });
+    }
+    else
+    {
+        listing.stamps.push_back ({ root, root.getLastModificationTime() });
+    }
+
+    int entriesLeft = maxEntries;
+    while (entriesLeft > 0)
+    {
+        PendingFolder next;
+        if (! folders.empty())
+        {
+            next = std::move (folders.front());
+            folders.pop_front();
+        }
+        else if (! links.empty())
+        {
+            next = std::move (links.front());
+            links.pop_front();
+            next.canonicalPath = FileAccess::canonicalPathOf (next.folder);
+            if (next.canonicalPath.isEmpty() || ! visited.insert (next.canonicalPath).second)
+                continue;
+        }
+        else
+        {
+            break;
+        }
+
+        const bool isRoot = next.depth == 0;
+        if (! isRoot && (int) listing.subFolders.size() >= maxFolders)
+            break;
+
+        listing.stamps.push_back ({ next.folder, next.folder.getLastModificationTime() });
+
+        juce::Array<juce::File> files, childFolders;
+        for (const auto& entry : juce::RangedDirectoryIterator (next.folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            if (--entriesLeft < 0)
+                break;
+
+            const auto file = entry.getFile();
+            if (entry.isDirectory())
+            {
+                if (! entry.isHidden() && next.depth < maxDepth)
+                    childFolders.add (file);
+            }
+            else if ((! isRoot || ! entry.isHidden()) && file.getFileName().matchesWildcard (wildcard, true)
+                     && FileAccess::isRegularFile (file))
+            {
+                files.add (file);
+            }
+        }
+
+        for (const auto& child : sortedByPath (childFolders))
+        {
+            if (child.isSymbolicLink())
+            {
+                links.push_back ({ child, {}, next.depth + 1 });
+                continue;
+            }
+
+            // A real folder inside a resolved one is resolved by its name.
+            const auto canonicalPath = juce::File (next.canonicalPath).getChildFile (child.getFileName()).getFullPathName();
+            if (visited.insert (canonicalPath).second)
+                folders.push_back ({ child, canonicalPath, next.depth + 1 });
+        }
+
+        if (isRoot)
+            listing.files = sortedByPath (files);
+        else
+            listing.subFolders.push_back ({ next.folder, sortedByPath (files) });
+    }
+
+    std::sort (listing.subFolders.begin(), listing.subFolders.end(), [] (const SubFolder& a, const SubFolder& b)
+               { return ByPathIgnoringCase::compareElements (a.folder, b.folder) < 0; });
+
+    listing.reusable = std::all_of (listing.stamps.begin(), listing.stamps.end(),
+                                    [&started] (const Stamp& s) { return s.modified < started - kTimeResolution; });
     return listing;
+}
+
+bool PresetFolderListing::isCurrentFor (const juce::File& root, const juce::String& wildcard) const
+{
+    return reusable && root == scannedRoot && wildcard == scannedWildcard
+           && std::all_of (stamps.begin(), stamps.end(),
+                           [] (const Stamp& s) { return s.folder.getLastModificationTime() == s.modified; });
+}
+
+const PresetFolderListing& MainMenu::listingOf (const juce::File& root)
+{
+    if (! lastListing.has_value() || ! lastListing->isCurrentFor (root, wildcard))
+        lastListing = PresetFolderListing::of (root, wildcard);
+    return *lastListing;
 }
 
 void MainMenu::buildPresetMenu (juce::PopupMenu& menu, juce::String& folder, const juce::String& currentPath)
@@ -106,7 +223,7 @@ void MainMenu::buildPresetMenu (juce::PopupMenu& menu, juce::String& folder, con
     const juce::File root (folder);
     folder = root.getFullPathName();
 
-    const auto listing = PresetFolderListing::of (root, wildcard);
+    const auto& listing = listingOf (root);
     for (const auto& subFolder : listing.subFolders)
     {
         juce::PopupMenu subMenu;
@@ -115,6 +232,20 @@ void MainMenu::buildPresetMenu (juce::PopupMenu& menu, juce::String& folder, con
     }
 
     addPresetItems (menu, listing.files, currentPath);
+}
+
+void MainMenu::collectPresetPaths (const juce::String& folder)
+{
+    presetPaths.clear();
+    if (! juce::File::isAbsolutePath (folder))
+        return;
+
+    const auto& listing = listingOf (juce::File (folder));
+    for (const auto& subFolder : listing.subFolders)
+        for (const auto& file : subFolder.files)
+            presetPaths.add (file.getFullPathName());
+    for (const auto& file : listing.files)
+        presetPaths.add (file.getFullPathName());
 }
 
 void MainMenu::addPresetItems (juce::PopupMenu& menu, const juce::Array<juce::File>& files, const juce::String& currentPath)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <vector>
 
 namespace mbfx::gui
@@ -34,10 +35,21 @@ struct MainMenuItemId
 // What a preset menu lists of a folder: every folder below it at any depth, hidden ones skipped,
 // each with its own files that match the wildcard, hidden ones included; then the folder's own
 // files that match, hidden ones skipped. Folders and files are sorted by full path ignoring case,
-// so a folder comes before the folders inside it. Symbolic links that lead back into the scan are
-// not followed again.
+// so a folder comes before the folders inside it. Only regular files are listed: a named pipe or
+// a device would block whoever opens it.
+//
+// Each real folder is listed once, however many symbolic links lead to it: under its own path
+// when it lies in the scan, else under the first link to it (breadth first, by name), so links
+// that lead back into the scan are not followed again. The scan is bounded, so that any folder
+// (a whole system folder, links that fan out) lists at once: folders at most maxDepth levels
+// below the root, at most maxFolders folders listed and maxEntries folder entries (of any kind)
+// read in all; what lies beyond a bound is left out.
 struct PresetFolderListing
 {
+    static constexpr int maxDepth = 16;
+    static constexpr int maxFolders = 1000;
+    static constexpr int maxEntries = 10000;
+
     struct SubFolder
     {
         juce::File folder;
@@ -48,6 +60,24 @@ struct PresetFolderListing
     juce::Array<juce::File> files;
 
     static PresetFolderListing of (const juce::File& root, const juce::String& wildcard);
+
+    // True when a scan of root with wildcard now would give this listing again: the same scan,
+    // and no folder it read has been modified since (a file added, removed or renamed in a
+    // folder changes the folder's modification time). A scan of folders modified within the
+    // file system's time resolution of it never counts as current.
+    bool isCurrentFor (const juce::File& root, const juce::String& wildcard) const;
+
+private:
+    struct Stamp
+    {
+        juce::File folder;
+        juce::Time modified;
+    };
+
+    juce::File scannedRoot;
+    juce::String scannedWildcard;
+    std::vector<Stamp> stamps;
+    bool reusable = false;
 };
 
 // The main menu and the preset menu, and the state they share: the preset files of the last
@@ -72,13 +102,16 @@ public:
 
     // Adds the preset files below folder to menu and to presetPaths: every folder below it, at
     // any depth, as a sub-menu of the top level named after the folder, then the folder's own
-    // files. Item IDs continue the path list's numbering; the item of currentPath is ticked.
-    // Replaces folder by its full path. Symbolic links that lead back into the scan are not
-    // followed again.
+    // files (PresetFolderListing). Item IDs continue the path list's numbering; the item of
+    // currentPath is ticked. Replaces folder by its full path. The last scan is reused while
+    // none of its folders has changed.
     void buildPresetMenu (juce::PopupMenu& menu, juce::String& folder, const juce::String& currentPath);
 
     // Clears the path list and returns the preset menu of folder.
     juce::PopupMenu buildPresetMenuInto (juce::String folder, const juce::String& currentPath);
+
+    // Clears the path list and fills it as buildPresetMenuInto would, without a menu.
+    void collectPresetPaths (const juce::String& folder);
 
     // The file of preset item id when it still exists as a file (path set to it); else none.
     juce::File getPresetFileForItem (int id, juce::String& path) const;
@@ -102,6 +135,11 @@ public:
 
 private:
     void addPresetItems (juce::PopupMenu& menu, const juce::Array<juce::File>& files, const juce::String& currentPath);
+
+    // The listing of root: the last one while it is current, else a new scan.
+    const PresetFolderListing& listingOf (const juce::File& root);
+
+    std::optional<PresetFolderListing> lastListing;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainMenu)
 };

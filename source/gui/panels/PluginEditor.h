@@ -97,13 +97,14 @@ public:
     void loadPresetFile (const juce::String& path);
 
     // Save writes over the current preset file; Save as, or Save without a current file, asks
-    // for a name first.
+    // for a name first. A save that fails says so in a message box.
     void savePreset (bool saveAs);
     void createSaveChooser (const juce::File& initialFolder);
 
     // The save-as chooser's choice (none when it was cancelled). The preset is written as
     // "<name>.zip" holding "<name>.vopreset", however the name ends; replacing an existing
-    // archive other than the file chosen is asked first.
+    // archive other than the file chosen is asked first. A folder, a bare extension or a folder
+    // without write access saves nothing and says so.
     void saveAsChosen (const juce::File& chosen);
 
     // Writes the state as archive, with entryFile's name as the entry and its preset name as

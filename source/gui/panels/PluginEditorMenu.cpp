@@ -59,7 +59,7 @@ void PluginEditor::openPresetFolder()
         return;
 
     const auto path = services.getPresetFolder();
-    if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+    if (juce::File::isAbsolutePath (path) && juce::File (path).exists())
         desktop.openFolder (juce::File (path));
     else
         desktop.showAlert ("Presets folder not found!");

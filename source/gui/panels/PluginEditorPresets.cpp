@@ -1,3 +1,4 @@
+#include "gui/panels/FileAccess.h"
 #include "gui/panels/PluginEditor.h"
 #include "gui/panels/PresetFile.h"
 
@@ -9,6 +10,7 @@ namespace
 {
     const char* const kEntryExtension = ".vopreset";
     const char* const kArchiveExtension = ".zip";
+    const char* const kSaveFailedMessage = "The preset could not be saved.";
 
     // The extension of a file name: from its last "." on, or nothing.
     juce::String extensionOf (const juce::String& fileName)
@@ -48,7 +50,8 @@ void PluginEditor::savePreset (bool saveAs)
     }
 
     const juce::File currentFile (current);
-    writePresetFile (currentFile.withFileExtension (kEntryExtension), currentFile.withFileExtension (kArchiveExtension));
+    if (! writePresetFile (currentFile.withFileExtension (kEntryExtension), currentFile.withFileExtension (kArchiveExtension)))
+        desktop.showAlert (kSaveFailedMessage);
 }
 
 void PluginEditor::createSaveChooser (const juce::File& initialFolder)
@@ -81,14 +84,21 @@ void PluginEditor::saveAsChosen (const juce::File& chosen)
     if (extensionOf (fileName) == kArchiveExtension)
         fileName = fileName.dropLastCharacters ((int) std::strlen (kArchiveExtension));
 
-    if (! folder.hasWriteAccess())
-        return;
-
     if (! extensionOf (fileName).equalsIgnoreCase (kEntryExtension))
         fileName += kEntryExtension;
 
     const auto entryFile = folder.getChildFile (fileName);
     const auto archive = entryFile.withFileExtension (kArchiveExtension);
+
+    // A chooser never returns a folder ("." or "..") or a bare extension (".zip"), but a typed
+    // name can: nothing is written then, and certainly not beside the chosen folder.
+    if (chosen.isDirectory() || PresetFile::presetNameOf (entryFile.getFullPathName()).isEmpty()
+        || ! FileAccess::isPlainFileName (archive.getFileName()) || archive.getParentDirectory() != folder
+        || ! folder.hasWriteAccess())
+    {
+        desktop.showAlert (kSaveFailedMessage);
+        return;
+    }
 
     // The chooser asked about the file chosen; the archive written may be another one.
     if (archive != chosen && archive.exists())
@@ -110,6 +120,8 @@ void PluginEditor::savePresetAs (const juce::File& entryFile, const juce::File& 
     services.setLastSaveFolder (entryFile.getParentDirectory().getFullPathName());
     if (writePresetFile (entryFile, archive))
         services.setCurrentPresetPath (archive.getFullPathName());
+    else
+        desktop.showAlert (kSaveFailedMessage);
 }
 
 bool PluginEditor::writePresetFile (const juce::File& entryFile, const juce::File& archive)
@@ -144,7 +156,7 @@ void PluginEditor::showPresetMenu (juce::Button& presetButton)
 void PluginEditor::stepPreset (bool next)
 {
     const auto current = services.getCurrentPresetPath();
-    buildPresetMenuInto (services.getPresetFolder(), current);
+    collectPresetPaths (services.getPresetFolder());
 
     const int count = presetPaths.size();
     const int index = presetPaths.indexOf (current);

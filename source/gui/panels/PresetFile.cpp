@@ -1,4 +1,5 @@
 #include "gui/panels/PresetFile.h"
+#include "gui/panels/FileAccess.h"
 
 #include "core/GuardedXml.h"
 
@@ -7,11 +8,12 @@ namespace mbfx::gui
 
 std::unique_ptr<juce::XmlElement> PresetFile::readStateXml (const juce::File& file)
 {
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
+    juce::MemoryOutputStream bytes;
+    if (! FileAccess::readRegularFile (file, maxArchiveBytes, bytes))
         return {};
 
-    juce::ZipFile zip (*stream);
+    juce::MemoryInputStream stream (bytes.getData(), bytes.getDataSize(), false);
+    juce::ZipFile zip (stream);
     const auto* entry = zip.getEntry (0);
     if (entry == nullptr || entry->uncompressedSize > maxEntryBytes)
         return {};
@@ -41,10 +43,6 @@ juce::String PresetFile::entryText (const juce::XmlElement& state)
 
 bool PresetFile::writeArchive (const juce::File& archive, const juce::String& entryName, const juce::XmlElement& state)
 {
-    const auto folder = archive.getParentDirectory();
-    if (! folder.createDirectory().wasOk())
-        return false;
-
     juce::MemoryOutputStream content;
     content << entryText (state);
 
@@ -56,28 +54,7 @@ bool PresetFile::writeArchive (const juce::File& archive, const juce::String& en
     if (! builder.writeToStream (zipped, nullptr))
         return false;
 
-    // Hidden and without the archive's extension, so that no preset list ever shows it.
-    const auto partial = folder.getNonexistentChildFile ("." + archive.getFileName(), ".part", false);
-    {
-        juce::FileOutputStream out (partial, 16384);
-        if (out.openedOk())
-        {
-            out.write (zipped.getData(), zipped.getDataSize());
-            out.flush();
-        }
-    }
-
-    // The stream does not report a write that stops short (a full disk): read the file back.
-    juce::MemoryBlock written;
-    const bool complete = partial.loadFileAsData (written) && written.getSize() == zipped.getDataSize()
-                          && std::memcmp (written.getData(), zipped.getData(), written.getSize()) == 0;
-
-    // A rename replaces the old archive in one step.
-    if (complete && partial.replaceFileIn (archive))
-        return true;
-
-    partial.deleteFile();
-    return false;
+    return FileAccess::replaceWithData (archive, zipped.getData(), zipped.getDataSize());
 }
 
 juce::String PresetFile::presetNameOf (const juce::String& path)

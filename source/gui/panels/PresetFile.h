@@ -13,11 +13,17 @@ namespace mbfx::gui
 namespace PresetFile
 {
     constexpr juce::int64 maxEntryBytes = 1024 * 1024;
+
+    // A preset archive is a few kilobytes; one whose first entry reaches maxEntryBytes even when
+    // stored, with other entries or long names beside it, stays well below this. The framework's
+    // archive reader reads everything from the directory's offset (the start, when it finds no
+    // directory) to the end, so a file is never handed to it before its size is known.
+    constexpr juce::int64 maxArchiveBytes = 2 * maxEntryBytes;
     constexpr int entryCompressionLevel = 1;
 
-    // The root element of the first entry's XML; none when the file cannot be opened, is not
-    // an archive, has no entry, holds more than maxEntryBytes, or holds no XML element. The text
-    // is parsed as parseXmlText parses it.
+    // The root element of the first entry's XML; none when the file is not a regular file or is
+    // larger than maxArchiveBytes, cannot be opened, is not an archive, has no entry, holds more
+    // than maxEntryBytes, or holds no XML element. The text is parsed as parseXmlText parses it.
     std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file);
 
     // The root element of an XML text of at most maxEntryBytes; none when the text holds no

@@ -79,6 +79,9 @@ namespace mbfx::gui
         void presetMenuItemChosen (int resultId);
 
         // Asks for a file name through the save chooser; presetFileChosen writes the chosen file.
+        // The file is replaced only once its successor is complete, and the unit takes the new
+        // name only then; a save that fails, or a choice that names a folder or no name, leaves
+        // the old file and name and says so in one line.
         void savePreset();
         void presetFileChosen (const juce::File& chosen);
 
@@ -147,6 +150,7 @@ namespace mbfx::gui
         void collapseClicked();
         void layOutTitle (juce::Rectangle<int> titleArea);
         void showFolderNotFound();
+        void showSaveFailed();
         void launchChooser (const juce::String& title, const juce::File& initialFolder, int flags,
                             const juce::String& patterns, void (UnitPanel::*completion) (const juce::File&));
 

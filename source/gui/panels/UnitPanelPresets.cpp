@@ -1,3 +1,4 @@
+#include "gui/panels/FileAccess.h"
 #include "gui/panels/PluginEditor.h"
 #include "gui/panels/PresetFile.h"
 #include "gui/panels/UnitPanel.h"
@@ -128,9 +129,8 @@ namespace mbfx::gui
                 if (path.isEmpty())
                     path = presetFolder;
 
-                // Only a folder: any other file would be opened with whatever program takes it.
                 auto* editor = findParentComponentOfClass<PluginEditor>();
-                if (editor != nullptr && juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+                if (editor != nullptr && juce::File::isAbsolutePath (path) && juce::File (path).exists())
                     editor->desktop.openFolder (juce::File (path));
                 else
                     showFolderNotFound();
@@ -158,6 +158,12 @@ namespace mbfx::gui
     {
         if (auto* editor = findParentComponentOfClass<PluginEditor>())
             editor->desktop.showWarning ("Preset folder not found", this);
+    }
+
+    void UnitPanel::showSaveFailed()
+    {
+        if (auto* editor = findParentComponentOfClass<PluginEditor>())
+            editor->desktop.showWarning ("The preset could not be saved.", this);
     }
 
     void UnitPanel::launchChooser (const juce::String& title, const juce::File& initialFolder, int flags,
@@ -233,16 +239,37 @@ namespace mbfx::gui
             path += extension;
 
         const juce::File file (path);
-        file.create();
+        const auto name = PresetFile::presetNameOf (path);
+
+        // A chooser never returns a folder ("." or "..") or a bare extension, but a typed name
+        // can: nothing is written then, and certainly not beside the chosen folder.
+        if (chosen.isDirectory() || name.isEmpty() || ! FileAccess::isPlainFileName (file.getFileName())
+            || file.getParentDirectory() != chosen.getParentDirectory())
+        {
+            showSaveFailed();
+            return;
+        }
+
         lastSaveFolder = file.getParentDirectory().getFullPathName();
-        currentPresetName = PresetFile::presetNameOf (path);
 
         if (! isEnabled())
+        {
+            showSaveFailed();
             return;
+        }
 
         auto xml = createPresetTree().createXml();
-        xml->setAttribute ("presetname", currentPresetName.toString());
-        xml->writeTo (file);
+        xml->setAttribute ("presetname", name);
+
+        // The framework's default text format, as XmlElement::writeTo writes a file.
+        const auto text = xml->toString();
+        if (! FileAccess::replaceWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        {
+            showSaveFailed();
+            return;
+        }
+
+        currentPresetName = name;
     }
 
     juce::ValueTree UnitPanel::createPresetTree() const

@@ -1,5 +1,6 @@
 #include "gui/panels/UnitPresetMenu.h"
 
+#include "gui/panels/FileAccess.h"
 #include "gui/panels/MainMenu.h"
 #include "gui/panels/PresetFile.h"
 
@@ -70,17 +71,9 @@ namespace mbfx::gui
 
     std::unique_ptr<juce::XmlElement> UnitPresetMenu::readPresetXml (const juce::File& file)
     {
-        if (! file.existsAsFile() || file.getSize() > maxFileBytes)
-            return {};
-
-        juce::FileInputStream stream (file);
-        if (! stream.openedOk())
-            return {};
-
-        // The size asked above may have changed since: the read stops too.
+        // Never a pipe or a device, which would block the open or the read.
         juce::MemoryOutputStream content;
-        content.writeFromInputStream (stream, maxFileBytes + 1);
-        if (content.getDataSize() > (size_t) maxFileBytes)
+        if (! FileAccess::readRegularFile (file, maxFileBytes, content))
             return {};
 
         return PresetFile::parseXmlText (content.toString());

@@ -44,8 +44,9 @@ namespace mbfx::gui
         // holds no readable element does nothing.
         void loadPresetAtIndex (int index);
 
-        // The root element of a unit-preset file; none when the file is missing, larger than
-        // maxFileBytes, or holds no element (a document type declaration is refused).
+        // The root element of a unit-preset file; none when the file is missing, not a regular
+        // file, larger than maxFileBytes, or holds no element (a document type declaration is
+        // refused).
         static std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 
         // A menu item's text: the file name up to its last "."; the whole file name when that "."

@@ -256,7 +256,7 @@ TEST_F (MainMenuTest, PasteLoadsThroughTheFadeAndIgnoresWhatIsNoState)
     EXPECT_NEAR (getParam (*processor, "mid_unit1_knob1"), 0.8f, 1.0e-6f);
 }
 
-TEST_F (MainMenuTest, OpenPresetFolderOpensOnlyAnExistingFolder)
+TEST_F (MainMenuTest, OpenPresetFolderOpensAnExistingFolderOrFile)
 {
     const auto parent = home.folder.getChildFile ("Folders");
     const char* const names[] = { "Presets", "with \"quotes\" and 'single'", "$(touch injected)", "`touch injected`",
@@ -273,11 +273,19 @@ TEST_F (MainMenuTest, OpenPresetFolderOpensOnlyAnExistingFolder)
         EXPECT_TRUE (desktop.alerts.isEmpty());
     }
 
-    // Missing, a file, empty, not a path: the alert, nothing opened.
+    // Any existing entry opens, a file too.
     const auto file = parent.getChildFile ("file.zip");
     ASSERT_TRUE (file.replaceWithText ("x"));
     desktop.openedFolders.clear();
-    for (const auto& location : { parent.getChildFile ("missing").getFullPathName(), file.getFullPathName(), juce::String(),
+    desktop.alerts.clear();
+    processor->presetLocation = file.getFullPathName();
+    editor->menuItemChosen (MainMenuItemId::openPresetFolder);
+    EXPECT_EQ (desktop.openedFolders, juce::StringArray (file.getFullPathName()));
+    EXPECT_TRUE (desktop.alerts.isEmpty());
+
+    // Missing, empty, not a path: the alert, nothing opened.
+    desktop.openedFolders.clear();
+    for (const auto& location : { parent.getChildFile ("missing").getFullPathName(), juce::String(),
                                   juce::String ("relative/folder") })
     {
         desktop.alerts.clear();

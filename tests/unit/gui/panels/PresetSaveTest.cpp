@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "HostileFileSupport.h"
 
 #include "gui/panels/PresetFile.h"
 
@@ -7,6 +8,8 @@
 using namespace mbfx::gui;
 using testing_support::getParam;
 using testing_support::setParam;
+
+const char* const kSaveFailed = "The preset could not be saved.";
 
 // Save and Save as through the editor, and the files they leave. The save-as chooser is the
 // recorder's: the tests answer it by calling saveAsChosen with the file a user would choose.
@@ -196,6 +199,101 @@ TEST_F (PresetSaveTest, AFailedSaveKeepsTheOldFileTheNameAndThePath)
     EXPECT_EQ (filesIn (locked).size(), 1);
     EXPECT_EQ (processor->presetName.toString(), "Lead*");
     EXPECT_EQ (processor->lastPresetFolder, lead.getFullPathName());
+    EXPECT_EQ (desktop.alerts, juce::StringArray ({ kSaveFailed, kSaveFailed, kSaveFailed })) << "each failed save says so";
+}
+
+TEST_F (PresetSaveTest, AFullFileSystemKeepsTheOldFileTheNameAndThePath)
+{
+    const auto full = home.folder.getChildFile ("Full");
+    const testing_support::ScopedSmallTmpfs tmpfs (full);
+    if (! tmpfs.mounted())
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+
+    const auto lead = full.getChildFile ("Lead.zip");
+    editor->saveAsChosen (lead);
+    ASSERT_TRUE (lead.existsAsFile());
+    juce::MemoryBlock before;
+    ASSERT_TRUE (lead.loadFileAsData (before));
+
+    setParam (*processor, "low_unit1_knob2", 0.125f);
+    processor->setPresetName ("Lead*");
+    tmpfs.fill();
+    const auto treeBefore = testing_support::treeOf (full);
+
+    editor->menuItemChosen (MainMenuItemId::save);
+    editor->saveAsChosen (full.getChildFile ("Pad"));
+
+    EXPECT_EQ (testing_support::treeOf (full), treeBefore) << "no new file, no empty file, no partial file";
+    juce::MemoryBlock after;
+    ASSERT_TRUE (lead.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (processor->presetName.toString(), "Lead*");
+    EXPECT_EQ (processor->lastPresetFolder, lead.getFullPathName());
+    EXPECT_EQ (desktop.alerts, juce::StringArray ({ kSaveFailed, kSaveFailed }));
+}
+
+// The temporary file beside the archive has a short name: the longest names the file system
+// takes save.
+TEST_F (PresetSaveTest, NamesUpToTheFileSystemsLongestSave)
+{
+    for (const int length : { 246, 251 })
+    {
+        SCOPED_TRACE (length);
+        const auto name = juce::String::repeatedString ("n", length - 1) + juce::String (length % 10);
+        editor->saveAsChosen (presets.getChildFile (name));
+        const auto archive = presets.getChildFile (name + ".zip");
+        ASSERT_EQ (archive.getFileName().length(), length + 4);
+        EXPECT_TRUE (archive.existsAsFile());
+        EXPECT_EQ (processor->presetName.toString(), name);
+        EXPECT_EQ (processor->lastPresetFolder, archive.getFullPathName());
+    }
+    EXPECT_TRUE (desktop.alerts.isEmpty());
+    EXPECT_EQ (filesIn (presets).size(), 2) << "nothing else beside them";
+}
+
+// Names a chooser never returns but a typed name can: a folder ("..", "."), a bare extension.
+// They save nothing, say so, and write nowhere. A typed path comes back from the chooser
+// resolved to a folder and a name; the save writes exactly that archive and nothing beside it.
+TEST_F (PresetSaveTest, TypedNamesWriteOnlyTheArchiveTheChooserNamed)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* written; // relative to the sandbox, or nothing
+    };
+    const Case cases[] = {
+        { "..", nullptr }, { ".", nullptr }, { ".zip", nullptr }, { ".vopreset", nullptr },
+        { "a/b", "Chosen/a/b.zip" }, { "../x", "x.zip" },
+    };
+
+    const auto sandbox = home.folder.getChildFile ("Sandbox");
+    const auto chosenFolder = sandbox.getChildFile ("Chosen");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        sandbox.deleteRecursively();
+        ASSERT_TRUE (chosenFolder.createDirectory().wasOk());
+        processor->setPresetName ("Before*");
+        desktop.alerts.clear();
+
+        editor->saveAsChosen (chosenFolder.getChildFile (c.typed));
+
+        const auto tree = testing_support::treeOf (sandbox);
+        if (c.written == nullptr)
+        {
+            EXPECT_EQ (tree, juce::StringArray ("Chosen -1"));
+            EXPECT_EQ (desktop.alerts, juce::StringArray (kSaveFailed));
+            EXPECT_EQ (processor->presetName.toString(), "Before*");
+        }
+        else
+        {
+            const auto archive = sandbox.getChildFile (c.written);
+            EXPECT_TRUE (archive.existsAsFile());
+            EXPECT_EQ (tree.size(), juce::String (c.written).startsWith ("Chosen/a") ? 3 : 2) << tree.joinIntoString (", ");
+            EXPECT_TRUE (desktop.alerts.isEmpty());
+            EXPECT_EQ (processor->presetName.toString(), archive.getFileNameWithoutExtension());
+        }
+    }
 }
 
 // The chooser warns about the file chosen; the archive written can be another file.

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "HostileFileSupport.h"
 
 #include "gui/panels/BandPanel.h"
 #include "gui/panels/UnitList.h"
@@ -378,11 +379,170 @@ TEST_F (UnitPresetTest, SavedNamesKeepTheirOwnExtensionOrGainIt)
     save (0, juce::File());
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true).size(), before);
 
-    // A unit disabled when the chooser completes leaves the created file empty.
+    // A unit disabled when the chooser completes writes nothing, not even an empty file, and
+    // says so.
+    const auto nameBefore = unit (0).currentPresetName.toString();
     unit (0).setEnabled (false);
     save (0, folder.getChildFile ("Disabled"));
-    ASSERT_TRUE (folder.getChildFile ("Disabled.votnd").existsAsFile());
-    EXPECT_EQ (folder.getChildFile ("Disabled.votnd").getSize(), 0);
+    EXPECT_FALSE (folder.getChildFile ("Disabled.votnd").exists());
+    EXPECT_EQ (unit (0).currentPresetName.toString(), nameBefore);
+    EXPECT_EQ (warnings, juce::StringArray ("The preset could not be saved."));
+}
+
+// A save that fails (a folder without write access, a full file system) keeps the old file and
+// the unit's name, leaves no file behind, not even an empty one, and says so in one line.
+TEST_F (UnitPresetTest, AFailedSaveKeepsTheOldFileAndTheNameAndSaysSo)
+{
+    int casesRun = 0;
+    for (const bool fullDisk : { false, true })
+    {
+        SCOPED_TRACE (fullDisk ? "full file system" : "read-only folder");
+        const auto target = home.folder.getChildFile (fullDisk ? "Full" : "Locked");
+        std::unique_ptr<testing_support::ScopedSmallTmpfs> tmpfs;
+        if (fullDisk)
+        {
+            tmpfs = std::make_unique<testing_support::ScopedSmallTmpfs> (target);
+            if (! tmpfs->mounted())
+                continue;
+        }
+        ASSERT_TRUE (target.createDirectory().wasOk());
+
+        setParam (0, "fxtype", 1.0f);
+        save (0, target.getChildFile ("Lead"));
+        const auto lead = target.getChildFile ("Lead.votnd");
+        ASSERT_TRUE (lead.existsAsFile());
+        const auto before = lead.loadFileAsString();
+        ASSERT_EQ (unit (0).currentPresetName.toString(), "Lead");
+
+        setParam (0, "fxtype", 5.0f);
+        warnings.clear();
+        warnedComponents.clear();
+        {
+            std::unique_ptr<testing_support::ScopedReadOnlyFolder> readOnly;
+            if (fullDisk)
+            {
+                tmpfs->fill();
+            }
+            else
+            {
+                readOnly = std::make_unique<testing_support::ScopedReadOnlyFolder> (target);
+                if (! readOnly->isReadOnly())
+                    continue;
+            }
+
+            const auto treeBefore = testing_support::treeOf (target);
+            save (0, target.getChildFile ("Lead"));
+            save (0, target.getChildFile ("Pad"));
+            EXPECT_EQ (testing_support::treeOf (target), treeBefore) << "no new file, no empty file, no partial file";
+        }
+        ++casesRun;
+
+        EXPECT_EQ (lead.loadFileAsString(), before);
+        EXPECT_EQ (unit (0).currentPresetName.toString(), "Lead");
+        EXPECT_EQ (warnings, juce::StringArray ({ "The preset could not be saved.", "The preset could not be saved." }));
+        EXPECT_EQ (warnedComponents, (std::vector<juce::Component*> { &unit (0), &unit (0) }));
+    }
+    if (casesRun == 0)
+        GTEST_SKIP() << "neither a read-only folder nor a small tmpfs can be made here";
+}
+
+// The temporary file beside the preset has a short name: the longest names the file system
+// takes save.
+TEST_F (UnitPresetTest, NamesUpToTheFileSystemsLongestSave)
+{
+    setParam (0, "fxtype", 2.0f);
+    for (const int length : { 246, 249 })
+    {
+        SCOPED_TRACE (length);
+        const auto name = juce::String::repeatedString ("n", length - 1) + juce::String (length % 10);
+        save (0, folder.getChildFile (name));
+        const auto file = folder.getChildFile (name + ".votnd");
+        ASSERT_EQ (file.getFileName().length(), length + 6);
+        const auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("presetname"), name);
+        EXPECT_EQ (unit (0).currentPresetName.toString(), name);
+    }
+    EXPECT_TRUE (warnings.isEmpty());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2) << "nothing else beside them";
+}
+
+// Names a chooser never returns but a typed name can: a folder ("..", "."), a bare extension.
+// They save nothing, say so, and write nowhere. A typed path comes back from the chooser
+// resolved to a folder and a name; the save writes exactly that file and nothing beside it.
+TEST_F (UnitPresetTest, TypedNamesWriteOnlyTheFileTheChooserNamed)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* written; // relative to the sandbox, or nothing
+    };
+    const Case cases[] = {
+        { "..", nullptr }, { ".", nullptr }, { ".votnd", nullptr }, { ".VOTND", nullptr },
+        { "a/b", "Chosen/a/b.votnd" }, { "../x", "x.votnd" },
+    };
+
+    const auto sandbox = home.folder.getChildFile ("Sandbox");
+    const auto chosenFolder = sandbox.getChildFile ("Chosen");
+    setParam (0, "fxtype", 3.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        sandbox.deleteRecursively();
+        ASSERT_TRUE (chosenFolder.createDirectory().wasOk());
+        unit (0).currentPresetName = "before";
+        warnings.clear();
+
+        save (0, chosenFolder.getChildFile (c.typed));
+
+        const auto tree = testing_support::treeOf (sandbox);
+        if (c.written == nullptr)
+        {
+            EXPECT_EQ (tree, juce::StringArray ("Chosen -1"));
+            EXPECT_EQ (warnings, juce::StringArray ("The preset could not be saved."));
+            EXPECT_EQ (unit (0).currentPresetName.toString(), "before");
+        }
+        else
+        {
+            const auto file = sandbox.getChildFile (c.written);
+            EXPECT_TRUE (file.existsAsFile());
+            EXPECT_EQ (tree.size(), juce::String (c.written).startsWith ("Chosen/a") ? 3 : 2) << tree.joinIntoString (", ");
+            EXPECT_TRUE (warnings.isEmpty());
+            EXPECT_EQ (unit (0).currentPresetName.toString(), file.getFileNameWithoutExtension());
+        }
+    }
+}
+
+// A named pipe or a huge file in the folder: never listed or opened (the pipe), refused before
+// it is read (the huge file); the load returns at once and changes nothing.
+TEST_F (UnitPresetTest, PipesAndHugeFilesAreNeitherListedNorRead)
+{
+    const auto pipe = folder.getChildFile ("blocking.votnd");
+    const auto innerPipe = folder.getChildFile ("Sub/blocking.votnd");
+    const auto huge = folder.getChildFile ("huge.votnd");
+    ASSERT_TRUE (folder.getChildFile ("Sub").createDirectory().wasOk());
+    ASSERT_TRUE (testing_support::makeFifo (pipe));
+    ASSERT_TRUE (testing_support::makeFifo (innerPipe));
+    ASSERT_TRUE (testing_support::makeSparseFile (huge, juce::int64 (3) << 30));
+    preset ("real.votnd");
+    const testing_support::PipeHangGuard guard (pipe), innerGuard (innerPipe);
+
+    EXPECT_EQ (describeUnitMenu (unit (0).createPresetMenu()),
+               kFixedMenuStart + "Sub {}|1004 huge|1005 real" + kFixedMenuEnd);
+
+    setUnit (2, kOtherType, kOtherValues);
+    for (const auto& file : { pipe, innerPipe, huge })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        const auto readBefore = testing_support::bytesReadByProcess();
+        unit (2).presetPaths = { file.getFullPathName() };
+        unit (2).presetMenuItemChosen (UnitPresetMenu::firstPresetItem);
+        EXPECT_LT (testing_support::bytesReadByProcess() - readBefore, UnitPresetMenu::maxFileBytes);
+        EXPECT_FALSE (unit (2).isLoading());
+        EXPECT_EQ (unitValues (2), kOtherValues);
+    }
+    EXPECT_FALSE (guard.fired()) << "a load blocked in opening the pipe";
+    EXPECT_FALSE (innerGuard.fired()) << "a load blocked in opening the pipe";
 }
 
 TEST_F (UnitPresetTest, DamagedOrOddPresetsLoadTheDefaultsAndFoldedSources)
@@ -563,8 +723,8 @@ TEST_F (UnitPresetTest, ASymbolicLinkLoopEndsTheScan)
     preset ("Sub/p.votnd");
     ASSERT_TRUE (folder.getChildFile ("Sub").createSymbolicLink (folder.getChildFile ("Sub/loop"), true));
 
-    EXPECT_EQ (describeUnitMenu (unit (0).createPresetMenu()),
-               kFixedMenuStart + "Sub {1004 p}|loop {1005 p}" + kFixedMenuEnd);
+    EXPECT_EQ (describeUnitMenu (unit (0).createPresetMenu()), kFixedMenuStart + "Sub {1004 p}" + kFixedMenuEnd)
+        << "a link back to a listed folder lists nothing again";
 }
 
 TEST_F (UnitPresetTest, AnEmptyOrRelativeFolderSettingListsTheDefaultFolder)
@@ -583,7 +743,7 @@ TEST_F (UnitPresetTest, AnEmptyOrRelativeFolderSettingListsTheDefaultFolder)
     }
 }
 
-TEST_F (UnitPresetTest, OpenPresetFolderOpensOnlyAnExistingFolder)
+TEST_F (UnitPresetTest, OpenPresetFolderOpensAnExistingFolderOrFile)
 {
     auto& u = unit (0);
 
@@ -605,25 +765,29 @@ TEST_F (UnitPresetTest, OpenPresetFolderOpensOnlyAnExistingFolder)
     }
     EXPECT_EQ (warnings.size(), 1);
 
-    // Deleted since the menu opened, or a file: the warning, nothing opened.
-    const auto gone = home.folder.getChildFile ("Gone");
+    // Any existing entry opens, a file too.
     const auto file = home.folder.getChildFile ("file.votnd");
     ASSERT_TRUE (file.replaceWithText ("x"));
-    for (const auto& location : { gone, file })
-    {
-        SCOPED_TRACE (location.getFullPathName());
-        gone.createDirectory();
-        processor->fxUnitPresetLocation = location.getFullPathName();
-        u.createPresetMenu();
-        gone.deleteRecursively();
-        warnings.clear();
-        warnedComponents.clear();
-        desktop.openedFolders.clear();
-        u.presetMenuItemChosen (UnitPresetMenu::openFolderItem);
-        EXPECT_EQ (warnings, juce::StringArray ("Preset folder not found"));
-        EXPECT_EQ (warnedComponents, std::vector<juce::Component*> { &u }) << "the warning belongs to the unit";
-        EXPECT_TRUE (desktop.openedFolders.isEmpty());
-    }
+    processor->fxUnitPresetLocation = file.getFullPathName();
+    u.createPresetMenu();
+    desktop.openedFolders.clear();
+    u.presetMenuItemChosen (UnitPresetMenu::openFolderItem);
+    EXPECT_EQ (desktop.openedFolders, juce::StringArray (file.getFullPathName()));
+    EXPECT_EQ (warnings.size(), 1);
+
+    // Deleted since the menu opened: the warning, nothing opened.
+    const auto gone = home.folder.getChildFile ("Gone");
+    gone.createDirectory();
+    processor->fxUnitPresetLocation = gone.getFullPathName();
+    u.createPresetMenu();
+    gone.deleteRecursively();
+    warnings.clear();
+    warnedComponents.clear();
+    desktop.openedFolders.clear();
+    u.presetMenuItemChosen (UnitPresetMenu::openFolderItem);
+    EXPECT_EQ (warnings, juce::StringArray ("Preset folder not found"));
+    EXPECT_EQ (warnedComponents, std::vector<juce::Component*> { &u }) << "the warning belongs to the unit";
+    EXPECT_TRUE (desktop.openedFolders.isEmpty());
 }
 
 TEST_F (UnitPresetTest, SetPresetFolderStoresTheChoice)
