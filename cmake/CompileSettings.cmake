@@ -15,10 +15,15 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${vo_ccache_launcher})
 endif()
 
-# A Windows cross build (scripts/build-windows.sh) finds the framework in the Windows package
-# that cmake/windows makes.
+# The framework is a fixed copy of Debian's modules in the build folder (cmake/juce says which
+# fixes and why); a Windows cross build (scripts/build-windows.sh) makes its own beside the
+# Windows image libraries.
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   include(cmake/windows/WindowsBuild.cmake)
+else()
+  include(cmake/juce/PatchedJuce.cmake)
+  vo_make_patched_juce("${CMAKE_BINARY_DIR}/juce")
+  set(JUCE_DIR "${CMAKE_BINARY_DIR}/juce/cmake" CACHE PATH "The fixed JUCE package of this build" FORCE)
 endif()
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)

@@ -95,10 +95,71 @@ if [ "$mode" != "plain" ]; then
   configure_sanitized "$asan_dir" address \
     || { echo "test: sanitizer configuration failed" >&2; exit 1; }
   cmake --build "$asan_dir" -j "$jobs" --target vo_unit_tests || { echo "test: sanitizer build failed" >&2; exit 1; }
-  echo "test: engine, effect, state, editor, knob, meter, signal view, band, unit, unit-preset, master, crossover, display and modulation panel and settings file tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  # One suite pattern a line (quoted: they are globs for the test runner, not for the shell).
+  asan_suites=(
+    'FxNode*'
+    'FxUnitEngine*'
+    'ThreeBandCrossover*'
+    'BandEngine*'
+    'MainEngine*'
+    'ParameterAddress*'
+    'LfoEngine*'
+    'LfoShapes*'
+    'EnvEngine*'
+    'Limiter*'
+    'ThreeBandEQ*'
+    'MacroEngine*'
+    'ProcessorThreads*'
+    'ProcessorAudioThread*'
+    'LockFreeQueue*'
+    'ModAssignBlock*'
+    'CaptureHandOff*'
+    'StateFuzz*'
+    'StateXmlDamage*'
+    'GuardedXml*'
+    'NumberText*'
+    'FileFuzz*'
+    'HostilePreset*'
+    'Regression*'
+    'PluginEditor*'
+    'DeferredLoad*'
+    'MainPanel*'
+    '*EditorLooks*'
+    'PresetFile*'
+    'EditorServices*'
+    'KnobTest*'
+    'SampleDisplayTest*'
+    'LevelMeterTest*'
+    'SignalViewTest*'
+    'ModulationDisplayPanelTest*'
+    'BandPanelTest*'
+    'UnitListTest*'
+    'ParameterRouting.SetFxOrder*'
+    'PresetSave*'
+    'PresetMenu*'
+    'MainMenu*'
+    '*TopBar*'
+    'DesktopOpener*'
+    'DragHandleTest*'
+    'ModSlotTest*'
+    'UnitKnobPanelTest*'
+    'UnitPanel*'
+    'UnitPresetTest*'
+    'MasterPanelTest*'
+    'CrossoverPanelTest*'
+    'EqualiserPanelTest*'
+    'LfoPanelTest*'
+    'EnvelopeFollowerPanelTest*'
+    'ModulationPanelTest*'
+    'SettingsFile*'
+    'SettingsSharing*'
+    'SettingsFuzz*'
+    '*Framework*'
+  )
+  echo "test: framework parser, engine, effect, state, settings file, editor, knob, meter, signal view, band, unit, unit-preset, master, crossover, display and modulation panel tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$asan_dir/tests/vo_unit_tests" --gtest_brief=1 \
-    --gtest_filter='FxNode*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:ParameterAddress*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ProcessorAudioThread*:LockFreeQueue*:ModAssignBlock*:CaptureHandOff*:StateFuzz*:StateXmlDamage*:GuardedXml*:NumberText*:FileFuzz*:HostilePreset*:Regression*:PluginEditor*:DeferredLoad*:MainPanel*:*EditorLooks*:PresetFile*:EditorServices*:KnobTest*:SampleDisplayTest*:LevelMeterTest*:SignalViewTest*:ModulationDisplayPanelTest*:BandPanelTest*:UnitListTest*:ParameterRouting.SetFxOrder*:PresetSave*:PresetMenu*:MainMenu*:*TopBar*:DesktopOpener*:DragHandleTest*:ModSlotTest*:UnitKnobPanelTest*:UnitPanel*:UnitPresetTest*:MasterPanelTest*:CrossoverPanelTest*:EqualiserPanelTest*:LfoPanelTest*:EnvelopeFollowerPanelTest*:ModulationPanelTest*:SettingsFile*:SettingsSharing*:SettingsFuzz*' \
+    --gtest_filter="$(IFS=:; echo "${asan_suites[*]}")" \
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
   stage_done "AddressSanitizer"
 
@@ -119,7 +180,7 @@ if [ "$mode" != "plain" ]; then
     || { echo "test: ThreadSanitizer unit run failed" >&2; exit 1; }
   echo "test: host stress, state, routing and editor tests through the plug-ins under ThreadSanitizer"
   VO_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/vo_host_tests_artefacts/RelWithDebInfo/vo_host_tests" \
-    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*' \
+    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*:*StateTrailerHost*:*SharedRunLoopVst3*' \
     || { echo "test: ThreadSanitizer host run failed" >&2; exit 1; }
   stage_done "ThreadSanitizer"
 fi

@@ -3,7 +3,7 @@
 # in third_party/ (the upstream tarball with Debian's patches applied in their series order), as
 # static libraries with the same toolchain as the plug-in.
 
-include("${CMAKE_CURRENT_LIST_DIR}/PatchedTree.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../PatchedTree.cmake")
 
 set(VO_THIRD_PARTY_DIR "${CMAKE_CURRENT_LIST_DIR}/../../third_party")
 
@@ -20,7 +20,7 @@ function(vo_build_image_libraries prefix)
     file(SHA256 "${VO_THIRD_PARTY_DIR}/${f}" h)
     string(APPEND stamp_text "${h} ")
   endforeach()
-  foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PatchedTree.cmake")
+  foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../PatchedTree.cmake")
     file(SHA256 "${recipe}" h)
     string(APPEND stamp_text "${h} ")
   endforeach()

@@ -143,4 +143,14 @@ namespace host
         XDestroyImage (image);
         return pixels;
     }
+
+    bool HostWindow::serverHasAtom (const char* name)
+    {
+        Display* d = XOpenDisplay (nullptr);
+        if (d == nullptr)
+            return false;
+        const bool exists = XInternAtom (d, name, True) != None;
+        XCloseDisplay (d);
+        return exists;
+    }
 }

@@ -38,6 +38,10 @@ namespace host
         // The file descriptor of this connection (for the host's run loop).
         int fileDescriptor() const;
 
+        // Whether the X server named by DISPLAY knows the atom name (false without a server),
+        // asked on a connection of its own that creates nothing.
+        static bool serverHasAtom (const char* name);
+
         // One pixel of the window as the screen shows it (0xRRGGBB).
         std::uint32_t pixelAt (int x, int y);
 

@@ -58,12 +58,14 @@ namespace host::native
     {
         if (handler == nullptr)
             return kInvalidArgument;
+        const std::lock_guard<std::mutex> guard (lock);
         handlers.push_back ({ handler, fd });
         return kResultTrue;
     }
 
     tresult PLUGIN_API RunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
     {
+        const std::lock_guard<std::mutex> guard (lock);
         handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const Handler& h) { return h.handler == handler; }),
                         handlers.end());
         return kResultTrue;
@@ -73,12 +75,14 @@ namespace host::native
     {
         if (handler == nullptr || milliseconds == 0)
             return kInvalidArgument;
+        const std::lock_guard<std::mutex> guard (lock);
         timers.push_back ({ handler, (double) milliseconds, nowMs() + (double) milliseconds });
         return kResultTrue;
     }
 
     tresult PLUGIN_API RunLoop::unregisterTimer (Linux::ITimerHandler* handler)
     {
+        const std::lock_guard<std::mutex> guard (lock);
         timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
                       timers.end());
         return kResultTrue;
@@ -98,8 +102,11 @@ namespace host::native
     void RunLoop::runOnce (int timeoutMs, HostWindow* window)
     {
         std::vector<pollfd> fds;
-        for (const auto& h : handlers)
-            fds.push_back ({ h.fd, POLLIN, 0 });
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            for (const auto& h : handlers)
+                fds.push_back ({ h.fd, POLLIN, 0 });
+        }
         if (window != nullptr)
             fds.push_back ({ window->fileDescriptor(), POLLIN, 0 });
 
@@ -111,30 +118,54 @@ namespace host::native
         {
             if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
                 continue;
-            const auto current = handlers;
+            std::vector<Handler> current;
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                current = handlers;
+            }
             for (const auto& h : current)
             {
-                const bool stillThere = std::any_of (handlers.begin(), handlers.end(),
-                                                     [&h] (const Handler& o) { return o.handler == h.handler && o.fd == h.fd; });
+                bool stillThere = false;
+                {
+                    const std::lock_guard<std::mutex> guard (lock);
+                    stillThere = std::any_of (handlers.begin(), handlers.end(),
+                                              [&h] (const Handler& o) { return o.handler == h.handler && o.fd == h.fd; });
+                }
                 if (h.fd == p.fd && stillThere)
+                {
+                    ++handlerCalls;
                     h.handler->onFDIsSet (h.fd);
+                }
             }
         }
 
         const auto now = nowMs();
-        const auto currentTimers = timers;
+        std::vector<Timer> currentTimers;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            currentTimers = timers;
+        }
         for (const auto& t : currentTimers)
         {
             if (t.dueMs > now)
                 continue;
-            for (auto& live : timers)
-                if (live.handler == t.handler)
-                    live.dueMs = now + live.intervalMs;
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                for (auto& live : timers)
+                    if (live.handler == t.handler)
+                        live.dueMs = now + live.intervalMs;
+            }
             t.handler->onTimer();
         }
 
         if (window != nullptr)
             window->handleEvents();
+    }
+
+    size_t RunLoop::numEventHandlers() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return handlers.size();
     }
 
     bool RunLoop::runUntil (const std::function<bool()>& done, HostWindow* window)
@@ -417,13 +448,19 @@ namespace host::native
 
     Vst3EditorWindow::~Vst3EditorWindow() { close(); }
 
+    bool Vst3EditorWindow::createView()
+    {
+        if (view != nullptr || instance.getController() == nullptr)
+            return false;
+        view = instance.getController()->createView (Vst::ViewType::kEditor);
+        return view != nullptr;
+    }
+
     bool Vst3EditorWindow::open()
     {
-        if (view != nullptr || ! window.isOpen() || instance.getController() == nullptr)
+        if (attached || ! window.isOpen())
             return false;
-
-        view = instance.getController()->createView (Vst::ViewType::kEditor);
-        if (view == nullptr)
+        if (view == nullptr && ! createView())
             return false;
 
         if (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)

@@ -10,7 +10,9 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,7 +43,10 @@ namespace host::native
         // Runs until done() holds; false only after the hung-test deadline.
         bool runUntil (const std::function<bool()>& done, HostWindow* window = nullptr);
 
-        size_t numEventHandlers() const { return handlers.size(); }
+        size_t numEventHandlers() const;
+
+        // How many times a handler has been called (from any thread).
+        int numHandlerCalls() const { return handlerCalls.load(); }
 
     private:
         struct Handler
@@ -56,8 +61,12 @@ namespace host::native
             double intervalMs, dueMs;
         };
 
+        // A host may serve its loop from more than one thread (Carla): the lists are guarded,
+        // the handlers are called outside the guard.
+        mutable std::mutex lock;
         std::vector<Handler> handlers;
         std::vector<Timer> timers;
+        std::atomic<int> handlerCalls { 0 };
     };
 
     // The plug-in library, its factory and the class IDs of its component.
@@ -135,7 +144,12 @@ namespace host::native
         Vst3EditorWindow (Vst3Instance& instance, RunLoop& runLoop);
         ~Vst3EditorWindow();
 
-        // Creates the view, makes a host window of the view's size and attaches the view to it.
+        // Creates the view without showing it, as a host that asks for the editor when it loads
+        // the plug-in (Carla); open() then shows this view.
+        bool createView();
+
+        // Creates the view (unless createView made it), makes a host window of the view's size
+        // and attaches the view to it.
         bool open();
 
         // Detaches the view, releases it and destroys the host window (the host closing it).

@@ -1,6 +1,5 @@
 #include "gui/panels/PluginEditor.h"
 #include "gui/toolkit/PixelTruncation.h"
-#include "gui/panels/WindowStateAtom.h"
 
 namespace mbfx::gui
 {
@@ -43,8 +42,6 @@ PluginEditor::PluginEditor (juce::AudioProcessor& audioProcessor, ProcessorServi
     : juce::AudioProcessorEditor (audioProcessor),
       services (processorServices)
 {
-    ensureWindowStateAtom();
-
     // Before any text is measured, so that every font resolves to the embedded faces.
     installAsDefaultLook (*baseLook);
 

@@ -1,6 +1,6 @@
-# Patched copies of source trees for the Windows cross build: Debian's source packages of the
-# image libraries and Debian's JUCE modules are copied into the build folder and fixed there,
-# never where they came from.
+# Patched copies of source trees: Debian's JUCE modules (every build) and, for the Windows cross
+# build, Debian's source packages of the image libraries are copied into the build folder and
+# fixed there, never where they came from.
 
 include_guard(GLOBAL)
 
@@ -13,15 +13,16 @@ function(vo_run what)
 endfunction()
 
 # vo_patched_tree(<dir> [COPY <folder>] [ARCHIVES <archive>...] [SERIES <series file>]
-#                 [REPLACE <file> <from> <to>]...)
+#                 [PATCHES <diff>...] [REPLACE <file> <from> <to>]...)
 # Lays out <dir> afresh: the contents of the COPY folder, or the ARCHIVES unpacked one on top of
 # the other (the first, an upstream tarball, without its single top folder). Then the unified
 # diffs that the SERIES file (a path in <dir>, as debian/patches/series) lists are applied in its
-# order, with no fuzz, and each REPLACE swaps the text <from> in <file> (a path in <dir>) for <to>
+# order, with no fuzz, then the PATCHES (unified diffs given by full path, -p1, no fuzz), and each
+# REPLACE swaps the text <from> in <file> (a path in <dir>) for <to>
 # (the texts hold no semicolon: CMake would split them). A patch that does not apply or a text
 # that is not there ends the configuration: the source is not the version the fixes were made for.
 function(vo_patched_tree dir)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COPY;SERIES" "ARCHIVES;REPLACE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COPY;SERIES" "ARCHIVES;PATCHES;REPLACE")
   file(REMOVE_RECURSE "${dir}")
 
   if(arg_COPY)
@@ -56,6 +57,11 @@ function(vo_patched_tree dir)
              WORKING_DIRECTORY "${dir}")
     endforeach()
   endif()
+
+  foreach(patch IN LISTS arg_PATCHES)
+    vo_run("${dir}: patch ${patch}" patch -p1 --batch --forward --fuzz=0 --quiet -i "${patch}"
+           WORKING_DIRECTORY "${dir}")
+  endforeach()
 
   list(LENGTH arg_REPLACE count)
   math(EXPR remainder "${count} % 3")

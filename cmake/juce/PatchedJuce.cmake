@@ -1,0 +1,129 @@
+# The framework every build compiles: a private copy of Debian's JUCE 7.0.5 modules in the build
+# folder, with the fixes below, and a package config of the project's own that find_package(JUCE)
+# reads through JUCE_DIR. Debian's CMake support and its native juceaide are used as they are.
+# The copy is made once per change of this recipe (this file, the patches, the config template,
+# PatchedTree.cmake) or of the installed modules; a stamp file records which.
+#
+# The fixes, all on every platform (those for Windows-only sources are simply not compiled
+# elsewhere). Each diff in patches/ applies with no fuzz, so another JUCE version stops the
+# configuration instead of being patched blindly.
+# - patches/vst3-state-trailer-size.patch (juce_VST3_Wrapper.cpp): the VST3 wrapper takes the
+#   size in front of the "JUCEPrivateData" marker at the end of a state on trust; a size larger
+#   than the state made it read far outside the host's data (a crash in ValueTree::readFromData)
+#   and a 23-byte state with the marker read out of bounds. A state whose size does not fit is
+#   damaged: nothing of it is loaded.
+# - patches/vst3-run-loop-erase-one.patch (juce_VST3_Wrapper.cpp): every open editor enters the
+#   host's run loop in a multiset, and closing one erased every entry of that loop, so with two
+#   editors on one host loop the other editor lost its events (no repaint, no timers). Closing an
+#   editor erases its own entry only.
+# - patches/vst3-message-thread-back.patch (juce_VST3_Wrapper.cpp): on Linux the host thread that
+#   serves the wrapper's descriptors becomes JUCE's message thread, and JUCE's own message thread
+#   came back only when the last view object was destroyed. A host that creates views when it
+#   loads the plug-in (Carla) keeps view objects with no view attached, and one that serves its
+#   run loop from a second thread (Carla's engine thread) leaves that thread as the message
+#   thread after the editor closes: nothing dispatched messages any more, and the next
+#   MessageManagerLock (releasing a view) waited for ever. When the last attached view leaves,
+#   JUCE's message thread takes the messages back, and a host thread serving a descriptor with
+#   no view attached no longer takes them from it; and a host thread that removes or releases a
+#   view or a controller while another host thread has the messages (Carla hides an editor
+#   without detaching it and stops serving its loop) takes them over first, as serving a
+#   descriptor does, instead of waiting for a thread that no longer serves them.
+# - patches/xml-parser-bounds.patch (juce_XmlDocument.cpp): the parser recurses once per level of
+#   nesting with no bound, so nesting that no pre-scan of the text can see (closing tags inside
+#   comments, CDATA, attribute values or entities) overflowed the stack; past 128 levels the
+#   document is refused. A fatal error now stays fatal for the rest of the parse, so a refused
+#   document never comes back in part. And a hex character reference running to the end of the
+#   text ("&#x12") stepped past the terminating null and read beyond the text.
+# - patches/valuetree-stream-bounds.patch (juce_ValueTree.cpp): the binary ValueTree reader (the
+#   VST3 wrapper reads the private part of every state with it) recursed without bound, reserved
+#   room for as many children as the data claimed (gigabytes for a 20-byte input) and looped over
+#   a claimed count of properties past the end of the data. Nesting is bounded, the reservation
+#   is capped, and the counts end at the end of the data.
+# - patches/x11-atoms-created.patch (juce_linux_XWindowSystem.cpp): the X window system looked up
+#   the window-manager atoms (WM_PROTOCOLS, WM_TAKE_FOCUS, WM_DELETE_WINDOW, _NET_WM_PING,
+#   WM_CHANGE_STATE, WM_STATE, _NET_WM_WINDOW_TYPE, _NET_WM_STATE, _NET_WM_STATE_HIDDEN) only if
+#   they already existed, once, when it opened the display; on an X server with no window manager
+#   and no other client they do not, and the first window set WM_PROTOCOLS with atom 0: an X
+#   error whose default handler ends the host. They are created, as a window manager would; on a
+#   display that has one nothing changes. (Fixed here rather than in the editor so that the
+#   table is whole before any window of the framework, in either plug-in format, is created.)
+# - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
+#   a template of its own, whose specialisations clash with the interface IDs the modules declare
+#   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
+# - juce_win32_Windowing.cpp (text swap below): without a DXGI factory (no Direct3D driver, as
+#   under Wine without a GPU) the display code would call through a null pointer when an editor
+#   opens; with none it lists no adapters, as on a machine without monitors.
+# Debian's version file refuses 32-bit builds (it compares pointer sizes with its own 64-bit
+# build); the one written here accepts both, as the modules are sources.
+
+include_guard(GLOBAL)
+include("${CMAKE_CURRENT_LIST_DIR}/../PatchedTree.cmake")
+
+# vo_make_patched_juce(<out_dir> [IMAGE_PREFIX <prefix>])
+# Makes the copy in out_dir (modules/ and cmake/). IMAGE_PREFIX (the Windows cross build) holds
+# the cross-built libpng and libjpeg (include/, lib/) that the modules link there.
+function(vo_make_patched_juce out_dir)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "IMAGE_PREFIX" "")
+  find_path(VO_JUCE_MODULES_DIR juce_core/juce_core.h PATHS /usr/share/juce/modules
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  file(GLOB debian_cmake_dirs /usr/lib/*/cmake/JUCE-7.0.5)
+  list(LENGTH debian_cmake_dirs found)
+  if(found EQUAL 0)
+    message(FATAL_ERROR "Debian's JUCE 7.0.5 CMake files not found (package juce-modules-source and libjuce-dev?)")
+  endif()
+  list(GET debian_cmake_dirs 0 debian_cmake_dir)
+  if(NOT EXISTS "${debian_cmake_dir}/JUCEUtils.cmake")
+    message(FATAL_ERROR "Debian's JUCE 7.0.5 CMake files not found in ${debian_cmake_dir}")
+  endif()
+  get_filename_component(debian_lib_dir "${debian_cmake_dir}/../.." ABSOLUTE)
+
+  set(here "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
+  set(patches
+    "${here}/patches/vst3-state-trailer-size.patch"
+    "${here}/patches/vst3-run-loop-erase-one.patch"
+    "${here}/patches/vst3-message-thread-back.patch"
+    "${here}/patches/xml-parser-bounds.patch"
+    "${here}/patches/valuetree-stream-bounds.patch"
+    "${here}/patches/x11-atoms-created.patch")
+
+  set(stamp_text "")
+  foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"
+                          "${here}/JUCEConfig.cmake.in" ${patches})
+    file(SHA256 "${recipe}" h)
+    string(APPEND stamp_text "${h} ")
+  endforeach()
+  file(TIMESTAMP "${VO_JUCE_MODULES_DIR}/juce_core/juce_core.h" modules_time UTC)
+  string(APPEND stamp_text "${modules_time} ${arg_IMAGE_PREFIX}")
+  set(stamp "${out_dir}/stamp")
+  if(EXISTS "${stamp}")
+    file(READ "${stamp}" old_stamp)
+    if(old_stamp STREQUAL stamp_text)
+      return()
+    endif()
+  endif()
+
+  message(STATUS "JUCE: copying and fixing the modules in ${out_dir}")
+  file(REMOVE_RECURSE "${out_dir}")
+  set(modules "${out_dir}/modules")
+  vo_patched_tree("${modules}" COPY "${VO_JUCE_MODULES_DIR}"
+    PATCHES ${patches}
+    REPLACE juce_core/native/juce_win32_ComSmartPtr.h
+      "#if (JUCE_MINGW && JUCE_32BIT) || (! defined (_MSC_VER) && ! defined (__uuidof))"
+      "#if ! defined (_MSC_VER) && ! defined (__uuidof)"
+    REPLACE juce_gui_basics/native/juce_win32_Windowing.cpp
+      "while (factory->EnumAdapters (i, adapter.resetAndGetPointerAddress()) != DXGI_ERROR_NOT_FOUND)"
+      "while (factory != nullptr && factory->EnumAdapters (i, adapter.resetAndGetPointerAddress()) != DXGI_ERROR_NOT_FOUND)")
+
+  set(VO_JUCE_CMAKE_DIR "${debian_cmake_dir}")
+  set(VO_JUCE_MODULES "${modules}")
+  set(VO_JUCEAIDE "${debian_lib_dir}/juce/juceaide")
+  set(VO_IMAGE_PREFIX "${arg_IMAGE_PREFIX}")
+  configure_file("${here}/JUCEConfig.cmake.in" "${out_dir}/cmake/JUCEConfig.cmake" @ONLY)
+  file(WRITE "${out_dir}/cmake/JUCEConfigVersion.cmake"
+    "set(PACKAGE_VERSION \"7.0.5\")\n"
+    "if(PACKAGE_FIND_VERSION VERSION_EQUAL PACKAGE_VERSION OR NOT PACKAGE_FIND_VERSION)\n"
+    "  set(PACKAGE_VERSION_COMPATIBLE TRUE)\n"
+    "  set(PACKAGE_VERSION_EXACT TRUE)\n"
+    "endif()\n")
+  file(WRITE "${stamp}" "${stamp_text}")
+endfunction()

@@ -1,0 +1,424 @@
+#include "NativeVst2Host.h"
+#include "NativeVst3Host.h"
+#include "TestHelpers.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// Editor lifetimes as real hosts play them: views created when the plug-in loads and released in
+// the host's own order (Carla), two editors served by one host run loop (hosts built on JUCE's
+// VST3 hosting), and the plug-in loaded first on an X server without a window manager (a
+// headless rack host).
+namespace
+{
+    using namespace host::native;
+    using host::HostWindow;
+
+    // The editor's background at (575, 1), where no child panel lies; the host window's fill.
+    constexpr std::uint32_t kLifetimeEditorBackground = 0x262624;
+
+    // Ends the process if a scenario hangs: a hang cannot be interrupted from the test.
+    class LifetimeHangGuard
+    {
+    public:
+        explicit LifetimeHangGuard (std::string scenarioName) : scenario (std::move (scenarioName))
+        {
+            watcher = std::thread ([this]
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                if (! finished.wait_for (lock, std::chrono::milliseconds (2 * testing_support::kHungTestMs), [this] { return done; }))
+                {
+                    std::fprintf (stderr, "hung: %s\n", scenario.c_str());
+                    std::abort();
+                }
+            });
+        }
+
+        ~LifetimeHangGuard()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                done = true;
+            }
+            finished.notify_all();
+            watcher.join();
+        }
+
+    private:
+        std::string scenario;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread watcher;
+    };
+
+    bool waitForPaint (RunLoop& runLoop, Vst3EditorWindow& editor)
+    {
+        auto& window = editor.getWindow();
+        return runLoop.runUntil ([&] { return window.pixelAt (575, 1) == kLifetimeEditorBackground; }, &window);
+    }
+
+    // A host that serves the plug-in's descriptors from a second thread of its own besides the
+    // one that attaches the views (Carla's engine thread serves its run loop while the editor
+    // shows, and stops when it hides the editor). While it runs, the host's main thread does not
+    // serve the loop.
+    class SecondServingThread
+    {
+    public:
+        explicit SecondServingThread (RunLoop& loop) : runLoop (loop) {}
+        ~SecondServingThread() { stop(); }
+
+        // Starts serving and returns once the second thread has served the plug-in at least once.
+        bool start()
+        {
+            const int callsBefore = runLoop.numHandlerCalls();
+            running = true;
+            thread = std::thread ([this] { while (running) runLoop.runOnce (2); });
+            return testing_support::waitUntil ([&] { return runLoop.numHandlerCalls() > callsBefore; },
+                                               [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
+        }
+
+        void stop()
+        {
+            running = false;
+            if (thread.joinable())
+                thread.join();
+        }
+
+    private:
+        RunLoop& runLoop;
+        std::atomic<bool> running { false };
+        std::thread thread;
+    };
+
+    struct CarlaOrderCase
+    {
+        const char* name;
+        std::vector<int> editorOrder;   // editors shown and hidden, one after the other
+        std::vector<int> openAtRemoval; // editors left showing when the plug-ins go
+        std::vector<int> removalOrder;  // instances removed: view, then controller, then component
+    };
+
+    class CarlaOrderVst3 : public ::testing::TestWithParam<CarlaOrderCase>
+    {
+    };
+
+    const CarlaOrderCase carlaOrderCases[] = {
+        { "ShowHideFirstRemoveAll", { 0 }, {}, { 1, 0 } },
+        { "ShowHideFirstRemoveFirstThenSecond", { 0 }, {}, { 0, 1 } },
+        { "ShowBothHideBothRemoveAll", { 0, 1 }, {}, { 1, 0 } },
+        { "RemoveAllWhileFirstShows", {}, { 0 }, { 1, 0 } },
+        { "ShowHideSecondRemoveFirstThenSecond", { 1 }, {}, { 0, 1 } },
+    };
+}
+
+// The host makes each instance's view when it loads the plug-in, before any editor is shown;
+// shows and hides editors in those views, a second host thread serving the run loop while one shows;
+// then releases each instance's view, controller and component in its own order. Every
+// scenario must end, and a further instance must work afterwards.
+TEST_P (CarlaOrderVst3, ViewsMadeAtLoadAndReleasedInTheHostsOrderNeverHang)
+{
+    const auto& scenario = GetParam();
+    HostWindow probe;
+    if (! probe.isOpen())
+        GTEST_SKIP() << "no X display";
+    const LifetimeHangGuard guard (scenario.name);
+
+    RunLoop runLoop;
+    Vst3Module module (host::pluginPath (host::Kind::vst3).toStdString());
+    ASSERT_TRUE (module.isLoaded());
+
+    std::unique_ptr<Vst3Instance> instances[2];
+    std::unique_ptr<Vst3EditorWindow> editors[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        instances[i] = std::make_unique<Vst3Instance> (module);
+        ASSERT_TRUE (instances[i]->isValid());
+        editors[i] = std::make_unique<Vst3EditorWindow> (*instances[i], runLoop);
+        ASSERT_TRUE (editors[i]->createView()) << "view " << i << " at load";
+    }
+
+    // Shown by the main thread; then the second thread serves the loop for a while and stops,
+    // and the main thread hides the editor.
+    auto show = [&] (int i)
+    {
+        ASSERT_TRUE (editors[i]->open()) << "editor " << i;
+        ASSERT_TRUE (waitForPaint (runLoop, *editors[i])) << "editor " << i << " never painted";
+    };
+
+    for (int i : scenario.editorOrder)
+    {
+        show (i);
+        if (HasFatalFailure())
+            return;
+        SecondServingThread second (runLoop);
+        ASSERT_TRUE (second.start());
+        second.stop();
+        editors[i]->detach();
+        runLoop.runOnce (0);
+    }
+    // Editors left showing: the second thread has served them last when the main thread
+    // removes the plug-ins.
+    for (int i : scenario.openAtRemoval)
+    {
+        show (i);
+        if (HasFatalFailure())
+            return;
+        SecondServingThread second (runLoop);
+        ASSERT_TRUE (second.start());
+    }
+
+    for (int i : scenario.removalOrder)
+    {
+        editors[i]->close();
+        instances[i]->remove (RemovalOrder::controllerFirst);
+    }
+    for (auto& editor : editors)
+        editor.reset();
+    for (auto& instance : instances)
+        instance.reset();
+
+    // The module still works: a new instance shows its editor.
+    Vst3Instance again (module);
+    ASSERT_TRUE (again.isValid());
+    Vst3EditorWindow editor (again, runLoop);
+    ASSERT_TRUE (editor.open());
+    EXPECT_TRUE (waitForPaint (runLoop, editor));
+    editor.close();
+    again.remove (RemovalOrder::controllerFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, CarlaOrderVst3, ::testing::ValuesIn (carlaOrderCases),
+                          [] (const ::testing::TestParamInfo<CarlaOrderCase>& p) { return std::string (p.param.name); });
+
+// Two instances whose editors share one host run loop; one editor closes, the other must still
+// get its events: it repaints when the host changes a parameter, and an effect-type change (done
+// on the plug-in's message thread) completes.
+namespace
+{
+    class SharedRunLoopVst3 : public ::testing::TestWithParam<int>
+    {
+    };
+
+    std::vector<std::uint32_t> captureOf (HostWindow& window)
+    {
+        int width = 0, height = 0;
+        return window.capture (width, height);
+    }
+}
+
+TEST_P (SharedRunLoopVst3, ClosingOneEditorLeavesTheOtherServed)
+{
+    const int closed = GetParam();
+    const int kept = 1 - closed;
+    HostWindow probe;
+    if (! probe.isOpen())
+        GTEST_SKIP() << "no X display";
+    const LifetimeHangGuard guard ("shared run loop");
+
+    RunLoop runLoop;
+    Vst3Module module (host::pluginPath (host::Kind::vst3).toStdString());
+    ASSERT_TRUE (module.isLoaded());
+    Vst3Instance first (module), second (module);
+    Vst3Instance* instances[2] = { &first, &second };
+    ASSERT_TRUE (first.isValid() && second.isValid());
+
+    std::unique_ptr<Vst3EditorWindow> editors[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        editors[i] = std::make_unique<Vst3EditorWindow> (*instances[i], runLoop);
+        ASSERT_TRUE (editors[i]->open());
+        ASSERT_TRUE (waitForPaint (runLoop, *editors[i])) << "editor " << i;
+    }
+
+    auto& keptInstance = *instances[kept];
+    ASSERT_TRUE (keptInstance.startProcessing (44100.0, 512));
+    // Only the low band is heard, and its unit is off: the band is silent while a type change
+    // runs and sounds again once the new effect is ready.
+    ASSERT_TRUE (keptInstance.setParameter ("LowBand Solo", 1.0));
+    ASSERT_TRUE (keptInstance.setParameter ("Low Unit1 OnOff", 0.0));
+
+    editors[closed]->close();
+    runLoop.runOnce (0);
+    EXPECT_GT (runLoop.numEventHandlers(), 0u) << "the open editor keeps its place in the host's loop";
+
+    auto& window = editors[kept]->getWindow();
+    ASSERT_TRUE (runLoop.runUntil ([&] { return window.pixelAt (575, 1) == kLifetimeEditorBackground; }, &window));
+    const auto before = captureOf (window);
+    ASSERT_TRUE (keptInstance.setParameter ("LowBand Out", 0.95));
+    EXPECT_TRUE (runLoop.runUntil ([&] { return captureOf (window) != before; }, &window))
+        << "the open editor never repainted after the host changed a parameter";
+
+    // The effect-type change: silence, then sound again through the new effect.
+    ASSERT_TRUE (keptInstance.setParameter ("Low Unit1 FxType", 7.0 / 22.0));
+    juce::Random random (3);
+    std::array<float, 512> left {}, right {};
+    bool wentSilent = false, soundsAgain = false;
+    EXPECT_TRUE (runLoop.runUntil ([&]
+    {
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = 0.25f * (random.nextFloat() - 0.5f);
+        if (! keptInstance.process (left.data(), right.data(), (int) left.size()))
+            return true;
+        const bool silent = std::all_of (left.begin(), left.end(), [] (float v) { return v == 0.0f; });
+        wentSilent = wentSilent || silent;
+        soundsAgain = wentSilent && ! silent;
+        return soundsAgain;
+    }, &window)) << "the effect-type change never completed";
+    EXPECT_TRUE (soundsAgain);
+
+    keptInstance.stopProcessing();
+    editors[kept]->close();
+    EXPECT_EQ (runLoop.numEventHandlers(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Closing, SharedRunLoopVst3, ::testing::Values (0, 1),
+                          [] (const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? std::string ("FirstClosedFirst") : std::string ("SecondClosedFirst"); });
+
+// The plug-in as the first client of a fresh X server without a window manager. A child process
+// (this program, running only BareXServerChild) gets the server: it loads the plug-in before any
+// window of its own exists, then shows the editor. Xlib's default handler ends a process on any
+// X error, so the child's exit status tells.
+namespace
+{
+    const char* const kBareChildFormat = "VO_BARE_X_CHILD";
+
+    // Starts Xvfb on a free display; the display number, or -1 (pid 0) if Xvfb is not there.
+    int startBareServer (pid_t& pid)
+    {
+        pid = 0;
+        int pipeFds[2];
+        if (pipe (pipeFds) != 0)
+            return -1;
+        pid = fork();
+        if (pid == 0)
+        {
+            close (pipeFds[0]);
+            const auto fd = std::to_string (pipeFds[1]);
+            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1600x1000x24", (char*) nullptr);
+            _exit (127);
+        }
+        close (pipeFds[1]);
+        std::string text;
+        pollfd p { pipeFds[0], POLLIN, 0 };
+        char c = 0;
+        while (poll (&p, 1, testing_support::kHungTestMs) > 0 && read (pipeFds[0], &c, 1) == 1 && c != '\n')
+            text += c;
+        close (pipeFds[0]);
+        if (text.empty())
+        {
+            if (pid > 0)
+            {
+                kill (pid, SIGTERM);
+                waitpid (pid, nullptr, 0);
+            }
+            pid = 0;
+            return -1;
+        }
+        return std::atoi (text.c_str());
+    }
+
+    // Runs this program's child test for one format on the display; its exit status and output.
+    int runChild (int display, const char* format, std::string& output)
+    {
+        int pipeFds[2];
+        if (pipe (pipeFds) != 0)
+            return -1;
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            dup2 (pipeFds[1], 1);
+            dup2 (pipeFds[1], 2);
+            close (pipeFds[0]);
+            setenv ("DISPLAY", (":" + std::to_string (display)).c_str(), 1);
+            setenv (kBareChildFormat, format, 1);
+            execl ("/proc/self/exe", "vo_host_tests", "--gtest_filter=BareXServerChild.*", (char*) nullptr);
+            _exit (127);
+        }
+        close (pipeFds[1]);
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read (pipeFds[0], buffer, sizeof (buffer))) > 0)
+            output.append (buffer, (size_t) n);
+        close (pipeFds[0]);
+        int status = 0;
+        waitpid (pid, &status, 0);
+        return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    }
+
+    class BareXServer : public ::testing::TestWithParam<const char*>
+    {
+    };
+}
+
+TEST_P (BareXServer, EditorOpensWhenThePlugInIsTheServersFirstClient)
+{
+    const LifetimeHangGuard guard ("bare X server");
+    pid_t server = 0;
+    const int display = startBareServer (server);
+    if (display < 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    std::string output;
+    const int status = runChild (display, GetParam(), output);
+    kill (server, SIGTERM);
+    waitpid (server, nullptr, 0);
+
+    EXPECT_EQ (status, 0) << output;
+    EXPECT_NE (output.find ("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_EQ (output.find ("SKIPPED"), std::string::npos) << output;
+    EXPECT_EQ (output.find ("X Error"), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, BareXServer, ::testing::Values ("vst3", "vst2"),
+                          [] (const ::testing::TestParamInfo<const char*>& p) { return std::string (p.param); });
+
+TEST (BareXServerChild, LoadsThePlugInFirstThenShowsTheEditor)
+{
+    const char* format = std::getenv (kBareChildFormat);
+    if (format == nullptr)
+        GTEST_SKIP() << "runs only as the child of BareXServer";
+
+    // The server is bare: no window manager has made its atoms.
+    for (const char* name : { "WM_PROTOCOLS", "WM_STATE", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE" })
+        ASSERT_FALSE (HostWindow::serverHasAtom (name)) << name << " exists: the server is not bare";
+
+    if (std::string (format) == "vst3")
+    {
+        RunLoop runLoop;
+        Vst3Module module (host::pluginPath (host::Kind::vst3).toStdString());
+        ASSERT_TRUE (module.isLoaded());
+        Vst3Instance instance (module);
+        ASSERT_TRUE (instance.isValid());
+        Vst3EditorWindow editor (instance, runLoop);
+        ASSERT_TRUE (editor.open());
+        EXPECT_TRUE (waitForPaint (runLoop, editor));
+        editor.close();
+        ASSERT_TRUE (editor.open());
+        EXPECT_TRUE (waitForPaint (runLoop, editor));
+        editor.close();
+    }
+    else
+    {
+        Vst2Instance instance (host::pluginPath (host::Kind::vst2).toStdString());
+        ASSERT_TRUE (instance.isValid());
+        for (int round = 0; round < 2; ++round)
+        {
+            ASSERT_TRUE (instance.openEditor());
+            auto& window = instance.getWindow();
+            EXPECT_TRUE (instance.idleUntil ([&] { return window.pixelAt (575, 1) == kLifetimeEditorBackground; }));
+            instance.closeEditor();
+        }
+    }
+}

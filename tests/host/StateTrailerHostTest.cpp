@@ -1,0 +1,186 @@
+#include "PluginHost.h"
+#include "ExpectedParameters.h"
+
+#include <cmath>
+#include <cstring>
+
+// The VST3 wrapper's own trailer at the end of the component state: an int64 zero, the
+// wrapper's private data (a binary ValueTree), its size as an int64 and the "JUCEPrivateData"
+// marker. A host hands back whatever its project holds, so a damaged trailer reaches the
+// wrapper before the plug-in's own state reader: the instance must come through unchanged.
+namespace
+{
+    constexpr char kMarker[] = "JUCEPrivateData";
+    constexpr size_t kMarkerSize = sizeof (kMarker) - 1;
+
+    // The component state as the VST3 host wraps it in its own XML.
+    juce::MemoryBlock componentState (juce::AudioPluginInstance& p)
+    {
+        juce::MemoryBlock hostState, component;
+        p.getStateInformation (hostState);
+        if (auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (auto* c = outer->getChildByName ("IComponent"))
+                component.fromBase64Encoding (c->getAllSubText());
+        return component;
+    }
+
+    // The host's state with the component state replaced by `bytes`, exactly.
+    juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& bytes)
+    {
+        auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        if (outer == nullptr)
+            return {};
+        if (auto* c = outer->getChildByName ("IComponent"))
+        {
+            c->deleteAllTextElements();
+            c->addTextElement (bytes.toBase64Encoding());
+        }
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*outer, result);
+        return result;
+    }
+
+    void appendInt64 (juce::MemoryBlock& block, juce::uint64 value)
+    {
+        const auto le = juce::ByteOrder::swapIfBigEndian (value);
+        block.append (&le, sizeof (le));
+    }
+
+    // The state with its trailer's size field replaced.
+    juce::MemoryBlock withTrailerSize (const juce::MemoryBlock& state, juce::uint64 size)
+    {
+        juce::MemoryBlock damaged (state);
+        const auto le = juce::ByteOrder::swapIfBigEndian (size);
+        std::memcpy (static_cast<char*> (damaged.getData()) + damaged.getSize() - kMarkerSize - sizeof (le), &le, sizeof (le));
+        return damaged;
+    }
+
+    // The plug-in's own state (everything before the trailer) followed by a trailer around
+    // `privateData`.
+    juce::MemoryBlock withPrivateData (const juce::MemoryBlock& state, const juce::MemoryBlock& privateData)
+    {
+        juce::uint64 oldSize = 0;
+        std::memcpy (&oldSize, static_cast<const char*> (state.getData()) + state.getSize() - kMarkerSize - sizeof (oldSize), sizeof (oldSize));
+        oldSize = juce::ByteOrder::swapIfBigEndian (oldSize);
+        const auto ownSize = state.getSize() - kMarkerSize - 2 * sizeof (juce::uint64) - (size_t) oldSize;
+
+        juce::MemoryBlock result (state.getData(), ownSize);
+        appendInt64 (result, 0);
+        result.append (privateData.getData(), privateData.getSize());
+        appendInt64 (result, privateData.getSize());
+        result.append (kMarker, kMarkerSize);
+        return result;
+    }
+
+    juce::MemoryBlock bareTrailer (juce::uint64 size)
+    {
+        juce::MemoryBlock block;
+        appendInt64 (block, size);
+        block.append (kMarker, kMarkerSize);
+        return block;
+    }
+
+    std::vector<float> valuesOf (juce::AudioPluginInstance& p)
+    {
+        std::vector<float> values;
+        for (auto* param : host::pluginParameters (p))
+            values.push_back (param->getValue());
+        return values;
+    }
+
+    // A private part nested far deeper than any tree the wrapper writes, and one that claims
+    // more children than memory holds.
+    juce::MemoryBlock deepPrivateData()
+    {
+        juce::MemoryOutputStream out;
+        for (int i = 0; i < 100000; ++i)
+        {
+            out.writeString (kMarker);
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+        }
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock hugeChildCountPrivateData()
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (kMarker);
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0x7fffffff);
+        return out.getMemoryBlock();
+    }
+}
+
+TEST (StateTrailerHost, DamagedVst3TrailerLoadsNothingHarmfulAndTheInstanceStaysUsable)
+{
+    auto p = host::load (host::Kind::vst3);
+    ASSERT_NE (p, nullptr);
+
+    // Values off their defaults, so that a state that loads anything shows.
+    const auto rows = expected::allRows();
+    for (int i = 0; i < 155; i += 7)
+        if (! rows[(size_t) i].meta)
+            host::setPlain (*p, i, rows[(size_t) i].stepped ? 1.0f : 0.3f, rows[(size_t) i].end);
+    host::pump (20);
+
+    juce::MemoryBlock hostState;
+    p->getStateInformation (hostState);
+    const auto state = componentState (*p);
+    ASSERT_GT (state.getSize(), kMarkerSize + 16);
+    ASSERT_EQ (std::memcmp (static_cast<const char*> (state.getData()) + state.getSize() - kMarkerSize, kMarker, kMarkerSize), 0)
+        << "the wrapper writes its trailer";
+    const auto before = valuesOf (*p);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        { "size of the whole state", withTrailerSize (state, state.getSize()) },
+        { "size one byte too large", withTrailerSize (state, state.getSize() - kMarkerSize - 2 * sizeof (juce::uint64) + 1) },
+        { "size near 2^31", withTrailerSize (state, 0x7ffffff0u) },
+        { "size near 2^64", withTrailerSize (state, ~(juce::uint64) 0 - 7) },
+        { "23 bytes, size 0", bareTrailer (0) },
+        { "23 bytes, size 8", bareTrailer (8) },
+        { "23 bytes, size 2^40", bareTrailer ((juce::uint64) 1 << 40) },
+        { "trailer alone after 7 bytes", [] { juce::MemoryBlock b ("VC2!abc", 7); b.append (bareTrailer (0).getData(), 23); return b; }() },
+        { "private data nested 100000 deep", withPrivateData (state, deepPrivateData()) },
+        { "private data claiming 2^31 children", withPrivateData (state, hugeChildCountPrivateData()) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto blob = withComponentState (hostState, c.bytes);
+        ASSERT_GT (blob.getSize(), 0u);
+        p->setStateInformation (blob.getData(), (int) blob.getSize());
+        host::pump (20);
+
+        const auto after = valuesOf (*p);
+        ASSERT_EQ (after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            EXPECT_TRUE (std::isfinite (after[i])) << i;
+            EXPECT_EQ (after[i], before[i]) << "parameter " << i;
+        }
+    }
+
+    // Still usable: audio comes out finite, and a sound state from another instance loads.
+    juce::AudioBuffer<float> io (2, 256);
+    io.clear();
+    io.setSample (0, 0, 1.0f);
+    host::process (*p, io);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE (std::isfinite (io.getSample (ch, i)));
+
+    auto fresh = host::load (host::Kind::vst3);
+    ASSERT_NE (fresh, nullptr);
+    juce::MemoryBlock freshState;
+    fresh->getStateInformation (freshState);
+    p->setStateInformation (freshState.getData(), (int) freshState.getSize());
+    EXPECT_TRUE (host::pumpUntil ([&] { return valuesOf (*p) == valuesOf (*fresh); }))
+        << "a sound state loads after the damaged ones";
+}
