@@ -98,6 +98,18 @@ TEST (FrameworkXml, HexCharacterReferenceAtTheEndOfTheTextStopsThere)
     EXPECT_EQ (closed->getStringAttribute ("b"), "A");
 }
 
+TEST (FrameworkXml, AProcessingInstructionBeforeTextInsideAnElementEnds)
+{
+    // The parser used to step over the instruction, find text, step back in front of it and
+    // start again, for ever.
+    const auto element = juce::parseXML ("<a><?p ?>x<b/></a>");
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getAllSubText(), "x");
+    EXPECT_NE (element->getChildByName ("b"), nullptr);
+
+    EXPECT_EQ (juce::parseXML ("<a><?p x</a>"), nullptr);
+}
+
 namespace
 {
     void writeLevel (juce::MemoryOutputStream& out, int numProperties, int numChildren)
