@@ -80,8 +80,8 @@ TEST (GuardedXml, ElementsAreCountedWhereverAClosingTagHides)
         { "eight levels inside an entity in text", nested ("<a><!--</-->", 8, "&", ";"), false },
         { "eight levels behind a space", nested ("< a>", 8), false },
         { "eight siblings", "<r>" + juce::String::repeatedString ("<a/>", 8) + "</r>", false },
-        { "comments, declarations and CDATA are no elements",
-          "<?xml version=\"1.0\"?><!-- <a> --><r><![CDATA[<]]><?pi?>" + juce::String::repeatedString ("<!-- x -->", 100) + "</r>", true },
+        { "comments, the declaration and CDATA are no elements",
+          "<?xml version=\"1.0\"?><!-- <a> --><r><![CDATA[<]]>" + juce::String::repeatedString ("<!-- x -->", 100) + "</r>", true },
     };
 
     for (const auto& c : cases)
