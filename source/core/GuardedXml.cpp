@@ -1,5 +1,6 @@
 #include "core/GuardedXml.h"
 
+#include <cerrno>
 #include <cstring>
 
 #if ! JUCE_WINDOWS
@@ -104,9 +105,15 @@ bool readSmallRegularFile (const juce::File& file, size_t maxBytes, juce::Memory
     content = out.getMemoryBlock();
     return true;
 #else
-    // Not blocking: a named pipe without a writer would hold open() for ever. The type is checked
-    // on what was opened, so a file swapped for a pipe after a check is still refused.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Asked before opening, as opening a device can act on it; opened without waiting, as a
+    // named pipe without a writer would hold open() for ever; and asked again on what was opened,
+    // so a file swapped for a pipe in between is still refused.
+    const auto path = file.getFullPathName();
+    struct stat before {};
+    if (::stat (path.toRawUTF8(), &before) != 0 || ! S_ISREG (before.st_mode))
+        return false;
+
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
 
@@ -120,6 +127,8 @@ bool readSmallRegularFile (const juce::File& file, size_t maxBytes, juce::Memory
         for (;;)
         {
             const auto n = ::read (fd, buffer, sizeof (buffer));
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n < 0)
             {
                 ok = false;

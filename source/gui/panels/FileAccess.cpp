@@ -1,5 +1,7 @@
 #include "gui/panels/FileAccess.h"
 
+#include "core/GuardedXml.h"
+
 #include <cstring>
 
 #if ! JUCE_WINDOWS
@@ -15,32 +17,8 @@ namespace mbfx::gui
 
 namespace
 {
-    constexpr size_t kReadChunkBytes = 65536;
     constexpr int kTemporaryNameAttempts = 16;
     constexpr int kWriteBufferBytes = 16384;
-
-   #if ! JUCE_WINDOWS
-    bool readAll (int fd, juce::int64 maxBytes, juce::MemoryBlock& read)
-    {
-        size_t total = 0;
-        for (;;)
-        {
-            read.ensureSize (total + kReadChunkBytes);
-            const auto got = ::read (fd, static_cast<char*> (read.getData()) + total, kReadChunkBytes);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return false;
-            if (got == 0)
-                break;
-            total += (size_t) got;
-            if ((juce::int64) total > maxBytes)
-                return false;
-        }
-        read.setSize (total);
-        return true;
-    }
-   #endif
 }
 
 bool FileAccess::isRegularFile (const juce::File& file)
@@ -55,41 +33,12 @@ bool FileAccess::isRegularFile (const juce::File& file)
 
 bool FileAccess::readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryOutputStream& content)
 {
-    // Asked before opening: opening a device can act on it.
-    if (! isRegularFile (file))
-        return false;
-
-   #if JUCE_WINDOWS
-    if (file.getSize() > maxBytes)
-        return false;
-
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return false;
-
-    juce::MemoryOutputStream read;
-    read.writeFromInputStream (stream, maxBytes + 1);
-    if ((juce::int64) read.getDataSize() > maxBytes)
-        return false;
-
-    content.write (read.getData(), read.getDataSize());
-    return true;
-   #else
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-
-    // The file may have been replaced since it was asked about.
-    struct stat info {};
     juce::MemoryBlock read;
-    const bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxBytes
-                    && readAll (fd, maxBytes, read);
-    ::close (fd);
+    if (maxBytes < 0 || ! core::readSmallRegularFile (file, (size_t) maxBytes, read))
+        return false;
 
-    if (ok)
-        content.write (read.getData(), read.getSize());
-    return ok;
-   #endif
+    content.write (read.getData(), read.getSize());
+    return true;
 }
 
 bool FileAccess::replaceWithData (const juce::File& target, const void* data, size_t numBytes)
