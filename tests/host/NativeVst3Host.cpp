@@ -419,6 +419,11 @@ namespace host::native
 
     bool Vst3EditorWindow::open()
     {
+        return createView() && attach();
+    }
+
+    bool Vst3EditorWindow::createView()
+    {
         if (view != nullptr || ! window.isOpen() || instance.getController() == nullptr)
             return false;
 
@@ -433,9 +438,19 @@ namespace host::native
         }
 
         view->setFrame (this);
+        return true;
+    }
+
+    bool Vst3EditorWindow::attach()
+    {
+        if (view == nullptr || attached)
+            return false;
+
+        // A view detached before has no size until it is attached again; it asks for its size
+        // through the frame then.
         ViewRect size;
         view->getSize (&size);
-        window.create (size.getWidth(), size.getHeight(), 0xff00ff);
+        window.create (size.getWidth() > 0 ? size.getWidth() : 100, size.getHeight() > 0 ? size.getHeight() : 100, 0xff00ff);
 
         if (view->attached ((void*) window.windowId(), kPlatformTypeX11EmbedWindowID) != kResultTrue)
         {

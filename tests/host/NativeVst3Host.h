@@ -138,6 +138,11 @@ namespace host::native
         // Creates the view, makes a host window of the view's size and attaches the view to it.
         bool open();
 
+        // The two halves of open: create the view (as a host that makes it when it loads the
+        // plug-in, long before it shows the editor); make the window and attach the view.
+        bool createView();
+        bool attach();
+
         // Detaches the view, releases it and destroys the host window (the host closing it).
         void close();
 
