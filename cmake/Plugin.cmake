@@ -63,6 +63,11 @@ set_source_files_properties(
 
 include(cmake/EmbeddedFonts.cmake)
 
+# Asks the framework's module header for its X11 declarations, which a shared precompiled
+# header would already have included without them.
+set_source_files_properties(source/gui/toolkit/OnScreenWatch.cpp
+  PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+
 set(VO_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
 add_custom_command(TARGET VUZODOVA2_VST POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory "${VO_PLUGIN_DIR}"

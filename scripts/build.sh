@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Release build of the plug-ins into dist/. `--install` also copies them to ~/.vst3, ~/.vst and
-# ~/.lxvst (where Ardour looks for VST2 plug-ins); `--windows` cross-builds the Windows plug-ins
-# into dist/windows instead (scripts/build-windows.sh).
+# ~/.lxvst; `--install-system` copies the VST2 library to /usr/local/lib/lxvst, on Ardour's
+# default Linux VST path (Ardour scans no folder in the home for VST2), with sudo unless run as
+# root; `--windows` cross-builds the Windows plug-ins into dist/windows instead
+# (scripts/build-windows.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -32,4 +34,16 @@ if [ "${1:-}" = "--install" ]; then
   cp dist/VU-ZODOVA2_deza.so ~/.vst/
   cp dist/VU-ZODOVA2_deza.so ~/.lxvst/
   echo "build: installed into ~/.vst3, ~/.vst and ~/.lxvst"
+fi
+
+if [ "${1:-}" = "--install-system" ]; then
+  system_dir=/usr/local/lib/lxvst
+  as_root=()
+  if [ "$(id -u)" != 0 ]; then
+    command -v sudo >/dev/null 2>&1 || { echo "build: $system_dir needs root (run as root or install sudo)" >&2; exit 1; }
+    as_root=(sudo)
+  fi
+  "${as_root[@]}" install -d "$system_dir"
+  "${as_root[@]}" install -m 644 dist/VU-ZODOVA2_deza.so "$system_dir/"
+  echo "build: VST2 library installed into $system_dir"
 fi

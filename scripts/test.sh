@@ -155,10 +155,12 @@ if [ "$mode" != "plain" ]; then
     'SettingsSharing*'
     'SettingsFuzz*'
     '*Framework*'
+    'OnScreenWatch*'
+    'EditorOnScreen*'
   )
   echo "test: framework parser, engine, effect, state, settings file, editor, knob, meter, signal view, band, unit, unit-preset, master, crossover, display and modulation panel tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$asan_dir/tests/vo_unit_tests" --gtest_brief=1 \
+    with_display "$asan_dir/tests/vo_unit_tests" --gtest_brief=1 \
     --gtest_filter="$(IFS=:; echo "${asan_suites[*]}")" \
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
   stage_done "AddressSanitizer"
@@ -175,12 +177,12 @@ if [ "$mode" != "plain" ]; then
   fi
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
   echo "test: processor, state, routing, type-change, meter, signal view, display panel, host-thread unit panel and editor-thread tests under ThreadSanitizer"
-  "${norandom[@]}" "$tsan_dir/tests/vo_unit_tests" --gtest_brief=1 \
-    --gtest_filter='Processor*:LockFreeQueue*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*:LevelMeter*:SampleDisplay*:SignalView*:ModulationDisplayPanel*:MainEngineModulation.SignalView*:UnitPanelTest.TypesThatComeWithTheirValuesKeepThem:ModSlotTest.WithTheSlotOpenEveryStoredSourceFoldsToARenderedOne:EditorThreads*' \
+  with_display "${norandom[@]}" "$tsan_dir/tests/vo_unit_tests" --gtest_brief=1 \
+    --gtest_filter='Processor*:LockFreeQueue*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*:LevelMeter*:SampleDisplay*:SignalView*:ModulationDisplayPanel*:MainEngineModulation.SignalView*:MainEngineModulation.ASlot*:UnitPanelTest.TypesThatComeWithTheirValuesKeepThem:ModSlotTest.WithTheSlotOpenEveryStoredSourceFoldsToARenderedOne:EditorThreads*:EditorOnScreen*' \
     || { echo "test: ThreadSanitizer unit run failed" >&2; exit 1; }
   echo "test: host stress, state, routing and editor tests through the plug-ins under ThreadSanitizer"
   VO_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/vo_host_tests_artefacts/RelWithDebInfo/vo_host_tests" \
-    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*:*StateTrailerHost*:*SharedRunLoopVst3*' \
+    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*:*StateTrailerHost*:*SharedRunLoopVst3*:*EditorOnScreenHost*' \
     || { echo "test: ThreadSanitizer host run failed" >&2; exit 1; }
   stage_done "ThreadSanitizer"
 fi

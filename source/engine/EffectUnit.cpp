@@ -210,11 +210,11 @@ void EffectUnit::applyModulation (int numSamples)
                 if (slotOn[j])
                     sources[j] = record->source[2 * k + j].load();
 
-                // A slot enabled after the engine found its source unread joins from the next
-                // block, when the source is rendered again.
-                if (slotOn[j] && unrenderedSources != nullptr
+                // A slot enabled after the engine found its source unread has the source
+                // rendered now; only a source that cannot be rendered leaves the slot off.
+                if (slotOn[j] && sourceBuffer != nullptr
                     && juce::isPositiveAndNotGreaterThan (sources[j], mod::ModSourceBuffer::numChannels)
-                    && unrenderedSources[sources[j] - 1])
+                    && ! sourceBuffer->ensureRendered (sources[j] - 1))
                     slotOn[j] = false;
             }
 

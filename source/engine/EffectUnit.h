@@ -9,6 +9,7 @@
 #include "engine/StereoProcessor.h"
 #include "dsp/Ramps.h"
 #include "engine/modulation/ModAssignments.h"
+#include "engine/modulation/ModSourceBuffer.h"
 #include "fxnodes/EffectNode.h"
 #include "fxnodes/EffectTypeTable.h"
 #include "dsp/TransportState.h"
@@ -97,11 +98,12 @@ public:
     void updateMix (int numSamples);
 
     // Written by the main engine: the host tempo (audio thread) and the modulation source
-    // channels with the flags of those it left unrendered this block (prepare).
+    // channels, and the buffer that holds them, which renders late what it left unrendered
+    // (prepare).
     std::atomic<float> pendingTempo { 0.0f };
     std::atomic<bool> tempoPending { false };
     juce::dsp::AudioBlock<float> modulationSource;
-    const bool* unrenderedSources = nullptr;
+    mod::ModSourceBuffer* sourceBuffer = nullptr;
 
     //==============================================================================
     // Read-only views for the band engine, the editor side and tests.

@@ -194,12 +194,13 @@ void MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
         signalView->prepare (maxBlock);
 
     modBuffer.prepare (maxBlock);
+    modBuffer.lateRenderer = this;
     assignmentWatch.invalidate();
     masterWatch.invalidate();
     for (auto* unit : allUnits)
     {
         unit->modulationSource = modBuffer.block;
-        unit->unrenderedSources = modBuffer.unrendered;
+        unit->sourceBuffer = &modBuffer;
     }
 
     // The macro engine and the equaliser are never prepared.
@@ -299,6 +300,17 @@ bool MainEngine::unitsReadSource (int source) const noexcept
     return false;
 }
 
+void MainEngine::renderLate (int channel) noexcept
+{
+    // Only LFO 1 waits; its state is still the one the block began with.
+    if (channel != mod::ModSourceBuffer::lfo1Channel || ! modBuffer.unrendered[channel])
+        return;
+
+    auto lfoOut = modBuffer.channelView (channel, deferredLfo.numSamples);
+    lfoEngines[0]->process (lfoOut, deferredLfo.position, deferredLfo.isPlaying, deferredLfo.numSamples);
+    modBuffer.unrendered[channel] = false;
+}
+
 void MainEngine::feedSignalView (int numSamples, int selection, bool viewCapturing)
 {
     if (! viewCapturing)
@@ -356,8 +368,10 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
 
     // The modulation runs before the input gain and feeds on the raw input. The follower
     // scales the block it listens to by 0.9 in place: the input here, unless its side-chain
-    // switch is on. LFO 1's output is rendered only for a reader (an assignment or the signal
-    // view); otherwise only its clock moves on, and a slot enabled meanwhile waits a block.
+    // switch is on. LFO 1's output is rendered here for a reader (an assignment or the signal
+    // view). Otherwise its pass waits: a slot switched on meanwhile has it rendered when its
+    // unit reads the lane (renderLate), and with no reader by the block's end only its clock
+    // moves on.
     const int selection = displaySelection.load();
     const bool viewCapturing = signalView != nullptr && signalView->isCaptureEnabled();
     {
@@ -374,7 +388,8 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         }
         else
         {
-            modBuffer.unrendered[lfoChannel] = ! lfoEngines[0]->processUnread (lfoOut, position, isPlaying, numSamples);
+            modBuffer.unrendered[lfoChannel] = true;
+            deferredLfo = { position, isPlaying, numSamples };
         }
 
         auto envOut = modBuffer.channelView (mod::ModSourceBuffer::env1Channel, numSamples);
@@ -441,6 +456,14 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         for (int ch = 0; ch < channels; ++ch)
             sumBands (io.getChannelPointer ((size_t) ch), bands[0].getChannelPointer ((size_t) ch),
                       bands[1].getChannelPointer ((size_t) ch), bands[2].getChannelPointer ((size_t) ch), numSamples);
+    }
+
+    // Every unit has read its lanes: an LFO 1 pass nobody asked for moves the clock on.
+    if (modBuffer.unrendered[mod::ModSourceBuffer::lfo1Channel])
+    {
+        auto lfoOut = modBuffer.channelView (mod::ModSourceBuffer::lfo1Channel, deferredLfo.numSamples);
+        modBuffer.unrendered[mod::ModSourceBuffer::lfo1Channel]
+            = ! lfoEngines[0]->processUnread (lfoOut, deferredLfo.position, deferredLfo.isPlaying, deferredLfo.numSamples);
     }
 
     dsp::applyPan (io, panLeft, panRight);

@@ -28,7 +28,8 @@ namespace mbfx::engine
 // and starts the rebuild timers the units' audio thread has asked for, so that the audio thread
 // itself never starts a timer.
 class MainEngine : public EngineProcessor,
-                             public juce::MultiTimer
+                             public juce::MultiTimer,
+                             private mod::ModSourceBuffer::LateRenderer
 {
 public:
     static constexpr int numBands = 3;
@@ -96,6 +97,8 @@ private:
     // Whether an enabled assignment slot of any unit reads modulation source `source` (1..10).
     bool unitsReadSource (int source) const noexcept;
     void captureMeters (int numChannels, int numSamples);
+    // LFO 1 for a reader that turned up after the block began (audio thread).
+    void renderLate (int channel) noexcept override;
 
     juce::OwnedArray<BandEngine> bandEngines;
     EffectUnit* allUnits[numBandUnits] {};   // unit u of band b at 5 b + u
@@ -104,6 +107,13 @@ private:
     ChangeCounter assignmentChanges;
     ChangeWatch assignmentWatch;
     bool lfoReadByUnits = false;   // unitsReadSource for LFO 1 as of the last assignment change
+    // The inputs of this block's LFO 1 pass, while it waits for a late reader or the block's end.
+    struct DeferredLfoBlock
+    {
+        float position = 0.0f;
+        bool isPlaying = false;
+        int numSamples = 0;
+    } deferredLfo;
     ThreeBandCrossover crossover;
     std::atomic<float> lowMidCutoff { kDefaultLowMidHz };
     std::atomic<float> midHighCutoff { kDefaultMidHighHz };

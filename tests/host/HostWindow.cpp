@@ -82,6 +82,17 @@ namespace host
         XSync (impl->display, False);
     }
 
+    void HostWindow::setMapped (bool mapped)
+    {
+        if (impl->window == 0)
+            return;
+        if (mapped)
+            XMapWindow (impl->display, impl->window);
+        else
+            XUnmapWindow (impl->display, impl->window);
+        XSync (impl->display, False);
+    }
+
     std::pair<int, int> HostWindow::childSize()
     {
         Window root = 0, parent = 0;

@@ -28,6 +28,10 @@ namespace host
 
         void resize (int width, int height);
 
+        // Unmaps or maps the window again, as a host hides and shows an editor's window without
+        // closing the editor.
+        void setMapped (bool mapped);
+
         // The size of the editor's embedded child window as the X server has it; {0, 0} while
         // there is none.
         std::pair<int, int> childSize();

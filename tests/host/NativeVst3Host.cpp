@@ -452,15 +452,9 @@ namespace host::native
     {
         if (view != nullptr || instance.getController() == nullptr)
             return false;
-        view = instance.getController()->createView (Vst::ViewType::kEditor);
-        return view != nullptr;
-    }
 
-    bool Vst3EditorWindow::open()
-    {
-        if (attached || ! window.isOpen())
-            return false;
-        if (view == nullptr && ! createView())
+        view = instance.getController()->createView (Vst::ViewType::kEditor);
+        if (view == nullptr)
             return false;
 
         if (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
@@ -470,9 +464,28 @@ namespace host::native
         }
 
         view->setFrame (this);
+        return true;
+    }
+
+    bool Vst3EditorWindow::open()
+    {
+        if (attached || ! window.isOpen())
+            return false;
+        if (view == nullptr && ! createView())
+            return false;
+        return attach();
+    }
+
+    bool Vst3EditorWindow::attach()
+    {
+        if (view == nullptr || attached || ! window.isOpen())
+            return false;
+
+        // A view detached before has no size until it is attached again; it asks for its size
+        // through the frame then.
         ViewRect size;
         view->getSize (&size);
-        window.create (size.getWidth(), size.getHeight(), 0xff00ff);
+        window.create (size.getWidth() > 0 ? size.getWidth() : 100, size.getHeight() > 0 ? size.getHeight() : 100, 0xff00ff);
 
         if (view->attached ((void*) window.windowId(), kPlatformTypeX11EmbedWindowID) != kResultTrue)
         {

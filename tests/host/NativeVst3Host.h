@@ -152,6 +152,9 @@ namespace host::native
         // and attaches the view to it.
         bool open();
 
+        // The second half of open: makes the window and attaches the view made by createView.
+        bool attach();
+
         // Detaches the view, releases it and destroys the host window (the host closing it).
         void close();
 

@@ -20,6 +20,14 @@ namespace testing_support
         return display != nullptr && *display != 0;
     }
 
+    // Shows a component as a window of its own on the desktop (needs a display), as a host shows
+    // an editor; taking it off again is removeFromDesktop or setVisible (false).
+    inline void showOnDesktop (juce::Component& component)
+    {
+        component.setVisible (true);
+        component.addToDesktop (0);
+    }
+
     // A JUCE application ignores X errors, as a plug-in host does; a test program is neither and
     // keeps Xlib's handler, which ends the process. On a bare virtual display without a window
     // manager the framework's desktop windows ask for properties the server does not know, so

@@ -23,9 +23,27 @@ struct ModSourceBuffer
     juce::AudioBuffer<float> buffer;
     juce::dsp::AudioBlock<float> block;
 
+    // Renders, on request, a channel the engine left unrendered when the block began.
+    struct LateRenderer
+    {
+        virtual ~LateRenderer() = default;
+        virtual void renderLate (int channel) noexcept = 0;
+    };
+
+    // Whether channel c holds this block's samples. A channel nobody read when the block began
+    // is rendered now, for a reader that turned up since (a slot switched on meanwhile on
+    // another thread), so that the reader acts in this very block. Audio thread.
+    bool ensureRendered (int channel) noexcept
+    {
+        if (unrendered[channel] && lateRenderer != nullptr)
+            lateRenderer->renderLate (channel);
+        return ! unrendered[channel];
+    }
+
     // Channels the engine left unrendered this block because nobody read them when it began;
     // a channel's old samples are not this block's. Audio thread only.
     bool unrendered[numChannels] {};
+    LateRenderer* lateRenderer = nullptr;
 };
 
 } // namespace mbfx::engine::mod

@@ -16,17 +16,29 @@ ModulationDisplayPanel::ModulationDisplayPanel (SignalView& view) : signalView (
     // built on a host thread, where a component must not repaint.
     signalView.setOpaque (true);
     addAndMakeVisible (signalView);
-
-    // Due at once: the thread's first call hands over what the view holds from before.
-    thread.addTimeSliceClient (&signalView, 0);
-    thread.startThread (juce::Thread::Priority::highest);
-
     setOpaque (true);
-    startTimer (captureDelayMs);
 }
 
 ModulationDisplayPanel::~ModulationDisplayPanel()
 {
+    setRunning (false);
+}
+
+void ModulationDisplayPanel::setRunning (bool shouldRun)
+{
+    if (shouldRun == running)
+        return;
+    running = shouldRun;
+
+    if (shouldRun)
+    {
+        // Due at once: the thread's first call hands over what the view holds from before.
+        thread.addTimeSliceClient (&signalView, 0);
+        thread.startThread (juce::Thread::Priority::highest);
+        startTimer (captureDelayMs);
+        return;
+    }
+
     signalView.setCaptureEnabled (false);
     stopTimer();
 
@@ -38,7 +50,8 @@ ModulationDisplayPanel::~ModulationDisplayPanel()
 void ModulationDisplayPanel::timerCallback()
 {
     stopTimer();
-    signalView.setCaptureEnabled (true);
+    if (running)
+        signalView.setCaptureEnabled (true);
 }
 
 void ModulationDisplayPanel::updateLayout()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/OnScreenWatch.h"
 #include "gui/toolkit/PanelBase.h"
 #include "gui/toolkit/SignalView.h"
 
@@ -7,9 +8,12 @@ namespace mbfx::gui
 {
 
 // The framed panel in which the processor's signal view is shown while the editor is open. It
-// owns "Mod Disp Thread", with which the view is registered, switches the view's capture on
-// 500 ms after it is built and off when it goes; the view and its trace stay with the
-// processor. Message thread only.
+// owns "Mod Disp Thread", with which the view is registered, and switches the view's capture
+// on 500 ms after it is built and off when it goes; the view and its trace stay with the
+// processor. The thread and the capture run only while the panel's window is on screen (a
+// host may build the editor long before it shows it, or hide it without closing it): they
+// start, the capture again after 500 ms, when the window comes on screen and stop when it
+// leaves. Message thread only.
 class ModulationDisplayPanel : public PanelBase
 {
 public:
@@ -33,11 +37,16 @@ public:
     const Layout& getLayout() const { return layout; }
 
     juce::TimeSliceThread& getThread() { return thread; }
+    bool isRunning() const { return running; }
 
 private:
+    void setRunning (bool shouldRun);
+
     Layout layout;
     SignalView& signalView;
     juce::TimeSliceThread thread { "Mod Disp Thread" };
+    bool running = false;
+    OnScreenWatch onScreen { *this, [this] (bool shown) { setRunning (shown); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationDisplayPanel)
 };

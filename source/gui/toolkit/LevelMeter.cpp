@@ -9,7 +9,8 @@ namespace
     const juce::Colour kUnlitFill { 0xff423f3f };
 }
 
-LevelMeter::LevelMeter()
+// The repaint timer runs while a pair shows the meter on screen; the pair starts and stops it.
+LevelMeter::LevelMeter() : SampleDisplay (false)
 {
     // The processor builds its meters on whatever thread the host builds the plug-in on, so
     // nothing here may repaint: the pair that shows a meter makes it opaque.

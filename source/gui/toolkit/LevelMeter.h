@@ -7,8 +7,9 @@ namespace mbfx::gui
 
 // Vertical peak meter of one channel: 16 segments of 3 dB, 10 green, 4 yellow and 2 red from the
 // bottom. The digest ("Meter Thread") holds the peak and raises the level every 256 fed samples;
-// the 30 ms timer (message thread) turns the level into lit segments and lets it decay. The
-// level is the one value both sides write; everything else here belongs to the message thread.
+// the 30 ms timer (message thread) turns the level into lit segments and lets it decay; the
+// pair that shows the meter runs both while it is on screen. The level is the one value both
+// sides write; everything else here belongs to the message thread.
 class LevelMeter : public SampleDisplay
 {
 public:

@@ -3,10 +3,11 @@
 namespace mbfx::gui
 {
 
-SampleDisplay::SampleDisplay()
+SampleDisplay::SampleDisplay (bool startRepaintTimer)
 {
     sampleBuffer.clear();
-    startTimer (repaintIntervalMs);
+    if (startRepaintTimer)
+        startTimer (repaintIntervalMs);
 }
 
 SampleDisplay::~SampleDisplay()

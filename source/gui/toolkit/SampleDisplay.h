@@ -18,7 +18,9 @@ public:
     static constexpr int defaultCapacity = 512;
     static constexpr int repaintIntervalMs = 30;
 
-    SampleDisplay();
+    // startRepaintTimer: whether the repaint timer runs from construction on; otherwise the
+    // owner starts it.
+    explicit SampleDisplay (bool startRepaintTimer = true);
     ~SampleDisplay() override;
 
     virtual void processNewData() = 0;

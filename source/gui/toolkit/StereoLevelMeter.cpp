@@ -16,10 +16,7 @@ namespace mbfx::gui
             addAndMakeVisible (*meter);
             meter->setOpaque (true);
             meter->setInterceptsMouseClicks (false, false);
-            thread.addTimeSliceClient (meter, 0);
         }
-
-        thread.startThread (juce::Thread::Priority::background);
 
         for (auto* meter : { &leftMeter, &rightMeter })
             meter->setSegmentColours (kGreen, kYellow, kRed);
@@ -29,9 +26,31 @@ namespace mbfx::gui
 
     StereoLevelMeter::~StereoLevelMeter()
     {
+        setRunning (false);
+    }
+
+    void StereoLevelMeter::setRunning (bool shouldRun)
+    {
+        if (shouldRun == running)
+            return;
+        running = shouldRun;
+
+        if (shouldRun)
+        {
+            for (auto* meter : { &leftMeter, &rightMeter })
+            {
+                thread.addTimeSliceClient (meter, 0);
+                meter->startTimer (LevelMeter::repaintIntervalMs);
+            }
+            thread.startThread (juce::Thread::Priority::background);
+            return;
+        }
+
         // With no client left the thread only sleeps, so the stop never runs into its timeout.
         thread.removeAllClients();
         thread.stopThread (stopTimeoutMs);
+        for (auto* meter : { &leftMeter, &rightMeter })
+            meter->stopTimer();
     }
 
     void StereoLevelMeter::paint (juce::Graphics& g)

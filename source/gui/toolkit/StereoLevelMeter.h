@@ -1,13 +1,16 @@
 #pragma once
 
 #include "gui/toolkit/LevelMeter.h"
+#include "gui/toolkit/OnScreenWatch.h"
 #include "gui/toolkit/PanelBase.h"
 
 namespace mbfx::gui
 {
     // A left and a right LevelMeter side by side, and the "Meter Thread" that digests what both
     // are fed. The meters belong to the processor and outlive the pair; the pair takes them as
-    // children and as clients of its thread for as long as it exists. Message thread only.
+    // children for as long as it exists. The thread and the meters' repaint timers run only
+    // while the pair's window is on screen (a host may build the editor long before it shows
+    // it, or hide it without closing it). Message thread only.
     class StereoLevelMeter : public PanelBase
     {
     public:
@@ -20,12 +23,17 @@ namespace mbfx::gui
         void resized() override;
 
         juce::TimeSliceThread& getThread() { return thread; }
+        bool isRunning() const { return running; }
 
     private:
+        void setRunning (bool shouldRun);
+
         juce::Rectangle<int> leftArea, rightArea;
         LevelMeter& leftMeter;
         LevelMeter& rightMeter;
         juce::TimeSliceThread thread { "Meter Thread" };
+        bool running = false;
+        OnScreenWatch onScreen { *this, [this] (bool shown) { setRunning (shown); } };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoLevelMeter)
     };

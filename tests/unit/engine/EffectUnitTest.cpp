@@ -440,15 +440,35 @@ TEST (FxUnitEngine, ModulationLanesSumTheRenderedSourcesAndClip)
     EXPECT_EQ (lanes.getSample (2, 63), 1.0f);
     EXPECT_NEAR (p->laneMax[3], 0.8f * ModAssignments::shapeDepth (0.75f), 1.0e-6f);
 
-    // A block for which the engine left LFO 1 unrendered (nobody read it when the block began):
-    // the slots on LFO 1 count as off for that block, the follower's stay.
-    bool unrendered[ModSourceBuffer::numChannels] {};
-    unrendered[ModSourceBuffer::lfo1Channel] = true;
-    rig.unit->unrenderedSources = unrendered;
+    // A block for which the engine left LFO 1 unrendered (nobody read it when the block began)
+    // and nothing can render it: the slots on LFO 1 count as off for that block, the
+    // follower's stay.
+    ModSourceBuffer buffer;
+    buffer.unrendered[ModSourceBuffer::lfo1Channel] = true;
+    rig.unit->sourceBuffer = &buffer;
     rig.block();
     EXPECT_EQ (lanes.getSample (1, 0), 0.8f);
     EXPECT_EQ (lanes.getSample (1, 63), 0.8f);
     EXPECT_EQ (lanes.getSample (2, 63), 0.8f);
+
+    // With a renderer the unit has the source rendered as it reads the lane, and uses it.
+    struct Renderer : ModSourceBuffer::LateRenderer
+    {
+        void renderLate (int channel) noexcept override
+        {
+            channels.add (channel);
+            if (target != nullptr)
+                target->unrendered[channel] = false;
+        }
+        ModSourceBuffer* target = nullptr;
+        juce::Array<int> channels;
+    } renderer;
+    renderer.target = &buffer;
+    buffer.lateRenderer = &renderer;
+    rig.block();
+    EXPECT_EQ (renderer.channels, juce::Array<int> ({ ModSourceBuffer::lfo1Channel }));
+    EXPECT_FLOAT_EQ (p->laneMax[0], 0.7f);
+    EXPECT_NEAR (lanes.getSample (1, 63), 0.1f, 1.0e-6f);
 }
 
 TEST (FxUnitEngine, MixLaneModulationClampsTheMix)

@@ -316,3 +316,83 @@ TEST (MainEngineModulation, AnAssignmentChangedOnAnyThreadBetweenBlocksActsInThe
     rig.runSine (restingBlocks + 1);
     EXPECT_FALSE (unit->getLaneActiveFlags()[1]);
 }
+
+// LFO 1 is rendered for every block in which a unit reads it, also when the slot that reads it
+// is switched on after the engine began the block (on another thread, while an earlier band is
+// being processed): the lane then carries this very block of LFO 1, sample for sample as in an
+// engine where LFO 1 is read all the time (its signal view showing it).
+TEST (MainEngineModulation, ASlotSwitchedOnActsInTheBlockItIsSwitchedOnIn)
+{
+    using Ids = mbfx::dsp::ParameterIds;
+
+    // Calls `during` from the low band's unit 1 as its node runs, before the mid band's turn.
+    struct HookNode : public ProbeNode
+    {
+        void process (juce::dsp::ProcessContextReplacing<float>& c, const juce::dsp::AudioBlock<float>& lanes,
+                      const mbfx::nodes::FxNodeParams& p, const bool active[5], int numSamples) override
+        {
+            if (during)
+                std::exchange (during, nullptr)();
+            ProbeNode::process (c, lanes, p, active, numSamples);
+        }
+        std::function<void()> during;
+    };
+
+    enum class When { beforeTheBlock, afterTheBlockBegan };
+    for (const auto when : { When::beforeTheBlock, When::afterTheBlockBegan })
+    {
+        const auto name = when == When::beforeTheBlock ? "before the block" : "after the block began";
+        ModRig tested, reference;
+        reference.view.setCaptureEnabled (true);   // selection 0: LFO 1 read every block
+        HookNode* hooks[2] {};
+        int r = 0;
+        for (auto* rig : { &tested, &reference })
+        {
+            rig->records[5].buildParameterIds (1, 0);   // the mid band's unit 1
+            rig->engine->parameterChanged ("lfo_unit1_rate", 0.8f);
+            auto hook = std::make_unique<HookNode>();
+            hooks[r++] = hook.get();
+            rig->engine->getBandEngine (0)->getUnit (0)->installNode (std::move (hook), 1);
+        }
+
+        constexpr int restingBlocks = 12;
+        for (int b = 0; b < restingBlocks; ++b)
+        {
+            tested.runSine (b);
+            reference.runSine (b);
+        }
+
+        // Lane 2, slot 1 of the mid band's unit 1: LFO 1 at full depth.
+        r = 0;
+        for (auto* rig : { &tested, &reference })
+        {
+            auto& record = rig->records[5];
+            auto switchOn = [&record]
+            {
+                record.parameterChanged (Ids::modSource (1, 0, 2, 1), 1.0f);
+                record.parameterChanged (Ids::modDepth (1, 0, 2, 1), 1.0f);
+            };
+            if (when == When::beforeTheBlock)
+                switchOn();
+            else
+                hooks[r]->during = switchOn;
+            ++r;
+        }
+
+        for (int b = restingBlocks; b < restingBlocks + 3; ++b)
+        {
+            tested.runSine (b);
+            reference.runSine (b);
+            const auto* unit = tested.engine->getBandEngine (1)->getUnit (0);
+            const auto* expectedUnit = reference.engine->getBandEngine (1)->getUnit (0);
+            ASSERT_TRUE (unit->getLaneActiveFlags()[1]) << name << ", block " << b;
+            ASSERT_TRUE (expectedUnit->getLaneActiveFlags()[1]) << name << ", block " << b;
+
+            const float* lane = unit->getLanes().getReadPointer (1);
+            const float* expected = expectedUnit->getLanes().getReadPointer (1);
+            EXPECT_GT (unit->getLanes().getMagnitude (1, 0, tested.blockSize), 0.1f) << name << ", block " << b;
+            for (int i = 0; i < tested.blockSize; ++i)
+                ASSERT_EQ (lane[i], expected[i]) << name << ", block " << b << ", sample " << i;
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "TestHelpers.h"
 
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/StereoLevelMeter.h"
@@ -204,10 +205,13 @@ TEST_F (LevelMeterTest, PairPlacesItsMetersAndOwnsAMeterThread)
         EXPECT_TRUE (left.isOpaque());
         EXPECT_TRUE (right.isOpaque());
 
+        // Not on screen: the thread waits, with no client, and the meters' timers too.
         auto& thread = pair.getThread();
         EXPECT_EQ (thread.getThreadName(), "Meter Thread");
-        EXPECT_TRUE (thread.isThreadRunning());
-        EXPECT_EQ (thread.getNumClients(), 2);
+        EXPECT_FALSE (thread.isThreadRunning());
+        EXPECT_EQ (thread.getNumClients(), 0);
+        EXPECT_FALSE (left.isTimerRunning());
+        EXPECT_FALSE (right.isTimerRunning());
 
         // The background (scheme colour 2 darkened by 0.2) shows in the frame and the gap.
         const auto image = pair.createComponentSnapshot (pair.getLocalBounds(), true, 1.0f);
@@ -228,8 +232,14 @@ TEST_F (LevelMeterTest, PairPlacesItsMetersAndOwnsAMeterThread)
 
 TEST_F (LevelMeterTest, MeterThreadDigestsWhatTheFeedBrings)
 {
+    if (! testing_support::hasDisplay())
+        GTEST_SKIP() << "the thread runs while the pair is on screen";
+
     LevelMeter left, right;
     StereoLevelMeter pair (left, right);
+    pair.setSize (41, 64);
+    testing_support::showOnDesktop (pair);
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return pair.getThread().isThreadRunning(); }));
 
     const std::vector<float> block (256, 0.5f);
     left.pushSamples (block.data(), 256);

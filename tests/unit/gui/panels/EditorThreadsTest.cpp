@@ -91,7 +91,12 @@ namespace
     class EditorThreadsTest : public ::testing::Test
     {
     protected:
-        void SetUp() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+        void SetUp() override
+        {
+            if (testing_support::hasDisplay())
+                testing_support::ignoreXErrors();
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        }
 
         void TearDown() override
         {
@@ -101,11 +106,16 @@ namespace
             juce::Typeface::clearTypefaceCache();
         }
 
+        // Opens the editor on screen where there is a display (its meter threads run only there).
         void openEditor()
         {
             editor.reset (dynamic_cast<mbfx::gui::PluginEditor*> (processor->createEditor()));
             ASSERT_NE (editor, nullptr);
+            if (testing_support::hasDisplay())
+                testing_support::showOnDesktop (*editor);
         }
+
+        static int meterThreadsWhileOpen() { return testing_support::hasDisplay() ? 4 : 0; }
 
         const juce::ScopedJuceInitialiser_GUI gui;
         const testing_support::ScopedPrivateHome home;
@@ -168,7 +178,7 @@ TEST_F (EditorThreadsTest, OpenUseAndCloseWhileAudioAndHostLoadsRun)
     {
         ASSERT_NO_FATAL_FAILURE (openEditor());
         ASSERT_NO_FATAL_FAILURE (letThreadsRun (audio, host));
-        EXPECT_TRUE (testing_support::pumpUntil ([] { return editorThreadsNamed ("Meter Thread") == 4; }))
+        EXPECT_TRUE (testing_support::pumpUntil ([] { return editorThreadsNamed ("Meter Thread") == meterThreadsWhileOpen(); }))
             << "round " << round << ": " << editorThreadsNamed ("Meter Thread") << " meter threads";
 
         // Use it: band and master controls, a unit type chosen by the user, undo and redo, a

@@ -261,12 +261,22 @@ TEST_F (MainPanelTest, EachBandAndTheMasterShowTheirMeterPairWithItsOwnThread)
         EXPECT_TRUE (c.unit->isVisible());
         EXPECT_FALSE (c.unit->getBounds().isEmpty());
         EXPECT_EQ (c.unit->getThread().getThreadName(), "Meter Thread");
-        EXPECT_TRUE (c.unit->getThread().isThreadRunning());
+        EXPECT_FALSE (c.unit->getThread().isThreadRunning()) << "not on screen";
+    }
+
+    // On screen every pair runs its thread with its two meters.
+    if (testing_support::hasDisplay())
+    {
+        testing_support::showOnDesktop (*panel);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.leftMeter);
+            EXPECT_TRUE (testing_support::pumpUntil ([&] { return c.unit->getThread().isThreadRunning(); }));
+            EXPECT_EQ (c.unit->getThread().getNumClients(), 2);
+        }
     }
 
     // Closing stops every thread; the meters stay with the processor.
-    auto* masterUnit = &panel->getMasterPanel().getControls().getMeterUnit();
-    EXPECT_EQ (masterUnit->getThread().getNumClients(), 2);
     panel.reset();
     for (int m = 0; m < 8; ++m)
         EXPECT_EQ (processor->getMeter (m).getParentComponent(), nullptr) << "meter " << m;

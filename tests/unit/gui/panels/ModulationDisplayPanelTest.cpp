@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "TestHelpers.h"
 
 #include "gui/panels/ModulationDisplayPanel.h"
 
@@ -45,6 +46,14 @@ namespace modulation_display_test
 
     class ModulationDisplayPanelTest : public testing_support::GuiTest
     {
+    protected:
+        // The panel as a window on screen, where its thread and capture run.
+        static void show (ModulationDisplayPanel& panel)
+        {
+            panel.setSize (300, 60);
+            testing_support::showOnDesktop (panel);
+            ASSERT_TRUE (testing_support::pumpUntil ([&] { return panel.isRunning(); }));
+        }
     };
 
 
@@ -97,12 +106,17 @@ TEST_F (ModulationDisplayPanelTest, PaintsFrameAroundTheView)
 
 TEST_F (ModulationDisplayPanelTest, CaptureRunsFromThePanelsTimerUntilThePanelGoes)
 {
+    if (! testing_support::hasDisplay())
+        GTEST_SKIP() << "the capture runs while the panel is on screen";
+
     SignalView view;
     view.timerCallback();   // the processor's view has drawn its first points long before
     view.prepare (2048);
 
     {
         ModulationDisplayPanel panel (view);
+        EXPECT_FALSE (panel.isTimerRunning()) << "off screen";
+        ASSERT_NO_FATAL_FAILURE (show (panel));
         waitFor ([&] { return ! view.hasNewData(); });   // the thread's one digest
         EXPECT_EQ (view.getParentComponent(), &panel);
         EXPECT_TRUE (view.isVisible());
@@ -130,6 +144,9 @@ TEST_F (ModulationDisplayPanelTest, CaptureRunsFromThePanelsTimerUntilThePanelGo
 
 TEST_F (ModulationDisplayPanelTest, DisplayThreadLivesWithThePanelAndDigestsTheViewOnce)
 {
+    if (! testing_support::hasDisplay())
+        GTEST_SKIP() << "the thread runs while the panel is on screen";
+
     SignalView view;
     view.timerCallback();
     ASSERT_TRUE (view.hasNewData());
@@ -137,6 +154,8 @@ TEST_F (ModulationDisplayPanelTest, DisplayThreadLivesWithThePanelAndDigestsTheV
     {
         ModulationDisplayPanel panel (view);
         auto& thread = panel.getThread();
+        EXPECT_FALSE (thread.isThreadRunning()) << "off screen";
+        ASSERT_NO_FATAL_FAILURE (show (panel));
         EXPECT_EQ (thread.getThreadName(), "Mod Disp Thread");
         EXPECT_TRUE (thread.isThreadRunning());
         ASSERT_EQ (thread.getNumClients(), 1);
@@ -159,6 +178,7 @@ TEST_F (ModulationDisplayPanelTest, DisplayThreadLivesWithThePanelAndDigestsTheV
 
     // A second panel starts a thread of its own, which finds nothing left to digest.
     ModulationDisplayPanel again (view);
+    ASSERT_NO_FATAL_FAILURE (show (again));
     EXPECT_TRUE (again.getThread().isThreadRunning());
     waitFor ([] { return countDisplayThreads() == 1; });
     EXPECT_TRUE (view.getHandOverBatch().isEmpty());
@@ -166,12 +186,16 @@ TEST_F (ModulationDisplayPanelTest, DisplayThreadLivesWithThePanelAndDigestsTheV
 
 TEST_F (ModulationDisplayPanelTest, ClosingAndReopeningKeepsTheTrace)
 {
+    if (! testing_support::hasDisplay())
+        GTEST_SKIP() << "the capture runs while the panel is on screen";
+
     SignalView view;
-    view.setSize (1044, 100);   // plot (10, 10, 1024, 80): a point's x is 10 + its index
     view.timerCallback();
     view.prepare (2048);
 
     auto panel = std::make_unique<ModulationDisplayPanel> (view);
+    ASSERT_NO_FATAL_FAILURE (show (*panel));
+    view.setSize (1044, 100);   // plot (10, 10, 1024, 80): a point's x is 10 + its index
     waitFor ([&] { return ! view.hasNewData(); });
     view.startRequestedTimers();
     view.timerCallback();
@@ -188,6 +212,8 @@ TEST_F (ModulationDisplayPanelTest, ClosingAndReopeningKeepsTheTrace)
 
     // Reopened: capture waits for the new panel's timer, then the sweep goes on from point 160.
     panel = std::make_unique<ModulationDisplayPanel> (view);
+    ASSERT_NO_FATAL_FAILURE (show (*panel));
+    view.setSize (1044, 100);
     EXPECT_FALSE (view.isCaptureEnabled());
     EXPECT_EQ (view.getPointIndex(), 160);
     EXPECT_EQ (view.getTrace(), traceBefore);
