@@ -46,6 +46,8 @@ private:
     SignalView& signalView;
     juce::TimeSliceThread thread { "Mod Disp Thread" };
     bool running = false;
+    // Bound before the watch is built: the gate only keeps a reference to it.
+    OnScreenWatch::ThreadGate gate { onScreen };
     OnScreenWatch onScreen { *this, [this] (bool shown) { setRunning (shown); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationDisplayPanel)

@@ -148,12 +148,32 @@ void OnScreenWatch::check()
     const juce::ScopedValueSetter<bool> guard (checking, true);
     const bool now = takeState();
     checker->updateTimer();
+    if (now)
+        confirmedAtMs = juce::Time::getMillisecondCounter();
+    onScreenShared = now;
     if (now != onScreen)
     {
         onScreen = now;
         if (onChange)
             onChange (now);
     }
+}
+
+bool OnScreenWatch::isConfirmedOnScreen() const
+{
+    return onScreenShared.load() && juce::Time::getMillisecondCounter() - confirmedAtMs.load() <= confirmationMs;
+}
+
+int OnScreenWatch::ThreadGate::useTimeSlice()
+{
+    auto* thread = juce::Thread::getCurrentThread();
+    while (! watch.isConfirmedOnScreen() && thread != nullptr && ! thread->threadShouldExit())
+    {
+        holding = true;
+        thread->wait (checkIntervalMs);
+    }
+    holding = false;
+    return gateIntervalMs;
 }
 
 bool OnScreenWatch::isCheckTimerRunning()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
 #include <functional>
 
 namespace mbfx::gui
@@ -35,6 +36,32 @@ public:
     // The timer every watch shares (for tests).
     static bool isCheckTimerRunning();
 
+    // Any thread: true while the state is on and the message thread confirmed it within
+    // confirmationMs. A VST2 host may hide the editor's window and stop driving the message loop
+    // (no effEditClose, no idle calls), so no check can see the change; the confirmations stop
+    // instead.
+    static constexpr juce::uint32 confirmationMs = 4 * checkIntervalMs;
+    bool isConfirmedOnScreen() const;
+
+    // A client of a time-slice thread that works only for a window on screen: while the watch is
+    // not confirmed it holds the thread (waking every checkIntervalMs, and at once when the
+    // thread is asked to stop), so the thread's other clients do no work. It looks again every
+    // gateIntervalMs.
+    static constexpr int gateIntervalMs = 100;
+    class ThreadGate : public juce::TimeSliceClient
+    {
+    public:
+        explicit ThreadGate (const OnScreenWatch& w) : watch (w) {}
+        int useTimeSlice() override;
+
+        // True while it holds its thread.
+        bool isHolding() const { return holding.load(); }
+
+    private:
+        const OnScreenWatch& watch;
+        std::atomic<bool> holding { false };
+    };
+
 private:
     class Checker;
 
@@ -51,6 +78,8 @@ private:
     std::function<void (bool)> onChange;
     bool onScreen = false;
     bool checking = false;
+    std::atomic<bool> onScreenShared { false };
+    std::atomic<juce::uint32> confirmedAtMs { 0 };
     juce::SharedResourcePointer<Checker> checker;
 
     JUCE_DECLARE_NON_COPYABLE (OnScreenWatch)

@@ -37,6 +37,7 @@ namespace mbfx::gui
 
         if (shouldRun)
         {
+            thread.addTimeSliceClient (&gate, 0);
             for (auto* meter : { &leftMeter, &rightMeter })
             {
                 thread.addTimeSliceClient (meter, 0);
@@ -47,6 +48,8 @@ namespace mbfx::gui
         }
 
         // With no client left the thread only sleeps, so the stop never runs into its timeout.
+        // Asked first: the gate may hold the thread, and with it the lock the removal waits for.
+        thread.signalThreadShouldExit();
         thread.removeAllClients();
         thread.stopThread (stopTimeoutMs);
         for (auto* meter : { &leftMeter, &rightMeter })

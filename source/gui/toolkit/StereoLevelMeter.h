@@ -24,6 +24,7 @@ namespace mbfx::gui
 
         juce::TimeSliceThread& getThread() { return thread; }
         bool isRunning() const { return running; }
+        const OnScreenWatch::ThreadGate& getGate() const { return gate; }
 
     private:
         void setRunning (bool shouldRun);
@@ -33,6 +34,8 @@ namespace mbfx::gui
         LevelMeter& rightMeter;
         juce::TimeSliceThread thread { "Meter Thread" };
         bool running = false;
+        // Bound before the watch is built: the gate only keeps a reference to it.
+        OnScreenWatch::ThreadGate gate { onScreen };
         OnScreenWatch onScreen { *this, [this] (bool shown) { setRunning (shown); } };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoLevelMeter)

@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include "gui/toolkit/OnScreenWatch.h"
+#include "gui/toolkit/StereoLevelMeter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -140,6 +141,76 @@ TEST_F (OnScreenWatchTest, FollowsTheWindowTheComponentSitsIn)
             << "no window left to check";
     }
     EXPECT_FALSE (OnScreenWatch::isCheckTimerRunning());
+}
+
+// A host that hides the editor's window and stops driving the message loop (a VST2 "hide"
+// without effEditClose) leaves no check running: the gate then holds the window's threads until
+// the message thread confirms the window again.
+TEST_F (OnScreenWatchTest, TheGateHoldsTheThreadWhileNoCheckConfirmsTheWindow)
+{
+    juce::Component window;
+    window.setSize (200, 100);
+    OnScreenWatch watch (window, [] (bool) {});
+    OnScreenWatch::ThreadGate gate (watch);
+
+    struct Counter : juce::TimeSliceClient
+    {
+        std::atomic<int> calls { 0 };
+        int useTimeSlice() override
+        {
+            ++calls;
+            return 5;
+        }
+    } counter;
+
+    juce::TimeSliceThread thread ("gated");
+    thread.addTimeSliceClient (&gate);
+    thread.addTimeSliceClient (&counter);
+    thread.startThread();
+
+    const auto counts = [&counter] (std::function<void()> meanwhile)
+    {
+        const int before = counter.calls;
+        return testing_support::waitUntil ([&] { return counter.calls > before + 2; }, meanwhile);
+    };
+
+    EXPECT_FALSE (watch.isConfirmedOnScreen()) << "not on screen yet";
+    testing_support::showOnDesktop (window);
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return watch.isConfirmedOnScreen(); }));
+    EXPECT_TRUE (counts ([] { testing_support::pumpMessages (5); })) << "confirmed: the clients run";
+
+    // No message loop: the confirmation runs out, and once the gate has taken the thread its
+    // other clients get no call at all.
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return ! watch.isConfirmedOnScreen(); }, [] { juce::Thread::sleep (20); }));
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return gate.isHolding(); }, [] { juce::Thread::sleep (20); }));
+    const int held = counter.calls;
+    juce::Thread::sleep (2 * OnScreenWatch::checkIntervalMs);
+    EXPECT_EQ (counter.calls.load(), held) << "held while unconfirmed";
+
+    // The loop runs again: the check confirms the window and the thread goes on.
+    EXPECT_TRUE (counts ([] { testing_support::pumpMessages (5); })) << "confirmed again";
+
+    // Asked to stop while held, the thread stops at once (not after its timeout).
+    window.removeFromDesktop();
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return ! watch.isOnScreen(); }));
+    EXPECT_TRUE (thread.stopThread (10000));
+}
+
+// A meter pair whose thread the gate holds (its window hidden by a host that stopped driving the
+// message loop) still stops at once when the window goes: the removal does not wait for the
+// gate to let go.
+TEST_F (OnScreenWatchTest, AHeldMeterThreadStopsWhenItsWindowGoes)
+{
+    mbfx::gui::LevelMeter left, right;
+    mbfx::gui::StereoLevelMeter pair (left, right);
+    pair.setSize (40, 100);
+    testing_support::showOnDesktop (pair);
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return pair.getThread().isThreadRunning(); }));
+
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return pair.getGate().isHolding(); }, [] { juce::Thread::sleep (20); }));
+    pair.removeFromDesktop();
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return ! pair.getThread().isThreadRunning(); }));
+    EXPECT_FALSE (pair.isRunning());
 }
 
 // An editor built but not shown runs nothing; on the desktop and visible it runs its four meter

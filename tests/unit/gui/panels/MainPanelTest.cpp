@@ -272,7 +272,7 @@ TEST_F (MainPanelTest, EachBandAndTheMasterShowTheirMeterPairWithItsOwnThread)
         {
             SCOPED_TRACE (c.leftMeter);
             EXPECT_TRUE (testing_support::pumpUntil ([&] { return c.unit->getThread().isThreadRunning(); }));
-            EXPECT_EQ (c.unit->getThread().getNumClients(), 2);
+            EXPECT_EQ (c.unit->getThread().getNumClients(), 3) << "the gate and the two meters";
         }
     }
 

@@ -158,8 +158,8 @@ TEST_F (ModulationDisplayPanelTest, DisplayThreadLivesWithThePanelAndDigestsTheV
         ASSERT_NO_FATAL_FAILURE (show (panel));
         EXPECT_EQ (thread.getThreadName(), "Mod Disp Thread");
         EXPECT_TRUE (thread.isThreadRunning());
-        ASSERT_EQ (thread.getNumClients(), 1);
-        EXPECT_EQ (thread.getClient (0), &view);
+        ASSERT_EQ (thread.getNumClients(), 2) << "the gate and the view";
+        EXPECT_EQ (thread.getClient (1), &view);
 
         // Its first call hands the other half of the starting silence over; off the message
         // thread, the view asks for its repaint instead of starting the timer.
