@@ -5,7 +5,6 @@
 #include "dsp/StateFlush.h"
 #include "dsp/TanhApprox.h"
 
-#include <emmintrin.h>
 
 namespace mbfx::nodes::delay
 {
@@ -257,7 +256,7 @@ void MultiTapDelay::standingStereoLoop (float* io0, float* io1, float time0, flo
         {
             float* u = chain[c];
             for (int i = 0; i < vectorRun; i += 4)
-                _mm_storeu_ps (u + i, dsp::tanhApprox4 (_mm_loadu_ps (u + i)));
+                dsp::tanhApprox (dsp::lanes::F4::load (u + i)).store (u + i);
             for (int i = vectorRun; i < run; ++i)
                 u[i] = dsp::tanhApprox (u[i]);
         }
