@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/VectorClones.h"
+#include "dsp/lanes/Lanes.h"
 #include <juce_dsp/juce_dsp.h>
 #include <cstdint>
 #include <limits>
@@ -98,7 +98,7 @@ public:
     // Whether the stereo pass runs its AVX build, which prepare chooses when the processor has
     // AVX; either build gives the same output to the bit. Turning it on needs that processor.
     bool usesAvx() const noexcept { return useAvx; }
-    void setUsesAvx (bool avx) noexcept { useAvx = avx && dsp::cpuHasAvx; }
+    void setUsesAvx (bool avx) noexcept { useAvx = avx && dsp::lanes::cpuHasAvx; }
 
 private:
     using Block = juce::dsp::AudioBlock<float>;
@@ -114,8 +114,6 @@ private:
     void splitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2], int numSamples) noexcept;
     void setUpAndSplitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2], int numSamples,
                               float lowMidHz, float midHighHz) noexcept;
-    void passStereo (const float* inL, const float* inR, float* const (*bands)[2], int n) noexcept;
-    void passStereoAvx (const float* inL, const float* inR, float* const (*bands)[2], int n) noexcept;
     void processMono (const float* in, float* low, float* mid, float* high, int numSamples) noexcept;
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
