@@ -124,11 +124,10 @@ inline Lanes<4> narrow (Doubles2 a) noexcept                  { return { _mm_cvt
 
 #if MBFX_LANES_AVX
 
-// Eight lanes. Every function here is compiled for AVX, so only code entered through
-// MBFX_AVX_ENTRY (Lanes.h) may use them; the entry inlines them into itself.
-#pragma GCC push_options
-#pragma GCC target ("avx")
-
+// Eight lanes, written with the compiler's vector operators and x86 builtins, the very forms the
+// AVX intrinsics wrap: unlike the intrinsics they carry no AVX target of their own, so that the
+// width-generic code inlines them at once and builds them as AVX inside an MBFX_AVX_ENTRY
+// function, the only place they may run.
 namespace mbfx::dsp::lanes
 {
 
@@ -136,58 +135,60 @@ template <> struct Lanes<8>
 {
     __m256 v;
 
-    static Lanes load (const float* p) noexcept    { return { _mm256_loadu_ps (p) }; }
-    void store (float* p) const noexcept           { _mm256_storeu_ps (p, v); }
-    static Lanes splat (float x) noexcept          { return { _mm256_set1_ps (x) }; }
-    static Lanes zero() noexcept                   { return { _mm256_setzero_ps() }; }
+    static Lanes load (const float* p) noexcept    { return { *reinterpret_cast<const __m256_u*> (p) }; }
+    void store (float* p) const noexcept           { *reinterpret_cast<__m256_u*> (p) = v; }
+    static Lanes splat (float x) noexcept          { return { __extension__ (__m256) { x, x, x, x, x, x, x, x } }; }
+    static Lanes zero() noexcept                   { return splat (0.0f); }
     // (a0..a3, b0..b3), and the two halves.
     static Lanes join (Lanes<4> low, Lanes<4> high) noexcept
     {
-        return { _mm256_insertf128_ps (_mm256_castps128_ps256 (low.v), high.v, 1) };
+        return { (__m256) __builtin_ia32_vinsertf128_ps256 ((__v8sf) __builtin_ia32_ps256_ps ((__v4sf) low.v), (__v4sf) high.v, 1) };
     }
-    Lanes<4> low() const noexcept                  { return { _mm256_castps256_ps128 (v) }; }
-    Lanes<4> high() const noexcept                 { return { _mm256_extractf128_ps (v, 1) }; }
+    Lanes<4> low() const noexcept                  { return { (__m128) __builtin_ia32_ps_ps256 ((__v8sf) v) }; }
+    Lanes<4> high() const noexcept                 { return { (__m128) __builtin_ia32_vextractf128_ps256 ((__v8sf) v, 1) }; }
 };
 
-inline Lanes<8> operator+ (Lanes<8> a, Lanes<8> b) noexcept   { return { _mm256_add_ps (a.v, b.v) }; }
-inline Lanes<8> operator- (Lanes<8> a, Lanes<8> b) noexcept   { return { _mm256_sub_ps (a.v, b.v) }; }
-inline Lanes<8> operator* (Lanes<8> a, Lanes<8> b) noexcept   { return { _mm256_mul_ps (a.v, b.v) }; }
-inline Lanes<8> operator/ (Lanes<8> a, Lanes<8> b) noexcept   { return { _mm256_div_ps (a.v, b.v) }; }
-inline Lanes<8> operator& (Lanes<8> a, Lanes<8> b) noexcept   { return { _mm256_and_ps (a.v, b.v) }; }
-inline Lanes<8> operator| (Lanes<8> a, Lanes<8> b) noexcept   { return { _mm256_or_ps (a.v, b.v) }; }
-inline Lanes<8> operator^ (Lanes<8> a, Lanes<8> b) noexcept   { return { _mm256_xor_ps (a.v, b.v) }; }
-inline Lanes<8> andNot (Lanes<8> a, Lanes<8> b) noexcept      { return { _mm256_andnot_ps (a.v, b.v) }; }
-inline Lanes<8> min (Lanes<8> a, Lanes<8> b) noexcept         { return { _mm256_min_ps (a.v, b.v) }; }
-inline Lanes<8> max (Lanes<8> a, Lanes<8> b) noexcept         { return { _mm256_max_ps (a.v, b.v) }; }
-inline Lanes<8> lessThan (Lanes<8> a, Lanes<8> b) noexcept       { return { _mm256_cmp_ps (a.v, b.v, _CMP_LT_OQ) }; }
-inline Lanes<8> lessOrEqual (Lanes<8> a, Lanes<8> b) noexcept    { return { _mm256_cmp_ps (a.v, b.v, _CMP_LE_OQ) }; }
-inline Lanes<8> greaterThan (Lanes<8> a, Lanes<8> b) noexcept    { return { _mm256_cmp_ps (a.v, b.v, _CMP_GT_OQ) }; }
-inline Lanes<8> greaterOrEqual (Lanes<8> a, Lanes<8> b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OQ) }; }
-inline Lanes<8> unordered (Lanes<8> a, Lanes<8> b) noexcept      { return { _mm256_cmp_ps (a.v, b.v, _CMP_UNORD_Q) }; }
-inline int signMask (Lanes<8> a) noexcept                        { return _mm256_movemask_ps (a.v); }
+inline Lanes<8> operator+ (Lanes<8> a, Lanes<8> b) noexcept   { return { (__m256) ((__v8sf) a.v + (__v8sf) b.v) }; }
+inline Lanes<8> operator- (Lanes<8> a, Lanes<8> b) noexcept   { return { (__m256) ((__v8sf) a.v - (__v8sf) b.v) }; }
+inline Lanes<8> operator* (Lanes<8> a, Lanes<8> b) noexcept   { return { (__m256) ((__v8sf) a.v * (__v8sf) b.v) }; }
+inline Lanes<8> operator/ (Lanes<8> a, Lanes<8> b) noexcept   { return { (__m256) ((__v8sf) a.v / (__v8sf) b.v) }; }
+inline Lanes<8> operator& (Lanes<8> a, Lanes<8> b) noexcept   { return { (__m256) __builtin_ia32_andps256 ((__v8sf) a.v, (__v8sf) b.v) }; }
+inline Lanes<8> operator| (Lanes<8> a, Lanes<8> b) noexcept   { return { (__m256) __builtin_ia32_orps256 ((__v8sf) a.v, (__v8sf) b.v) }; }
+inline Lanes<8> operator^ (Lanes<8> a, Lanes<8> b) noexcept   { return { (__m256) __builtin_ia32_xorps256 ((__v8sf) a.v, (__v8sf) b.v) }; }
+inline Lanes<8> andNot (Lanes<8> a, Lanes<8> b) noexcept      { return { (__m256) __builtin_ia32_andnps256 ((__v8sf) a.v, (__v8sf) b.v) }; }
+inline Lanes<8> min (Lanes<8> a, Lanes<8> b) noexcept         { return { (__m256) __builtin_ia32_minps256 ((__v8sf) a.v, (__v8sf) b.v) }; }
+inline Lanes<8> max (Lanes<8> a, Lanes<8> b) noexcept         { return { (__m256) __builtin_ia32_maxps256 ((__v8sf) a.v, (__v8sf) b.v) }; }
+
+template <int predicate>
+inline Lanes<8> compare (Lanes<8> a, Lanes<8> b) noexcept     { return { (__m256) __builtin_ia32_cmpps256 ((__v8sf) a.v, (__v8sf) b.v, predicate) }; }
+inline Lanes<8> lessThan (Lanes<8> a, Lanes<8> b) noexcept       { return compare<_CMP_LT_OQ> (a, b); }
+inline Lanes<8> lessOrEqual (Lanes<8> a, Lanes<8> b) noexcept    { return compare<_CMP_LE_OQ> (a, b); }
+inline Lanes<8> greaterThan (Lanes<8> a, Lanes<8> b) noexcept    { return compare<_CMP_GT_OQ> (a, b); }
+inline Lanes<8> greaterOrEqual (Lanes<8> a, Lanes<8> b) noexcept { return compare<_CMP_GE_OQ> (a, b); }
+inline Lanes<8> unordered (Lanes<8> a, Lanes<8> b) noexcept      { return compare<_CMP_UNORD_Q> (a, b); }
+inline int signMask (Lanes<8> a) noexcept                        { return __builtin_ia32_movmskps256 ((__v8sf) a.v); }
 
 template <> struct Ints<8>
 {
     __m256i v;
 };
 
-inline Ints<8> truncate (Lanes<8> a) noexcept     { return { _mm256_cvttps_epi32 (a.v) }; }
-inline Lanes<8> toFloat (Ints<8> a) noexcept      { return { _mm256_cvtepi32_ps (a.v) }; }
+inline Ints<8> truncate (Lanes<8> a) noexcept     { return { (__m256i) __builtin_ia32_cvttps2dq256 ((__v8sf) a.v) }; }
+inline Lanes<8> toFloat (Ints<8> a) noexcept      { return { (__m256) __builtin_ia32_cvtdq2ps256 ((__v8si) a.v) }; }
 
 struct Doubles4
 {
     __m256d v;
-    static Doubles4 splat (double x) noexcept      { return { _mm256_set1_pd (x) }; }
+    static Doubles4 splat (double x) noexcept      { return { __extension__ (__m256d) { x, x, x, x } }; }
 };
 
-inline Doubles4 operator+ (Doubles4 a, Doubles4 b) noexcept   { return { _mm256_add_pd (a.v, b.v) }; }
-inline Doubles4 operator- (Doubles4 a, Doubles4 b) noexcept   { return { _mm256_sub_pd (a.v, b.v) }; }
-inline Doubles4 operator* (Doubles4 a, Doubles4 b) noexcept   { return { _mm256_mul_pd (a.v, b.v) }; }
-inline Doubles4 andNot (Doubles4 a, Doubles4 b) noexcept      { return { _mm256_andnot_pd (a.v, b.v) }; }
-inline Doubles4 widen (Lanes<4> a) noexcept                   { return { _mm256_cvtps_pd (a.v) }; }
-inline Lanes<4> narrow (Doubles4 a) noexcept                  { return { _mm256_cvtpd_ps (a.v) }; }
+inline Doubles4 operator+ (Doubles4 a, Doubles4 b) noexcept   { return { (__m256d) ((__v4df) a.v + (__v4df) b.v) }; }
+inline Doubles4 operator- (Doubles4 a, Doubles4 b) noexcept   { return { (__m256d) ((__v4df) a.v - (__v4df) b.v) }; }
+inline Doubles4 operator* (Doubles4 a, Doubles4 b) noexcept   { return { (__m256d) ((__v4df) a.v * (__v4df) b.v) }; }
+inline Doubles4 andNot (Doubles4 a, Doubles4 b) noexcept      { return { (__m256d) __builtin_ia32_andnpd256 ((__v4df) a.v, (__v4df) b.v) }; }
+inline Doubles4 widen (Lanes<4> a) noexcept                   { return { (__m256d) __builtin_ia32_cvtps2pd256 ((__v4sf) a.v) }; }
+inline Lanes<4> narrow (Doubles4 a) noexcept                  { return { (__m128) __builtin_ia32_cvtpd2ps256 ((__v4df) a.v) }; }
 
 } // namespace mbfx::dsp::lanes
 
-#pragma GCC pop_options
 #endif
