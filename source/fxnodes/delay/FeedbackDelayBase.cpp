@@ -112,7 +112,7 @@ void FeedbackDelayBase::runLoop (const juce::dsp::AudioBlock<float>& block, int 
     {
         float* io1 = block.getChannelPointer (1);
 
-        if (glide.standing && numSamples > 0)
+        if (glide.standing && numSamples > 0 && ! referencePath)
         {
             standingStereoLoop (io0, io1, time0[0], time1[0], g, w, xf, filter, numSamples);
         }

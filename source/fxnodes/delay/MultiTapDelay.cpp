@@ -137,7 +137,7 @@ void MultiTapDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
 
     LoopFilter filter (tone);
 
-    if (channels == 2 && glide.standing && ! spread.isSmoothing())
+    if (channels == 2 && glide.standing && ! spread.isSmoothing() && ! referencePath)
     {
         standingStereoLoop (io[0], io[1], times[0][0], times[1][0], g, w, filter, numSamples);
     }

@@ -210,7 +210,7 @@ void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block, co
             std::copy (x, x + run, ring + first);
 
             const float* mirrored = ring + length[s];
-            const int vectorRun = run & ~3;
+            const int vectorRun = referencePath ? 0 : run & ~3;
             windowed4 (x, mirrored, first, inverse[s], vectorRun);
             for (int i = vectorRun; i < run; ++i)
             {

@@ -186,7 +186,7 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
         const int newer0 = dsp::ringIndexBehind (wp, tapWhole[0], ringLength);
         const int newer1 = dsp::ringIndexBehind (wp, tapWhole[1], ringLength);
 
-        if (newer0 >= 1 && newer1 >= 1 && tapWhole[0] >= len && tapWhole[1] >= len)
+        if (newer0 >= 1 && newer1 >= 1 && tapWhole[0] >= len && tapWhole[1] >= len && ! referencePath)
         {
             // No read index wraps in the stretch, and every read sits at least a stretch
             // behind the writes, so all the stretch's reads can come first: they are the

@@ -192,7 +192,18 @@ void Clipper::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const
 void Clipper::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
                               const bool[5], int numSamples)
 {
-    clipperCurve (block, gain.getNextValue(), numSamples);
+    const float g = gain.getNextValue();
+    if (referencePath)
+    {
+        const int n = juce::jmin (numSamples, (int) block.getNumSamples());
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            for (int i = 0; i < n; ++i)
+                block.getChannelPointer (ch)[i] = clipperSample (block.getChannelPointer (ch)[i], g);
+    }
+    else
+    {
+        clipperCurve (block, g, numSamples);
+    }
     filters.process (block, numSamples);
 }
 

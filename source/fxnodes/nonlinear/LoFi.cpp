@@ -247,6 +247,13 @@ void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamp
     {
         float* data = block.getChannelPointer ((size_t) ch);
 
+        if (referencePath)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = holdStep (quantizePlainSample (data[i], q, invQ), held[ch], reload);
+            continue;
+        }
+
         if (! rateReduction)
         {
             quantizePlainChannel (data, numSamples, q, invQ, wideLanes);

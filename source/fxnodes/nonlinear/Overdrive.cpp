@@ -143,7 +143,14 @@ void Overdrive::processSamples (const juce::dsp::AudioBlock<float>& block, const
     const float compensation = (float) (2.0 / (double) f);
     const int n = (int) block.getNumSamples();
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        shapeChannel (block.getChannelPointer (ch), n, k, compensation);
+    {
+        float* data = block.getChannelPointer (ch);
+        if (referencePath)
+            for (int i = 0; i < n; ++i)
+                data[i] = wrappedFastSin (data[i] * 0.5f * k) * compensation;
+        else
+            shapeChannel (data, n, k, compensation);
+    }
 
     filters.process (block, numSamples);
 }
