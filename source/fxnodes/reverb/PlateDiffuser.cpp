@@ -90,7 +90,7 @@ void PlateDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& co
         const float* right = block.getChannelPointer (1);
         const auto half = F4::splat (0.5f);
         int i = 0;
-        for (; i + 4 <= n && ! referencePath; i += 4)
+        for (const int vectorEnd = referencePath ? 0 : n; i + 4 <= vectorEnd; i += 4)
             ((F4::load (mono + i) + F4::load (right + i)) * half).store (mono + i);
         for (; i < n; ++i)
             mono[i] = (mono[i] + right[i]) * 0.5f;
@@ -172,7 +172,7 @@ void PlateDiffuser::lowpassAndAllpasses (float* mono, int n) noexcept
         float* const r3 = ap3.buffer.data() + ap3.writePos;
 
         int j = 0;
-        for (; j + 4 <= span && ! referencePath; j += 4)
+        for (const int vectorEnd = referencePath ? 0 : span; j + 4 <= vectorEnd; j += 4)
         {
             const float l0 = lowpass (io[j]);
             const float l1 = lowpass (io[j + 1]);
