@@ -130,12 +130,10 @@ private:
     // only place besides prepare, which forces the next set-up, where they change):
     // A's allpass coefficient and gain on all lanes, then B's on lanes 0-1 with C's on 2-3.
     alignas (16) float laneCoefficients[4][4] {};
-    // The stereo pass's state flush on the bits (see there): the offset and the limit on every
-    // lane. Kept here rather than as constants, which the compiler builds in three instructions
-    // each instead of loading them in one.
-    static constexpr std::uint32_t kFlushOffset = 0x81000001u;
-    static constexpr std::uint32_t kTinyStateBits = 0x322bcc77u;   // 1.0e-8f
-    static constexpr std::uint32_t kFlushLimit = kTinyStateBits * 2u + kFlushOffset + 1u;
+    // The stereo pass's state flush (dsp::lanes::StateFlush): its offset and limit on every lane,
+    // loaded at one instruction each where building them takes three.
+    static constexpr std::uint32_t kFlushOffset = dsp::lanes::StateFlush::kOffset;
+    static constexpr std::uint32_t kFlushLimit = dsp::lanes::StateFlush::kLimit;
     alignas (16) std::uint32_t flushConstants[2][4] { { kFlushOffset, kFlushOffset, kFlushOffset, kFlushOffset },
                                                       { kFlushLimit, kFlushLimit, kFlushLimit, kFlushLimit } };
 };

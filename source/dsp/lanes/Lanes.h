@@ -44,6 +44,7 @@
  #include "dsp/lanes/LanesPlain.h"
 #endif
 
+#include <cstdint>
 #include <type_traits>
 
 namespace mbfx::dsp::lanes
@@ -113,6 +114,26 @@ inline float clip (float x, float low, float high) noexcept
     const float m = high < x ? high : x;
     return m < low ? low : m;
 }
+
+// dsp::flushStateToZero on four lanes: a state is kept while 1e-8 < |s| <= the largest float,
+// otherwise (tiny, infinite, NaN) cleared. On the bits: doubled (which drops the sign), |s| is in
+// that range where 2 bits(1e-8) < u <= 2 bits(largest float) as unsigned; with kOffset added
+// (wrapping), exactly those u are, as signed, above kLimit - 1, and one signed compare decides.
+// A caller in a loop may keep the two constants in memory (see ThreeBandCrossover).
+struct StateFlush
+{
+    static constexpr std::uint32_t kOffset = 0x81000001u;
+    static constexpr std::uint32_t kTinyStateBits = 0x322bcc77u;   // 1.0e-8f
+    static constexpr std::uint32_t kLimit = kTinyStateBits * 2u + kOffset + 1u;
+
+    Ints<4> offsets, limit;
+
+    F4 operator() (F4 v) const noexcept
+    {
+        const auto u = shiftLeft<1> (bitsOf (v)) + offsets;
+        return andNot (fromBits (greaterThan (limit, u)), v);
+    }
+};
 
 // Lanes whose magnitude is below 2^22, where roundHalfAway holds (false for a NaN).
 template <int W> inline bool allRoundable (Lanes<W> x) noexcept
