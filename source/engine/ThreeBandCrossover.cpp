@@ -125,10 +125,8 @@ void ThreeBandCrossover::process (const juce::dsp::AudioBlock<float>& input, juc
         split (input, low, mid, high, numSamples);
 }
 
-// Out of line, so that the block at rest goes straight to the pass.
-__attribute__ ((noinline)) void ThreeBandCrossover::setUpAndSplit (const Block& input, const Block& low, const Block& mid,
-                                                                   const Block& high, float lowMidHz, float midHighHz,
-                                                                   int numSamples)
+void ThreeBandCrossover::setUpAndSplit (const Block& input, const Block& low, const Block& mid, const Block& high,
+                                        float lowMidHz, float midHighHz, int numSamples)
 {
     setUpSections (lowMidHz, midHighHz);
     split (input, low, mid, high, numSamples);
@@ -158,8 +156,8 @@ int ThreeBandCrossover::splitLength (const Block& input, const Block& low, const
                        juce::jmin ((int) low.getNumSamples(), (int) mid.getNumSamples(), (int) high.getNumSamples()));
 }
 
-__attribute__ ((noinline)) void ThreeBandCrossover::processFewerChannels (const Block& input, const Block& low, const Block& mid,
-                                                                          const Block& high, int numSamples) noexcept
+void ThreeBandCrossover::processFewerChannels (const Block& input, const Block& low, const Block& mid,
+                                               const Block& high, int numSamples) noexcept
 {
     const int n = splitLength (input, low, mid, high, numSamples);
     const int channels = juce::jmin (2, (int) input.getNumChannels());
@@ -216,8 +214,9 @@ inline void ThreeBandCrossover::stereoPass (const float* inL, const float* inR, 
     F4 b2 = F4::loadPair (B.state[1]).withHighPair (C.state[1]);
     F4 b3 = F4::loadPair (B.state[2]).withHighPair (C.state[2]);
 
-    // The pointers are moved to the block's end and indexed from -n up to 0, so that one
-    // register serves as index and loop counter.
+    // Indexed from -n up to 0 from the block's end, so that one register serves as index and loop
+    // counter: hidden from the optimiser, which would count up to n again, this saves one
+    // instruction per sample (1 % of the default patch).
     inL += n;
     inR += n;
     lowL += n;
@@ -228,9 +227,6 @@ inline void ThreeBandCrossover::stereoPass (const float* inL, const float* inR, 
     highR += n;
     std::ptrdiff_t i = -(std::ptrdiff_t) n;
    #if defined (__GNUC__)
-    // Hidden from the optimiser, which would otherwise turn the loop back into a count up to n,
-    // one more instruction per sample. One value per statement, so that a 32-bit build, with
-    // few registers, needs only one at a time.
     const auto hide = [] (auto& value) { asm ("" : "+r" (value)); };
     hide (inL);
     hide (inR);
@@ -280,18 +276,8 @@ inline void ThreeBandCrossover::stereoPass (const float* inL, const float* inR, 
         lowR[i] = lane<3> (lowSum);
     }
 
-    // The block-end flush of every state (dsp::flushStateToZero) on all lanes at once: a state
-    // is kept while 1e-8 < |s| <= the largest float, otherwise (tiny, infinite, NaN) cleared.
-    // On the bits: doubled (which drops the sign), |s| is in that range where 2 bits(1e-8) < u
-    // <= 2 bits(largest float) as unsigned; with 0x81000001 added (wrapping), exactly those u
-    // are, as signed, above 2 bits(1e-8) + 0x81000001, and one signed compare decides.
-    const auto offsets = Ints<4>::loadAligned (flushConstants[0]);
-    const auto limit = Ints<4>::loadAligned (flushConstants[1]);
-    const auto flush = [offsets, limit] (F4 v)
-    {
-        const auto u = shiftLeft<1> (bitsOf (v)) + offsets;
-        return andNot (fromBits (greaterThan (limit, u)), v);
-    };
+    // The block-end flush of every state (dsp::flushStateToZero) on all lanes at once.
+    const StateFlush flush { Ints<4>::loadAligned (flushConstants[0]), Ints<4>::loadAligned (flushConstants[1]) };
     // A's states hold lanes 0-1 only: its first two go through the flush in one register and
     // land with one store on state[0] and state[1], which lie side by side.
     flush (lowHalves (a1, a2)).store (A.state[0]);
@@ -330,10 +316,8 @@ inline void ThreeBandCrossover::splitStereo (const float* inLeft, const float* i
     }, useAvx);
 }
 
-// Out of line, like setUpAndSplit, so that the entry at rest holds nothing across a call.
-__attribute__ ((noinline)) void ThreeBandCrossover::setUpAndSplitStereo (const float* inLeft, const float* inRight,
-                                                                         float* const (*bands)[2], int numSamples,
-                                                                         float lowMidHz, float midHighHz) noexcept
+void ThreeBandCrossover::setUpAndSplitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2],
+                                              int numSamples, float lowMidHz, float midHighHz) noexcept
 {
     setUpSections (lowMidHz, midHighHz);
     splitStereo (inLeft, inRight, bands, numSamples);

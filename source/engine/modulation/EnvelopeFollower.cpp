@@ -343,7 +343,6 @@ struct EnvelopeFollower::Chain
     float highpassState, lowpassState, y1, env, post;
 };
 
-// The usual block takes no call that returns here: it then needs no saved registers.
 void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
                                 juce::dsp::AudioBlock<float>& sideChainBlock, float, bool, int numSamples)
 {
@@ -359,8 +358,8 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
         followBlock (out.getChannelPointer (0), sideChain ? sideChainBlock : main, n);
 }
 
-__attribute__ ((noinline)) void EnvelopeFollower::readControlsAndProcess (float* y, juce::dsp::AudioBlock<float>& main,
-                                                                          juce::dsp::AudioBlock<float>& sideChainBlock, int n)
+void EnvelopeFollower::readControlsAndProcess (float* y, juce::dsp::AudioBlock<float>& main,
+                                               juce::dsp::AudioBlock<float>& sideChainBlock, int n)
 {
     parametersRead = true;
     updateParameters();
@@ -371,7 +370,7 @@ __attribute__ ((noinline)) void EnvelopeFollower::readControlsAndProcess (float*
 // side-chain bus) is heard as silence. Band-pass, rectifier, delay, follower and post smoothing
 // run in one pass: the recursions of the five stages then overlap instead of running one after
 // another.
-__attribute__ ((always_inline)) inline void EnvelopeFollower::followBlock (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
+inline void EnvelopeFollower::followBlock (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
 {
     // The usual block: a stereo source that fills it, no delay, a block that fits before the
     // ring's end, and gain and amount at rest. Every step of the separate passes then runs in
@@ -422,7 +421,7 @@ __attribute__ ((always_inline)) inline void EnvelopeFollower::followBlock (float
     chain.storeInto (*this);
 }
 
-__attribute__ ((noinline)) void EnvelopeFollower::processSeparately (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
+void EnvelopeFollower::processSeparately (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
 {
     Chain chain (*this);
     const int available = juce::jmin (n, (int) source.getNumSamples());
