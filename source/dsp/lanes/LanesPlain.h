@@ -8,7 +8,10 @@
 //  - min / max return the second operand when either is NaN (a < b ? a : b), and +0 against -0
 //    likewise gives the second;
 //  - truncate gives INT32_MIN for a NaN or a value outside the int32 range, as cvttps2dq does;
-//  - comparisons give a lane with all 32 bits set for true, and bitwise operations act on the bits.
+//  - comparisons give a lane with all 32 bits set for true, and bitwise operations act on the bits;
+//  - where both operands of an arithmetic operation are NaN, the instruction returns the first
+//    one's sign and payload, while a compiler may swap the operands of + and *: the result is a
+//    NaN either way; only its sign and payload may differ between the backends.
 // The plain backend relies on the build's float arithmetic being single precision without
 // contraction (-ffp-contract=off, no x87 excess precision).
 

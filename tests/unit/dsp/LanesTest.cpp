@@ -52,8 +52,10 @@ namespace
     using Binary = std::function<F4 (F4, F4)>;
     using Rule = std::function<float (float, float)>;
 
-    // Every pair of special values through op, four pairs at a time, against rule per lane.
-    void expectLaneRule (const char* name, const Binary& op, const Rule& rule)
+    // Every pair of special values through op, four pairs at a time, against rule per lane. For
+    // arithmetic any NaN stands for any other: which operand's sign and payload a NaN result
+    // carries is not kept by compilers, which swap the operands of + and *.
+    void expectLaneRule (const char* name, const Binary& op, const Rule& rule, bool anyNaN = false)
     {
         const auto values = specialValues();
         std::vector<float> xs, ys;
@@ -68,7 +70,8 @@ namespace
             float out[4];
             op (F4::load (xs.data() + i), F4::load (ys.data() + i)).store (out);
             for (size_t k = 0; k < 4; ++k)
-                ASSERT_EQ (bits (out[k]), bits (rule (xs[i + k], ys[i + k])))
+                if (! (anyNaN && std::isnan (out[k]) && std::isnan (rule (xs[i + k], ys[i + k]))))
+                    ASSERT_EQ (bits (out[k]), bits (rule (xs[i + k], ys[i + k])))
                     << name << " (" << xs[i + k] << ", " << ys[i + k] << ")";
         }
     }
@@ -76,10 +79,10 @@ namespace
 
 TEST (Lanes, EachOperationGivesItsScalarRuleOnEveryLane)
 {
-    expectLaneRule ("add", [] (F4 a, F4 b) { return a + b; }, [] (float x, float y) { return x + y; });
-    expectLaneRule ("sub", [] (F4 a, F4 b) { return a - b; }, [] (float x, float y) { return x - y; });
-    expectLaneRule ("mul", [] (F4 a, F4 b) { return a * b; }, [] (float x, float y) { return x * y; });
-    expectLaneRule ("div", [] (F4 a, F4 b) { return a / b; }, [] (float x, float y) { return x / y; });
+    expectLaneRule ("add", [] (F4 a, F4 b) { return a + b; }, [] (float x, float y) { return x + y; }, true);
+    expectLaneRule ("sub", [] (F4 a, F4 b) { return a - b; }, [] (float x, float y) { return x - y; }, true);
+    expectLaneRule ("mul", [] (F4 a, F4 b) { return a * b; }, [] (float x, float y) { return x * y; }, true);
+    expectLaneRule ("div", [] (F4 a, F4 b) { return a / b; }, [] (float x, float y) { return x / y; }, true);
     // The second operand where either is NaN, and for zeros of both signs.
     expectLaneRule ("min", [] (F4 a, F4 b) { return min (a, b); }, [] (float x, float y) { return x < y ? x : y; });
     expectLaneRule ("max", [] (F4 a, F4 b) { return max (a, b); }, [] (float x, float y) { return x > y ? x : y; });
