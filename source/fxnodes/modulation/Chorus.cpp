@@ -104,7 +104,7 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     // same operations as the full block's passes. With the clock's rate standing (the rate is
     // always set at once here) the loop steps the clock's phase itself, as render steps it,
     // and the clock then takes the block's end phase as render leaves it.
-    const bool clockInLoop = ! clock.isRateRamping();
+    const bool clockInLoop = ! clock.isRateRamping() && ! referencePath;
     if (clockInLoop)
     {
         if (! std::isfinite (clock.rate.getCurrentValue()) || ! std::isfinite (clock.rate.getTargetValue()))

@@ -107,7 +107,7 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     // the same operations as the full passes. With the clock's rate standing too, the loop
     // moves the clock's phase on itself, as render does, where it waits on the feedback
     // chain anyway, and the clock then takes the block's end phase as render leaves it.
-    const bool sparse = ! depthSmoother.isSmoothing();
+    const bool sparse = ! depthSmoother.isSmoothing() && ! referencePath;
     const float depth = depthSmoother.getTargetValue();
     const bool clockInLoop = sparse && ! clock.isRateRamping();
     if (clockInLoop)
