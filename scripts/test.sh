@@ -76,6 +76,22 @@ if [ "$mode" != "sanitize" ]; then
     echo "test: ../shared/validators not found; plug-in validation skipped"
   fi
   stage_done "tests and validators"
+
+  # The vector layer's plain backend, which every processor other than x86 builds: the
+  # regression digests held exactly and every effect type's fast paths against its reference
+  # loops. Only the unit tests of the signal path (tests/CMakeLists.txt) are built; with the
+  # flags of the build above, the compiler cache serves every file that does not use the layer.
+  plain_dir="$root/build/plain-vectors"
+  cmake -S . -B "$plain_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
+    -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON -DMBFX_PLAIN_VECTORS=ON >/dev/null \
+    || { echo "test: plain vector backend configuration failed" >&2; exit 1; }
+  cmake --build "$plain_dir" -j "$jobs" --target vo_unit_tests || { echo "test: plain vector backend build failed" >&2; exit 1; }
+  echo "test: regression digests (exact) and reference paths on the plain vector backend"
+  VO_REGRESSION_EXACT=1 "$plain_dir/tests/vo_unit_tests" --gtest_brief=1 \
+    --gtest_filter='Regression*:FxNodeReferencePath*:FxNodeTanhApprox*:ThreeBandCrossover*:Lanes*' \
+    || { echo "test: plain vector backend tests failed" >&2; exit 1; }
+  stage_done "plain vector backend"
 fi
 
 # The Windows plug-ins (scripts/test-windows.sh): cross-built, checked statically and tested
@@ -98,7 +114,7 @@ if [ "$mode" != "plain" ]; then
   echo "test: engine, effect, state, editor, knob, meter, signal view, band, unit, unit-preset, master, crossover, display and modulation panel tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$asan_dir/tests/vo_unit_tests" --gtest_brief=1 \
-    --gtest_filter='FxNode*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ProcessorAudioThread*:LockFreeQueue*:ModAssignBlock*:CaptureHandOff*:StateFuzz*:StateXmlDamage*:Regression*:PluginEditor*:DeferredLoad*:MainPanel*:*EditorLooks*:PresetFile*:EditorServices*:KnobTest*:SampleDisplayTest*:LevelMeterTest*:SignalViewTest*:ModulationDisplayPanelTest*:BandPanelTest*:UnitListTest*:ParameterRouting.SetFxOrder*:PresetSave*:PresetMenu*:MainMenu*:*TopBar*:DesktopOpener*:DragHandleTest*:ModSlotTest*:UnitKnobPanelTest*:UnitPanel*:UnitPresetTest*:MasterPanelTest*:CrossoverPanelTest*:EqualiserPanelTest*:LfoPanelTest*:EnvelopeFollowerPanelTest*:ModulationPanelTest*' \
+    --gtest_filter='FxNode*:Lanes*:FxUnitEngine*:ThreeBandCrossover*:BandEngine*:MainEngine*:LfoEngine*:LfoShapes*:EnvEngine*:Limiter*:ThreeBandEQ*:MacroEngine*:ProcessorThreads*:ProcessorAudioThread*:LockFreeQueue*:ModAssignBlock*:CaptureHandOff*:StateFuzz*:StateXmlDamage*:Regression*:PluginEditor*:DeferredLoad*:MainPanel*:*EditorLooks*:PresetFile*:EditorServices*:KnobTest*:SampleDisplayTest*:LevelMeterTest*:SignalViewTest*:ModulationDisplayPanelTest*:BandPanelTest*:UnitListTest*:ParameterRouting.SetFxOrder*:PresetSave*:PresetMenu*:MainMenu*:*TopBar*:DesktopOpener*:DragHandleTest*:ModSlotTest*:UnitKnobPanelTest*:UnitPanel*:UnitPresetTest*:MasterPanelTest*:CrossoverPanelTest*:EqualiserPanelTest*:LfoPanelTest*:EnvelopeFollowerPanelTest*:ModulationPanelTest*' \
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
   stage_done "AddressSanitizer"
 
