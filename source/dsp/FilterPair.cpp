@@ -206,7 +206,8 @@ void FilterPair::process (const juce::dsp::AudioBlock<float>& block, int numSamp
     {
         // On AVX processors the same four-lane steps in the three-operand encoding, which needs no
         // register copies.
-        lanes::runWidest ([&] (auto) { processStereoLanes (*this, block.getChannelPointer (0), block.getChannelPointer (1), n); });
+        lanes::runWidest (true, [] (auto, FilterPair* f, float* l, float* r, int count) { processStereoLanes (*f, l, r, count); },
+                          this, block.getChannelPointer (0), block.getChannelPointer (1), n);
         return;
     }
 

@@ -310,10 +310,10 @@ void ThreeBandCrossover::processStereo (const float* inLeft, const float* inRigh
 inline void ThreeBandCrossover::splitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2],
                                              int numSamples) noexcept
 {
-    dsp::lanes::runWidest ([&] (auto)
+    dsp::lanes::runWidest (useAvx, [] (auto, ThreeBandCrossover* x, const float* l, const float* r, float* const (*b)[2], int n)
     {
-        stereoPass (inLeft, inRight, bands[0][0], bands[0][1], bands[1][0], bands[1][1], bands[2][0], bands[2][1], numSamples);
-    }, useAvx);
+        x->stereoPass (l, r, b[0][0], b[0][1], b[1][0], b[1][1], b[2][0], b[2][1], n);
+    }, this, inLeft, inRight, bands, numSamples);
 }
 
 void ThreeBandCrossover::setUpAndSplitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2],

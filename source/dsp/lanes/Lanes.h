@@ -11,8 +11,13 @@
 //  - plain (dsp/lanes/LanesPlain.h): ordinary C++ lane by lane, built on every other processor and
 //    when MBFX_PLAIN_VECTORS is set; it is the readable reference of what each operation does.
 //
-// Eight lanes exist only where MBFX_LANES_AVX is 1, and only code entered through an
-// MBFX_AVX_ENTRY function, called when cpuHasAvx is true, may use them (see runWidest below).
+// How to use it: write the loop once as a template on the width W over Lanes<W> (operators,
+// min/max/select/compare, load/store), keep the scalar step beside it for the tail and as the
+// reference (EffectNode::referencePath, tests/unit/fxnodes/ReferencePathTest.cpp), and call
+// runWidest (wide, body, args...) with a body that captures nothing: it gets Width<8> on a
+// processor with AVX and Width<4> elsewhere. Eight lanes exist only where MBFX_LANES_AVX is 1 and
+// only inside runWidest's AVX entry, which inlines the body and builds it for AVX. Never name an
+// intrinsic outside this folder; add the operation here, in both backends, and to LanesTest.
 
 #if ! defined (MBFX_PLAIN_VECTORS) && (defined (__x86_64__) || defined (_M_X64) || defined (__SSE2__))
  #define MBFX_LANES_X86 1
@@ -66,24 +71,25 @@ inline const bool cpuHasAvx = []
 template <int W> using Width = std::integral_constant<int, W>;
 
 #if MBFX_LANES_AVX
-template <class Body>
-MBFX_AVX_ENTRY inline void runOnAvx (Body& body)
+template <class Body, class... Args>
+MBFX_AVX_ENTRY inline auto runOnAvx (Body body, Args... args)
 {
-    body (Width<8> {});
+    return body (Width<8> {}, args...);
 }
 #endif
 
-// The one way the code chooses AVX: body (Width<8>) on a processor with AVX when wide is true,
-// else body (Width<4>). Eight lanes give the same bits as four.
-template <class Body>
-inline void runWidest (Body&& body, bool wide = true)
+// The one way the code chooses AVX: body (Width<8>, args...) on a processor with AVX when wide
+// is true, else body (Width<4>, args...); eight lanes give the same bits as four. The arguments
+// go by value, in registers: a body that captures nothing costs the call no loads.
+template <class Body, class... Args>
+inline auto runWidest (bool wide, Body body, Args... args)
 {
    #if MBFX_LANES_AVX
     if (wide && cpuHasAvx)
-        return runOnAvx (body);
+        return runOnAvx (body, args...);
    #endif
     (void) wide;
-    body (Width<4> {});
+    return body (Width<4> {}, args...);
 }
 
 template <int W> inline Lanes<W> splat (float x) noexcept   { return Lanes<W>::splat (x); }

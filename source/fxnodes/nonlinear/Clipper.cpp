@@ -127,22 +127,22 @@ void clipperCurve (const juce::dsp::AudioBlock<float>& block, float gain, int nu
 {
     const int n = juce::jmin (numSamples, (int) block.getNumSamples());
 
-    dsp::lanes::runWidest ([&] (auto width)
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
-        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        float* data = block.getChannelPointer (ch);
+        int i = dsp::lanes::runWidest (wideLanes, [] (auto width, float* d, int count, float g)
         {
-            float* data = block.getChannelPointer (ch);
-            int i = 0;
-
             if constexpr (decltype (width)::value == 8)
-                i = clipperChannelLanes<8> (data, i, n, gain);
+                return clipperChannelLanes<8> (d, 0, count, g);
+            else
+                return 0;
+        }, data, n, gain);
 
-            i = clipperChannelLanes<4> (data, i, n, gain);
+        i = clipperChannelLanes<4> (data, i, n, gain);
 
-            for (; i < n; ++i)
-                data[i] = clipperSample (data[i], gain);
-        }
-    }, wideLanes);
+        for (; i < n; ++i)
+            data[i] = clipperSample (data[i], gain);
+    }
 }
 
 Clipper::Clipper()

@@ -219,15 +219,15 @@ namespace
     // allowed), else four.
     void quantizePlainChannel (float* data, int numSamples, float q, float invQ, bool wideLanes) noexcept
     {
-        int i = 0;
-
-        dsp::lanes::runWidest ([&] (auto width)
+        int i = dsp::lanes::runWidest (wideLanes, [] (auto width, float* d, int n, float qq, float inverse)
         {
             if constexpr (decltype (width)::value == 8)
-                i = quantizePlainLanes<8> (data, i, numSamples, q, invQ);
+                return quantizePlainLanes<8> (d, 0, n, qq, inverse);
+            else
+                return 0;
+        }, data, numSamples, q, invQ);
 
-            i = quantizePlainLanes<4> (data, i, numSamples, q, invQ);
-        }, wideLanes);
+        i = quantizePlainLanes<4> (data, i, numSamples, q, invQ);
 
         for (; i < numSamples; ++i)
             data[i] = quantizePlainSample (data[i], q, invQ);

@@ -30,7 +30,9 @@ Overdrive::Overdrive()
 
 Overdrive::~Overdrive() = default;
 
-float Overdrive::wrappedFastSin (float x) noexcept
+// Out of line: inlined into the lane loops, its registers would push their constants out of
+// registers (7 % of the overdrive's instructions per block).
+__attribute__ ((noinline)) float Overdrive::wrappedFastSin (float x) noexcept
 {
     if (x > limit || x < -limit)
         x -= juce::MathConstants<float>::twoPi * dsp::roundHalfAway (x * (1.0f / juce::MathConstants<float>::twoPi));
@@ -76,15 +78,15 @@ namespace
 
 void Overdrive::shapeChannel (float* data, int numSamples, float k, float compensation, bool wideLanes) noexcept
 {
-    int i = 0;
-
-    dsp::lanes::runWidest ([&] (auto width)
+    int i = dsp::lanes::runWidest (wideLanes, [] (auto width, float* d, int n, float kk, float c)
     {
         if constexpr (decltype (width)::value == 8)
-            i = shapeLanes<8> (data, i, numSamples, k, compensation);
+            return shapeLanes<8> (d, 0, n, kk, c);
+        else
+            return 0;
+    }, data, numSamples, k, compensation);
 
-        i = shapeLanes<4> (data, i, numSamples, k, compensation);
-    }, wideLanes);
+    i = shapeLanes<4> (data, i, numSamples, k, compensation);
 
     for (; i < numSamples; ++i)
         data[i] = wrappedFastSin (data[i] * 0.5f * k) * compensation;

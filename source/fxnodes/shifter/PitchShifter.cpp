@@ -79,16 +79,17 @@ namespace
     void runStereoTapsAtStandingSpeeds (StereoTaps& taps, F4 steps, const float* ringL, const float* ringR,
                                         int before, float* outL, float* outR, int numSamples) noexcept
     {
-        dsp::lanes::runWidest ([&] (auto)
+        dsp::lanes::runWidest (true, [] (auto, StereoTaps* stored, F4 s, const float* l, const float* r, int from,
+                                         float* oL, float* oR, int n)
         {
-            StereoTaps t = taps;
-            auto place = Ints<4>::splat (before);
+            StereoTaps t = *stored;
+            auto place = Ints<4>::splat (from);
 
-            for (int i = 0; i < numSamples; ++i)
-                stepStereoTaps (t, steps, place, ringL, ringR, outL + i, outR + i);
+            for (int i = 0; i < n; ++i)
+                stepStereoTaps (t, s, place, l, r, oL + i, oR + i);
 
-            taps = t;
-        });
+            *stored = t;
+        }, &taps, steps, ringL, ringR, before, outL, outR, numSamples);
     }
 } // namespace
 

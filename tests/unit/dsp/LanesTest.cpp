@@ -143,7 +143,7 @@ TEST (Lanes, CurvesAndRoundingGiveTheScalarResultsOnFourAndEightLanes)
     std::vector<float> sine (xs.size()), exponential (xs.size()), rounded (xs.size());
     for (const bool wide : { false, true })
     {
-        runWidest ([&] (auto width)
+        runWidest (wide, [&] (auto width)
         {
             constexpr int W = decltype (width)::value;
             for (size_t i = 0; i < xs.size(); i += W)
@@ -154,7 +154,7 @@ TEST (Lanes, CurvesAndRoundingGiveTheScalarResultsOnFourAndEightLanes)
                 ASSERT_TRUE (allRoundable (x));
                 roundHalfAway (x).store (rounded.data() + i);
             }
-        }, wide);
+        });
 
         for (size_t i = 0; i < xs.size(); ++i)
         {

@@ -98,12 +98,12 @@ TEST (FxNodeTanhApprox, FourLaneFormGivesEachLaneTheScalarResultToTheBit)
     std::vector<float> out (inputs.size());
     for (const bool wide : { false, true })
     {
-        lanes::runWidest ([&] (auto width)
+        lanes::runWidest (wide, [&] (auto width)
         {
             constexpr int W = decltype (width)::value;
             for (size_t i = 0; i < inputs.size(); i += W)
                 tanhApprox (lanes::Lanes<W>::load (inputs.data() + i)).store (out.data() + i);
-        }, wide);
+        });
 
         for (size_t i = 0; i < inputs.size(); ++i)
             EXPECT_EQ (bits (out[i]), bits (tanhApprox (inputs[i]))) << "input " << inputs[i];
