@@ -118,7 +118,7 @@ private:
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
     float inverseSampleRate = 1.0f / 44100.0f;
-    bool useAvx = false;   // the same operations in three-operand form
+    bool useAvx = false;   // the stereo pass built for AVX (runWidest)
     CrossoverSection sectionA;   // input at the low/mid cutoff
     CrossoverSection sectionB;   // A's high output at the mid/high cutoff
     CrossoverSection sectionC;   // A's low output at the mid/high cutoff: phase match of the low band
