@@ -27,7 +27,7 @@
 
 // Hand-written AVX needs GCC's per-function targets; Windows is left out, where GCC does not keep
 // the stack aligned for spilled AVX registers. Without optimisation the AVX entry does not inline
-// the width-generic code, which would then pass eight-lane values across a change of target.
+// the width-generic code, and eight-lane operations build only inside it.
 #if MBFX_LANES_X86 && defined (__GNUC__) && ! defined (__clang__) && ! defined (_WIN32)
  #define MBFX_LANES_CPU_CHECK 1
 #else
