@@ -40,6 +40,11 @@ target_compile_definitions(vo_compile_settings INTERFACE
   FST_DONT_DEPRECATE_UNKNOWN=1
   $<$<BOOL:${VO_ASSERTIONS}>:JUCE_LOG_ASSERTIONS=1>)
 target_compile_options(vo_compile_settings INTERFACE -Wno-dangling-pointer)
+# No multiply and add fused into one rounding, on any compiler or processor: every output keeps the
+# bits of the separate operations. GCC's note that eight-lane values would pass differently
+# between separately compiled functions does not apply: source/dsp/lanes only inlines them.
+target_compile_options(vo_compile_settings INTERFACE -ffp-contract=off $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>)
+target_compile_definitions(vo_compile_settings INTERFACE $<$<BOOL:${MBFX_PLAIN_VECTORS}>:MBFX_PLAIN_VECTORS=1>)
 target_link_libraries(vo_compile_settings INTERFACE
   juce::juce_recommended_config_flags
   juce::juce_recommended_warning_flags)

@@ -76,6 +76,22 @@ if [ "$mode" != "sanitize" ]; then
     echo "test: ../shared/validators not found; plug-in validation skipped"
   fi
   stage_done "tests and validators"
+
+  # The vector layer's plain backend, which every processor other than x86 builds: the
+  # regression digests held exactly and every effect type's fast paths against its reference
+  # loops. Only the unit tests of the signal path (tests/CMakeLists.txt) are built; with the
+  # flags of the build above, the compiler cache serves every file that does not use the layer.
+  plain_dir="$root/build/plain-vectors"
+  cmake -S . -B "$plain_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
+    -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON -DMBFX_PLAIN_VECTORS=ON >/dev/null \
+    || { echo "test: plain vector backend configuration failed" >&2; exit 1; }
+  cmake --build "$plain_dir" -j "$jobs" --target vo_unit_tests || { echo "test: plain vector backend build failed" >&2; exit 1; }
+  echo "test: regression digests (exact) and reference paths on the plain vector backend"
+  VO_REGRESSION_EXACT=1 "$plain_dir/tests/vo_unit_tests" --gtest_brief=1 \
+    --gtest_filter='Regression*:FxNodeReferencePath*:FxNodeTanhApprox*:ThreeBandCrossover*:Lanes*' \
+    || { echo "test: plain vector backend tests failed" >&2; exit 1; }
+  stage_done "plain vector backend"
 fi
 
 # The Windows plug-ins (scripts/test-windows.sh): cross-built, checked statically and tested
@@ -98,6 +114,7 @@ if [ "$mode" != "plain" ]; then
   # One suite pattern a line (quoted: they are globs for the test runner, not for the shell).
   asan_suites=(
     'FxNode*'
+    'Lanes*'
     'FxUnitEngine*'
     'ThreeBandCrossover*'
     'BandEngine*'

@@ -3,9 +3,7 @@
 
 #include "dsp/Mappings.h"
 #include "dsp/Ramps.h"
-#include "dsp/VectorClones.h"
-
-#include <emmintrin.h>
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::dsp
 {
@@ -36,23 +34,23 @@ FilterPair::Ranges FilterPair::Ranges::lowpassHeldToNyquist (double sampleRate, 
 
 namespace
 {
+    using namespace lanes;
+
     // One step of all four lanes: x holds the high-pass inputs in lanes 0 and 1 and the
     // low-pass inputs in lanes 2 and 3; returns the high-pass outputs in lanes 0 and 1 and the
     // low-pass outputs in lanes 2 and 3 (OnePoleTpt::highpassStep and lowpassStep per lane).
-    inline __m128 laneStep (__m128 x, __m128& s, __m128 g) noexcept
+    inline F4 laneStep (F4 x, F4& s, F4 g) noexcept
     {
-        const __m128 v = _mm_mul_ps (_mm_sub_ps (x, s), g);
-        const __m128 lp = _mm_add_ps (s, v);
-        s = _mm_add_ps (lp, v);
-        return _mm_shuffle_ps (_mm_sub_ps (x, lp), lp, _MM_SHUFFLE (3, 2, 1, 0));
+        const F4 v = (x - s) * g;
+        const F4 lp = s + v;
+        s = lp + v;
+        return shuffle<0, 1, 2, 3> (x - lp, lp);
     }
 
     // The stereo form, n >= 3: the four recursions (high-pass left and right, low-pass left and
     // right) on the four lanes of one SSE register. Each lane does the scalar steps in their
-    // order, so the output and the states are those of the steps one after another. The AVX
-    // build runs the same SSE operations on the same lanes, in the three-operand encoding that
-    // needs no register copies.
-    VO_AVX_CLONES void processStereoLanes (FilterPair& filters, float* left, float* right, int n) noexcept
+    // order, so the output and the states are those of the steps one after another.
+    void processStereoLanes (FilterPair& filters, float* left, float* right, int n) noexcept
     {
         auto& hs = filters.highpass.state;
         auto& ls = filters.lowpass.state;
@@ -68,35 +66,35 @@ namespace
             pendingRight[k] = OnePoleTpt::highpassStep (right[k], hs[1], hg);
         }
 
-        __m128 s = _mm_setr_ps (hs[0], hs[1], ls[0], ls[1]);
-        const __m128 g = _mm_setr_ps (hg, hg, lg, lg);
-        __m128 before = _mm_setr_ps (pendingLeft[0], pendingRight[0], 0.0f, 0.0f);
-        __m128 last = _mm_setr_ps (pendingLeft[1], pendingRight[1], 0.0f, 0.0f);
+        F4 s = F4::set (hs[0], hs[1], ls[0], ls[1]);
+        const F4 g = F4::set (hg, hg, lg, lg);
+        F4 before = F4::set (pendingLeft[0], pendingRight[0], 0.0f, 0.0f);
+        F4 last = F4::set (pendingLeft[1], pendingRight[1], 0.0f, 0.0f);
 
         // Four samples a round: samples i..i+3 into the high-passes, i-2..i+1 out of the low-passes.
         int i = 2;
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 l4 = _mm_loadu_ps (left + i), r4 = _mm_loadu_ps (right + i);
-            const __m128 low = _mm_unpacklo_ps (l4, r4), high = _mm_unpackhi_ps (l4, r4);
+            const F4 l4 = F4::load (left + i), r4 = F4::load (right + i);
+            const F4 low = interleaveLow (l4, r4), high = interleaveHigh (l4, r4);
 
-            const __m128 o0 = laneStep (_mm_shuffle_ps (low, before, _MM_SHUFFLE (1, 0, 1, 0)), s, g);
-            const __m128 o1 = laneStep (_mm_shuffle_ps (low, last, _MM_SHUFFLE (1, 0, 3, 2)), s, g);
-            before = laneStep (_mm_shuffle_ps (high, o0, _MM_SHUFFLE (1, 0, 1, 0)), s, g);
-            last = laneStep (_mm_shuffle_ps (high, o1, _MM_SHUFFLE (1, 0, 3, 2)), s, g);
+            const F4 o0 = laneStep (shuffle<0, 1, 0, 1> (low, before), s, g);
+            const F4 o1 = laneStep (shuffle<2, 3, 0, 1> (low, last), s, g);
+            before = laneStep (shuffle<0, 1, 0, 1> (high, o0), s, g);
+            last = laneStep (shuffle<2, 3, 0, 1> (high, o1), s, g);
 
-            const __m128 first = _mm_shuffle_ps (o0, o1, _MM_SHUFFLE (3, 2, 3, 2));
-            const __m128 second = _mm_shuffle_ps (before, last, _MM_SHUFFLE (3, 2, 3, 2));
-            _mm_storeu_ps (left + i - 2, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (right + i - 2, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+            const F4 first = shuffle<2, 3, 2, 3> (o0, o1);
+            const F4 second = shuffle<2, 3, 2, 3> (before, last);
+            shuffle<0, 2, 0, 2> (first, second).store (left + i - 2);
+            shuffle<1, 3, 1, 3> (first, second).store (right + i - 2);
         }
 
-        alignas (16) float lanes[2][4], states[4];
-        _mm_store_ps (lanes[0], before);
-        _mm_store_ps (lanes[1], last);
-        _mm_store_ps (states, s);
+        alignas (16) float tails[2][4], states[4];
+        before.storeAligned (tails[0]);
+        last.storeAligned (tails[1]);
+        s.storeAligned (states);
         float h0 = states[0], h1 = states[1], l0 = states[2], l1 = states[3];
-        float waitingLeft[2] = { lanes[0][0], lanes[1][0] }, waitingRight[2] = { lanes[0][1], lanes[1][1] };
+        float waitingLeft[2] = { tails[0][0], tails[1][0] }, waitingRight[2] = { tails[0][1], tails[1][1] };
 
         // The rest one sample at a time, then the last two low-pass steps.
         for (; i < n; ++i)
@@ -206,7 +204,10 @@ void FilterPair::process (const juce::dsp::AudioBlock<float>& block, int numSamp
 
     if (channels == 2 && n >= 3)
     {
-        processStereoLanes (*this, block.getChannelPointer (0), block.getChannelPointer (1), n);
+        // The same four-lane steps built for AVX where the processor has it: a quarter fewer
+        // instructions.
+        lanes::runWidest (true, [] (auto, FilterPair* f, float* l, float* r, int count) { processStereoLanes (*f, l, r, count); },
+                          this, block.getChannelPointer (0), block.getChannelPointer (1), n);
         return;
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cmath>
-#include <emmintrin.h>
+
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::dsp
 {
@@ -31,27 +32,25 @@ inline float tanhApprox (float v) noexcept
     return num / den;
 }
 
-// tanhApprox on four lanes, each lane through the same float operations in the same order, so
-// every lane gives the scalar result to the bit (SSE2 is part of every x86-64 processor and of
-// the 32-bit builds' settings). Huge, infinite and NaN lanes take the scalar's outcomes.
-inline __m128 tanhApprox4 (__m128 v) noexcept
+// tanhApprox on four or eight lanes, each lane through the scalar's float operations in its
+// order, so every lane gives the scalar result to the bit. Huge, infinite and NaN lanes take the
+// scalar's outcomes.
+template <int W>
+inline lanes::Lanes<W> tanhApprox (lanes::Lanes<W> v) noexcept
 {
-    const auto c = [] (float k) { return _mm_set1_ps (k); };
-    const __m128 signBit = c (-0.0f);
+    using namespace lanes;
+    const auto c = [] (float k) { return splat<W> (k); };
 
-    const __m128 a = _mm_andnot_ps (signBit, v);
-    const __m128 v2 = _mm_mul_ps (v, v);
-    const __m128 num = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_mul_ps (c (kTanhApproxLimit), v2), v), a),
-                                               _mm_mul_ps (_mm_mul_ps (c (1.25088608f), v), a)),
-                                   _mm_mul_ps (c (0.46657485f), v));
-    const __m128 den = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (v2, v2), _mm_mul_ps (c (1.0759393f), v2)), a),
-                                   c (0.48728478f));
-    const __m128 ratio = _mm_div_ps (num, den);
+    const auto a = absolute (v);
+    const auto v2 = v * v;
+    const auto num = c (kTanhApproxLimit) * v2 * v * a + c (1.25088608f) * v * a + c (0.46657485f) * v;
+    const auto den = v2 * v2 + c (1.0759393f) * v2 + a + c (0.48728478f);
+    const auto ratio = num / den;
 
     // a <= 1e6 is false for NaN as in the scalar test; the limit keeps the sign, a NaN gives 0.
-    const __m128 inRange = _mm_cmple_ps (a, c (kTanhApproxLargeInput));
-    const __m128 limit = _mm_andnot_ps (_mm_cmpunord_ps (v, v), _mm_or_ps (_mm_and_ps (signBit, v), c (kTanhApproxLimit)));
-    return _mm_or_ps (_mm_and_ps (inRange, ratio), _mm_andnot_ps (inRange, limit));
+    const auto inRange = lessOrEqual (a, c (kTanhApproxLargeInput));
+    const auto limit = andNot (unordered (v, v), signBits (v) | c (kTanhApproxLimit));
+    return select (inRange, ratio, limit);
 }
 
 } // namespace mbfx::dsp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/VectorClones.h"
+#include "dsp/lanes/Lanes.h"
 #include <juce_dsp/juce_dsp.h>
 #include <cstdint>
 #include <limits>
@@ -98,7 +98,7 @@ public:
     // Whether the stereo pass runs its AVX build, which prepare chooses when the processor has
     // AVX; either build gives the same output to the bit. Turning it on needs that processor.
     bool usesAvx() const noexcept { return useAvx; }
-    void setUsesAvx (bool avx) noexcept { useAvx = avx && dsp::cpuHasAvx; }
+    void setUsesAvx (bool avx) noexcept { useAvx = avx && dsp::lanes::cpuHasAvx; }
 
 private:
     using Block = juce::dsp::AudioBlock<float>;
@@ -114,13 +114,11 @@ private:
     void splitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2], int numSamples) noexcept;
     void setUpAndSplitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2], int numSamples,
                               float lowMidHz, float midHighHz) noexcept;
-    void passStereo (const float* inL, const float* inR, float* const (*bands)[2], int n) noexcept;
-    void passStereoAvx (const float* inL, const float* inR, float* const (*bands)[2], int n) noexcept;
     void processMono (const float* in, float* low, float* mid, float* high, int numSamples) noexcept;
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
     float inverseSampleRate = 1.0f / 44100.0f;
-    bool useAvx = false;   // the same operations in three-operand form
+    bool useAvx = false;   // the stereo pass built for AVX (runWidest)
     CrossoverSection sectionA;   // input at the low/mid cutoff
     CrossoverSection sectionB;   // A's high output at the mid/high cutoff
     CrossoverSection sectionC;   // A's low output at the mid/high cutoff: phase match of the low band
@@ -132,12 +130,10 @@ private:
     // only place besides prepare, which forces the next set-up, where they change):
     // A's allpass coefficient and gain on all lanes, then B's on lanes 0-1 with C's on 2-3.
     alignas (16) float laneCoefficients[4][4] {};
-    // The stereo pass's state flush on the bits (see there): the offset and the limit on every
-    // lane. Kept here rather than as constants, which the compiler builds in three instructions
-    // each instead of loading them in one.
-    static constexpr std::uint32_t kFlushOffset = 0x81000001u;
-    static constexpr std::uint32_t kTinyStateBits = 0x322bcc77u;   // 1.0e-8f
-    static constexpr std::uint32_t kFlushLimit = kTinyStateBits * 2u + kFlushOffset + 1u;
+    // The stereo pass's state flush (dsp::lanes::StateFlush): its offset and limit on every lane,
+    // loaded at one instruction each where building them takes three.
+    static constexpr std::uint32_t kFlushOffset = dsp::lanes::StateFlush::kOffset;
+    static constexpr std::uint32_t kFlushLimit = dsp::lanes::StateFlush::kLimit;
     alignas (16) std::uint32_t flushConstants[2][4] { { kFlushOffset, kFlushOffset, kFlushOffset, kFlushOffset },
                                                       { kFlushLimit, kFlushLimit, kFlushLimit, kFlushLimit } };
 };

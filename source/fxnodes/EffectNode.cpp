@@ -1,17 +1,21 @@
 #include "fxnodes/EffectNode.h"
 
 #include "dsp/Decibels.h"
-#include "dsp/VectorClones.h"
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::nodes
 {
 
 namespace
 {
-    VO_AVX_CLONES void scaleTwice (float* d, int numSamples, float first, float second) noexcept
+    // The compiler vectorises the loop for the width it is built for: eight lanes on AVX.
+    void scaleTwice (float* d, int numSamples, float first, float second) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            d[i] = (d[i] * first) * second;
+        dsp::lanes::runWidest (true, [] (auto, float* p, int n, float a, float b)
+        {
+            for (int i = 0; i < n; ++i)
+                p[i] = (p[i] * a) * b;
+        }, d, numSamples, first, second);
     }
 }
 

@@ -134,6 +134,11 @@ public:
     // of a node whose prepare makes its filters anew.
     bool coefficientsPending = true;
 
+    // Runs the node's straightforward loops (its one-sample steps, one after another) instead of
+    // the fast paths that stand in for them, which must give the same bits: the reference the
+    // tests hold the fast paths to.
+    bool referencePath = false;
+
     // The host position. Not owned; set by the effect-unit engine after it built and prepared
     // the node. May be null (e.g. in tests): nodes that read it must check.
     const dsp::TransportState* transport = nullptr;

@@ -5,7 +5,7 @@
 #include "dsp/Ramps.h"
 
 #include <optional>
-#include <xmmintrin.h>
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::shell
 {
@@ -296,17 +296,17 @@ void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, float* cons
 {
     // The steps of processChunk's general path in one pass per main channel, each sample
     // taking the same operations in the same order: the gain of 0.98 (every host channel gets
-    // it), the output gain at rest unless it is 1, and the clip. The clip is the vector
-    // library's: minimum and maximum with the SSE rule (a NaN gives the limit) over the first
-    // multiple of four samples, the scalar rule (a NaN stays) over the rest. Each result also
-    // goes to the meters' channel of its main channel, when they are given.
+    // it), the output gain at rest unless it is 1, and the framework's clip (dsp::lanes::clip:
+    // its rule differs between lanes and single samples for a NaN). Each result also goes to the
+    // meters' channel of its main channel, when they are given.
     const float g = outputGain.getTargetValue();
     const bool scaled = g != 1.0f;
     const int vectorPart = n & ~3;
     float* out[2] = { mainChannels[0], mainChannels[1] };
 
-    const __m128 offGain = _mm_set1_ps (bypassOffGain), gain = _mm_set1_ps (g);
-    const __m128 hi = _mm_set1_ps (clipLimit), lo = _mm_set1_ps (-clipLimit);
+    using dsp::lanes::F4;
+    const F4 offGain = F4::splat (bypassOffGain), gain = F4::splat (g);
+    const F4 hi = F4::splat (clipLimit), lo = F4::splat (-clipLimit);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -315,20 +315,19 @@ void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, float* cons
         float* meter = meterChannels != nullptr ? meterChannels[ch] : d;
         for (int i = 0; i < vectorPart; i += 4)
         {
-            __m128 x = _mm_mul_ps (_mm_loadu_ps (d + i), offGain);
+            F4 x = F4::load (d + i) * offGain;
             if (scaled)
-                x = _mm_mul_ps (x, gain);
-            x = _mm_max_ps (_mm_min_ps (x, hi), lo);
-            _mm_storeu_ps (d + i, x);
-            _mm_storeu_ps (meter + i, x);
+                x = x * gain;
+            x = dsp::lanes::clip (x, lo, hi);
+            x.store (d + i);
+            x.store (meter + i);
         }
         for (int i = vectorPart; i < n; ++i)
         {
             float x = d[i] * bypassOffGain;
             if (scaled)
                 x *= g;
-            const float m = clipLimit < x ? clipLimit : x;
-            d[i] = m < -clipLimit ? -clipLimit : m;
+            d[i] = dsp::lanes::clip (x, -clipLimit, clipLimit);
             meter[i] = d[i];
         }
     }

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <iterator>
 #include <type_traits>
-#include <xmmintrin.h>
 
 namespace mbfx::engine::mod
 {
@@ -259,35 +258,34 @@ inline float EnvelopeFollower::listen (float* left, float* right, int i) noexcep
     return (l + r) * kMonoSumGain;
 }
 
-inline void EnvelopeFollower::listen4 (float* left, float* right, float* w, int i, __m128 scale, __m128 sumGain) noexcept
+inline void EnvelopeFollower::listen4 (float* left, float* right, float* w, int i, F4 scale, F4 sumGain) noexcept
 {
-    const __m128 l = _mm_mul_ps (_mm_loadu_ps (left + i), scale);
-    const __m128 r = _mm_mul_ps (_mm_loadu_ps (right + i), scale);
-    _mm_storeu_ps (left + i, l);
-    _mm_storeu_ps (right + i, r);
-    _mm_storeu_ps (w + i, _mm_mul_ps (_mm_add_ps (l, r), sumGain));
+    const F4 l = F4::load (left + i) * scale;
+    const F4 r = F4::load (right + i) * scale;
+    l.store (left + i);
+    r.store (right + i);
+    ((l + r) * sumGain).store (w + i);
 }
 
 inline float EnvelopeFollower::lastStep (float y, float gain, float amount, bool invert) noexcept
 {
-    const float x = juce::jmax (juce::jmin (y * gain, kClipMax), 0.0f) * amount;
+    const float x = dsp::lanes::clip (y * gain, 0.0f, kClipMax) * amount;
     return invert ? x * -1.0f + 1.0f : x;
 }
 
-inline __m128 EnvelopeFollower::lastSteps4 (__m128 y, __m128 gain, __m128 amount, __m128 clipMax, __m128 zero,
-                                            bool invert) noexcept
+inline auto EnvelopeFollower::lastSteps4 (F4 y, F4 gain, F4 amount, F4 clipMax, F4 zero, bool invert) noexcept -> F4
 {
-    const __m128 x = _mm_mul_ps (_mm_max_ps (_mm_min_ps (_mm_mul_ps (y, gain), clipMax), zero), amount);
-    return invert ? _mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f)) : x;
+    const F4 x = dsp::lanes::clip (y * gain, zero, clipMax) * amount;
+    return invert ? x * F4::splat (-1.0f) + F4::splat (1.0f) : x;
 }
 
 void EnvelopeFollower::scaleClipAndWeigh (float* y, int n, float gain, float amount, bool invert) noexcept
 {
     const int vectorPart = n & ~3;
-    const __m128 g = _mm_set1_ps (gain), a = _mm_set1_ps (amount);
-    const __m128 lo = _mm_set1_ps (0.0f), hi = _mm_set1_ps (kClipMax);
+    const F4 g = F4::splat (gain), a = F4::splat (amount);
+    const F4 lo = F4::splat (0.0f), hi = F4::splat (kClipMax);
     for (int i = 0; i < vectorPart; i += 4)
-        _mm_storeu_ps (y + i, lastSteps4 (_mm_loadu_ps (y + i), g, a, hi, lo, invert));
+        lastSteps4 (F4::load (y + i), g, a, hi, lo, invert).store (y + i);
     for (int i = vectorPart; i < n; ++i)
         y[i] = lastStep (y[i], gain, amount, invert);
 }
@@ -345,7 +343,6 @@ struct EnvelopeFollower::Chain
     float highpassState, lowpassState, y1, env, post;
 };
 
-// The usual block takes no call that returns here: it then needs no saved registers.
 void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::AudioBlock<float>& main,
                                 juce::dsp::AudioBlock<float>& sideChainBlock, float, bool, int numSamples)
 {
@@ -361,8 +358,8 @@ void EnvelopeFollower::process (juce::dsp::AudioBlock<float>& out, juce::dsp::Au
         followBlock (out.getChannelPointer (0), sideChain ? sideChainBlock : main, n);
 }
 
-__attribute__ ((noinline)) void EnvelopeFollower::readControlsAndProcess (float* y, juce::dsp::AudioBlock<float>& main,
-                                                                          juce::dsp::AudioBlock<float>& sideChainBlock, int n)
+void EnvelopeFollower::readControlsAndProcess (float* y, juce::dsp::AudioBlock<float>& main,
+                                               juce::dsp::AudioBlock<float>& sideChainBlock, int n)
 {
     parametersRead = true;
     updateParameters();
@@ -373,7 +370,7 @@ __attribute__ ((noinline)) void EnvelopeFollower::readControlsAndProcess (float*
 // side-chain bus) is heard as silence. Band-pass, rectifier, delay, follower and post smoothing
 // run in one pass: the recursions of the five stages then overlap instead of running one after
 // another.
-__attribute__ ((always_inline)) inline void EnvelopeFollower::followBlock (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
+inline void EnvelopeFollower::followBlock (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
 {
     // The usual block: a stereo source that fills it, no delay, a block that fits before the
     // ring's end, and gain and amount at rest. Every step of the separate passes then runs in
@@ -399,15 +396,15 @@ __attribute__ ((always_inline)) inline void EnvelopeFollower::followBlock (float
         constexpr bool invert = decltype (invertTag)::value;
         for (int i = 0; i < vectorPart; i += 4)
         {
-            listen4 (left, right, w, i, _mm_load_ps (oneLoop.listenScale), _mm_load_ps (oneLoop.sumGain));
+            listen4 (left, right, w, i, F4::loadAligned (oneLoop.listenScale), F4::loadAligned (oneLoop.sumGain));
             for (int k = i; k < i + 4; ++k)
             {
                 const float rk = chain.bandLevel (w[k]);
                 rectified[k] = rk;
                 y[k] = chain.follow (rk);
             }
-            _mm_storeu_ps (y + i, lastSteps4 (_mm_loadu_ps (y + i), _mm_load_ps (oneLoop.gain), _mm_load_ps (oneLoop.amount),
-                                              _mm_load_ps (oneLoop.clipMax), _mm_load_ps (oneLoop.zero), invert));
+            lastSteps4 (F4::load (y + i), F4::loadAligned (oneLoop.gain), F4::loadAligned (oneLoop.amount),
+                        F4::loadAligned (oneLoop.clipMax), F4::loadAligned (oneLoop.zero), invert).store (y + i);
         }
         for (int i = vectorPart; i < n; ++i)
         {
@@ -424,7 +421,7 @@ __attribute__ ((always_inline)) inline void EnvelopeFollower::followBlock (float
     chain.storeInto (*this);
 }
 
-__attribute__ ((noinline)) void EnvelopeFollower::processSeparately (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
+void EnvelopeFollower::processSeparately (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept
 {
     Chain chain (*this);
     const int available = juce::jmin (n, (int) source.getNumSamples());
@@ -439,7 +436,7 @@ __attribute__ ((noinline)) void EnvelopeFollower::processSeparately (float* y, j
         float* left = source.getChannelPointer (0);
         float* right = source.getChannelPointer (1);
         const int vectorPart = available & ~3;
-        const __m128 scale = _mm_set1_ps (kListenScale), sumGain = _mm_set1_ps (kMonoSumGain);
+        const F4 scale = F4::splat (kListenScale), sumGain = F4::splat (kMonoSumGain);
         for (int i = 0; i < vectorPart; i += 4)
             listen4 (left, right, w, i, scale, sumGain);
         for (int i = vectorPart; i < available; ++i)

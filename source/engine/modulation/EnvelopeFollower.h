@@ -7,7 +7,7 @@
 #include "dsp/CachedMapping.h"
 #include <atomic>
 #include <vector>
-#include <xmmintrin.h>
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::engine::mod
 {
@@ -169,9 +169,10 @@ private:
     // listening (both channels scaled in place, their weighted sum returned or stored in w) and
     // the last steps (gain, clip to 0..kClipMax, amount, inversion).
     static float listen (float* left, float* right, int i) noexcept;
-    static void listen4 (float* left, float* right, float* w, int i, __m128 scale, __m128 sumGain) noexcept;
+    using F4 = dsp::lanes::F4;
+    static void listen4 (float* left, float* right, float* w, int i, F4 scale, F4 sumGain) noexcept;
     static float lastStep (float y, float gain, float amount, bool invert) noexcept;
-    static __m128 lastSteps4 (__m128 y, __m128 gain, __m128 amount, __m128 clipMax, __m128 zero, bool invert) noexcept;
+    static F4 lastSteps4 (F4 y, F4 gain, F4 amount, F4 clipMax, F4 zero, bool invert) noexcept;
     struct Chain;
     void readControlsAndProcess (float* y, juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sideChainBlock, int n);
     void followBlock (float* y, juce::dsp::AudioBlock<float>& source, int n) noexcept;

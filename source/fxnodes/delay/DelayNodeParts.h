@@ -6,7 +6,7 @@
 #include "dsp/RingRead.h"
 #include "dsp/SlewFollower.h"
 
-#include <emmintrin.h>
+#include "dsp/lanes/Lanes.h"
 
 // Pieces shared by the delay nodes (simple, ping-pong, reverse, multi-tap, Haas): time mapping,
 // the write-level duck, the tone filter inside a loop, the time glide and the fractional reads
@@ -90,34 +90,35 @@ namespace mbfx::nodes::delay
         // states in registers for the stretch (the outputs may be any memory).
         void processStretch (const float* in0, const float* in1, float* out0, float* out1, int count) noexcept
         {
-            __m128 h = _mm_setr_ps (hpState[0], hpState[1], 0.0f, 0.0f);
-            __m128 l = _mm_setr_ps (lpState[0], lpState[1], 0.0f, 0.0f);
-            const __m128 hg = _mm_set1_ps (hpG), lg = _mm_set1_ps (lpG);
+            using namespace dsp::lanes;
+            F4 h = F4::set (hpState[0], hpState[1], 0.0f, 0.0f);
+            F4 l = F4::set (lpState[0], lpState[1], 0.0f, 0.0f);
+            const F4 hg = F4::splat (hpG), lg = F4::splat (lpG);
 
             // OnePoleTpt::lowpassStep on both lanes.
-            const auto lowpassStep = [] (__m128 x, __m128& state, __m128 coefficient)
+            const auto lowpassStep = [] (F4 x, F4& state, F4 coefficient)
             {
-                const __m128 v = _mm_mul_ps (_mm_sub_ps (x, state), coefficient);
-                const __m128 out = _mm_add_ps (state, v);
-                state = _mm_add_ps (out, v);
+                const F4 v = (x - state) * coefficient;
+                const F4 out = state + v;
+                state = out + v;
                 return out;
             };
 
             for (int i = 0; i < count; ++i)
             {
-                const __m128 x = _mm_unpacklo_ps (_mm_load_ss (in0 + i), _mm_load_ss (in1 + i));
-                const __m128 y = lowpassStep (_mm_sub_ps (x, lowpassStep (x, h, hg)), l, lg);
-                _mm_store_ss (out0 + i, y);
-                _mm_store_ss (out1 + i, _mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+                const F4 x = interleaveLow (F4::loadOne (in0 + i), F4::loadOne (in1 + i));
+                const F4 y = lowpassStep (x - lowpassStep (x, h, hg), l, lg);
+                y.storeOne (out0 + i);
+                shuffle<1, 1, 1, 1> (y, y).storeOne (out1 + i);
             }
 
-            alignas (16) float lanes[4];
-            _mm_store_ps (lanes, h);
-            hpState[0] = lanes[0];
-            hpState[1] = lanes[1];
-            _mm_store_ps (lanes, l);
-            lpState[0] = lanes[0];
-            lpState[1] = lanes[1];
+            alignas (16) float ends[4];
+            h.storeAligned (ends);
+            hpState[0] = ends[0];
+            hpState[1] = ends[1];
+            l.storeAligned (ends);
+            lpState[0] = ends[0];
+            lpState[1] = ends[1];
         }
 
         // After the block: the states go back to the filters, those that are not finite cleared.

@@ -2,10 +2,13 @@
 #include "dsp/RingRead.h"
 
 #include <algorithm>
-#include <emmintrin.h>
+#include "dsp/TanhApprox.h"
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::nodes::delay
 {
+
+using dsp::lanes::F4;
 
 FeedbackDelayBase::FeedbackDelayBase (const LoopSettings& settingsToUse) noexcept
     : settings (settingsToUse)
@@ -109,7 +112,7 @@ void FeedbackDelayBase::runLoop (const juce::dsp::AudioBlock<float>& block, int 
     {
         float* io1 = block.getChannelPointer (1);
 
-        if (glide.standing && numSamples > 0)
+        if (glide.standing && numSamples > 0 && ! referencePath)
         {
             standingStereoLoop (io0, io1, time0[0], time1[0], g, w, xf, filter, numSamples);
         }
@@ -176,17 +179,15 @@ void FeedbackDelayBase::standingStereoLoop (float* io0, float* io1, float time0,
         const float* in0 = io0 + j;
         const float* in1 = io1 + j;
         const int vectorRun = run & ~3;
-        const __m128 gain = _mm_set1_ps (g), level = _mm_set1_ps (w);
-        const __m128 keepLane = _mm_set1_ps (keep), crossLane = _mm_set1_ps (xf);
+        const F4 gain = F4::splat (g), level = F4::splat (w);
+        const F4 keepLane = F4::splat (keep), crossLane = F4::splat (xf);
         for (int i = 0; i < vectorRun; i += 4)
         {
-            const __m128 x0 = _mm_loadu_ps (d0 + i), x1 = _mm_loadu_ps (d1 + i);
-            const __m128 fb0 = dsp::tanhApprox4 (crossed ? _mm_mul_ps (gain, x1)
-                                                         : _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (keepLane, x0), _mm_mul_ps (crossLane, x1))));
-            const __m128 fb1 = dsp::tanhApprox4 (crossed ? _mm_mul_ps (gain, x0)
-                                                         : _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (keepLane, x1), _mm_mul_ps (crossLane, x0))));
-            _mm_storeu_ps (u0 + i, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (in0 + i), fb0), level));
-            _mm_storeu_ps (u1 + i, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (in1 + i), fb1), level));
+            const F4 x0 = F4::load (d0 + i), x1 = F4::load (d1 + i);
+            const F4 fb0 = dsp::tanhApprox (crossed ? gain * x1 : gain * (keepLane * x0 + crossLane * x1));
+            const F4 fb1 = dsp::tanhApprox (crossed ? gain * x0 : gain * (keepLane * x1 + crossLane * x0));
+            ((F4::load (in0 + i) + fb0) * level).store (u0 + i);
+            ((F4::load (in1 + i) + fb1) * level).store (u1 + i);
         }
         for (int i = vectorRun; i < run; ++i)
         {

@@ -5,7 +5,6 @@
 #include "dsp/StateFlush.h"
 #include "dsp/TanhApprox.h"
 
-#include <emmintrin.h>
 
 namespace mbfx::nodes::delay
 {
@@ -138,7 +137,7 @@ void MultiTapDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
 
     LoopFilter filter (tone);
 
-    if (channels == 2 && glide.standing && ! spread.isSmoothing())
+    if (channels == 2 && glide.standing && ! spread.isSmoothing() && ! referencePath)
     {
         standingStereoLoop (io[0], io[1], times[0][0], times[1][0], g, w, filter, numSamples);
     }
@@ -257,7 +256,7 @@ void MultiTapDelay::standingStereoLoop (float* io0, float* io1, float time0, flo
         {
             float* u = chain[c];
             for (int i = 0; i < vectorRun; i += 4)
-                _mm_storeu_ps (u + i, dsp::tanhApprox4 (_mm_loadu_ps (u + i)));
+                dsp::tanhApprox (dsp::lanes::F4::load (u + i)).store (u + i);
             for (int i = vectorRun; i < run; ++i)
                 u[i] = dsp::tanhApprox (u[i]);
         }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
+#include <cstdint>
+
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::nodes::delay
 {
@@ -114,28 +116,28 @@ void ReverseDelay::windowed4 (float* x, const float* mirrored, int first, float 
     // conversion and back gives it to the bit. The index is held to the table as jlimit holds
     // it (in float, exact for these whole numbers).
     const float* table = windowTable.getReadPointer (0);
-    const __m128 scale = _mm_set1_ps (inverse), span = _mm_set1_ps (kWindowSpan);
-    const __m128 lastIndex = _mm_set1_ps ((float) (kWindowTableSize - 1));
-    __m128i place = _mm_add_epi32 (_mm_set1_epi32 (first), _mm_setr_epi32 (0, 1, 2, 3));
+    using namespace dsp::lanes;
+    const F4 scale = F4::splat (inverse), span = F4::splat (kWindowSpan);
+    const F4 lastIndex = F4::splat ((float) (kWindowTableSize - 1));
+    auto place = Ints<4>::splat (first) + Ints<4>::set (0, 1, 2, 3);
 
     for (int i = 0; i < count; i += 4)
     {
-        const __m128 phase = _mm_mul_ps (_mm_mul_ps (_mm_cvtepi32_ps (place), scale), span);
-        const __m128 below = _mm_cvtepi32_ps (_mm_cvttps_epi32 (phase));
+        const F4 phase = toFloat (place) * scale * span;
+        const F4 below = toFloat (truncate (phase));
 
-        alignas (16) int k[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (k),
-                         _mm_cvttps_epi32 (_mm_min_ps (lastIndex, _mm_max_ps (_mm_setzero_ps(), below))));
-        const __m128 low = _mm_setr_ps (table[k[0]], table[k[1]], table[k[2]], table[k[3]]);
-        const __m128 high = _mm_setr_ps (table[k[0] + 1], table[k[1] + 1], table[k[2] + 1], table[k[3] + 1]);
-        const __m128 window = _mm_add_ps (low, _mm_mul_ps (_mm_sub_ps (high, low), _mm_sub_ps (phase, below)));
+        alignas (16) std::int32_t k[4];
+        truncate (min (lastIndex, max (F4::zero(), below))).storeAligned (k);
+        const F4 low = F4::set (table[k[0]], table[k[1]], table[k[2]], table[k[3]]);
+        const F4 high = F4::set (table[k[0] + 1], table[k[1] + 1], table[k[2] + 1], table[k[3] + 1]);
+        const F4 window = low + (high - low) * (phase - below);
 
         // mirrored[-p] for the four places, read as one run and turned round.
         const int p = first + i;
-        const __m128 behind = _mm_loadu_ps (mirrored - p - 3);
-        _mm_storeu_ps (x + i, _mm_mul_ps (window, _mm_shuffle_ps (behind, behind, _MM_SHUFFLE (0, 1, 2, 3))));
+        const F4 behind = F4::load (mirrored - p - 3);
+        (window * shuffle<3, 2, 1, 0> (behind, behind)).store (x + i);
 
-        place = _mm_add_epi32 (place, _mm_set1_epi32 (4));
+        place = place + Ints<4>::splat (4);
     }
 }
 
@@ -208,7 +210,7 @@ void ReverseDelay::processSamples (const juce::dsp::AudioBlock<float>& block, co
             std::copy (x, x + run, ring + first);
 
             const float* mirrored = ring + length[s];
-            const int vectorRun = run & ~3;
+            const int vectorRun = referencePath ? 0 : run & ~3;
             windowed4 (x, mirrored, first, inverse[s], vectorRun);
             for (int i = vectorRun; i < run; ++i)
             {

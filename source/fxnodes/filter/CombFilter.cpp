@@ -163,6 +163,8 @@ void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, cons
         int count = juce::jmin (numSamples - j0, controlInterval - j0 % controlInterval);
         for (int c = 0; c < channels; ++c)
             count = juce::jmin (count, line1.stretchLimit (c), line2.stretchLimit (c));
+        if (referencePath)
+            count = 1;   // read, step and write one sample at a time
 
         for (int c = 0; c < channels; ++c)
         {

@@ -4,7 +4,7 @@
 #include "dsp/RingRead.h"
 #include "dsp/StateFlush.h"
 #include "dsp/UnitWrap.h"
-#include <xmmintrin.h>
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::nodes::modulation
 {
@@ -104,7 +104,7 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     // same operations as the full block's passes. With the clock's rate standing (the rate is
     // always set at once here) the loop steps the clock's phase itself, as render steps it,
     // and the clock then takes the block's end phase as render leaves it.
-    const bool clockInLoop = ! clock.isRateRamping();
+    const bool clockInLoop = ! clock.isRateRamping() && ! referencePath;
     if (clockInLoop)
     {
         if (! std::isfinite (clock.rate.getCurrentValue()) || ! std::isfinite (clock.rate.getTargetValue()))
@@ -186,13 +186,14 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
         const int newer0 = dsp::ringIndexBehind (wp, tapWhole[0], ringLength);
         const int newer1 = dsp::ringIndexBehind (wp, tapWhole[1], ringLength);
 
-        if (newer0 >= 1 && newer1 >= 1 && tapWhole[0] >= len && tapWhole[1] >= len)
+        if (newer0 >= 1 && newer1 >= 1 && tapWhole[0] >= len && tapWhole[1] >= len && ! referencePath)
         {
             // No read index wraps in the stretch, and every read sits at least a stretch
             // behind the writes, so all the stretch's reads can come first: they are the
             // values the sample-by-sample loop reads. The interpolation runs four samples at
             // a time, each lane with the scalar operations.
             len = juce::jmin (len, ringLength - newer0, ringLength - newer1);
+            using namespace dsp::lanes;
 
             // The taps, and the cross-feedback inputs with both channels side by side per
             // sample: channel 0 takes channel 1's tap and channel 1 channel 0's.
@@ -200,23 +201,23 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
             alignas (16) float fed[2 * tapInterval];
             const float* newer[2] = { ring[0] + newer0, ring[1] + newer1 };
             const float fraction0 = tapFraction[0], fraction1 = tapFraction[1];
-            const __m128 fraction4[2] = { _mm_set1_ps (fraction0), _mm_set1_ps (fraction1) };
-            const __m128 gain4 = _mm_set1_ps (kCrossFeedbackGain);
+            const F4 fraction4[2] = { F4::splat (fraction0), F4::splat (fraction1) };
+            const F4 gain4 = F4::splat (kCrossFeedbackGain);
             const auto interpolate4 = [&] (int c, int k)
             {
-                const __m128 a = _mm_loadu_ps (newer[c] + k);
-                const __m128 b = _mm_loadu_ps (newer[c] + k - 1);
-                return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction4[c]));
+                const F4 a = F4::load (newer[c] + k);
+                const F4 b = F4::load (newer[c] + k - 1);
+                return a + (b - a) * fraction4[c];
             };
 
             int k = 0;
             for (; k + 4 <= len; k += 4)
             {
-                const __m128 t0 = interpolate4 (0, k), t1 = interpolate4 (1, k);
-                _mm_store_ps (tap[0] + k, t0);
-                _mm_store_ps (tap[1] + k, t1);
-                _mm_store_ps (fed + 2 * k, _mm_mul_ps (gain4, _mm_unpacklo_ps (t1, t0)));
-                _mm_store_ps (fed + 2 * k + 4, _mm_mul_ps (gain4, _mm_unpackhi_ps (t1, t0)));
+                const F4 t0 = interpolate4 (0, k), t1 = interpolate4 (1, k);
+                t0.storeAligned (tap[0] + k);
+                t1.storeAligned (tap[1] + k);
+                (gain4 * interleaveLow (t1, t0)).storeAligned (fed + 2 * k);
+                (gain4 * interleaveHigh (t1, t0)).storeAligned (fed + 2 * k + 4);
             }
             for (; k < len; ++k)
             {
@@ -228,19 +229,19 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
 
             // The two high-pass recursions in the low lanes of one register, each lane through
             // OnePoleTpt's steps in their order; the results replace their inputs.
-            __m128 state = _mm_setr_ps (highpass0, highpass1, 0.0f, 0.0f);
-            const __m128 g = _mm_set1_ps (highpassG);
+            F4 state = F4::set (highpass0, highpass1, 0.0f, 0.0f);
+            const F4 g = F4::splat (highpassG);
             for (k = 0; k < len; ++k)
             {
-                const __m128 x = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (fed + 2 * k));
-                const __m128 v = _mm_mul_ps (_mm_sub_ps (x, state), g);
-                const __m128 lowpassed = _mm_add_ps (state, v);
-                state = _mm_add_ps (lowpassed, v);
-                _mm_storel_pi (reinterpret_cast<__m64*> (fed + 2 * k), _mm_sub_ps (x, lowpassed));
+                const F4 x = F4::zero().withLowPair (fed + 2 * k);
+                const F4 v = (x - state) * g;
+                const F4 lowpassed = state + v;
+                state = lowpassed + v;
+                (x - lowpassed).storePair (fed + 2 * k);
             }
 
             alignas (16) float states[4];
-            _mm_store_ps (states, state);
+            state.storeAligned (states);
             highpass0 = states[0];
             highpass1 = states[1];
 
@@ -251,11 +252,11 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
             float* x1 = io[1] + i;
             for (k = 0; k + 4 <= len; k += 4)
             {
-                const __m128 a = _mm_load_ps (fed + 2 * k), b = _mm_load_ps (fed + 2 * k + 4);
-                _mm_storeu_ps (r0 + k, _mm_add_ps (_mm_loadu_ps (x0 + k), _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0))));
-                _mm_storeu_ps (r1 + k, _mm_add_ps (_mm_loadu_ps (x1 + k), _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1))));
-                _mm_storeu_ps (x0 + k, _mm_load_ps (tap[0] + k));
-                _mm_storeu_ps (x1 + k, _mm_load_ps (tap[1] + k));
+                const F4 a = F4::loadAligned (fed + 2 * k), b = F4::loadAligned (fed + 2 * k + 4);
+                (F4::load (x0 + k) + shuffle<0, 2, 0, 2> (a, b)).store (r0 + k);
+                (F4::load (x1 + k) + shuffle<1, 3, 1, 3> (a, b)).store (r1 + k);
+                F4::loadAligned (tap[0] + k).store (x0 + k);
+                F4::loadAligned (tap[1] + k).store (x1 + k);
             }
             for (; k < len; ++k)
             {

@@ -5,7 +5,7 @@
 #include "dsp/TanhApprox.h"
 #include "dsp/UnitWrap.h"
 
-#include <emmintrin.h>
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::nodes::modulation
 {
@@ -107,7 +107,7 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     // the same operations as the full passes. With the clock's rate standing too, the loop
     // moves the clock's phase on itself, as render does, where it waits on the feedback
     // chain anyway, and the clock then takes the block's end phase as render leaves it.
-    const bool sparse = ! depthSmoother.isSmoothing();
+    const bool sparse = ! depthSmoother.isSmoothing() && ! referencePath;
     const float depth = depthSmoother.getTargetValue();
     const bool clockInLoop = sparse && ! clock.isRateRamping();
     if (clockInLoop)
@@ -171,26 +171,27 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     // channels' chains run side by side.
     float* io0 = block.getChannelPointer (0);
     float* io1 = block.getChannelPointer (1);
-    const auto pair = [] (float left, float right) { return _mm_setr_ps (left, right, 0.0f, 0.0f); };
+    using namespace dsp::lanes;
+    const auto pair = [] (float left, float right) { return F4::set (left, right, 0.0f, 0.0f); };
 
-    __m128 s[numStages];
+    F4 s[numStages];
     for (int k = 0; k < numStages; ++k)
         s[k] = pair (stages[0][k].s, stages[1][k].s);
 
     float a0 = stages[0][0].a, a1 = stages[1][0].a;
     bool set0 = false, set1 = false;
-    __m128 a = pair (a0, a1);
-    __m128 fb = pair (feedback[0], feedback[1]);
-    __m128 hs = pair (hp.state[0], hp.state[1]);
-    __m128 ls = pair (lp.state[0], lp.state[1]);
-    const __m128 hg = _mm_set1_ps (hp.G), lg = _mm_set1_ps (lp.G), gain = _mm_set1_ps (g);
+    F4 a = pair (a0, a1);
+    F4 fb = pair (feedback[0], feedback[1]);
+    F4 hs = pair (hp.state[0], hp.state[1]);
+    F4 ls = pair (lp.state[0], lp.state[1]);
+    const F4 hg = F4::splat (hp.G), lg = F4::splat (lp.G), gain = F4::splat (g);
 
     // OnePoleTpt's low-pass step on both lanes.
-    const auto lowpassStep = [] (__m128 x, __m128& state, __m128 coefficient)
+    const auto lowpassStep = [] (F4 x, F4& state, F4 coefficient)
     {
-        const __m128 v = _mm_mul_ps (_mm_sub_ps (x, state), coefficient);
-        const __m128 out = _mm_add_ps (state, v);
-        state = _mm_add_ps (out, v);
+        const F4 v = (x - state) * coefficient;
+        const F4 out = state + v;
+        state = out + v;
         return out;
     };
 
@@ -216,21 +217,21 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
         const int end = juce::jmin (n, next0, next1);
         for (; i < end; ++i)
         {
-            __m128 x = _mm_add_ps (_mm_unpacklo_ps (_mm_load_ss (io0 + i), _mm_load_ss (io1 + i)), fb);
+            F4 x = interleaveLow (F4::loadOne (io0 + i), F4::loadOne (io1 + i)) + fb;
 
             for (int k = 0; k < numStages; ++k)
             {
-                const __m128 y = _mm_sub_ps (s[k], _mm_mul_ps (a, x));
-                s[k] = _mm_add_ps (x, _mm_mul_ps (a, y));
+                const F4 y = s[k] - a * x;
+                s[k] = x + a * y;
                 x = y;
             }
 
-            const __m128 saturated = dsp::tanhApprox4 (_mm_mul_ps (gain, x));
-            const __m128 highpassed = _mm_sub_ps (saturated, lowpassStep (saturated, hs, hg));
+            const F4 saturated = dsp::tanhApprox (gain * x);
+            const F4 highpassed = saturated - lowpassStep (saturated, hs, hg);
             fb = lowpassStep (highpassed, ls, lg);
 
-            _mm_store_ss (io0 + i, x);
-            _mm_store_ss (io1 + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+            x.storeOne (io0 + i);
+            shuffle<1, 1, 1, 1> (x, x).storeOne (io1 + i);
 
             clockPhase = dsp::wrapUnit (clockPhase + clockStep);
         }
@@ -239,12 +240,12 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     if (clockInLoop)
         clock.advance (n);
 
-    const auto store = [] (__m128 v, float& left, float& right)
+    const auto store = [] (F4 v, float& left, float& right)
     {
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, v);
-        left = lanes[0];
-        right = lanes[1];
+        alignas (16) float both[4];
+        v.storeAligned (both);
+        left = both[0];
+        right = both[1];
     };
 
     for (int k = 0; k < numStages; ++k)

@@ -2,7 +2,7 @@
 
 #include "dsp/Mappings.h"
 
-#include "fxnodes/nonlinear/ShaperLanes.h"
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::nodes::nonlinear
 {
@@ -52,125 +52,93 @@ namespace
         return juce::jlimit (-1.0f, 1.0f, y);
     }
 
-    // Four samples through clipperSample's operations, lane by lane in the same order (SSE2 is
-    // part of every x86-64 processor), so each lane gives the scalar result to the bit.
-    // jlimit is max (low, v) then min (high, .), which keeps a NaN as jlimit does.
-    inline __m128 clamp4 (__m128 v, float limit) noexcept
+    using dsp::lanes::Lanes;
+
+    // clipperSample's operations on W lanes, lane by lane in the same order, so each lane gives
+    // the scalar result to the bit. jlimit is max (low, v) then min (high, .), which keeps a NaN
+    // as jlimit does.
+    template <int W>
+    inline Lanes<W> clampLanes (Lanes<W> v, float limit) noexcept
     {
-        return _mm_min_ps (_mm_set1_ps (limit), _mm_max_ps (_mm_set1_ps (-limit), v));
+        return min (Lanes<W>::splat (limit), max (Lanes<W>::splat (-limit), v));
     }
 
-    // (double) (t pi / 4) - t (|t| - 1) (0.2447 + 0.0663 |t|) in double precision, for two lanes.
-    // The magnitude in double precision is that of the widened t, exactly as the widened |t|.
-    inline __m128 atanApprox2 (__m128 t, __m128 quarterPiT) noexcept
+    // (double) (t pi / 4) - t (|t| - 1) (0.2447 + 0.0663 |t|) in double precision. The magnitude
+    // in double precision is that of the widened t, exactly as the widened |t|.
+    template <class Doubles>
+    inline Doubles atanApproxDoubles (Doubles td, Doubles qd) noexcept
     {
-        const __m128d td = _mm_cvtps_pd (t), qd = _mm_cvtps_pd (quarterPiT);
-        const __m128d ad = _mm_andnot_pd (_mm_set1_pd (-0.0), td);
-        const __m128d correction = _mm_mul_pd (_mm_mul_pd (td, _mm_sub_pd (ad, _mm_set1_pd (1.0))),
-                                               _mm_add_pd (_mm_set1_pd (0.2447), _mm_mul_pd (_mm_set1_pd (0.0663), ad)));
-        return _mm_cvtpd_ps (_mm_sub_pd (qd, correction));
+        const Doubles ad = andNot (Doubles::splat (-0.0), td);
+        return qd - td * (ad - Doubles::splat (1.0)) * (Doubles::splat (0.2447) + Doubles::splat (0.0663) * ad);
     }
 
-    inline __m128 clipperSample4 (__m128 x, __m128 gain) noexcept
+    inline Lanes<4> atanApprox (Lanes<4> t, Lanes<4> quarterPiT) noexcept
     {
-        using lanes::fastExp4;
-        using lanes::fastSin4;
+        using namespace dsp::lanes;
+        const auto low = narrow (atanApproxDoubles (widenLow (t), widenLow (quarterPiT)));
+        const auto high = narrow (atanApproxDoubles (widenLow (highHalves (t, t)), widenLow (highHalves (quarterPiT, quarterPiT))));
+        return lowHalves (low, high);
+    }
+
+   #if MBFX_LANES_AVX
+    inline Lanes<8> atanApprox (Lanes<8> t, Lanes<8> quarterPiT) noexcept
+    {
+        using namespace dsp::lanes;
+        const auto low = narrow (atanApproxDoubles (widen (t.low()), widen (quarterPiT.low())));
+        const auto high = narrow (atanApproxDoubles (widen (t.high()), widen (quarterPiT.high())));
+        return Lanes<8>::join (low, high);
+    }
+   #endif
+
+    template <int W>
+    inline Lanes<W> clipperLanes (Lanes<W> x, Lanes<W> gain) noexcept
+    {
+        using namespace dsp::lanes;
         constexpr float pi = juce::MathConstants<float>::pi;
-        const auto c = [] (float v) { return _mm_set1_ps (v); };
+        const auto c = [] (float v) { return Lanes<W>::splat (v); };
 
-        const __m128 d = clamp4 (_mm_mul_ps (gain, x), kCurveInputLimit);
-        const __m128 w = _mm_mul_ps (c (1.5f), fastExp4 (_mm_mul_ps (_mm_mul_ps (c (-4.0f), d), d)));
+        const auto d = clampLanes (gain * x, kCurveInputLimit);
+        const auto w = c (1.5f) * fastExp (c (-4.0f) * d * d);
 
-        const __m128 t = _mm_mul_ps (c (3.0f), d);
+        const auto t = c (3.0f) * d;
         // A quarter is exact, so the product equals the scalar quotient by 4.
-        const __m128 quarterPiT = _mm_mul_ps (_mm_mul_ps (t, c (pi)), c (0.25f));
-        const __m128 low = atanApprox2 (t, quarterPiT);
-        const __m128 high = atanApprox2 (_mm_movehl_ps (t, t), _mm_movehl_ps (quarterPiT, quarterPiT));
-        const __m128 atanA = _mm_movelh_ps (low, high);
+        const auto quarterPiT = t * c (pi) * c (0.25f);
+        const auto atanA = atanApprox (t, quarterPiT);
 
-        __m128 y = _mm_add_ps (_mm_mul_ps (atanA, _mm_sub_ps (c (1.0f), w)), _mm_mul_ps (fastSin4 (_mm_mul_ps (c (8.0f * pi), d)), w));
-        y = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (y, c (0.7f)), c (0.6f)), _mm_mul_ps (c (0.4f), fastSin4 (_mm_mul_ps (c (9.0f * pi), d))));
+        auto y = atanA * (c (1.0f) - w) + fastSin (c (8.0f * pi) * d) * w;
+        y = y * c (0.7f) * c (0.6f) + c (0.4f) * fastSin (c (9.0f * pi) * d);
 
-        return clamp4 (y, 1.0f);
-    }
-}
-
-#if VO_EXPLICIT_AVX
-#pragma GCC push_options
-#pragma GCC target ("avx")
-namespace
-{
-    inline __m256 clamp8 (__m256 v, float limit) noexcept
-    {
-        return _mm256_min_ps (_mm256_set1_ps (limit), _mm256_max_ps (_mm256_set1_ps (-limit), v));
+        return clampLanes (y, 1.0f);
     }
 
-    // atanApprox2 for four lanes.
-    inline __m128 atanApprox4 (__m128 t, __m128 quarterPiT) noexcept
+    template <int W>
+    int clipperChannelLanes (float* data, int i, int numSamples, float gain) noexcept
     {
-        const __m256d td = _mm256_cvtps_pd (t), qd = _mm256_cvtps_pd (quarterPiT);
-        const __m256d ad = _mm256_andnot_pd (_mm256_set1_pd (-0.0), td);
-        const __m256d correction = _mm256_mul_pd (_mm256_mul_pd (td, _mm256_sub_pd (ad, _mm256_set1_pd (1.0))),
-                                                  _mm256_add_pd (_mm256_set1_pd (0.2447), _mm256_mul_pd (_mm256_set1_pd (0.0663), ad)));
-        return _mm256_cvtpd_ps (_mm256_sub_pd (qd, correction));
-    }
+        const auto gainW = Lanes<W>::splat (gain);
 
-    // clipperSample4 on eight lanes.
-    inline __m256 clipperSample8 (__m256 x, __m256 gain) noexcept
-    {
-        using wide::fastExp8;
-        using wide::fastSin8;
-        using wide::splat;
-        constexpr float pi = juce::MathConstants<float>::pi;
-
-        const __m256 d = clamp8 (_mm256_mul_ps (gain, x), kCurveInputLimit);
-        const __m256 w = _mm256_mul_ps (splat (1.5f), fastExp8 (_mm256_mul_ps (_mm256_mul_ps (splat (-4.0f), d), d)));
-
-        const __m256 t = _mm256_mul_ps (splat (3.0f), d);
-        const __m256 quarterPiT = _mm256_mul_ps (_mm256_mul_ps (t, splat (pi)), splat (0.25f));
-        const __m128 low = atanApprox4 (_mm256_castps256_ps128 (t), _mm256_castps256_ps128 (quarterPiT));
-        const __m128 high = atanApprox4 (_mm256_extractf128_ps (t, 1), _mm256_extractf128_ps (quarterPiT, 1));
-        const __m256 atanA = _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
-
-        __m256 y = _mm256_add_ps (_mm256_mul_ps (atanA, _mm256_sub_ps (splat (1.0f), w)), _mm256_mul_ps (fastSin8 (_mm256_mul_ps (splat (8.0f * pi), d)), w));
-        y = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (y, splat (0.7f)), splat (0.6f)), _mm256_mul_ps (splat (0.4f), fastSin8 (_mm256_mul_ps (splat (9.0f * pi), d))));
-
-        return clamp8 (y, 1.0f);
-    }
-
-    // The whole groups of eight of a channel; returns how many samples it took.
-    int clipperChannelAvx (float* data, int numSamples, float gain) noexcept
-    {
-        const __m256 gain8 = _mm256_set1_ps (gain);
-        int i = 0;
-
-        for (; i + 8 <= numSamples; i += 8)
-            _mm256_storeu_ps (data + i, clipperSample8 (_mm256_loadu_ps (data + i), gain8));
+        for (; i + W <= numSamples; i += W)
+            clipperLanes (Lanes<W>::load (data + i), gainW).store (data + i);
 
         return i;
     }
 }
-#pragma GCC pop_options
-#endif
 
 void clipperCurve (const juce::dsp::AudioBlock<float>& block, float gain, int numSamples, bool wideLanes) noexcept
 {
     const int n = juce::jmin (numSamples, (int) block.getNumSamples());
-    const __m128 gain4 = _mm_set1_ps (gain);
-    juce::ignoreUnused (wideLanes);
 
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         float* data = block.getChannelPointer (ch);
-        int i = 0;
+        int i = dsp::lanes::runWidest (wideLanes, [] (auto width, float* d, int count, float g)
+        {
+            if constexpr (decltype (width)::value == 8)
+                return clipperChannelLanes<8> (d, 0, count, g);
+            else
+                return 0;
+        }, data, n, gain);
 
-       #if VO_EXPLICIT_AVX
-        if (wideLanes && dsp::cpuHasAvx)
-            i = clipperChannelAvx (data, n, gain);
-       #endif
-
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (data + i, clipperSample4 (_mm_loadu_ps (data + i), gain4));
+        i = clipperChannelLanes<4> (data, i, n, gain);
 
         for (; i < n; ++i)
             data[i] = clipperSample (data[i], gain);
@@ -224,7 +192,18 @@ void Clipper::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const
 void Clipper::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
                               const bool[5], int numSamples)
 {
-    clipperCurve (block, gain.getNextValue(), numSamples);
+    const float g = gain.getNextValue();
+    if (referencePath)
+    {
+        const int n = juce::jmin (numSamples, (int) block.getNumSamples());
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            for (int i = 0; i < n; ++i)
+                block.getChannelPointer (ch)[i] = clipperSample (block.getChannelPointer (ch)[i], g);
+    }
+    else
+    {
+        clipperCurve (block, g, numSamples);
+    }
     filters.process (block, numSamples);
 }
 

@@ -3,7 +3,7 @@
 #include "dsp/Mappings.h"
 #include "dsp/StateFlush.h"
 #include "dsp/FastRounding.h"
-#include "fxnodes/nonlinear/ShaperLanes.h"
+#include "dsp/lanes/Lanes.h"
 
 #include <algorithm>
 
@@ -183,79 +183,51 @@ namespace
 
 }
 
-#if VO_EXPLICIT_AVX
-#pragma GCC push_options
-#pragma GCC target ("avx")
 namespace
 {
-    // The four-lane loop of quantizePlainChannel on eight lanes, over the whole groups of eight;
-    // returns how many samples it took.
-    int quantizePlainAvx (float* data, int numSamples, float q, float invQ) noexcept
+    // quantizePlainSample on groups of W samples from i on; a group with a lane too large for the
+    // lanes' rounding (or not a number) goes one by one. Returns where the whole groups end.
+    template <int W>
+    int quantizePlainLanes (float* data, int i, int numSamples, float q, float invQ) noexcept
     {
-        using namespace wide;
-        const __m256 q8 = splat (q), invQ8 = splat (invQ), zero = _mm256_setzero_ps(), one = splat (1.0f);
-        int i = 0;
+        using namespace dsp::lanes;
+        using L = Lanes<W>;
+        const L qW = L::splat (q), invQW = L::splat (invQ), zero = L::zero(), one = L::splat (1.0f);
 
-        for (; i + 8 <= numSamples; i += 8)
+        for (; i + W <= numSamples; i += W)
         {
-            __m256 x = _mm256_loadu_ps (data + i);
-            const __m256 quiet = _mm256_and_ps (_mm256_cmp_ps (x, splat (-kPlainSilenceBelow), _CMP_GT_OQ),
-                                                _mm256_cmp_ps (x, splat (kPlainSilenceBelow), _CMP_LT_OQ));
-            x = _mm256_andnot_ps (quiet, x);
+            L x = L::load (data + i);
+            const L quiet = greaterThan (x, L::splat (-kPlainSilenceBelow)) & lessThan (x, L::splat (kPlainSilenceBelow));
+            x = andNot (quiet, x);
 
-            const __m256 scaled = _mm256_mul_ps (absolute (x), q8);
+            const L scaled = absolute (x) * qW;
             if (! allRoundable (scaled))
             {
-                for (int j = i; j < i + 8; ++j)
+                for (int j = i; j < i + W; ++j)
                     data[j] = quantizePlainSample (data[j], q, invQ);
                 continue;
             }
 
-            const __m256 sign = _mm256_sub_ps (_mm256_and_ps (_mm256_cmp_ps (x, zero, _CMP_GT_OQ), one),
-                                               _mm256_and_ps (_mm256_cmp_ps (x, zero, _CMP_LT_OQ), one));
-            _mm256_storeu_ps (data + i, _mm256_mul_ps (_mm256_mul_ps (roundHalfAway8 (scaled), invQ8), sign));
+            const L sign = (greaterThan (x, zero) & one) - (lessThan (x, zero) & one);
+            (roundHalfAway (scaled) * invQW * sign).store (data + i);
         }
 
         return i;
     }
-}
-#pragma GCC pop_options
-#endif
 
-namespace
-{
     // quantizePlainSample over a channel, eight samples at a time on processors with AVX (where
-    // allowed), else four; a group with a lane too large for the lanes' rounding (or not a
-    // number) goes one by one.
+    // allowed), else four.
     void quantizePlainChannel (float* data, int numSamples, float q, float invQ, bool wideLanes) noexcept
     {
-        using namespace lanes;
-        const __m128 q4 = splat (q), invQ4 = splat (invQ), zero = _mm_setzero_ps(), one = splat (1.0f);
-        int i = 0;
-        juce::ignoreUnused (wideLanes);
-
-       #if VO_EXPLICIT_AVX
-        if (wideLanes && dsp::cpuHasAvx)
-            i = quantizePlainAvx (data, numSamples, q, invQ);
-       #endif
-
-        for (; i + 4 <= numSamples; i += 4)
+        int i = dsp::lanes::runWidest (wideLanes, [] (auto width, float* d, int n, float qq, float inverse)
         {
-            __m128 x = _mm_loadu_ps (data + i);
-            const __m128 quiet = _mm_and_ps (_mm_cmpgt_ps (x, splat (-kPlainSilenceBelow)), _mm_cmplt_ps (x, splat (kPlainSilenceBelow)));
-            x = _mm_andnot_ps (quiet, x);
+            if constexpr (decltype (width)::value == 8)
+                return quantizePlainLanes<8> (d, 0, n, qq, inverse);
+            else
+                return 0;
+        }, data, numSamples, q, invQ);
 
-            const __m128 scaled = _mm_mul_ps (absolute (x), q4);
-            if (! allRoundable (scaled))
-            {
-                for (int j = i; j < i + 4; ++j)
-                    data[j] = quantizePlainSample (data[j], q, invQ);
-                continue;
-            }
-
-            const __m128 sign = _mm_sub_ps (_mm_and_ps (_mm_cmpgt_ps (x, zero), one), _mm_and_ps (_mm_cmplt_ps (x, zero), one));
-            _mm_storeu_ps (data + i, _mm_mul_ps (_mm_mul_ps (roundHalfAway4 (scaled), invQ4), sign));
-        }
+        i = quantizePlainLanes<4> (data, i, numSamples, q, invQ);
 
         for (; i < numSamples; ++i)
             data[i] = quantizePlainSample (data[i], q, invQ);
@@ -274,6 +246,13 @@ void LoFi::quantizePlain (const juce::dsp::AudioBlock<float>& block, int numSamp
     for (int ch = 0; ch < channels; ++ch)
     {
         float* data = block.getChannelPointer ((size_t) ch);
+
+        if (referencePath)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = holdStep (quantizePlainSample (data[i], q, invQ), held[ch], reload);
+            continue;
+        }
 
         if (! rateReduction)
         {
@@ -332,14 +311,14 @@ void LoFi::holdPlain (float* data, int numSamples, float q, float invQ, int relo
         {
             // Holds of up to four samples: one store a stretch.
             for (float* stretch = data + i; k < whole; ++k, stretch += step)
-                _mm_storeu_ps (stretch, _mm_set1_ps (holdInputs[k]));
+                dsp::lanes::F4::splat (holdInputs[k]).store (stretch);
         }
         for (; k < whole; ++k)
         {
-            const __m128 y4 = _mm_set1_ps (holdInputs[k]);
+            const auto y4 = dsp::lanes::F4::splat (holdInputs[k]);
             float* stretch = data + i + k * step;
             for (int j = 0; j < width; j += 4)
-                _mm_storeu_ps (stretch + j, y4);
+                y4.store (stretch + j);
         }
         for (; k < points; ++k)
         {

@@ -2,7 +2,7 @@
 
 #include "dsp/Decibels.h"
 #include "dsp/FastRounding.h"
-#include "fxnodes/nonlinear/ShaperLanes.h"
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::nodes::nonlinear
 {
@@ -30,7 +30,9 @@ Overdrive::Overdrive()
 
 Overdrive::~Overdrive() = default;
 
-float Overdrive::wrappedFastSin (float x) noexcept
+// Out of line: inlined into the lane loops, its registers would push their constants out of
+// registers (7 % of the overdrive's instructions per block).
+__attribute__ ((noinline)) float Overdrive::wrappedFastSin (float x) noexcept
 {
     if (x > limit || x < -limit)
         x -= juce::MathConstants<float>::twoPi * dsp::roundHalfAway (x * (1.0f / juce::MathConstants<float>::twoPi));
@@ -38,78 +40,53 @@ float Overdrive::wrappedFastSin (float x) noexcept
     return FastMath::sin (x);
 }
 
-#if VO_EXPLICIT_AVX
-#pragma GCC push_options
-#pragma GCC target ("avx")
 namespace
 {
-    // The four-lane loop of shapeChannel on eight lanes, over the whole groups of eight;
-    // returns how many samples it took.
-    int shapeChannelAvx (float* data, int numSamples, float k, float compensation) noexcept
+    // Groups of W samples from i on, wrapping only the lanes beyond +-pi as wrappedFastSin does;
+    // a group with a lane too large for the lane rounding (or not a number) goes one by one.
+    // Returns where the whole groups end.
+    template <int W>
+    int shapeLanes (float* data, int i, int numSamples, float k, float compensation) noexcept
     {
-        using namespace wide;
+        using namespace dsp::lanes;
+        using L = Lanes<W>;
         constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
-        const __m256 k8 = splat (k), compensation8 = splat (compensation);
-        const __m256 upper = splat (Overdrive::limit), lower = splat (-Overdrive::limit);
-        int i = 0;
+        const L kW = L::splat (k), compensationW = L::splat (compensation);
+        const L upper = L::splat (Overdrive::limit), lower = L::splat (-Overdrive::limit);
 
-        for (; i + 8 <= numSamples; i += 8)
+        for (; i + W <= numSamples; i += W)
         {
-            const __m256 x = _mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (data + i), splat (0.5f)), k8);
-            const __m256 turns = _mm256_mul_ps (x, splat (1.0f / twoPi));
+            const L x = L::load (data + i) * L::splat (0.5f) * kW;
+            const L turns = x * L::splat (1.0f / twoPi);
 
             if (! allRoundable (turns))
             {
-                for (int j = i; j < i + 8; ++j)
+                for (int j = i; j < i + W; ++j)
                     data[j] = Overdrive::wrappedFastSin (data[j] * 0.5f * k) * compensation;
                 continue;
             }
 
-            const __m256 outside = _mm256_or_ps (_mm256_cmp_ps (x, upper, _CMP_GT_OQ), _mm256_cmp_ps (x, lower, _CMP_LT_OQ));
-            const __m256 wrapped = _mm256_sub_ps (x, _mm256_mul_ps (splat (twoPi), roundHalfAway8 (turns)));
-            _mm256_storeu_ps (data + i, _mm256_mul_ps (fastSin8 (select (outside, wrapped, x)), compensation8));
+            const L outside = greaterThan (x, upper) | lessThan (x, lower);
+            const L wrapped = x - L::splat (twoPi) * roundHalfAway (turns);
+            (fastSin (select (outside, wrapped, x)) * compensationW).store (data + i);
         }
 
         return i;
     }
 }
-#pragma GCC pop_options
-#endif
 
 void Overdrive::shapeChannel (float* data, int numSamples, float k, float compensation, bool wideLanes) noexcept
 {
-    using namespace lanes;
-    constexpr float twoPi = juce::MathConstants<float>::twoPi;
-
-    const __m128 k4 = splat (k), compensation4 = splat (compensation);
-    const __m128 upper = splat (limit), lower = splat (-limit);
-    int i = 0;
-    juce::ignoreUnused (wideLanes);
-
-   #if VO_EXPLICIT_AVX
-    if (wideLanes && dsp::cpuHasAvx)
-        i = shapeChannelAvx (data, numSamples, k, compensation);
-   #endif
-
-    // Four samples at a time, wrapping only the lanes beyond +-pi as wrappedFastSin does; a
-    // group with a lane too large for the four-lane rounding (or not a number) goes one by one.
-    for (; i + 4 <= numSamples; i += 4)
+    int i = dsp::lanes::runWidest (wideLanes, [] (auto width, float* d, int n, float kk, float c)
     {
-        const __m128 x = _mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (data + i), splat (0.5f)), k4);
-        const __m128 turns = _mm_mul_ps (x, splat (1.0f / twoPi));
+        if constexpr (decltype (width)::value == 8)
+            return shapeLanes<8> (d, 0, n, kk, c);
+        else
+            return 0;
+    }, data, numSamples, k, compensation);
 
-        if (! allRoundable (turns))
-        {
-            for (int j = i; j < i + 4; ++j)
-                data[j] = wrappedFastSin (data[j] * 0.5f * k) * compensation;
-            continue;
-        }
-
-        const __m128 outside = _mm_or_ps (_mm_cmpgt_ps (x, upper), _mm_cmplt_ps (x, lower));
-        const __m128 wrapped = _mm_sub_ps (x, _mm_mul_ps (splat (twoPi), roundHalfAway4 (turns)));
-        _mm_storeu_ps (data + i, _mm_mul_ps (fastSin4 (select (outside, wrapped, x)), compensation4));
-    }
+    i = shapeLanes<4> (data, i, numSamples, k, compensation);
 
     for (; i < numSamples; ++i)
         data[i] = wrappedFastSin (data[i] * 0.5f * k) * compensation;
@@ -168,7 +145,14 @@ void Overdrive::processSamples (const juce::dsp::AudioBlock<float>& block, const
     const float compensation = (float) (2.0 / (double) f);
     const int n = (int) block.getNumSamples();
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        shapeChannel (block.getChannelPointer (ch), n, k, compensation);
+    {
+        float* data = block.getChannelPointer (ch);
+        if (referencePath)
+            for (int i = 0; i < n; ++i)
+                data[i] = wrappedFastSin (data[i] * 0.5f * k) * compensation;
+        else
+            shapeChannel (data, n, k, compensation);
+    }
 
     filters.process (block, numSamples);
 }

@@ -3,14 +3,15 @@
 #include "dsp/Mappings.h"
 #include "dsp/RingRead.h"
 #include "dsp/StateFlush.h"
-
-#include <emmintrin.h>
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::nodes::reverb
 {
 
 namespace
 {
+    using dsp::lanes::F4;
+
     // One sample through a fixed allpass whose ring place is z: u = x - g z stored, y = z + g u.
     inline float allpassSample (float x, float& z, float g) noexcept
     {
@@ -87,10 +88,10 @@ void PlateDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& co
     if (channels >= 2)
     {
         const float* right = block.getChannelPointer (1);
-        const __m128 half = _mm_set1_ps (0.5f);
+        const auto half = F4::splat (0.5f);
         int i = 0;
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (mono + i, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (mono + i), _mm_loadu_ps (right + i)), half));
+        for (const int vectorEnd = referencePath ? 0 : n; i + 4 <= vectorEnd; i += 4)
+            ((F4::load (mono + i) + F4::load (right + i)) * half).store (mono + i);
         for (; i < n; ++i)
             mono[i] = (mono[i] + right[i]) * 0.5f;
     }
@@ -157,7 +158,7 @@ void PlateDiffuser::lowpassAndAllpasses (float* mono, int n) noexcept
     PlateAllpass& ap1 = allpasses[1];
     PlateAllpass& ap2 = allpasses[2];
     PlateAllpass& ap3 = allpasses[3];
-    const __m128 g0 = _mm_set1_ps (ap0.g), g1 = _mm_set1_ps (ap1.g), g2 = _mm_set1_ps (ap2.g), g3 = _mm_set1_ps (ap3.g);
+    const auto g0 = F4::splat (ap0.g), g1 = F4::splat (ap1.g), g2 = F4::splat (ap2.g), g3 = F4::splat (ap3.g);
 
     for (int i = 0; i < n;)
     {
@@ -171,18 +172,18 @@ void PlateDiffuser::lowpassAndAllpasses (float* mono, int n) noexcept
         float* const r3 = ap3.buffer.data() + ap3.writePos;
 
         int j = 0;
-        for (; j + 4 <= span; j += 4)
+        for (const int vectorEnd = referencePath ? 0 : span; j + 4 <= vectorEnd; j += 4)
         {
             const float l0 = lowpass (io[j]);
             const float l1 = lowpass (io[j + 1]);
             const float l2 = lowpass (io[j + 2]);
             const float l3 = lowpass (io[j + 3]);
-            __m128 x = _mm_set_ps (l3, l2, l1, l0);
+            auto x = F4::set (l0, l1, l2, l3);
             x = PlateAllpass::processFour (x, r0 + j, g0);
             x = PlateAllpass::processFour (x, r1 + j, g1);
             x = PlateAllpass::processFour (x, r2 + j, g2);
             x = PlateAllpass::processFour (x, r3 + j, g3);
-            _mm_storeu_ps (io + j, x);
+            x.store (io + j);
         }
 
         for (; j < span; ++j)

@@ -17,6 +17,9 @@ public:
     PlateDiffuser();
     virtual ~PlateDiffuser();
 
+    // Every sample through the one-sample steps, for the tests (EffectNode::referencePath).
+    bool referencePath = false;
+
     virtual void prepare (const juce::dsp::ProcessSpec& spec);
     virtual void process (const juce::dsp::ProcessContextReplacing<float>& context);
     virtual void reset();

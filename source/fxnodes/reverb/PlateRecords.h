@@ -3,10 +3,10 @@
 #include <juce_dsp/juce_dsp.h>
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 #include <vector>
 
 #include "dsp/Mappings.h"
+#include "dsp/lanes/Lanes.h"
 #include "dsp/UnitWrap.h"
 
 namespace mbfx::nodes::reverb
@@ -60,12 +60,12 @@ struct PlateAllpass
 
     // Four samples on SSE lanes from ring place `ring` on (no wrap among them), each lane doing
     // process()'s operations in their order; gain holds g in every lane.
-    static inline __m128 processFour (__m128 x, float* ring, __m128 gain) noexcept
+    static inline dsp::lanes::F4 processFour (dsp::lanes::F4 x, float* ring, dsp::lanes::F4 gain) noexcept
     {
-        const __m128 z = _mm_loadu_ps (ring);
-        const __m128 u = _mm_sub_ps (x, _mm_mul_ps (gain, z));
-        _mm_storeu_ps (ring, u);
-        return _mm_add_ps (z, _mm_mul_ps (gain, u));
+        const auto z = dsp::lanes::F4::load (ring);
+        const auto u = x - gain * z;
+        u.store (ring);
+        return z + gain * u;
     }
 };
 

@@ -53,6 +53,7 @@ void PlateReverb::processSamples (const juce::dsp::AudioBlock<float>& block, con
 {
     auto audio = block;
     juce::dsp::ProcessContextReplacing<float> kernel (audio);
+    diffuser.referencePath = referencePath;
     diffuser.process (kernel);
     tank.process (kernel);
 }

@@ -2,13 +2,15 @@
 
 #include "dsp/StateFlush.h"
 
-#include <emmintrin.h>
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::nodes::reverb
 {
 
 namespace
 {
+    using namespace dsp::lanes;
+
     constexpr float constructionSampleRate = 44100.0f;
     constexpr float constructionDampingHz = 6500.0f;
 
@@ -26,10 +28,10 @@ namespace
     // out = in + ring x g
     void addFeedback (float* out, const float* in, const float* ring, float g, int count) noexcept
     {
-        const __m128 gain = _mm_set1_ps (g);
+        const F4 gain = F4::splat (g);
         int j = 0;
         for (; j + 4 <= count; j += 4)
-            _mm_storeu_ps (out + j, _mm_add_ps (_mm_loadu_ps (in + j), _mm_mul_ps (_mm_loadu_ps (ring + j), gain)));
+            (F4::load (in + j) + F4::load (ring + j) * gain).store (out + j);
         for (; j < count; ++j)
             out[j] = in[j] + ring[j] * g;
     }
@@ -39,18 +41,18 @@ namespace
     void modulatedAllpass (const float* x, const float* read, float fraction, float g, float* ring, int ringLength,
                            float* line, int lineLength, int count) noexcept
     {
-        const __m128 gain = _mm_set1_ps (g), frac = _mm_set1_ps (fraction);
+        const F4 gain = F4::splat (g), frac = F4::splat (fraction);
         int j = 0;
         for (; j + 4 <= count; j += 4)
         {
-            const __m128 a = _mm_loadu_ps (read + j);
-            const __m128 v = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (read + j - 1), a), frac));
-            const __m128 u = _mm_add_ps (_mm_loadu_ps (x + j), _mm_mul_ps (gain, v));
-            _mm_storeu_ps (ring + j, u);
-            _mm_storeu_ps (ring + j + ringLength, u);
-            const __m128 y = _mm_sub_ps (v, _mm_mul_ps (gain, u));
-            _mm_storeu_ps (line + j, y);
-            _mm_storeu_ps (line + j - lineLength, y);
+            const F4 a = F4::load (read + j);
+            const F4 v = a + (F4::load (read + j - 1) - a) * frac;
+            const F4 u = F4::load (x + j) + gain * v;
+            u.store (ring + j);
+            u.store (ring + j + ringLength);
+            const F4 y = v - gain * u;
+            y.store (line + j);
+            y.store (line + j - lineLength);
         }
         for (; j < count; ++j)
         {
@@ -70,31 +72,31 @@ namespace
     void dampBothBranches (const float* tapA, const float* tapB, float* interleaved, float* states, float G, float g,
                            int count) noexcept
     {
-        const __m128 coefficient = _mm_set1_ps (G), gain = _mm_set1_ps (g);
-        __m128 s = _mm_unpacklo_ps (_mm_set_ss (states[0]), _mm_set_ss (states[1]));
+        const F4 coefficient = F4::splat (G), gain = F4::splat (g);
+        F4 s = interleaveLow (F4::one (states[0]), F4::one (states[1]));
 
         for (int j = 0; j < count; ++j)
         {
-            const __m128 x = _mm_unpacklo_ps (_mm_load_ss (tapA + j), _mm_load_ss (tapB + j));
-            const __m128 v = _mm_mul_ps (_mm_sub_ps (x, s), coefficient);
-            const __m128 lp = _mm_add_ps (s, v);
-            s = _mm_add_ps (lp, v);
-            _mm_storel_pi (reinterpret_cast<__m64*> (interleaved + 2 * j), _mm_mul_ps (lp, gain));
+            const F4 x = interleaveLow (F4::loadOne (tapA + j), F4::loadOne (tapB + j));
+            const F4 v = (x - s) * coefficient;
+            const F4 lp = s + v;
+            s = lp + v;
+            (lp * gain).storePair (interleaved + 2 * j);
         }
 
-        states[0] = _mm_cvtss_f32 (s);
-        states[1] = _mm_cvtss_f32 (_mm_shuffle_ps (s, s, _MM_SHUFFLE (1, 1, 1, 1)));
+        states[0] = s.first();
+        states[1] = shuffle<1, 1, 1, 1> (s, s).first();
     }
 
     // One decay allpass (u = x - g z stored, y = z + g u) into both copies of the next line.
-    inline void decayAllpassStep (__m128 x, float* ring, __m128 gain, float* line, int lineLength) noexcept
+    inline void decayAllpassStep (F4 x, float* ring, F4 gain, float* line, int lineLength) noexcept
     {
-        const __m128 z = _mm_loadu_ps (ring);
-        const __m128 u = _mm_sub_ps (x, _mm_mul_ps (gain, z));
-        _mm_storeu_ps (ring, u);
-        const __m128 y = _mm_add_ps (z, _mm_mul_ps (gain, u));
-        _mm_storeu_ps (line, y);
-        _mm_storeu_ps (line - lineLength, y);
+        const F4 z = F4::load (ring);
+        const F4 u = x - gain * z;
+        u.store (ring);
+        const F4 y = z + gain * u;
+        y.store (line);
+        y.store (line - lineLength);
     }
 
     inline float decayAllpassStep (float x, float* ring, float g, float* line, int lineLength) noexcept
@@ -112,13 +114,13 @@ namespace
     void decayAllpasses (const float* interleaved, float* ringA, float gA, float* lineA, int lengthA,
                          float* ringB, float gB, float* lineB, int lengthB, int count) noexcept
     {
-        const __m128 gainA = _mm_set1_ps (gA), gainB = _mm_set1_ps (gB);
+        const F4 gainA = F4::splat (gA), gainB = F4::splat (gB);
         int j = 0;
         for (; j + 4 <= count; j += 4)
         {
-            const __m128 first = _mm_loadu_ps (interleaved + 2 * j), second = _mm_loadu_ps (interleaved + 2 * j + 4);
-            decayAllpassStep (_mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)), ringA + j, gainA, lineA + j, lengthA);
-            decayAllpassStep (_mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)), ringB + j, gainB, lineB + j, lengthB);
+            const F4 first = F4::load (interleaved + 2 * j), second = F4::load (interleaved + 2 * j + 4);
+            decayAllpassStep (shuffle<0, 2, 0, 2> (first, second), ringA + j, gainA, lineA + j, lengthA);
+            decayAllpassStep (shuffle<1, 3, 1, 3> (first, second), ringB + j, gainB, lineB + j, lengthB);
         }
         for (; j < count; ++j)
         {
@@ -131,15 +133,12 @@ namespace
     void mixTaps (float* out, const float* p1, const float* p2, const float* p3, const float* m1, const float* m2,
                   float gain, int count) noexcept
     {
-        const __m128 k = _mm_set1_ps (gain);
+        const F4 k = F4::splat (gain);
         int j = 0;
         for (; j + 4 <= count; j += 4)
         {
-            const __m128 sum = _mm_sub_ps (_mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_loadu_ps (p1 + j), _mm_loadu_ps (p2 + j)),
-                                                                   _mm_loadu_ps (p3 + j)),
-                                                       _mm_loadu_ps (m1 + j)),
-                                           _mm_loadu_ps (m2 + j));
-            _mm_storeu_ps (out + j, _mm_mul_ps (k, sum));
+            const F4 sum = F4::load (p1 + j) + F4::load (p2 + j) + F4::load (p3 + j) - F4::load (m1 + j) - F4::load (m2 + j);
+            (k * sum).store (out + j);
         }
         for (; j < count; ++j)
             out[j] = gain * (p1[j] + p2[j] + p3[j] - m1[j] - m2[j]);

@@ -1,9 +1,8 @@
 #include "fxnodes/shifter/PitchShifter.h"
 
 #include <algorithm>
-#include <emmintrin.h>
 
-#include "dsp/VectorClones.h"
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::nodes::shifter
 {
@@ -11,19 +10,15 @@ namespace mbfx::nodes::shifter
 namespace
 {
     using Shifter = PitchShifter;
+    using namespace dsp::lanes;
 
     // Both channels' taps in four lanes: left tap 1, left tap 2, right tap 1, right tap 2.
     // Each lane runs the operations of one channel's tap in their scalar order; the position
     // and crossfade lanes of a channel hold the same value twice.
     struct StereoTaps
     {
-        __m128 p1, positions, h, y;
+        F4 p1, positions, h, y;
     };
-
-    inline __m128 pairAt (const float* p) noexcept
-    {
-        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
-    }
 
     // One sample of both channels: moves the taps by the steps, reads the lines around
     // `place` (the ring place of the sample before the current one, moved on here) and writes
@@ -31,67 +26,70 @@ namespace
     // comes back inside with one wrap, and at most one of the two wraps applies: adding 0 in
     // the lanes that do not wrap, and -window for a subtraction, gives the same values as the
     // wraps taken one after the other.
-    inline void stepStereoTaps (StereoTaps& t, __m128 steps, __m128i& place, const float* ringL, const float* ringR,
+    inline void stepStereoTaps (StereoTaps& t, F4 steps, Ints<4>& place, const float* ringL, const float* ringR,
                                 float* outL, float* outR) noexcept
     {
-        const __m128 highest = _mm_set1_ps (Shifter::highestPosition);
-        const __m128 windowDown = _mm_set1_ps (-(float) Shifter::window);
-        const __m128 centre = _mm_set1_ps (Shifter::windowCentre);
+        const F4 highest = F4::splat (Shifter::highestPosition);
+        const F4 windowDown = F4::splat (-(float) Shifter::window);
+        const F4 centre = F4::splat (Shifter::windowCentre);
 
-        const __m128 q = _mm_add_ps (t.p1, steps);
-        t.p1 = _mm_add_ps (q, _mm_or_ps (_mm_and_ps (_mm_cmplt_ps (highest, q), windowDown),
-                                         _mm_and_ps (_mm_cmplt_ps (q, _mm_set1_ps (Shifter::lowestPosition)),
-                                                     _mm_set1_ps ((float) Shifter::window))));
+        const F4 q = t.p1 + steps;
+        t.p1 = q + ((lessThan (highest, q) & windowDown)
+                    | (lessThan (q, F4::splat (Shifter::lowestPosition)) & F4::splat ((float) Shifter::window)));
 
         // p1 >= 12 puts tap 2 at 2512 or more: only the upper wrap can apply (and never to the
         // tap 1 lanes, which gain 0).
-        __m128 taps = _mm_add_ps (t.p1, _mm_setr_ps (0.0f, (float) Shifter::halfWindow, 0.0f, (float) Shifter::halfWindow));
-        taps = _mm_add_ps (taps, _mm_and_ps (_mm_cmplt_ps (highest, taps), windowDown));
+        F4 taps = t.p1 + F4::set (0.0f, (float) Shifter::halfWindow, 0.0f, (float) Shifter::halfWindow);
+        taps = taps + (lessThan (highest, taps) & windowDown);
         t.positions = taps;
 
-        const __m128 target = _mm_div_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), _mm_sub_ps (t.p1, centre)), centre);
-        t.h = _mm_add_ps (t.h, _mm_mul_ps (_mm_set1_ps (Shifter::crossfadeRate), _mm_sub_ps (target, t.h)));
+        const F4 target = absolute (t.p1 - centre) / centre;
+        t.h = t.h + F4::splat (Shifter::crossfadeRate) * (target - t.h);
 
         // Positions stay within 12..5012 samples, where the truncation is the floor.
-        const __m128i whole = _mm_cvttps_epi32 (taps);
-        const __m128 a = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_sub_ps (taps, _mm_cvtepi32_ps (whole)));
+        const auto whole = truncate (taps);
+        const F4 a = F4::splat (1.0f) - (taps - toFloat (whole));
 
         // Each tap reads the pair (older, newer) that starts `whole` places before `place`.
-        const __m128i from = _mm_sub_epi32 (place, whole);
-        place = _mm_add_epi32 (place, _mm_set1_epi32 (1));
-        const auto l1 = (unsigned) _mm_cvtsi128_si32 (from);
-        const auto l2 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (from, 1));
-        const auto r1 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (from, 2));
-        const auto r2 = (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (from, 3));
+        const auto from = place - whole;
+        place = place + Ints<4>::splat (1);
+        const auto l1 = (unsigned) from.first();
+        const auto l2 = (unsigned) lane<1> (from);
+        const auto r1 = (unsigned) lane<2> (from);
+        const auto r2 = (unsigned) lane<3> (from);
 
-        const __m128 pairsL = _mm_movelh_ps (pairAt (ringL + l1), pairAt (ringL + l2));
-        const __m128 pairsR = _mm_movelh_ps (pairAt (ringR + r1), pairAt (ringR + r2));
-        const __m128 older = _mm_shuffle_ps (pairsL, pairsR, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 newer = _mm_shuffle_ps (pairsL, pairsR, _MM_SHUFFLE (3, 1, 3, 1));
+        const F4 pairsL = lowHalves (F4::loadPair (ringL + l1), F4::loadPair (ringL + l2));
+        const F4 pairsR = lowHalves (F4::loadPair (ringR + r1), F4::loadPair (ringR + r2));
+        const F4 older = shuffle<0, 2, 0, 2> (pairsL, pairsR);
+        const F4 newer = shuffle<1, 3, 1, 3> (pairsL, pairsR);
 
-        t.y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (a, newer), older), _mm_mul_ps (a, t.y));
+        t.y = a * newer + older - a * t.y;
 
         // Tap 1 weighs 1 - h (1 + -h, the same value), tap 2 weighs h.
-        const __m128 weights = _mm_add_ps (_mm_xor_ps (t.h, _mm_setr_ps (-0.0f, 0.0f, -0.0f, 0.0f)),
-                                           _mm_setr_ps (1.0f, 0.0f, 1.0f, 0.0f));
-        const __m128 weighted = _mm_mul_ps (t.y, weights);
-        const __m128 sums = _mm_add_ps (weighted, _mm_shuffle_ps (weighted, weighted, _MM_SHUFFLE (2, 3, 0, 1)));
-        *outL = _mm_cvtss_f32 (sums);
-        *outR = _mm_cvtss_f32 (_mm_movehl_ps (sums, sums));
+        const F4 weights = (t.h ^ F4::set (-0.0f, 0.0f, -0.0f, 0.0f)) + F4::set (1.0f, 0.0f, 1.0f, 0.0f);
+        const F4 weighted = t.y * weights;
+        const F4 sums = weighted + shuffle<1, 0, 3, 2> (weighted, weighted);
+        *outL = sums.first();
+        *outR = highHalves (sums, sums).first();
     }
 
     // numSamples samples at standing steps; `before` is the ring place of the sample before
-    // the first one.
-    VO_AVX_CLONES void runStereoTapsAtStandingSpeeds (StereoTaps& taps, __m128 steps, const float* ringL, const float* ringR,
-                                                      int before, float* outL, float* outR, int numSamples) noexcept
+    // the first one. Built for AVX where the processor has it: a fifth fewer instructions for the
+    // whole pitch shifter.
+    void runStereoTapsAtStandingSpeeds (StereoTaps& taps, F4 steps, const float* ringL, const float* ringR,
+                                        int before, float* outL, float* outR, int numSamples) noexcept
     {
-        StereoTaps t = taps;
-        __m128i place = _mm_set1_epi32 (before);
+        dsp::lanes::runWidest (true, [] (auto, StereoTaps* stored, F4 s, const float* l, const float* r, int from,
+                                         float* oL, float* oR, int n)
+        {
+            StereoTaps t = *stored;
+            auto place = Ints<4>::splat (from);
 
-        for (int i = 0; i < numSamples; ++i)
-            stepStereoTaps (t, steps, place, ringL, ringR, outL + i, outR + i);
+            for (int i = 0; i < n; ++i)
+                stepStereoTaps (t, s, place, l, r, oL + i, oR + i);
 
-        taps = t;
+            *stored = t;
+        }, &taps, steps, ringL, ringR, before, outL, outR, numSamples);
     }
 } // namespace
 
@@ -282,10 +280,10 @@ void PitchShifter::processStereo (float* left, float* right, int numSamples) noe
     const float* const ringR = lines[1].buffer.getWritePointer (0);
 
     StereoTaps taps;
-    taps.p1 = _mm_setr_ps (position1[0], position1[0], position1[1], position1[1]);
-    taps.positions = _mm_setr_ps (position1[0], position2[0], position1[1], position2[1]);
-    taps.h = _mm_setr_ps (crossfade[0], crossfade[0], crossfade[1], crossfade[1]);
-    taps.y = _mm_setr_ps (lines[0].y1, lines[0].y2, lines[1].y1, lines[1].y2);
+    taps.p1 = F4::set (position1[0], position1[0], position1[1], position1[1]);
+    taps.positions = F4::set (position1[0], position2[0], position1[1], position2[1]);
+    taps.h = F4::set (crossfade[0], crossfade[0], crossfade[1], crossfade[1]);
+    taps.y = F4::set (lines[0].y1, lines[0].y2, lines[1].y1, lines[1].y2);
 
     for (int start = 0; start < numSamples;)
     {
@@ -305,17 +303,17 @@ void PitchShifter::processStereo (float* left, float* right, int numSamples) noe
         // The speeds glide only for a few hundred samples after a change; past that their
         // steps stand at the targets.
         int i = 0;
-        __m128i place = _mm_set1_epi32 (before);
+        auto place = Ints<4>::splat (before);
         for (; i < n && (speed[0].isSmoothing() || speed[1].isSmoothing()); ++i)
         {
             const float sL = speed[0].getNextValue();
             const float sR = speed[1].getNextValue();
-            stepStereoTaps (taps, _mm_setr_ps (sL, sL, sR, sR), place, ringL, ringR, outL + i, outR + i);
+            stepStereoTaps (taps, F4::set (sL, sL, sR, sR), place, ringL, ringR, outL + i, outR + i);
         }
 
         if (i < n)
-            runStereoTapsAtStandingSpeeds (taps, _mm_setr_ps (speed[0].getTargetValue(), speed[0].getTargetValue(),
-                                                              speed[1].getTargetValue(), speed[1].getTargetValue()),
+            runStereoTapsAtStandingSpeeds (taps, F4::set (speed[0].getTargetValue(), speed[0].getTargetValue(),
+                                                          speed[1].getTargetValue(), speed[1].getTargetValue()),
                                            ringL, ringR, before + i, outL + i, outR + i, n - i);
 
         const int next = w + n == ChannelLine::ringLength ? 0 : w + n;
@@ -324,21 +322,21 @@ void PitchShifter::processStereo (float* left, float* right, int numSamples) noe
         start += n;
     }
 
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, taps.p1);
-    position1[0] = lanes[0];
-    position1[1] = lanes[2];
-    _mm_store_ps (lanes, taps.positions);
-    position2[0] = lanes[1];
-    position2[1] = lanes[3];
-    _mm_store_ps (lanes, taps.h);
-    crossfade[0] = lanes[0];
-    crossfade[1] = lanes[2];
-    _mm_store_ps (lanes, taps.y);
-    lines[0].y1 = lanes[0];
-    lines[0].y2 = lanes[1];
-    lines[1].y1 = lanes[2];
-    lines[1].y2 = lanes[3];
+    alignas (16) float v[4];
+    taps.p1.storeAligned (v);
+    position1[0] = v[0];
+    position1[1] = v[2];
+    taps.positions.storeAligned (v);
+    position2[0] = v[1];
+    position2[1] = v[3];
+    taps.h.storeAligned (v);
+    crossfade[0] = v[0];
+    crossfade[1] = v[2];
+    taps.y.storeAligned (v);
+    lines[0].y1 = v[0];
+    lines[0].y2 = v[1];
+    lines[1].y1 = v[2];
+    lines[1].y2 = v[3];
 }
 
 } // namespace mbfx::nodes::shifter

@@ -84,7 +84,7 @@ TEST (FxNodeTanhApprox, FourLaneFormGivesEachLaneTheScalarResultToTheBit)
         inputs.push_back (v);
         inputs.push_back (-v);
     }
-    while (inputs.size() % 4 != 0)
+    while (inputs.size() % 8 != 0)
         inputs.push_back (0.5f);
 
     const auto bits = [] (float f)
@@ -94,11 +94,18 @@ TEST (FxNodeTanhApprox, FourLaneFormGivesEachLaneTheScalarResultToTheBit)
         return b;
     };
 
-    for (size_t i = 0; i < inputs.size(); i += 4)
+    // Four lanes, and eight where the processor runs them.
+    std::vector<float> out (inputs.size());
+    for (const bool wide : { false, true })
     {
-        alignas (16) float out[4];
-        _mm_store_ps (out, tanhApprox4 (_mm_loadu_ps (inputs.data() + i)));
-        for (size_t lane = 0; lane < 4; ++lane)
-            EXPECT_EQ (bits (out[lane]), bits (tanhApprox (inputs[i + lane]))) << "input " << inputs[i + lane];
+        lanes::runWidest (wide, [&] (auto width)
+        {
+            constexpr int W = decltype (width)::value;
+            for (size_t i = 0; i < inputs.size(); i += W)
+                tanhApprox (lanes::Lanes<W>::load (inputs.data() + i)).store (out.data() + i);
+        });
+
+        for (size_t i = 0; i < inputs.size(); ++i)
+            EXPECT_EQ (bits (out[i]), bits (tanhApprox (inputs[i]))) << "input " << inputs[i];
     }
 }

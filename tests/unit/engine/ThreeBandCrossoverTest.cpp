@@ -430,7 +430,7 @@ TEST (ThreeBandCrossover, StereoEntryOnPointersMatchesProcessToTheBit)
                             << "AVX " << avx << ", section " << s << ", channel " << ch << ", state " << k << ", block " << b;
             }
         }
-        EXPECT_EQ (pointers.usesAvx(), avx && mbfx::dsp::cpuHasAvx);
+        EXPECT_EQ (pointers.usesAvx(), avx && mbfx::dsp::lanes::cpuHasAvx);
     }
 }
 
