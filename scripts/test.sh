@@ -77,6 +77,11 @@ if [ "$mode" != "sanitize" ]; then
   fi
   stage_done "tests and validators"
 
+  echo "test: the plug-ins in a real host (headless Carla): the editor on a bare X server, two instances in each of the host's orders"
+  bash scripts/carla-scenarios.sh "$build_dir/plugins/VU-ZODOVA2_deza.vst3" "$build_dir/plugins/VU-ZODOVA2_deza.so" \
+    || { echo "test: real-host scenarios failed" >&2; exit 1; }
+  stage_done "real host"
+
   # The vector layer's plain backend, which every processor other than x86 builds: the
   # regression digests held exactly and every effect type's fast paths against its reference
   # loops. Only the unit tests of the signal path (tests/CMakeLists.txt) are built; with the
