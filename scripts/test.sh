@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the include directions between the source rooms, builds the plug-ins and every test
-# with assertions on, runs all tests through ctest and the plug-in validators, then runs the
+# with assertions on, runs all tests through ctest, the plug-in validators and the plug-ins in a
+# real host (headless Carla, when ../shared/hosts/carla is there), then runs the
 # engine, effect, state and editor tests again under AddressSanitizer with
 # UndefinedBehaviorSanitizer, and the thread and editor-host tests under ThreadSanitizer.
 # `--no-sanitize` skips the sanitizer passes; `--sanitize` runs only them.
