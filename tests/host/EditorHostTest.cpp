@@ -1,4 +1,5 @@
 #include "EditorSampleTable.h"
+#include "ProcessWatch.h"
 #include "ExpectedParameters.h"
 #include "NativeVst2Host.h"
 #include "NativeVst3Host.h"
@@ -56,42 +57,6 @@ namespace
         }
         return juce::ImageFileFormat::loadFrom (file);
     }
-
-    // A teardown that hangs cannot be interrupted from the test: this ends the process instead,
-    // long after any real run would have finished.
-    class HangGuard
-    {
-    public:
-        explicit HangGuard (std::string scenarioName) : scenario (std::move (scenarioName))
-        {
-            watcher = std::thread ([this]
-            {
-                std::unique_lock<std::mutex> lock (mutex);
-                if (! finished.wait_for (lock, std::chrono::milliseconds (testing_support::kHungTestMs), [this] { return done; }))
-                {
-                    std::fprintf (stderr, "hung: %s\n", scenario.c_str());
-                    std::abort();
-                }
-            });
-        }
-
-        ~HangGuard()
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                done = true;
-            }
-            finished.notify_all();
-            watcher.join();
-        }
-
-    private:
-        std::string scenario;
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::thread watcher;
-    };
 
     // A DAW's main window exists before it loads any plug-in.
     class NativeEditorHost : public ::testing::Test
@@ -194,7 +159,7 @@ namespace
 TEST_P (TwoVst3Instances, OpenAndCloseEditorsThenRemoveBoth)
 {
     const auto& scenario = GetParam();
-    const HangGuard guard (scenario.name);
+    const testing_support::HangGuard guard (scenario.name);
 
     RunLoop runLoop;
     Vst3Module module (host::pluginPath (host::Kind::vst3).toStdString());
@@ -260,21 +225,6 @@ namespace
     constexpr int kMaxBlocks = 10000;
     constexpr int kBlocksPerLook = 8;
 
-    // The threads of this process named name, as /proc/self/task/<id>/comm gives them.
-    int countThreadsNamed (const std::string& name)
-    {
-        int count = 0;
-        std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
-        {
-            std::ifstream comm (task.path() / "comm");
-            std::string threadName;
-            if (std::getline (comm, threadName) && threadName == name)
-                ++count;
-        }
-        return count;
-    }
-
     // Turns of the host's loop before a test gives up waiting for the thread count: a new
     // thread names itself once it runs, and a stopped one leaves the task list once it has
     // ended, both a moment after the editor has opened or closed.
@@ -283,9 +233,9 @@ namespace
     // Turns the host's loop until the process runs count "Meter Thread"s.
     bool turnUntilMeterThreads (int count, const std::function<void()>& turn)
     {
-        for (int i = 0; i < kMaxTurns && countThreadsNamed (kMeterThreadName) != count; ++i)
+        for (int i = 0; i < kMaxTurns && testing_support::countThreadsNamed (kMeterThreadName) != count; ++i)
             turn();
-        return countThreadsNamed (kMeterThreadName) == count;
+        return testing_support::countThreadsNamed (kMeterThreadName) == count;
     }
 
     // Where the editor at its base size shows each meter pair: inside each band panel and the
@@ -413,7 +363,7 @@ TEST_F (NativeEditorHost, Vst3EditorRunsFourMeterThreadsAndItsMetersFollowTheAud
     EXPECT_TRUE (turnUntilMeterThreads (0, turn)) << "no editor, no meter thread";
 
     ASSERT_TRUE (editor.open());
-    EXPECT_TRUE (turnUntilMeterThreads (4, turn)) << countThreadsNamed (kMeterThreadName) << " meter threads";
+    EXPECT_TRUE (turnUntilMeterThreads (4, turn)) << testing_support::countThreadsNamed (kMeterThreadName) << " meter threads";
 
     ASSERT_TRUE (runLoop.runUntil ([&] { return window.pixelAt (575, 1) == kEditorBackground; }, &window))
         << "the editor never painted its window";
@@ -425,7 +375,7 @@ TEST_F (NativeEditorHost, Vst3EditorRunsFourMeterThreadsAndItsMetersFollowTheAud
 
     editor.close();
     EXPECT_TRUE (turnUntilMeterThreads (0, [&] { runLoop.runOnce (1); }))
-        << countThreadsNamed (kMeterThreadName) << " meter threads after closing";
+        << testing_support::countThreadsNamed (kMeterThreadName) << " meter threads after closing";
 
     // The processor keeps feeding its meters with no editor to show them.
     ThreeBandTone tone;
@@ -436,7 +386,7 @@ TEST_F (NativeEditorHost, Vst3EditorRunsFourMeterThreadsAndItsMetersFollowTheAud
         ASSERT_TRUE (instance.process (left.data(), right.data(), kMeterTestBlockSize));
         runLoop.runOnce (1);
     }
-    EXPECT_EQ (countThreadsNamed (kMeterThreadName), 0);
+    EXPECT_EQ (testing_support::countThreadsNamed (kMeterThreadName), 0);
     instance.stopProcessing();
 }
 
@@ -449,7 +399,7 @@ TEST_F (NativeEditorHost, Vst2EditorRunsFourMeterThreadsAndItsMetersFollowTheAud
     EXPECT_TRUE (turnUntilMeterThreads (0, turn)) << "no editor, no meter thread";
 
     ASSERT_TRUE (instance.openEditor());
-    EXPECT_TRUE (turnUntilMeterThreads (4, turn)) << countThreadsNamed (kMeterThreadName) << " meter threads";
+    EXPECT_TRUE (turnUntilMeterThreads (4, turn)) << testing_support::countThreadsNamed (kMeterThreadName) << " meter threads";
 
     auto& window = instance.getWindow();
     ASSERT_TRUE (instance.idleUntil ([&] { return window.pixelAt (575, 1) == kEditorBackground; }))
@@ -461,7 +411,7 @@ TEST_F (NativeEditorHost, Vst2EditorRunsFourMeterThreadsAndItsMetersFollowTheAud
     EXPECT_TRUE (unlit.empty()) << "meters that never lit: " << joined (unlit);
 
     instance.closeEditor();
-    EXPECT_TRUE (turnUntilMeterThreads (0, turn)) << countThreadsNamed (kMeterThreadName) << " meter threads after closing";
+    EXPECT_TRUE (turnUntilMeterThreads (0, turn)) << testing_support::countThreadsNamed (kMeterThreadName) << " meter threads after closing";
 
     ThreeBandTone tone;
     std::vector<float> left (kMeterTestBlockSize), right (kMeterTestBlockSize);
@@ -471,7 +421,7 @@ TEST_F (NativeEditorHost, Vst2EditorRunsFourMeterThreadsAndItsMetersFollowTheAud
         ASSERT_TRUE (instance.process (left.data(), right.data(), kMeterTestBlockSize));
         instance.idle();
     }
-    EXPECT_EQ (countThreadsNamed (kMeterThreadName), 0);
+    EXPECT_EQ (testing_support::countThreadsNamed (kMeterThreadName), 0);
     instance.stopProcessing();
 }
 
@@ -690,7 +640,7 @@ TEST_P (EditorViewHost, ShowsTheSampleTableAndClosesCleanlyWhileAudioRuns)
     // Before any audio: every meter is silent, as the table expects.
     const auto table = view::expectedView (width, height);
     const auto turn = [&] { hosted->turn(); };
-    EXPECT_TRUE (turnUntilMeterThreads (4, turn)) << countThreadsNamed (kMeterThreadName) << " meter threads";
+    EXPECT_TRUE (turnUntilMeterThreads (4, turn)) << testing_support::countThreadsNamed (kMeterThreadName) << " meter threads";
     auto& window = hosted->window();
     testing_support::waitUntil ([&] { return window.childSize() == std::make_pair (width, height)
                                              && view::mismatches (windowImage (window), table).empty(); },
@@ -712,7 +662,7 @@ TEST_P (EditorViewHost, ShowsTheSampleTableAndClosesCleanlyWhileAudioRuns)
 
     hosted->close();
     const int blocksAtClose = audio.blocks.load();
-    EXPECT_TRUE (turnUntilMeterThreads (0, turn)) << countThreadsNamed (kMeterThreadName) << " meter threads after closing";
+    EXPECT_TRUE (turnUntilMeterThreads (0, turn)) << testing_support::countThreadsNamed (kMeterThreadName) << " meter threads after closing";
     EXPECT_EQ (hosted->leftInHost(), 0u) << "a closed editor leaves nothing in the host's run loop";
 
     // The plug-in keeps processing with no editor.
@@ -721,7 +671,7 @@ TEST_P (EditorViewHost, ShowsTheSampleTableAndClosesCleanlyWhileAudioRuns)
     audio.stop();
     EXPECT_GE (audio.blocks.load(), blocksAtClose + 64);
     EXPECT_FALSE (audio.refused.load()) << "the plug-in refused a block";
-    EXPECT_EQ (countThreadsNamed (kMeterThreadName), 0);
+    EXPECT_EQ (testing_support::countThreadsNamed (kMeterThreadName), 0);
     hosted->stopProcessing();
 }
 

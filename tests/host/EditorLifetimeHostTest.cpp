@@ -1,4 +1,5 @@
 #include "NativeVst2Host.h"
+#include "ProcessWatch.h"
 #include "NativeVst3Host.h"
 #include "TestHelpers.h"
 
@@ -27,41 +28,6 @@ namespace
 
     // The editor's background at (575, 1), where no child panel lies; the host window's fill.
     constexpr std::uint32_t kLifetimeEditorBackground = 0x262624;
-
-    // Ends the process if a scenario hangs: a hang cannot be interrupted from the test.
-    class LifetimeHangGuard
-    {
-    public:
-        explicit LifetimeHangGuard (std::string scenarioName) : scenario (std::move (scenarioName))
-        {
-            watcher = std::thread ([this]
-            {
-                std::unique_lock<std::mutex> lock (mutex);
-                if (! finished.wait_for (lock, std::chrono::milliseconds (2 * testing_support::kHungTestMs), [this] { return done; }))
-                {
-                    std::fprintf (stderr, "hung: %s\n", scenario.c_str());
-                    std::abort();
-                }
-            });
-        }
-
-        ~LifetimeHangGuard()
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                done = true;
-            }
-            finished.notify_all();
-            watcher.join();
-        }
-
-    private:
-        std::string scenario;
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::thread watcher;
-    };
 
     bool waitForPaint (RunLoop& runLoop, Vst3EditorWindow& editor)
     {
@@ -133,7 +99,7 @@ TEST_P (CarlaOrderVst3, ViewsMadeAtLoadAndReleasedInTheHostsOrderNeverHang)
     HostWindow probe;
     if (! probe.isOpen())
         GTEST_SKIP() << "no X display";
-    const LifetimeHangGuard guard (scenario.name);
+    const testing_support::HangGuard guard (scenario.name, 2 * testing_support::kHungTestMs);
 
     RunLoop runLoop;
     Vst3Module module (host::pluginPath (host::Kind::vst3).toStdString());
@@ -225,7 +191,7 @@ TEST_P (SharedRunLoopVst3, ClosingOneEditorLeavesTheOtherServed)
     HostWindow probe;
     if (! probe.isOpen())
         GTEST_SKIP() << "no X display";
-    const LifetimeHangGuard guard ("shared run loop");
+    const testing_support::HangGuard guard ("shared run loop", 2 * testing_support::kHungTestMs);
 
     RunLoop runLoop;
     Vst3Module module (host::pluginPath (host::Kind::vst3).toStdString());
@@ -364,7 +330,7 @@ namespace
 
 TEST_P (BareXServer, EditorOpensWhenThePlugInIsTheServersFirstClient)
 {
-    const LifetimeHangGuard guard ("bare X server");
+    const testing_support::HangGuard guard ("bare X server", 2 * testing_support::kHungTestMs);
     pid_t server = 0;
     const int display = startBareServer (server);
     if (display < 0)

@@ -1,4 +1,5 @@
 #include "NativeVst2Host.h"
+#include "ProcessWatch.h"
 #include "NativeVst3Host.h"
 #include "PluginHost.h"
 #include "TestHelpers.h"
@@ -21,27 +22,13 @@ namespace editor_on_screen
     constexpr double kOnScreenSampleRate = 44100.0;
     constexpr int kOnScreenBlockSize = 512;
 
-    int threadsNamed (const std::string& name)
-    {
-        int count = 0;
-        std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
-        {
-            std::ifstream comm (task.path() / "comm");
-            std::string threadName;
-            if (std::getline (comm, threadName) && threadName == name)
-                ++count;
-        }
-        return count;
-    }
-
     struct ThreadCount
     {
         int meter = 0, display = 0;
         bool operator== (const ThreadCount& other) const { return meter == other.meter && display == other.display; }
     };
 
-    ThreadCount editorThreads() { return { threadsNamed ("Meter Thread"), threadsNamed ("Mod Disp Thread") }; }
+    ThreadCount editorThreads() { return { testing_support::countThreadsNamed ("Meter Thread"), testing_support::countThreadsNamed ("Mod Disp Thread") }; }
 
     // The threads of n editors on screen: four meter pairs and one signal display each.
     ThreadCount onScreen (int n) { return { 4 * n, n }; }

@@ -3,6 +3,7 @@
 // shows it (a VST3 view made at load) or hide its window without closing it.
 
 #include "EditorTestSupport.h"
+#include "ProcessWatch.h"
 
 #include "gui/toolkit/OnScreenWatch.h"
 #include "gui/toolkit/StereoLevelMeter.h"
@@ -13,20 +14,6 @@
 namespace
 {
     using mbfx::gui::OnScreenWatch;
-
-    int threadsNamed (const std::string& name)
-    {
-        int count = 0;
-        std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
-        {
-            std::ifstream comm (task.path() / "comm");
-            std::string threadName;
-            if (std::getline (comm, threadName) && threadName == name)
-                ++count;
-        }
-        return count;
-    }
 
     class OnScreenWatchTest : public testing_support::GuiTest
     {
@@ -61,7 +48,7 @@ namespace
             int timers = 0;
             for (int m = 0; m < 8; ++m)
                 timers += processor->getMeter (m).isTimerRunning() ? 1 : 0;
-            return { threadsNamed ("Meter Thread"), threadsNamed ("Mod Disp Thread"), timers,
+            return { testing_support::countThreadsNamed ("Meter Thread"), testing_support::countThreadsNamed ("Mod Disp Thread"), timers,
                      processor->getSignalView().isCaptureEnabled() };
         }
 

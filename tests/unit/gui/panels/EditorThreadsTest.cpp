@@ -3,6 +3,7 @@
 // ThreadSanitizer by scripts/test.sh; here it checks what closing leaves behind.
 
 #include "EditorTestSupport.h"
+#include "ProcessWatch.h"
 
 #include "gui/toolkit/BaseLook.h"
 
@@ -14,20 +15,6 @@
 
 namespace
 {
-    int editorThreadsNamed (const std::string& name)
-    {
-        int count = 0;
-        std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
-        {
-            std::ifstream comm (task.path() / "comm");
-            std::string threadName;
-            if (std::getline (comm, threadName) && threadName == name)
-                ++count;
-        }
-        return count;
-    }
-
     // Runs work() over and over on a thread of its own until stopped.
     class RepeatingThread
     {
@@ -178,8 +165,8 @@ TEST_F (EditorThreadsTest, OpenUseAndCloseWhileAudioAndHostLoadsRun)
     {
         ASSERT_NO_FATAL_FAILURE (openEditor());
         ASSERT_NO_FATAL_FAILURE (letThreadsRun (audio, host));
-        EXPECT_TRUE (testing_support::pumpUntil ([] { return editorThreadsNamed ("Meter Thread") == meterThreadsWhileOpen(); }))
-            << "round " << round << ": " << editorThreadsNamed ("Meter Thread") << " meter threads";
+        EXPECT_TRUE (testing_support::pumpUntil ([] { return testing_support::countThreadsNamed ("Meter Thread") == meterThreadsWhileOpen(); }))
+            << "round " << round << ": " << testing_support::countThreadsNamed ("Meter Thread") << " meter threads";
 
         // Use it: band and master controls, a unit type chosen by the user, undo and redo, a
         // pasted state through the deferred load, and paints of the whole editor.
@@ -205,7 +192,7 @@ TEST_F (EditorThreadsTest, OpenUseAndCloseWhileAudioAndHostLoadsRun)
         // Closing leaves no meter thread and no default look of the editor's behind.
         editor.reset();
         ASSERT_NO_FATAL_FAILURE (letThreadsRun (audio, host));
-        EXPECT_TRUE (testing_support::pumpUntil ([] { return editorThreadsNamed ("Meter Thread") == 0; })) << "round " << round;
+        EXPECT_TRUE (testing_support::pumpUntil ([] { return testing_support::countThreadsNamed ("Meter Thread") == 0; })) << "round " << round;
         EXPECT_EQ (dynamic_cast<mbfx::gui::BaseLook*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr)
             << "round " << round;
     }
