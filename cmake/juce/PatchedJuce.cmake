@@ -32,8 +32,10 @@
 #   nesting with no bound, so nesting that no pre-scan of the text can see (closing tags inside
 #   comments, CDATA, attribute values or entities) overflowed the stack; past 128 levels the
 #   document is refused. A fatal error now stays fatal for the rest of the parse, so a refused
-#   document never comes back in part. And a hex character reference running to the end of the
-#   text ("&#x12") stepped past the terminating null and read beyond the text.
+#   document never comes back in part. A hex character reference running to the end of the
+#   text ("&#x12") stepped past the terminating null and read beyond the text. And a processing
+#   instruction before text inside an element ("<a><?p ?>x</a>") sent the parser back and forth
+#   over it for ever: text now skips it as the white-space skip does.
 # - patches/valuetree-stream-bounds.patch (juce_ValueTree.cpp): the binary ValueTree reader (the
 #   VST3 wrapper reads the private part of every state with it) recursed without bound, reserved
 #   room for as many children as the data claimed (gigabytes for a 20-byte input) and looped over
