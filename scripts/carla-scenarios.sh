@@ -22,9 +22,11 @@ work="$(mktemp -d)"
 cp -r "$carla/." "$work/"
 export CARLA_LOGS="$work/logs"
 
-displays=()
+# The servers' process IDs, one a line (start_server runs in a subshell).
+servers="$work/servers"
+: >"$servers"
 cleanup() {
-  for pid in "${displays[@]}"; do kill "$pid" 2>/dev/null; done
+  while read -r pid; do kill "$pid" 2>/dev/null; done <"$servers"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,7 +36,7 @@ start_server() {
   local fifo="$work/display-$RANDOM"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  displays+=("$!")
+  echo "$!" >>"$servers"
   local number
   read -r number <"$fifo"
   rm -f "$fifo"
@@ -62,7 +64,7 @@ done
 
 managed="$(start_server)"
 DISPLAY="$managed" openbox >/dev/null 2>&1 &
-displays+=("$!")
+echo "$!" >>"$servers"
 sleep 1
 for format in vst3 vst2; do
   for scenario in s1 s2 s3 s4 s5 s6 s7; do

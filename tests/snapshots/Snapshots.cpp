@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 namespace
@@ -51,10 +50,10 @@ namespace
         display.setSize (289 * scale, 104 * scale);
 
         // The starting silence: half drawn by the first repaint, half handed over by the
-        // display's thread.
+        // display's thread, whose call is made here (the display is never on screen, so its
+        // thread does not run).
         view.timerCallback();
-        while (view.hasNewData())
-            std::this_thread::yield();
+        view.useTimeSlice();
         view.timerCallback();
 
         constexpr int pointsPerBlock = 16, step = mbfx::gui::SignalView::decimationStep;
