@@ -13,6 +13,9 @@ namespace mbfx::nodes::delay
 class FeedbackDelayBase : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { feedback = 2, cutoff }; };
+
     ~FeedbackDelayBase() override;
 
     // Stores the process spec, creates the rings, the time glide and the tone filter (its

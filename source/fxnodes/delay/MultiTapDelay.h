@@ -13,6 +13,10 @@ namespace mbfx::nodes::delay
 class MultiTapDelay : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { time, spread, feedback, cutoff }; };
+    struct Toggle { enum : int { sync, width, highpass = 3 }; };
+
     MultiTapDelay();
     ~MultiTapDelay() override;
 

@@ -11,6 +11,10 @@ namespace mbfx::nodes::delay
 class PingPongDelay : public FeedbackDelayBase
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { ping, pong, feedback, cutoff }; };
+    struct Toggle { enum : int { pingSync, pongSync, highpass = 3 }; };
+
     PingPongDelay();
     ~PingPongDelay() override;
 

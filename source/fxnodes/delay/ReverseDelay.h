@@ -11,6 +11,10 @@ namespace mbfx::nodes::delay
 class ReverseDelay : public FeedbackDelayBase
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { time, offset, feedback, cutoff }; };
+    struct Toggle { enum : int { sync, crossFeedback = 2, highpass }; };
+
     ReverseDelay();
     ~ReverseDelay() override;
 

@@ -14,6 +14,10 @@ namespace mbfx::nodes::modulation
 class Flanger : public LfoNodeBase
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { rate, depth, feedback, delay }; };
+    struct Toggle { enum : int { width = 1, invert }; };
+
     Flanger();
     ~Flanger() override;
 

@@ -15,6 +15,10 @@ namespace mbfx::nodes::modulation
 class Phaser : public LfoNodeBase
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { rate, depth, feedback, cutoff }; };
+    struct Toggle { enum : int { width = 1, highpass = 3 }; };
+
     Phaser();
     ~Phaser() override;
 

@@ -75,22 +75,22 @@ float TremoloPan::rateFromPosition (float x) const noexcept
 void TremoloPan::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                         const bool laneActive[5], int numSamples)
 {
-    shapeIndex = (int) params.button2.load (std::memory_order_relaxed);
-    rateLaneActive = laneActive[0];
-    syncToTempo = params.button1.load (std::memory_order_relaxed) > 0.0f;
+    shapeIndex = (int) params.buttonValue (Toggle::shape);
+    rateLaneActive = laneActive[Knob::rate];
+    syncToTempo = params.buttonValue (Toggle::sync) > 0.0f;
 
     if (clock.syncToHost != syncToTempo)
         clock.syncToHost = syncToTempo;
 
-    const float x = readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.000001f, 0.999999f);
+    const float x = readKnobWithLane (params, lanes, laneActive, Knob::rate, numSamples, 0.000001f, 0.999999f);
     rateSmoother.setTargetValue (rateFromPosition (x));
 
     if (rateSmoother.isSmoothing() || coefficientsPending)
         clock.setRateNow (std::abs (rateSmoother.getNextValue()));
 
-    widthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
-    filters.update (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
-                    readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f),
+    widthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::width, numSamples, 0.0f, 1.0f));
+    filters.update (readKnobWithLane (params, lanes, laneActive, Knob::highpass, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, Knob::lowpass, numSamples, 0.0f, 1.0f),
                     coefficientsPending);
     coefficientsPending = false;
 }
@@ -157,16 +157,16 @@ void TremoloPan::processSamples (const juce::dsp::AudioBlock<float>& block, cons
 
 void TremoloPan::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    syncToTempo = toggleValues[0] > 0.0f;
-    shapeIndex = (int) toggleValues[1];
+    syncToTempo = toggleValues[Toggle::sync] > 0.0f;
+    shapeIndex = (int) toggleValues[Toggle::shape];
 
-    rateSmoother.setCurrentAndTargetValue (rateFromPosition (knobValues[0]));
-    widthSmoother.setCurrentAndTargetValue (knobValues[1]);
+    rateSmoother.setCurrentAndTargetValue (rateFromPosition (knobValues[Knob::rate]));
+    widthSmoother.setCurrentAndTargetValue (knobValues[Knob::width]);
 
     clock.syncToHost = syncToTempo;
     clock.setRateNow (std::abs (rateSmoother.getTargetValue()));
 
-    filters.setPositionsNow (knobValues[2], knobValues[3]);
+    filters.setPositionsNow (knobValues[Knob::highpass], knobValues[Knob::lowpass]);
 }
 
 } // namespace mbfx::nodes::modulation

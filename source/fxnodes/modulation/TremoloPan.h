@@ -14,6 +14,10 @@ namespace mbfx::nodes::modulation
 class TremoloPan : public LfoNodeBase
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { rate, width, highpass, lowpass }; };
+    struct Toggle { enum : int { sync, shape }; };
+
     TremoloPan();
     ~TremoloPan() override;
 

@@ -13,6 +13,10 @@ namespace mbfx::nodes::nonlinear
 class LoFi : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { bitDepth, sampleRate, highpass, lowpass }; };
+    struct Toggle { enum : int { noiseShaped }; };
+
     LoFi();
     ~LoFi() override;
 

@@ -12,6 +12,9 @@ namespace mbfx::nodes::nonlinear
 class Overdrive : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { drive, highpass, lowpass, level }; };
+
     Overdrive();
     ~Overdrive() override;
 
