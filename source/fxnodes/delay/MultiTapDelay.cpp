@@ -5,18 +5,8 @@
 #include "dsp/StateFlush.h"
 #include "dsp/TanhApprox.h"
 
-
 namespace mbfx::nodes::delay
 {
-
-namespace
-{
-    constexpr float kInputScale = 0.25f;   // headroom in the loop
-    constexpr float kOutputScale = 4.1f;
-    constexpr float kLaneTimeMax = 0.999999f;
-    constexpr float kWidthRatio = 0.9f;    // right time over left time with width on
-    constexpr float kCrossFeedback = 0.78f, kSelfFeedback = 0.33f;
-}
 
 MultiTapDelay::MultiTapDelay()
 {

@@ -3,15 +3,6 @@
 namespace mbfx::nodes::delay
 {
 
-namespace
-{
-    constexpr float kLaneTimeMax = 0.999999f;
-    constexpr float kFeedbackMin = 0.0001f, kFeedbackMax = 0.999999f;
-
-    // Make-up 4, feedback gain up to 1.08, the feedback crossing to the other channel.
-    const FeedbackDelayBase::LoopSettings kLoop { 4.0f, 1.08f, { 25.0f, 1500.0f, 200.0f, 18000.0f }, true };
-}
-
 PingPongDelay::PingPongDelay() : FeedbackDelayBase (kLoop) {}
 
 PingPongDelay::~PingPongDelay() = default;

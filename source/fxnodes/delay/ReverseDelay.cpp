@@ -10,16 +10,6 @@
 namespace mbfx::nodes::delay
 {
 
-namespace
-{
-    constexpr float kFeedbackLaneMin = 0.0001f, kFeedbackLaneMax = 0.999999f;
-    constexpr float kWindowSpan = 2046.0f; // table entries covered by one segment
-    constexpr int kExtraReverseSamples = 5000;
-
-    // Make-up 4.1, feedback gain up to 1.05.
-    const FeedbackDelayBase::LoopSettings kLoop { 4.1f, 1.05f, { 25.0f, 1500.0f, 200.0f, 18000.0f }, false };
-}
-
 ReverseDelay::ReverseDelay()
     : FeedbackDelayBase (kLoop)
 {

@@ -3,14 +3,6 @@
 namespace mbfx::nodes::delay
 {
 
-namespace
-{
-    constexpr float kLaneTimeMax = 0.999999f;
-
-    // Make-up 4, feedback gain up to 1.08.
-    const FeedbackDelayBase::LoopSettings kLoop { 4.0f, 1.08f, { 25.0f, 1500.0f, 250.0f, 17000.0f }, false };
-}
-
 SimpleDelay::SimpleDelay() : FeedbackDelayBase (kLoop) {}
 
 SimpleDelay::~SimpleDelay() = default;

@@ -19,6 +19,12 @@ public:
     ~SimpleDelay() override;
 
 private:
+    // The node's tuning, in class scope so that its room compiles as one unit.
+    static constexpr float kLaneTimeMax = 0.999999f;
+
+    // Make-up 4, feedback gain up to 1.08.
+    static inline const FeedbackDelayBase::LoopSettings kLoop { 4.0f, 1.08f, { 25.0f, 1500.0f, 250.0f, 17000.0f }, false };
+
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
     void updateDelayTimes (const FxNodeParams& params) noexcept;

@@ -6,27 +6,6 @@
 namespace mbfx::nodes::modulation
 {
 
-namespace
-{
-    constexpr float kInputFactor = 0.25f;
-    constexpr float kOutputFactor = 4.0f;
-
-    constexpr float kRateRampSeconds = 0.0005f;
-    constexpr float kDepthRampSeconds = 0.005f;
-    constexpr float kWidthRampSeconds = 0.0005f;
-    constexpr float kFeedbackRampSeconds = 0.0005f;
-    constexpr float kSignRampSeconds = 0.0005f;
-    constexpr float kDelayRampSeconds = 0.003f;
-
-    constexpr float kRateMinHz = 0.07f, kRateMaxHz = 10.0f;
-    constexpr float kLoopHighpassHz = 500.0f;
-    constexpr float kLoopLowpassHz = 13800.0f;
-    constexpr float kLoopLowpassRatio = 0.4999f;
-
-    // Per-sample glide of the sweep amount toward its block value (time constant ~333 samples).
-    constexpr float kSweepGlide = 0.997f;
-}
-
 Flanger::Flanger()
     : LfoNodeBase (kInputFactor, kOutputFactor)
 {

@@ -10,21 +10,6 @@
 namespace mbfx::nodes::modulation
 {
 
-namespace
-{
-    constexpr float kInputFactor = 0.25f;
-    constexpr float kOutputFactor = 4.0f;
-
-    constexpr float kRateRampSeconds = 0.0005f;
-    constexpr float kDepthRampSeconds = 0.01f;
-    constexpr float kWidthRampSeconds = 0.0005f;
-    constexpr float kFeedbackRampSeconds = 0.0005f;
-
-    constexpr float kRateMinHz = 0.05f, kRateMaxHz = 10.0f;
-    constexpr float kHpMinHz = 250.0f, kHpMaxHz = 1000.0f;
-    constexpr float kLpMinHz = 300.0f, kLpTopHz = 13000.0f;
-}
-
 Phaser::Phaser()
     : LfoNodeBase (kInputFactor, kOutputFactor)
 {

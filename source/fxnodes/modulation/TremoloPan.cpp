@@ -8,24 +8,6 @@ namespace mbfx::nodes::modulation
 
 namespace
 {
-    constexpr float kInputFactor = 0.25f;
-    constexpr float kOutputFactor = 4.18f;
-    constexpr float kTriGain = 1.1f;
-
-    constexpr float kRateRampSeconds = 0.001f;
-    constexpr float kWidthRampSeconds = 0.0006f;
-
-    constexpr float kRateMinHz = 0.01f, kRateMaxHz = 20.0f;
-    constexpr float kHpMinHz = 25.0f, kHpMaxHz = 1000.0f;
-    constexpr float kLpMinHz = 100.0f, kLpTopHz = 18000.0f;
-
-    // Host alignment: a phase error below the snap distance is taken over at once, a larger
-    // one is reduced by the glide fraction per block. While lane 1 moves the rate, only a much
-    // smaller error is snapped and nothing glides.
-    constexpr double kSnapDistance = 0.01;
-    constexpr double kSnapDistanceWithRateLane = 0.001;
-    constexpr double kGlideFraction = 0.03;
-
     // y - floor (y), kept below 1 after rounding to single precision.
     float wrapPhase (double y) noexcept
     {

@@ -12,18 +12,6 @@ namespace mbfx::nodes::nonlinear
 
 namespace
 {
-    constexpr float kBitsRampSeconds = 0.0003f;
-    constexpr float kHoldRampSeconds = 0.0003f;
-
-    constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 5000.0f;
-    constexpr float kLowpassBottomHz = 100.0f, kLowpassTopHz = 20000.0f;
-
-    // Slowest sample-and-hold rate as a fraction of the sample rate (about 333 samples held).
-    constexpr double kMinRateFraction = 0.003;
-
-    constexpr float kInputScale = 0.9f;
-    constexpr float kOutputScale = 1.11f;
-
     // Plain mode turns anything quieter than this into silence.
     constexpr float kPlainSilenceBelow = 0.01f;
 

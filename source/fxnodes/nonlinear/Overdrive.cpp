@@ -10,16 +10,6 @@ namespace mbfx::nodes::nonlinear
 namespace
 {
     using FastMath = juce::dsp::FastMathApproximations;
-
-    constexpr float kDriveRampSeconds = 0.0005f;
-    constexpr float kLevelRampSeconds = 0.001f;
-
-    constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 5000.0f;
-    constexpr float kLowpassBottomHz = 60.0f, kLowpassTopHz = 18000.0f;
-
-    constexpr float kMaxDriveDb = 29.0f;      // drive factor 1..28.18 from the knob
-    constexpr float kMaxLaneDrive = 29.0f;    // 1 + 29 v^1.3 (1..30) with a lane
-    constexpr float kMinShaperArgument = 0.01f;
 }
 
 Overdrive::Overdrive()
