@@ -13,8 +13,8 @@ namespace mbfx::nodes::delay
 class FeedbackDelayBase : public EffectNode
 {
 public:
-    // The controls by name, in the order of knob1..knob4.
-    struct Knob { enum : int { feedback = 2, cutoff }; };
+    // The knob this base reads itself (knob3); each delay names all of its own knobs.
+    struct Knob { enum : int { feedback = 2 }; };
 
     ~FeedbackDelayBase() override;
 
