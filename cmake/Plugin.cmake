@@ -39,7 +39,9 @@ target_link_libraries(VUZODOVA2
 target_precompile_headers(VUZODOVA2 PRIVATE <juce_dsp/juce_dsp.h>)
 vo_compile_framework_sources_alone(VUZODOVA2)
 # Loading that header costs more than compiling most of our files: one translation unit per room
-# (source/<room>) loads it once per room, and a name clash can only arise inside a room.
+# (source/<room>) loads it once per room, and a name clash can only arise inside a room. So a
+# node keeps its tuning constants in its class, not in a file-local namespace where the next
+# node of the room would meet them.
 set_target_properties(VUZODOVA2 PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 foreach(source IN LISTS VO_SOURCES)
   file(RELATIVE_PATH room "${CMAKE_SOURCE_DIR}/source" "${source}")
@@ -47,19 +49,6 @@ foreach(source IN LISTS VO_SOURCES)
   string(MAKE_C_IDENTIFIER "source_${room}" group)
   set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${group}")
 endforeach()
-# These keep file-local constants and helpers under names that another file of their room also
-# uses (kLoop, kRateMinHz, ...), so they compile alone.
-set_source_files_properties(
-  source/fxnodes/delay/MultiTapDelay.cpp
-  source/fxnodes/delay/PingPongDelay.cpp
-  source/fxnodes/delay/ReverseDelay.cpp
-  source/fxnodes/delay/SimpleDelay.cpp
-  source/fxnodes/modulation/Flanger.cpp
-  source/fxnodes/modulation/Phaser.cpp
-  source/fxnodes/modulation/TremoloPan.cpp
-  source/fxnodes/nonlinear/LoFi.cpp
-  source/fxnodes/nonlinear/Overdrive.cpp
-  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 include(cmake/EmbeddedFonts.cmake)
 

@@ -10,41 +10,32 @@
 namespace mbfx::nodes
 {
 
-// The eight control values an effect node receives each block: knob1..knob4 (plain values
-// 0..1) and button1..button4 (0 or 1). The effect-unit engine writes them from the parameter
-// listener; the node loads each one once per block on the audio thread.
+// The eight control values an effect node receives each block: four knobs (plain values 0..1)
+// and four buttons (0 or 1), knob1..knob4 and button1..button4 in order. The effect-unit engine
+// writes them from the parameter listener; the node loads each one once per block on the audio
+// thread, by the names its own Knob and Toggle enums give the positions.
 struct FxNodeParams
 {
-    std::atomic<float> knob1 { 0.0f }, knob2 { 0.0f }, knob3 { 0.0f }, knob4 { 0.0f };
-    std::atomic<float> button1 { 0.0f }, button2 { 0.0f }, button3 { 0.0f }, button4 { 0.0f };
-
     static constexpr int numKnobs = 4;
     static constexpr int numButtons = 4;
 
-    // Knob by zero-based index 0..3 (knob1..knob4); indices outside fall back to knob1.
-    std::atomic<float>& knob (int index) noexcept
-    {
-        return index == 1 ? knob2 : index == 2 ? knob3 : index == 3 ? knob4 : knob1;
-    }
+    std::atomic<float> knobs[numKnobs] { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } };
+    std::atomic<float> buttons[numButtons] { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } };
 
-    const std::atomic<float>& knob (int index) const noexcept
-    {
-        return index == 1 ? knob2 : index == 2 ? knob3 : index == 3 ? knob4 : knob1;
-    }
+    // Knob by zero-based index 0..3 (knob1..knob4); indices outside fall back to knob1.
+    std::atomic<float>& knob (int index) noexcept               { return knobs[within (index, numKnobs)]; }
+    const std::atomic<float>& knob (int index) const noexcept   { return knobs[within (index, numKnobs)]; }
 
     // Button by zero-based index 0..3 (button1..button4); indices outside fall back to button1.
-    std::atomic<float>& button (int index) noexcept
-    {
-        return index == 1 ? button2 : index == 2 ? button3 : index == 3 ? button4 : button1;
-    }
+    std::atomic<float>& button (int index) noexcept             { return buttons[within (index, numButtons)]; }
+    const std::atomic<float>& button (int index) const noexcept { return buttons[within (index, numButtons)]; }
 
-    const std::atomic<float>& button (int index) const noexcept
-    {
-        return index == 1 ? button2 : index == 2 ? button3 : index == 3 ? button4 : button1;
-    }
+    // The values a node reads once per block.
+    float knobValue (int index) const noexcept   { return knob (index).load (std::memory_order_relaxed); }
+    float buttonValue (int index) const noexcept { return button (index).load (std::memory_order_relaxed); }
 
-    // Stores knob1..knob4 and button1..button4 from the arrays a node's setParametersNow
-    // receives (the fifth knob value has no control here).
+    // Stores the knobs and buttons from the arrays a node's setParametersNow receives (the fifth
+    // knob value has no control here).
     void storeAll (const std::array<float, 5>& knobValues, const std::array<float, 4>& buttonValues) noexcept
     {
         for (int k = 0; k < 4; ++k)
@@ -52,6 +43,12 @@ struct FxNodeParams
             knob (k).store (knobValues[(size_t) k]);
             button (k).store (buttonValues[(size_t) k]);
         }
+    }
+
+private:
+    static constexpr size_t within (int index, int count) noexcept
+    {
+        return index >= 0 && index < count ? (size_t) index : 0;
     }
 };
 
@@ -88,7 +85,8 @@ public:
                           int numSamples);
 
     // Sets the node's controls directly from five knob values (knob1..knob4 and an unused
-    // fifth) and four toggle values, without lanes.
+    // fifth) and four toggle values, without lanes; the node indexes them by its Knob and
+    // Toggle names.
     virtual void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
     {
         juce::ignoreUnused (knobValues, toggleValues);
@@ -105,12 +103,13 @@ public:
     static float laneMaximum (const juce::dsp::AudioBlock<float>& lanes, int laneIndex, int numSamples) noexcept;
 
     // Knob with its lane: clamp (knob + lane maximum, low, high) while the lane is active,
-    // otherwise the knob itself, not clamped. knobIndex is 0-based (0..3 = knob1..knob4).
+    // otherwise the knob itself, not clamped. knobIndex is one of the node's Knob names (0..3 =
+    // knob1..knob4); the lane of knob k is lane channel k.
     static float readKnobWithLane (float knob, const juce::dsp::AudioBlock<float>& lanes,
                                    const bool laneActive[5], int knobIndex, int numSamples,
                                    float low, float high) noexcept;
 
-    // The same, loading knob knobIndex (0..3) from params.
+    // The same, loading knob knobIndex from params.
     static float readKnobWithLane (const FxNodeParams& params, const juce::dsp::AudioBlock<float>& lanes,
                                    const bool laneActive[5], int knobIndex, int numSamples,
                                    float low, float high) noexcept;

@@ -1,81 +1,118 @@
 #include "fxnodes/EffectTypeTable.h"
 
+#include <array>
+#include <iterator>
+
 namespace mbfx::nodes
 {
 
 namespace
 {
+    using Labels = std::array<const char*, EffectTypeTable::numKnobs>;
+
+    // A label of a knob or toggle without a function for the type.
+    constexpr Labels noLabels { "----", "----", "----", "----" };
+
     struct TypeRow
     {
-        const char* knobs[4];
-        const char* toggles[4];
-        float defaults[5];
-        bool popups[4];
+        EffectType type;
+        const char* name;   // menu text
+        Labels knobs;
+        Labels toggles;
+        std::array<float, EffectTypeTable::numValues> defaults;
+        std::array<bool, EffectTypeTable::numKnobs> popups;
     };
 
-    #define VO_NONE4 { "----", "----", "----", "----" }
-
-    const TypeRow typeRows[EffectTypeTable::numTypes] = {
-        /* 0 */ { VO_NONE4, VO_NONE4, { 0.0f, 0.0f, 0.0f, 0.0f, 0.5f }, { false, false, false, false } },
-        /* 1 */ { { "Time", "L-R Offst", "FBK", "Cutoff" }, { "Sync", "----", "XFB", "LP/HP" },
-                  { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f }, { true, false, false, false } },
-        /* 2 */ { { "Ping", "Pong", "FBK", "Cutoff" }, { "Sync", "Sync", "----", "LP/HP" },
-                  { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f }, { true, true, false, false } },
-        /* 3 */ { { "Time", "L-R Offst", "FBK", "Cutoff" }, { "Sync", "----", "XFB", "LP/HP" },
-                  { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f }, { true, false, false, false } },
-        /* 4 */ { { "Time", "Spread", "FBK", "Cutoff" }, { "Sync", "Width", "----", "LP/HP" },
-                  { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f }, { true, false, false, false } },
-        /* 5 */ { { "L-Delay", "R-Delay", "Gain", "----" }, VO_NONE4,
-                  { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
-        /* 6 */ { { "Type", "Cutoff", "Reso", "----" }, VO_NONE4,
-                  { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
-        /* 7 */ { { "HP", "LP", "Gain", "----" }, VO_NONE4,
-                  { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
-        /* 8 */ { { "Vowel", "Smooth", "Char", "Gain" }, VO_NONE4,
-                  { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f }, { true, false, false, false } },
-        /* 9 */ { { "Delay1", "Delay2", "FB", "Tone" }, { "----", "----", "XFB", "----" },
-                  { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, { false, false, false, false } },
-        /* 10 */ { { "Rate", "Depth", "HP", "LP" }, { "----", "Width", "----", "----" },
-                   { 0.5f, 0.5f, 0.0f, 1.0f, 0.5f }, { false, false, false, false } },
-        /* 11 */ { { "Rate", "Depth", "FBK", "Delay" }, { "----", "Width", "+/-", "----" },
-                   { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, { false, false, false, false } },
-        /* 12 */ { { "Rate", "Depth", "FBK", "Cutoff" }, { "----", "Width", "----", "LP/HP" },
-                   { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, { false, false, false, false } },
-        /* 13 */ { { "Rate", "Width", "HP", "LP" }, { "Sync", "Sin/Tri", "----", "----" },
-                   { 0.5f, 0.0f, 0.0f, 1.0f, 1.0f }, { true, false, false, false } },
-        /* 14 */ { { "L-Shift", "R-Shift", "Gain", "----" }, { "Detune", "Detune", "----", "----" },
-                   { 0.5f, 0.5f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
-        /* 15 */ { { "F-Shift", "NSB", "Gain", "----" }, VO_NONE4,
-                   { 0.5f, 0.0f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
-        /* 16 */ { { "BitDep", "SampRate", "HP", "LP" }, { "1/2", "----", "----", "----" },
-                   { 1.0f, 1.0f, 0.0f, 1.0f, 1.0f }, { false, false, false, false } },
-        /* 17 */ { { "Drive", "HP", "LP", "Level" }, VO_NONE4,
-                   { 0.0f, 0.0f, 1.0f, 1.0f, 1.0f }, { false, false, false, false } },
-        /* 18 */ { { "Gain", "HP", "LP", "Level" }, VO_NONE4,
-                   { 0.0f, 0.0f, 1.0f, 1.0f, 1.0f }, { false, false, false, false } },
-        /* 19 */ { { "Thresh", "Attack", "Release", "Gain" }, { "4/1/8/1", "----", "----", "----" },
-                   { 1.0f, 0.5f, 0.5f, 0.0f, 1.0f }, { false, false, false, false } },
-        /* 20 */ { { "Thresh", "Attack", "Release", "Gain" }, VO_NONE4,
-                   { 0.0f, 0.5f, 0.5f, 0.0f, 1.0f }, { false, false, false, false } },
+    // One row per effect type, in the order of EffectType (checked below).
+    constexpr TypeRow typeRows[] = {
+        { EffectType::passThrough, "------------",
+          noLabels, noLabels,
+          { 0.0f, 0.0f, 0.0f, 0.0f, 0.5f }, { false, false, false, false } },
+        { EffectType::simpleDelay, "Simple Delay",
+          { "Time", "L-R Offst", "FBK", "Cutoff" }, { "Sync", "----", "XFB", "LP/HP" },
+          { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f }, { true, false, false, false } },
+        { EffectType::pingPongDelay, "PingPong Delay",
+          { "Ping", "Pong", "FBK", "Cutoff" }, { "Sync", "Sync", "----", "LP/HP" },
+          { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f }, { true, true, false, false } },
+        { EffectType::reverseDelay, "Reverse Delay",
+          { "Time", "L-R Offst", "FBK", "Cutoff" }, { "Sync", "----", "XFB", "LP/HP" },
+          { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f }, { true, false, false, false } },
+        { EffectType::multiTapDelay, "M-Tap Delay",
+          { "Time", "Spread", "FBK", "Cutoff" }, { "Sync", "Width", "----", "LP/HP" },
+          { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f }, { true, false, false, false } },
+        { EffectType::haasDelay, "Haas",
+          { "L-Delay", "R-Delay", "Gain", "----" }, noLabels,
+          { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
+        { EffectType::stateVariableFilter, "SVF",
+          { "Type", "Cutoff", "Reso", "----" }, noLabels,
+          { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
+        { EffectType::highLowPass, "HP/LP",
+          { "HP", "LP", "Gain", "----" }, noLabels,
+          { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
+        { EffectType::formantFilter, "Formant",
+          { "Vowel", "Smooth", "Char", "Gain" }, noLabels,
+          { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f }, { true, false, false, false } },
+        { EffectType::combFilter, "Comb",
+          { "Delay1", "Delay2", "FB", "Tone" }, { "----", "----", "XFB", "----" },
+          { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, { false, false, false, false } },
+        { EffectType::chorus, "Chorus",
+          { "Rate", "Depth", "HP", "LP" }, { "----", "Width", "----", "----" },
+          { 0.5f, 0.5f, 0.0f, 1.0f, 0.5f }, { false, false, false, false } },
+        { EffectType::flanger, "Flanger",
+          { "Rate", "Depth", "FBK", "Delay" }, { "----", "Width", "+/-", "----" },
+          { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, { false, false, false, false } },
+        { EffectType::phaser, "Phaser",
+          { "Rate", "Depth", "FBK", "Cutoff" }, { "----", "Width", "----", "LP/HP" },
+          { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, { false, false, false, false } },
+        { EffectType::tremoloPan, "Tremolo/Pan",
+          { "Rate", "Width", "HP", "LP" }, { "Sync", "Sin/Tri", "----", "----" },
+          { 0.5f, 0.0f, 0.0f, 1.0f, 1.0f }, { true, false, false, false } },
+        { EffectType::pitchShifter, "Pitch Shifter",
+          { "L-Shift", "R-Shift", "Gain", "----" }, { "Detune", "Detune", "----", "----" },
+          { 0.5f, 0.5f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
+        { EffectType::frequencyShifter, "Freq Shifter",
+          { "F-Shift", "NSB", "Gain", "----" }, noLabels,
+          { 0.5f, 0.0f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
+        { EffectType::loFi, "Lofi",
+          { "BitDep", "SampRate", "HP", "LP" }, { "1/2", "----", "----", "----" },
+          { 1.0f, 1.0f, 0.0f, 1.0f, 1.0f }, { false, false, false, false } },
+        { EffectType::overdrive, "Overdrive",
+          { "Drive", "HP", "LP", "Level" }, noLabels,
+          { 0.0f, 0.0f, 1.0f, 1.0f, 1.0f }, { false, false, false, false } },
+        { EffectType::clipper, "Clipper",
+          { "Gain", "HP", "LP", "Level" }, noLabels,
+          { 0.0f, 0.0f, 1.0f, 1.0f, 1.0f }, { false, false, false, false } },
+        { EffectType::compressor, "Compressor",
+          { "Thresh", "Attack", "Release", "Gain" }, { "4/1/8/1", "----", "----", "----" },
+          { 1.0f, 0.5f, 0.5f, 0.0f, 1.0f }, { false, false, false, false } },
+        { EffectType::gate, "Gate",
+          { "Thresh", "Attack", "Release", "Gain" }, noLabels,
+          { 0.0f, 0.5f, 0.5f, 0.0f, 1.0f }, { false, false, false, false } },
         // The trailing blanks are part of the labels: these knobs use their own value texts.
-        /* 21 */ { { "Attack ", "Sustain ", "Gain", "----" }, VO_NONE4,
-                   { 0.5f, 0.5f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
-        /* 22 */ { { "Pre", "Decay", "HiDamp", "Gain" }, VO_NONE4,
-                   { 0.0f, 0.5f, 0.5f, 0.0f, 0.5f }, { false, false, false, false } },
+        { EffectType::envelopeShaper, "EnvShaper",
+          { "Attack ", "Sustain ", "Gain", "----" }, noLabels,
+          { 0.5f, 0.5f, 0.0f, 0.0f, 1.0f }, { false, false, false, false } },
+        { EffectType::plateReverb, "Reverb",
+          { "Pre", "Decay", "HiDamp", "Gain" }, noLabels,
+          { 0.0f, 0.5f, 0.5f, 0.0f, 0.5f }, { false, false, false, false } },
     };
 
-    #undef VO_NONE4
+    constexpr bool rowsFollowTypeOrder() noexcept
+    {
+        for (int type = 0; type < numEffectTypes; ++type)
+            if (numberOf (typeRows[type].type) != type)
+                return false;
 
-    const char* const typeNames[EffectTypeTable::numTypes] = {
-        "------------",
-        "Simple Delay", "PingPong Delay", "Reverse Delay", "M-Tap Delay", "Haas",
-        "SVF", "HP/LP", "Formant", "Comb",
-        "Chorus", "Flanger", "Phaser", "Tremolo/Pan",
-        "Pitch Shifter", "Freq Shifter",
-        "Lofi", "Overdrive", "Clipper",
-        "Compressor", "Gate", "EnvShaper",
-        "Reverb"
-    };
+        return true;
+    }
+
+    static_assert (std::size (typeRows) == (size_t) numEffectTypes, "one row per effect type");
+    static_assert (rowsFollowTypeOrder(), "the rows follow the order of EffectType");
+
+    const TypeRow& rowOf (EffectType type) noexcept
+    {
+        return typeRows[numberOf (type)];
+    }
 
     const EffectTypeTable::MenuGroup menuGroups[EffectTypeTable::numGroups] = {
         { "Delay", numberOf (EffectType::simpleDelay), numberOf (EffectType::haasDelay) },
@@ -92,25 +129,25 @@ EffectTypeTable::EffectTypeTable()
 {
     for (int type = 0; type < numTypes; ++type)
     {
-        const auto& row = typeRows[type];
+        const auto& row = rowOf (effectTypeOf (type));
 
         for (int k = 0; k < numKnobs; ++k)
         {
-            knobLabels[type][k] = row.knobs[k];
-            toggleLabels[type][k] = row.toggles[k];
-            popupFlags[type][k] = row.popups[k];
+            knobLabels[type][k] = row.knobs[(size_t) k];
+            toggleLabels[type][k] = row.toggles[(size_t) k];
+            popupFlags[type][k] = row.popups[(size_t) k];
         }
 
         popupFlags[type][numKnobs] = false;
 
         for (int v = 0; v < numValues; ++v)
-            defaultValues[type][v] = row.defaults[v];
+            defaultValues[type][v] = row.defaults[(size_t) v];
     }
 }
 
 juce::String EffectTypeTable::getTypeName (int type)
 {
-    return type >= 0 && type < numTypes ? juce::String (typeNames[type]) : juce::String();
+    return type >= 0 && type < numTypes ? juce::String (rowOf (effectTypeOf (type)).name) : juce::String();
 }
 
 const EffectTypeTable::MenuGroup& EffectTypeTable::getGroup (int groupIndex)

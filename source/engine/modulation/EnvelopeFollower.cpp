@@ -35,18 +35,18 @@ namespace
 //==============================================================================
 void EnvelopeFollowerParams::setField (int k, float value)
 {
-    switch (k)
+    switch ((Field) k)
     {
-        case hpField:    hp.exchange (value); break;
-        case lpField:    lp.exchange (value); break;
-        case atkField:   atk.exchange (value); break;
-        case relField:   rel.exchange (value); break;
-        case gainField:  gain.exchange (value); break;
-        case smthField:  smth.exchange (value); break;
-        case ampField:   amp.exchange (value); break;
-        case delayField: delay.exchange (value); break;
-        case invField:   inv.exchange (value > 0.0f); break;
-        case scField:    sc.exchange (value > 0.0f); break;
+        case Field::highpass:  highpass.exchange (value); break;
+        case Field::lowpass:   lowpass.exchange (value); break;
+        case Field::attack:    attack.exchange (value); break;
+        case Field::release:   release.exchange (value); break;
+        case Field::gain:      gain.exchange (value); break;
+        case Field::smooth:    smoothing.exchange (value); break;
+        case Field::amount:    amount.exchange (value); break;
+        case Field::delay:     delay.exchange (value); break;
+        case Field::invert:    invert.exchange (value > 0.0f); break;
+        case Field::sideChain: sideChain.exchange (value > 0.0f); break;
         default:         return;
     }
 
@@ -202,8 +202,8 @@ void EnvelopeFollower::updateParameters()
 {
     params->dirty.store (false);
 
-    hpPosition.setTargetValue (params->hp.load());
-    lpPosition.setTargetValue (params->lp.load());
+    hpPosition.setTargetValue (params->highpass.load());
+    lpPosition.setTargetValue (params->lowpass.load());
 
     // The mappings below are computed again only when their control moved.
     delayTime.setTargetValue (delaySecondsOf (params->delay.load(), [] (float v) { return std::pow (v, kDelayExponent) * kMaxDelaySeconds; }));
@@ -211,18 +211,18 @@ void EnvelopeFollower::updateParameters()
     const float delaySamples = delaySeconds * delayLine.getSampleRate();
     delayLine.setDelaySamples (delaySamples >= 1.0f ? juce::jmax (0, (int) juce::jmin (delaySamples, 1.0e9f) - 1) : 0);
 
-    const float attack = attackSecondsOf (params->atk.load(), [] (float v) { return dsp::expCurve01 (v) * kAttackRangeSeconds + kAttackMinSeconds; });
+    const float attack = attackSecondsOf (params->attack.load(), [] (float v) { return dsp::expCurve01 (v) * kAttackRangeSeconds + kAttackMinSeconds; });
     if (! (attack == follower.getAttackTime()))
         follower.setAttackTime (attack);
-    const float release = releaseSecondsOf (params->rel.load(), [] (float v) { return dsp::expCurve01 (v) * kReleaseRangeSeconds + kReleaseMinSeconds; });
+    const float release = releaseSecondsOf (params->release.load(), [] (float v) { return dsp::expCurve01 (v) * kReleaseRangeSeconds + kReleaseMinSeconds; });
     if (! (release == follower.getReleaseTime()))
         follower.setReleaseTime (release);
 
     gainRamp.setTargetValue (gainOf (params->gain.load() * kMaxGainDb, [] (float db) { return dsp::gainFromDecibels (db); }));
 
-    amountRamp.setTargetValue (params->amp.load());
+    amountRamp.setTargetValue (params->amount.load());
 
-    const float s = params->smth.load();
+    const float s = params->smoothing.load();
     if (s == 0.0f)
     {
         postA = 0.0f;
@@ -234,7 +234,7 @@ void EnvelopeFollower::updateParameters()
         postB = 1.0f - postA;
     }
 
-    sideChain = params->sc.load();
+    sideChain = params->sideChain.load();
 
     if (hpPosition.isSmoothing())
         highpass.setCutoff (highpassCutoff (hpPosition.getNextValue()));
@@ -413,7 +413,7 @@ inline void EnvelopeFollower::followBlock (float* y, juce::dsp::AudioBlock<float
             y[i] = lastStep (chain.follow (rk), oneLoop.gain[0], oneLoop.amount[0], invert);
         }
     };
-    if (params->inv.load())
+    if (params->invert.load())
         run (std::true_type {});
     else
         run (std::false_type {});
@@ -489,7 +489,7 @@ void EnvelopeFollower::lastSteps (float* y, int n) noexcept
 {
     if (! gainRamp.isSmoothing() && ! amountRamp.isSmoothing())
     {
-        scaleClipAndWeigh (y, n, gainRamp.getTargetValue(), amountRamp.getTargetValue(), params->inv.load());
+        scaleClipAndWeigh (y, n, gainRamp.getTargetValue(), amountRamp.getTargetValue(), params->invert.load());
         return;
     }
 
@@ -507,7 +507,7 @@ void EnvelopeFollower::lastSteps (float* y, int n) noexcept
     else
         juce::FloatVectorOperations::multiply (y, amountRamp.getTargetValue(), n);
 
-    if (params->inv.load())
+    if (params->invert.load())
     {
         juce::FloatVectorOperations::negate (y, y, n);
         juce::FloatVectorOperations::add (y, 1.0f, n);
@@ -518,7 +518,7 @@ void EnvelopeFollower::buildParameterIds (EnvelopeFollowerParams& block, int fol
 {
     block.ids.clear();
     for (int f = 0; f < EnvelopeFollowerParams::numFields; ++f)
-        block.ids.add (dsp::ParameterIds::envelopeFollower (followerIndex, (EnvelopeFollowerParams::Control) f));
+        block.ids.add (dsp::ParameterIds::envelopeFollower (followerIndex, (EnvelopeFollowerParams::Field) f));
 }
 
 } // namespace mbfx::engine::mod

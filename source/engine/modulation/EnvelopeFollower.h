@@ -16,35 +16,24 @@ namespace mbfx::engine::mod
 struct EnvelopeFollowerParams
 {
     // Positions of the fields in the ID list.
-    using Control = dsp::ParameterIds::EnvelopeControl;
-    enum Field
-    {
-        hpField = (int) Control::highpass,
-        lpField = (int) Control::lowpass,
-        atkField = (int) Control::attack,
-        relField = (int) Control::release,
-        gainField = (int) Control::gain,
-        smthField = (int) Control::smooth,
-        ampField = (int) Control::amount,
-        delayField = (int) Control::delay,
-        invField = (int) Control::invert,
-        scField = (int) Control::sideChain,
-        numFields = dsp::ParameterIds::numEnvelopeControls
-    };
+    using Field = dsp::ParameterIds::EnvelopeControl;
+    static constexpr int numFields = dsp::ParameterIds::numEnvelopeControls;
 
-    // Stores a plain value into the field at list position k and marks the block dirty.
+    // Stores a plain value into the field at list position k and marks the block dirty;
+    // positions outside the list change nothing.
     void setField (int k, float value);
+    void setField (Field field, float value)   { setField ((int) field, value); }
 
-    std::atomic<float> hp { 0.0f };
-    std::atomic<float> lp { 0.0f };
-    std::atomic<float> atk { 0.0f };
-    std::atomic<float> rel { 0.0f };
+    std::atomic<float> highpass { 0.0f };
+    std::atomic<float> lowpass { 0.0f };
+    std::atomic<float> attack { 0.0f };
+    std::atomic<float> release { 0.0f };
     std::atomic<float> gain { 0.0f };
-    std::atomic<bool> inv { false };
-    std::atomic<bool> sc { false };
-    std::atomic<float> amp { 0.0f };
+    std::atomic<bool> invert { false };
+    std::atomic<bool> sideChain { false };
+    std::atomic<float> amount { 0.0f };
     std::atomic<float> delay { 0.0f };
-    std::atomic<float> smth { 0.0f };
+    std::atomic<float> smoothing { 0.0f };
     std::atomic<bool> dirty { true };
     juce::StringArray ids;
 };

@@ -72,8 +72,8 @@ void FeedbackDelayBase::setFeedbackTarget (const juce::dsp::AudioBlock<float>& l
                                            const bool laneActive[5], int numSamples, float laneLow, float laneHigh,
                                            float knobLow, float knobHigh) noexcept
 {
-    const float knob = params.knob3.load (std::memory_order_relaxed);
-    const float f = laneActive[2] ? readKnobWithLane (knob, lanes, laneActive, 2, numSamples, laneLow, laneHigh)
+    const float knob = params.knobValue (Knob::feedback);
+    const float f = laneActive[Knob::feedback] ? readKnobWithLane (knob, lanes, laneActive, Knob::feedback, numSamples, laneLow, laneHigh)
                                   : juce::jlimit (knobLow, knobHigh, knob);
     dsp::setTargetIfChanged (feedback, f);
 }

@@ -13,6 +13,9 @@ namespace mbfx::nodes::delay
 class FeedbackDelayBase : public EffectNode
 {
 public:
+    // The knob this base reads itself (knob3); each delay names all of its own knobs.
+    struct Knob { enum : int { feedback = 2 }; };
+
     ~FeedbackDelayBase() override;
 
     // Stores the process spec, creates the rings, the time glide and the tone filter (its

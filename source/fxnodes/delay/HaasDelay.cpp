@@ -51,8 +51,8 @@ void HaasDelay::reset()
 
 void HaasDelay::updateDelayTimes (const FxNodeParams& params) noexcept
 {
-    times[0] = delayOfKnob (params.knob1.load (std::memory_order_relaxed));
-    times[1] = delayOfKnob (params.knob2.load (std::memory_order_relaxed));
+    times[0] = delayOfKnob (params.knobValue (Knob::leftDelay));
+    times[1] = delayOfKnob (params.knobValue (Knob::rightDelay));
 
     if (coefficientsPending)
         glide.startAt (times[0], times[1]);
@@ -63,7 +63,7 @@ void HaasDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, con
 {
     updateDelayTimes (params);
 
-    const float v = readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.999999f);
+    const float v = readKnobWithLane (params, lanes, laneActive, Knob::gain, numSamples, 0.0001f, 0.999999f);
     dsp::setTargetIfChanged (gain, gainKnobToLinear (v));
 
     coefficientsPending = false;

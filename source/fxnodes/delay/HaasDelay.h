@@ -10,6 +10,9 @@ namespace mbfx::nodes::delay
 class HaasDelay : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { leftDelay, rightDelay, gain }; };
+
     HaasDelay();
     ~HaasDelay() override;
 

@@ -5,18 +5,8 @@
 #include "dsp/StateFlush.h"
 #include "dsp/TanhApprox.h"
 
-
 namespace mbfx::nodes::delay
 {
-
-namespace
-{
-    constexpr float kInputScale = 0.25f;   // headroom in the loop
-    constexpr float kOutputScale = 4.1f;
-    constexpr float kLaneTimeMax = 0.999999f;
-    constexpr float kWidthRatio = 0.9f;    // right time over left time with width on
-    constexpr float kCrossFeedback = 0.78f, kSelfFeedback = 0.33f;
-}
 
 MultiTapDelay::MultiTapDelay()
 {
@@ -68,10 +58,10 @@ void MultiTapDelay::reset()
 
 void MultiTapDelay::updateDelayTimes (const FxNodeParams& params) noexcept
 {
-    const bool synced = params.button1.load (std::memory_order_relaxed) > 0.5f;
-    width = params.button2.load (std::memory_order_relaxed) > 0.5f;
+    const bool synced = params.buttonValue (Toggle::sync) > 0.5f;
+    width = params.buttonValue (Toggle::width) > 0.5f;
 
-    const float t = timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
+    const float t = timeFromKnob (params.knobValue (Knob::time), synced, bpm);
     const float t2 = width ? t * kWidthRatio : t;
 
     if (t != time || t2 != rightTime)
@@ -90,15 +80,15 @@ void MultiTapDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
 {
     updateDelayTimes (params);
 
-    const float k = readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0001f, 0.999999f);
+    const float k = readKnobWithLane (params, lanes, laneActive, Knob::spread, numSamples, 0.0001f, 0.999999f);
     dsp::setTargetIfChanged (spread, spreadRatio (k));
 
     const float fb = juce::jlimit (0.0001f, 0.999999f,
-                                   readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.999999f));
+                                   readKnobWithLane (params, lanes, laneActive, Knob::feedback, numSamples, 0.0001f, 0.999999f));
     dsp::setTargetIfChanged (feedback, fb);
 
-    const float v = readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0001f, 0.9999f);
-    tone.setTonePosition (v, params.button4.load (std::memory_order_relaxed) > 0.5f);
+    const float v = readKnobWithLane (params, lanes, laneActive, Knob::cutoff, numSamples, 0.0001f, 0.9999f);
+    tone.setTonePosition (v, params.buttonValue (Toggle::highpass) > 0.5f);
 
     tone.update (coefficientsPending);
     coefficientsPending = false;
@@ -113,7 +103,7 @@ void MultiTapDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes,
     // Lane 1 moves both times by its signed square.
     juce::FloatVectorOperations::fill (t1, rightTime, numSamples);
 
-    if (laneActive[0])
+    if (laneActive[Knob::time])
         addFirstLaneToTimes (lanes, numSamples, time, t0, t1, kLaneTimeMax);
     else
         juce::FloatVectorOperations::fill (t0, time, numSamples);

@@ -3,25 +3,16 @@
 namespace mbfx::nodes::delay
 {
 
-namespace
-{
-    constexpr float kLaneTimeMax = 0.999999f;
-    constexpr float kFeedbackMin = 0.0001f, kFeedbackMax = 0.999999f;
-
-    // Make-up 4, feedback gain up to 1.08, the feedback crossing to the other channel.
-    const FeedbackDelayBase::LoopSettings kLoop { 4.0f, 1.08f, { 25.0f, 1500.0f, 200.0f, 18000.0f }, true };
-}
-
 PingPongDelay::PingPongDelay() : FeedbackDelayBase (kLoop) {}
 
 PingPongDelay::~PingPongDelay() = default;
 
 void PingPongDelay::updateDelayTimes (const FxNodeParams& params) noexcept
 {
-    const float ping = timeFromKnob (params.knob1.load (std::memory_order_relaxed),
-                                     params.button1.load (std::memory_order_relaxed) > 0.0f, bpm);
-    const float pong = timeFromKnob (params.knob2.load (std::memory_order_relaxed),
-                                     params.button2.load (std::memory_order_relaxed) > 0.0f, bpm);
+    const float ping = timeFromKnob (params.knobValue (Knob::ping),
+                                     params.buttonValue (Toggle::pingSync) > 0.0f, bpm);
+    const float pong = timeFromKnob (params.knobValue (Knob::pong),
+                                     params.buttonValue (Toggle::pongSync) > 0.0f, bpm);
     storeTimes (ping, pong);
 }
 
@@ -32,10 +23,10 @@ void PingPongDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
 
     setFeedbackTarget (lanes, params, laneActive, numSamples, kFeedbackMin, kFeedbackMax, kFeedbackMin, kFeedbackMax);
 
-    float v = params.knob4.load (std::memory_order_relaxed);
-    if (laneActive[3])
-        v = 0.0001f + 0.99989897f * (v + laneMaximum (lanes, 3, numSamples));
-    tone.setTonePosition (v, params.button4.load (std::memory_order_relaxed) > 0.0f);
+    float v = params.knobValue (Knob::cutoff);
+    if (laneActive[Knob::cutoff])
+        v = 0.0001f + 0.99989897f * (v + laneMaximum (lanes, Knob::cutoff, numSamples));
+    tone.setTonePosition (v, params.buttonValue (Toggle::highpass) > 0.0f);
 
     finishParameterUpdate();
 }

@@ -11,10 +11,21 @@ namespace mbfx::nodes::delay
 class PingPongDelay : public FeedbackDelayBase
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { ping, pong, feedback, cutoff }; };
+    struct Toggle { enum : int { pingSync, pongSync, highpass = 3 }; };
+
     PingPongDelay();
     ~PingPongDelay() override;
 
 private:
+    // The node's tuning, in class scope so that its room compiles as one unit.
+    static constexpr float kLaneTimeMax = 0.999999f;
+    static constexpr float kFeedbackMin = 0.0001f, kFeedbackMax = 0.999999f;
+
+    // Make-up 4, feedback gain up to 1.08, the feedback crossing to the other channel.
+    static inline const FeedbackDelayBase::LoopSettings kLoop { 4.0f, 1.08f, { 25.0f, 1500.0f, 200.0f, 18000.0f }, true };
+
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
     void updateDelayTimes (const FxNodeParams& params) noexcept;

@@ -10,16 +10,6 @@
 namespace mbfx::nodes::delay
 {
 
-namespace
-{
-    constexpr float kFeedbackLaneMin = 0.0001f, kFeedbackLaneMax = 0.999999f;
-    constexpr float kWindowSpan = 2046.0f; // table entries covered by one segment
-    constexpr int kExtraReverseSamples = 5000;
-
-    // Make-up 4.1, feedback gain up to 1.05.
-    const FeedbackDelayBase::LoopSettings kLoop { 4.1f, 1.05f, { 25.0f, 1500.0f, 200.0f, 18000.0f }, false };
-}
-
 ReverseDelay::ReverseDelay()
     : FeedbackDelayBase (kLoop)
 {
@@ -59,9 +49,9 @@ void ReverseDelay::reset()
 
 void ReverseDelay::updateDelayTimes (const FxNodeParams& params) noexcept
 {
-    const bool synced = params.button1.load (std::memory_order_relaxed) > 0.0f;
-    const float offsetKnob = params.knob2.load (std::memory_order_relaxed);
-    const float left = timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
+    const bool synced = params.buttonValue (Toggle::sync) > 0.0f;
+    const float offsetKnob = params.knobValue (Knob::offset);
+    const float left = timeFromKnob (params.knobValue (Knob::time), synced, bpm);
     storeTimes (left, left * offsetRatio (offsetKnob));
     offsetActive = offsetKnob != 0.5f;
 }
@@ -71,13 +61,13 @@ void ReverseDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, 
 {
     updateDelayTimes (params);
 
-    dsp::setTargetIfChanged (crossFeedback, params.button3.load (std::memory_order_relaxed));
+    dsp::setTargetIfChanged (crossFeedback, params.buttonValue (Toggle::crossFeedback));
     setFeedbackTarget (lanes, params, laneActive, numSamples, kFeedbackLaneMin, kFeedbackLaneMax, 0.01f, 1.0f);
 
-    float v = params.knob4.load (std::memory_order_relaxed);
-    if (laneActive[3])
-        v = 0.0001f + 0.99979997f * (v + laneMaximum (lanes, 3, numSamples));
-    tone.setTonePosition (v, params.button4.load (std::memory_order_relaxed) > 0.0f);
+    float v = params.knobValue (Knob::cutoff);
+    if (laneActive[Knob::cutoff])
+        v = 0.0001f + 0.99979997f * (v + laneMaximum (lanes, Knob::cutoff, numSamples));
+    tone.setTonePosition (v, params.buttonValue (Toggle::highpass) > 0.0f);
 
     finishParameterUpdate();
 }
@@ -90,9 +80,9 @@ void ReverseDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, 
     const float left = times[0], right = times[1];
 
     // Right time with lane 2 taken linearly (0.3 x the lane), before lane 1 acts on both.
-    if (laneActive[1])
+    if (laneActive[Knob::offset])
     {
-        const float* m = laneData (lanes, 1);
+        const float* m = laneData (lanes, Knob::offset);
         for (int j = 0; j < numSamples; ++j)
             t1[j] = juce::jlimit (kMinTimeSeconds, kMaxTimeSeconds, right + 0.3f * m[j]);
     }
@@ -101,7 +91,7 @@ void ReverseDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, 
         juce::FloatVectorOperations::fill (t1, right, numSamples);
     }
 
-    if (laneActive[0])
+    if (laneActive[Knob::time])
         addFirstLaneToTimes (lanes, numSamples, left, t0, t1, kMaxTimeSeconds);
     else
         juce::FloatVectorOperations::fill (t0, left, numSamples);

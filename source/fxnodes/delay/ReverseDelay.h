@@ -11,6 +11,10 @@ namespace mbfx::nodes::delay
 class ReverseDelay : public FeedbackDelayBase
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { time, offset, feedback, cutoff }; };
+    struct Toggle { enum : int { sync, crossFeedback = 2, highpass }; };
+
     ReverseDelay();
     ~ReverseDelay() override;
 
@@ -30,6 +34,14 @@ public:
     int segmentPosition (int channel) const noexcept { return segmentPos[channel]; }
 
 private:
+    // The node's tuning, in class scope so that its room compiles as one unit.
+    static constexpr float kFeedbackLaneMin = 0.0001f, kFeedbackLaneMax = 0.999999f;
+    static constexpr float kWindowSpan = 2046.0f; // table entries covered by one segment
+    static constexpr int kExtraReverseSamples = 5000;
+
+    // Make-up 4.1, feedback gain up to 1.05.
+    static inline const FeedbackDelayBase::LoopSettings kLoop { 4.1f, 1.05f, { 25.0f, 1500.0f, 200.0f, 18000.0f }, false };
+
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
     void updateDelayTimes (const FxNodeParams& params) noexcept;

@@ -3,23 +3,15 @@
 namespace mbfx::nodes::delay
 {
 
-namespace
-{
-    constexpr float kLaneTimeMax = 0.999999f;
-
-    // Make-up 4, feedback gain up to 1.08.
-    const FeedbackDelayBase::LoopSettings kLoop { 4.0f, 1.08f, { 25.0f, 1500.0f, 250.0f, 17000.0f }, false };
-}
-
 SimpleDelay::SimpleDelay() : FeedbackDelayBase (kLoop) {}
 
 SimpleDelay::~SimpleDelay() = default;
 
 void SimpleDelay::updateDelayTimes (const FxNodeParams& params) noexcept
 {
-    const bool synced = params.button1.load (std::memory_order_relaxed) > 0.0f;
-    const float left = timeFromKnob (params.knob1.load (std::memory_order_relaxed), synced, bpm);
-    const float right = left * offsetRatio (params.knob2.load (std::memory_order_relaxed));
+    const bool synced = params.buttonValue (Toggle::sync) > 0.0f;
+    const float left = timeFromKnob (params.knobValue (Knob::time), synced, bpm);
+    const float right = left * offsetRatio (params.knobValue (Knob::offset));
     storeTimes (left, right);
 }
 
@@ -28,13 +20,13 @@ void SimpleDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes, c
 {
     updateDelayTimes (params);
 
-    dsp::setTargetIfChanged (crossFeedback, params.button3.load (std::memory_order_relaxed));
+    dsp::setTargetIfChanged (crossFeedback, params.buttonValue (Toggle::crossFeedback));
     setFeedbackTarget (lanes, params, laneActive, numSamples, 0.0001f, 0.9999f, 0.01f, 1.0f);
 
-    float v = params.knob4.load (std::memory_order_relaxed);
-    if (laneActive[3])
-        v += laneMaximum (lanes, 3, numSamples);
-    tone.setTonePosition (v, params.button4.load (std::memory_order_relaxed) > 0.0f);
+    float v = params.knobValue (Knob::cutoff);
+    if (laneActive[Knob::cutoff])
+        v += laneMaximum (lanes, Knob::cutoff, numSamples);
+    tone.setTonePosition (v, params.buttonValue (Toggle::highpass) > 0.0f);
 
     finishParameterUpdate();
 }
@@ -47,10 +39,10 @@ void SimpleDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, c
     const float left = times[0], right = times[1];
 
     // Right time with lane 2 (0.3 x its signed square), before lane 1 acts on both.
-    if (laneActive[1])
+    if (laneActive[Knob::offset])
     {
-        const float sign = signedSquareSign (lanes, 1, numSamples);
-        const float* m = laneData (lanes, 1);
+        const float sign = signedSquareSign (lanes, Knob::offset, numSamples);
+        const float* m = laneData (lanes, Knob::offset);
         for (int j = 0; j < numSamples; ++j)
             t1[j] = juce::jlimit (kMinTimeSeconds, kLaneTimeMax, right + 0.3f * sign * m[j] * m[j]);
     }
@@ -59,7 +51,7 @@ void SimpleDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, c
         juce::FloatVectorOperations::fill (t1, right, numSamples);
     }
 
-    if (laneActive[0])
+    if (laneActive[Knob::time])
         addFirstLaneToTimes (lanes, numSamples, left, t0, t1, kLaneTimeMax);
     else
         juce::FloatVectorOperations::fill (t0, left, numSamples);

@@ -74,7 +74,7 @@ void Compressor::setReleaseFromPosition (float v) noexcept
 void Compressor::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                    const bool laneActive[5], int numSamples)
 {
-    setRatio (params.button1.load (std::memory_order_relaxed) > 0.0f);
+    setRatio (params.buttonValue (Toggle::ratio) > 0.0f);
     DynamicsNodeBase::updateParameters (lanes, params, laneActive, numSamples);
 }
 
@@ -108,7 +108,7 @@ void Compressor::applyGain (const float* detector, float* left, float* right, in
 
 void Compressor::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    setRatio (toggleValues[0] > 0.0f);
+    setRatio (toggleValues[Toggle::ratio] > 0.0f);
     DynamicsNodeBase::setParametersNow (knobValues, toggleValues);
 }
 

@@ -11,6 +11,9 @@ namespace mbfx::nodes::dynamics
 class Compressor : public DynamicsNodeBase
 {
 public:
+    // The toggle by name (button1); the knobs are the shared ones of DynamicsNodeBase.
+    struct Toggle { enum : int { ratio }; };
+
     Compressor();
     ~Compressor() override;
 

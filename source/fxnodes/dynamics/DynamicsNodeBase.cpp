@@ -37,19 +37,19 @@ void DynamicsNodeBase::updateParameters (const juce::dsp::AudioBlock<float>& lan
     const bool recomputeAll = coefficientsPending;
     const auto& b = timeKnobBounds;
 
-    thresholdSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
+    thresholdSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::threshold, numSamples, 0.0f, 1.0f));
     if (recomputeAll || thresholdSmoother.isSmoothing())
         setThresholdFromPosition (thresholdSmoother.getNextValue());
 
-    attackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, b.attackLow, b.attackHigh));
+    attackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::attack, numSamples, b.attackLow, b.attackHigh));
     if (recomputeAll || attackSmoother.isSmoothing())
         setAttackFromPosition (attackSmoother.getNextValue());
 
-    releaseSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, b.releaseLow, b.releaseHigh));
+    releaseSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::release, numSamples, b.releaseLow, b.releaseHigh));
     if (recomputeAll || releaseSmoother.isSmoothing())
         setReleaseFromPosition (releaseSmoother.getNextValue());
 
-    makeupSmoother.setTargetValue (gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f)));
+    makeupSmoother.setTargetValue (gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, Knob::gain, numSamples, 0.0f, 1.0f)));
 
     coefficientsPending = false;
 }
@@ -68,14 +68,14 @@ void DynamicsNodeBase::setParametersNow (std::array<float, 5> knobValues, std::a
 {
     juce::ignoreUnused (toggleValues);
 
-    thresholdSmoother.setCurrentAndTargetValue (knobValues[0]);
-    attackSmoother.setCurrentAndTargetValue (knobValues[1]);
-    releaseSmoother.setCurrentAndTargetValue (knobValues[2]);
-    makeupSmoother.setCurrentAndTargetValue (gainKnobToLinear (knobValues[3]));
+    thresholdSmoother.setCurrentAndTargetValue (knobValues[Knob::threshold]);
+    attackSmoother.setCurrentAndTargetValue (knobValues[Knob::attack]);
+    releaseSmoother.setCurrentAndTargetValue (knobValues[Knob::release]);
+    makeupSmoother.setCurrentAndTargetValue (gainKnobToLinear (knobValues[Knob::gain]));
 
-    setThresholdFromPosition (knobValues[0]);
-    setAttackFromPosition (knobValues[1]);
-    setReleaseFromPosition (knobValues[2]);
+    setThresholdFromPosition (knobValues[Knob::threshold]);
+    setAttackFromPosition (knobValues[Knob::attack]);
+    setReleaseFromPosition (knobValues[Knob::release]);
 }
 
 } // namespace mbfx::nodes::dynamics

@@ -13,6 +13,9 @@ namespace mbfx::nodes::dynamics
 class DynamicsNodeBase : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { threshold, attack, release, gain }; };
+
     ~DynamicsNodeBase() override;
 
     // Ramps of the smoothers and the detector block; then reset().

@@ -96,15 +96,15 @@ void EnvelopeShaper::initDetectorCoefficients() noexcept
 void EnvelopeShaper::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                           const bool laneActive[5], int numSamples)
 {
-    attackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
+    attackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::attack, numSamples, 0.0f, 1.0f));
     if (attackSmoother.isSmoothing())
         updateAttackCoefficients();
 
-    sustainSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
+    sustainSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::sustain, numSamples, 0.0f, 1.0f));
     if (sustainSmoother.isSmoothing())
         updateSustainCoefficients();
 
-    gainSmoother.setTargetValue (gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.00001f, 0.999999f)));
+    gainSmoother.setTargetValue (gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, Knob::gain, numSamples, 0.00001f, 0.999999f)));
 }
 
 void EnvelopeShaper::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
@@ -158,9 +158,9 @@ void EnvelopeShaper::setParametersNow (std::array<float, 5> knobValues, std::arr
 {
     juce::ignoreUnused (toggleValues);
 
-    attackSmoother.setCurrentAndTargetValue (knobValues[0]);
-    sustainSmoother.setCurrentAndTargetValue (knobValues[1]);
-    gainSmoother.setCurrentAndTargetValue (gainKnobToLinear (knobValues[2]));
+    attackSmoother.setCurrentAndTargetValue (knobValues[Knob::attack]);
+    sustainSmoother.setCurrentAndTargetValue (knobValues[Knob::sustain]);
+    gainSmoother.setCurrentAndTargetValue (gainKnobToLinear (knobValues[Knob::gain]));
 
     updateAttackCoefficients();
     updateSustainCoefficients();

@@ -13,6 +13,9 @@ namespace mbfx::nodes::dynamics
 class EnvelopeShaper : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { attack, sustain, gain }; };
+
     EnvelopeShaper();
     ~EnvelopeShaper() override;
 

@@ -53,11 +53,11 @@ void CombFilter::reset()
 void CombFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                       const bool laneActive[5], int numSamples)
 {
-    crossFeedback = params.button3.load (std::memory_order_relaxed) > 0.5f;
+    crossFeedback = params.buttonValue (Toggle::crossFeedback) > 0.5f;
 
     // The two delay controls per sample: knob plus lane, clipped, then slewed.
-    const float knobs[2] = { params.knob1.load (std::memory_order_relaxed),
-                             params.knob2.load (std::memory_order_relaxed) };
+    const float knobs[2] = { params.knobValue (Knob::delay1),
+                             params.knobValue (Knob::delay2) };
 
     const float rise = delayFollower.riseCoefficient;
     const float fall = delayFollower.fallCoefficient;
@@ -107,10 +107,10 @@ void CombFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, co
     dsp::flushStateToZero (delayFollower.state[0]);
     dsp::flushStateToZero (delayFollower.state[1]);
 
-    dsp::setTargetIfChanged (fb, readKnobWithLane (params, lanes, laneActive, 2, numSamples, fbLaneLow, fbLaneHigh));
+    dsp::setTargetIfChanged (fb, readKnobWithLane (params, lanes, laneActive, Knob::feedback, numSamples, fbLaneLow, fbLaneHigh));
 
-    const float w = toneLow + 0.79999995f * params.knob4.load (std::memory_order_relaxed);
-    dsp::setTargetIfChanged (tone, readKnobWithLane (w, lanes, laneActive, 3, numSamples, toneLow, toneHigh));
+    const float w = toneLow + 0.79999995f * params.knobValue (Knob::tone);
+    dsp::setTargetIfChanged (tone, readKnobWithLane (w, lanes, laneActive, Knob::tone, numSamples, toneLow, toneHigh));
 }
 
 void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
@@ -242,13 +242,13 @@ void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, cons
 
 void CombFilter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    crossFeedback = toggleValues[2] > 0.5f;
+    crossFeedback = toggleValues[Toggle::crossFeedback] > 0.5f;
 
     for (int c = 0; c < 2; ++c)
-        delayFollower.state[c] = juce::jlimit (delayControlLow, delayControlHigh, knobValues[(size_t) c]);
+        delayFollower.state[c] = juce::jlimit (delayControlLow, delayControlHigh, knobValues[(size_t) (Knob::delay1 + c)]);
 
-    fb.setCurrentAndTargetValue (knobValues[2]);
-    tone.setCurrentAndTargetValue (toneLow + 0.79999995f * knobValues[3]);
+    fb.setCurrentAndTargetValue (knobValues[Knob::feedback]);
+    tone.setCurrentAndTargetValue (toneLow + 0.79999995f * knobValues[Knob::tone]);
 }
 
 } // namespace mbfx::nodes::filter

@@ -17,6 +17,10 @@ namespace mbfx::nodes::filter
 class CombFilter : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { delay1, delay2, feedback, tone }; };
+    struct Toggle { enum : int { crossFeedback = 2 }; };
+
     CombFilter();
     ~CombFilter() override;
 

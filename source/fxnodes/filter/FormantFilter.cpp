@@ -272,8 +272,8 @@ void FormantFilter::reset()
 void FormantFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                           const bool laneActive[5], int numSamples)
 {
-    const int speaker = speakerIndexFor (readKnobWithLane (params, lanes, laneActive, 2, numSamples, laneLow, laneHigh));
-    const int vowel = vowelIndexFor (readKnobWithLane (params, lanes, laneActive, 0, numSamples, laneLow, laneHigh));
+    const int speaker = speakerIndexFor (readKnobWithLane (params, lanes, laneActive, Knob::character, numSamples, laneLow, laneHigh));
+    const int vowel = vowelIndexFor (readKnobWithLane (params, lanes, laneActive, Knob::vowel, numSamples, laneLow, laneHigh));
 
     for (int i = 0; i < 3; ++i)
         targetHz[(size_t) i] = formantFrequency (vowel, speaker, i + 1);
@@ -281,8 +281,8 @@ void FormantFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
     for (int i = 0; i < 3; ++i)
         dsp::setTargetIfChanged (levels[(size_t) i], dsp::gainFromDecibels (formantLevelDb (vowel, i + 1)));
 
-    dsp::setTargetIfChanged (smooth, readKnobWithLane (params, lanes, laneActive, 1, numSamples, laneLow, laneHigh));
-    dsp::setTargetIfChanged (outputGain, gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, laneLow, laneHigh)));
+    dsp::setTargetIfChanged (smooth, readKnobWithLane (params, lanes, laneActive, Knob::smooth, numSamples, laneLow, laneHigh));
+    dsp::setTargetIfChanged (outputGain, gainKnobToLinear (readKnobWithLane (params, lanes, laneActive, Knob::gain, numSamples, laneLow, laneHigh)));
 }
 
 void FormantFilter::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
@@ -330,8 +330,8 @@ void FormantFilter::setParametersNow (std::array<float, 5> knobValues, std::arra
 {
     juce::ignoreUnused (toggleValues);
 
-    const int vowel = vowelIndexFor (knobValues[0]);
-    const int speaker = speakerIndexFor (knobValues[2]);
+    const int vowel = vowelIndexFor (knobValues[Knob::vowel]);
+    const int speaker = speakerIndexFor (knobValues[Knob::character]);
 
     for (int i = 0; i < 3; ++i)
     {
@@ -339,11 +339,11 @@ void FormantFilter::setParametersNow (std::array<float, 5> knobValues, std::arra
         levels[(size_t) i].setCurrentAndTargetValue (dsp::gainFromDecibels (formantLevelDb (vowel, i + 1)));
     }
 
-    smooth.setCurrentAndTargetValue (knobValues[1]);
+    smooth.setCurrentAndTargetValue (knobValues[Knob::smooth]);
     for (auto& band : bands)
-        band.setSmoothing (knobValues[1]);
+        band.setSmoothing (knobValues[Knob::smooth]);
 
-    outputGain.setCurrentAndTargetValue (gainKnobToLinear (knobValues[3]));
+    outputGain.setCurrentAndTargetValue (gainKnobToLinear (knobValues[Knob::gain]));
 }
 
 } // namespace mbfx::nodes::filter

@@ -67,6 +67,9 @@ void fillVowelFormantTable (VowelFormantTable& table) noexcept;
 class FormantFilter : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { vowel, smooth, character, gain }; };
+
     FormantFilter();
     ~FormantFilter() override;
 

@@ -30,10 +30,10 @@ void HighLowPass::reset()
 void HighLowPass::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                     const bool laneActive[5], int numSamples)
 {
-    const float hp = readKnobWithLane (params, lanes, laneActive, 0, numSamples, positionLaneLow, positionLaneHigh);
-    const float lp = readKnobWithLane (params, lanes, laneActive, 1, numSamples, positionLaneLow, positionLaneHigh);
+    const float hp = readKnobWithLane (params, lanes, laneActive, Knob::highpass, numSamples, positionLaneLow, positionLaneHigh);
+    const float lp = readKnobWithLane (params, lanes, laneActive, Knob::lowpass, numSamples, positionLaneLow, positionLaneHigh);
 
-    const float v = readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f);
+    const float v = readKnobWithLane (params, lanes, laneActive, Knob::gain, numSamples, 0.0f, 1.0f);
     dsp::setTargetIfChanged (gain, gainKnobToLinear (v));
 
     filters.update (hp, lp, coefficientsPending);
@@ -49,8 +49,8 @@ void HighLowPass::processSamples (const juce::dsp::AudioBlock<float>& block, con
 void HighLowPass::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
-    filters.setPositionsNow (knobValues[0], knobValues[1]);
-    gain.setCurrentAndTargetValue (gainKnobToLinear (juce::jlimit (0.0f, 1.0f, knobValues[2])));
+    filters.setPositionsNow (knobValues[Knob::highpass], knobValues[Knob::lowpass]);
+    gain.setCurrentAndTargetValue (gainKnobToLinear (juce::jlimit (0.0f, 1.0f, knobValues[Knob::gain])));
 }
 
 } // namespace mbfx::nodes::filter

@@ -12,6 +12,9 @@ namespace mbfx::nodes::filter
 class HighLowPass : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { highpass, lowpass, gain }; };
+
     HighLowPass();
     ~HighLowPass() override;
 

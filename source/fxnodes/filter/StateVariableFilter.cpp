@@ -45,7 +45,7 @@ void StateVariableFilter::updateParameters (const juce::dsp::AudioBlock<float>& 
     // Lane 2 drives the cutoff per sample, scaled by 0.99 in the lane block itself (a unit that
     // switches off hands the node the same lanes again, so the scaling then compounds).
     cutoffLane = nullptr;
-    if (laneActive != nullptr && laneActive[1] && lanes.getNumChannels() > 1
+    if (laneActive != nullptr && laneActive[Knob::cutoff] && lanes.getNumChannels() > 1
         && (int) lanes.getNumSamples() >= numSamples)
     {
         float* lane = lanes.getChannelPointer (1);
@@ -53,10 +53,10 @@ void StateVariableFilter::updateParameters (const juce::dsp::AudioBlock<float>& 
         cutoffLane = lane;
     }
 
-    cutoffControl = params.knob2.load (std::memory_order_relaxed);
+    cutoffControl = params.knobValue (Knob::cutoff);
 
-    dsp::setTargetIfChanged (reso, readKnobWithLane (params, lanes, laneActive, 2, numSamples, laneLow, laneHigh));
-    dsp::setTargetIfChanged (type, readKnobWithLane (params, lanes, laneActive, 0, numSamples, laneLow, laneHigh));
+    dsp::setTargetIfChanged (reso, readKnobWithLane (params, lanes, laneActive, Knob::resonance, numSamples, laneLow, laneHigh));
+    dsp::setTargetIfChanged (type, readKnobWithLane (params, lanes, laneActive, Knob::type, numSamples, laneLow, laneHigh));
 }
 
 void StateVariableFilter::updateTypeWeights (float t) noexcept
@@ -130,10 +130,10 @@ void StateVariableFilter::processSamples (const juce::dsp::AudioBlock<float>& bl
 void StateVariableFilter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     juce::ignoreUnused (toggleValues);
-    type.setCurrentAndTargetValue (knobValues[0]);
-    cutoffControl = knobValues[1];
-    cutoffPosition = juce::jlimit (0.0f, 1.0f, knobValues[1]);
-    reso.setCurrentAndTargetValue (knobValues[2]);
+    type.setCurrentAndTargetValue (knobValues[Knob::type]);
+    cutoffControl = knobValues[Knob::cutoff];
+    cutoffPosition = juce::jlimit (0.0f, 1.0f, knobValues[Knob::cutoff]);
+    reso.setCurrentAndTargetValue (knobValues[Knob::resonance]);
 }
 
 } // namespace mbfx::nodes::filter

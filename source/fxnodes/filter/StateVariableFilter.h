@@ -12,6 +12,9 @@ namespace mbfx::nodes::filter
 class StateVariableFilter : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { type, cutoff, resonance }; };
+
     StateVariableFilter();
     ~StateVariableFilter() override;
 

@@ -72,15 +72,15 @@ void Chorus::reset()
 void Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                         const bool laneActive[5], int numSamples)
 {
-    widthSmoother.setTargetValue (params.button2.load (std::memory_order_relaxed) > 0.0f ? 0.9f : 0.1f);
+    widthSmoother.setTargetValue (params.buttonValue (Toggle::width) > 0.0f ? 0.9f : 0.1f);
 
-    rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0001f, 0.9999f));
+    rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::rate, numSamples, 0.0001f, 0.9999f));
 
-    const float depth = readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0001f, 0.9999f);
+    const float depth = readKnobWithLane (params, lanes, laneActive, Knob::depth, numSamples, 0.0001f, 0.9999f);
     depthSmoother.setTargetValue (0.15f + 0.6f * dsp::expCurve01 (depth));
 
-    filters.update (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
-                    readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f),
+    filters.update (readKnobWithLane (params, lanes, laneActive, Knob::highpass, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, Knob::lowpass, numSamples, 0.0f, 1.0f),
                     coefficientsPending);
     coefficientsPending = false;
 }
@@ -325,12 +325,12 @@ void Chorus::clearLoopAfterBadSample() noexcept
 
 void Chorus::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.9f : 0.1f);
-    rateSmoother.setCurrentAndTargetValue (knobValues[0]);
-    depthSmoother.setCurrentAndTargetValue (0.15f + 0.6f * dsp::expCurve01 (knobValues[1]));
+    widthSmoother.setCurrentAndTargetValue (toggleValues[Toggle::width] > 0.0f ? 0.9f : 0.1f);
+    rateSmoother.setCurrentAndTargetValue (knobValues[Knob::rate]);
+    depthSmoother.setCurrentAndTargetValue (0.15f + 0.6f * dsp::expCurve01 (knobValues[Knob::depth]));
 
-    setClockRateFromPosition (knobValues[0], kRateMinHz, kRateMaxHz);
-    filters.setPositionsNow (knobValues[2], knobValues[3]);
+    setClockRateFromPosition (knobValues[Knob::rate], kRateMinHz, kRateMaxHz);
+    filters.setPositionsNow (knobValues[Knob::highpass], knobValues[Knob::lowpass]);
 }
 
 } // namespace mbfx::nodes::modulation

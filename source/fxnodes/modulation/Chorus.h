@@ -16,6 +16,10 @@ namespace mbfx::nodes::modulation
 class Chorus : public LfoNodeBase
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { rate, depth, highpass, lowpass }; };
+    struct Toggle { enum : int { width = 1 }; };
+
     Chorus();
     ~Chorus() override;
 

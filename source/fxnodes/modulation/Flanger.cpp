@@ -6,27 +6,6 @@
 namespace mbfx::nodes::modulation
 {
 
-namespace
-{
-    constexpr float kInputFactor = 0.25f;
-    constexpr float kOutputFactor = 4.0f;
-
-    constexpr float kRateRampSeconds = 0.0005f;
-    constexpr float kDepthRampSeconds = 0.005f;
-    constexpr float kWidthRampSeconds = 0.0005f;
-    constexpr float kFeedbackRampSeconds = 0.0005f;
-    constexpr float kSignRampSeconds = 0.0005f;
-    constexpr float kDelayRampSeconds = 0.003f;
-
-    constexpr float kRateMinHz = 0.07f, kRateMaxHz = 10.0f;
-    constexpr float kLoopHighpassHz = 500.0f;
-    constexpr float kLoopLowpassHz = 13800.0f;
-    constexpr float kLoopLowpassRatio = 0.4999f;
-
-    // Per-sample glide of the sweep amount toward its block value (time constant ~333 samples).
-    constexpr float kSweepGlide = 0.997f;
-}
-
 Flanger::Flanger()
     : LfoNodeBase (kInputFactor, kOutputFactor)
 {
@@ -71,27 +50,27 @@ void Flanger::reset()
 void Flanger::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                          const bool laneActive[5], int numSamples)
 {
-    widthSmoother.setTargetValue (params.button2.load (std::memory_order_relaxed) > 0.0f ? 0.7f : 0.0f);
+    widthSmoother.setTargetValue (params.buttonValue (Toggle::width) > 0.0f ? 0.7f : 0.0f);
     clock.stereoOffset.store (0.5f * widthSmoother.getNextValue());
 
-    signSmoother.setTargetValue (params.button3.load (std::memory_order_relaxed) > 0.0f ? -1.0f : 1.0f);
+    signSmoother.setTargetValue (params.buttonValue (Toggle::invert) > 0.0f ? -1.0f : 1.0f);
 
-    rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0001f, 0.999999f));
+    rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::rate, numSamples, 0.0001f, 0.999999f));
 
     if (rateSmoother.isSmoothing() || coefficientsPending)
         setClockRateFromPosition (rateSmoother.getNextValue(), kRateMinHz, kRateMaxHz);
 
-    depthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.00001f, 0.999999f));
+    depthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::depth, numSamples, 0.00001f, 0.999999f));
 
-    if (laneActive[2])
-        feedbackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0001f, 0.999999f));
+    if (laneActive[Knob::feedback])
+        feedbackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::feedback, numSamples, 0.0001f, 0.999999f));
     else
-        feedbackSmoother.setTargetValue (juce::jlimit (0.0001f, 0.99999f, params.knob3.load (std::memory_order_relaxed)));
+        feedbackSmoother.setTargetValue (juce::jlimit (0.0001f, 0.99999f, params.knobValue (Knob::feedback)));
 
-    if (laneActive[3])
-        delaySmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0001f, 0.999999f));
+    if (laneActive[Knob::delay])
+        delaySmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::delay, numSamples, 0.0001f, 0.999999f));
     else
-        delaySmoother.setTargetValue (0.1f + 0.899999f * params.knob4.load (std::memory_order_relaxed));
+        delaySmoother.setTargetValue (0.1f + 0.899999f * params.knobValue (Knob::delay));
 
     coefficientsPending = false;
 }
@@ -171,12 +150,12 @@ void Flanger::clearLoopAfterBadSample() noexcept
 
 void Flanger::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.7f : 0.0f);
-    signSmoother.setCurrentAndTargetValue (toggleValues[2] > 0.0f ? -1.0f : 1.0f);
-    rateSmoother.setCurrentAndTargetValue (juce::jlimit (0.0001f, 0.999999f, knobValues[0]));
-    depthSmoother.setCurrentAndTargetValue (juce::jlimit (0.00001f, 0.999999f, knobValues[1]));
-    feedbackSmoother.setCurrentAndTargetValue (juce::jlimit (0.0001f, 0.99999f, knobValues[2]));
-    delaySmoother.setCurrentAndTargetValue (0.1f + 0.899999f * knobValues[3]);
+    widthSmoother.setCurrentAndTargetValue (toggleValues[Toggle::width] > 0.0f ? 0.7f : 0.0f);
+    signSmoother.setCurrentAndTargetValue (toggleValues[Toggle::invert] > 0.0f ? -1.0f : 1.0f);
+    rateSmoother.setCurrentAndTargetValue (juce::jlimit (0.0001f, 0.999999f, knobValues[Knob::rate]));
+    depthSmoother.setCurrentAndTargetValue (juce::jlimit (0.00001f, 0.999999f, knobValues[Knob::depth]));
+    feedbackSmoother.setCurrentAndTargetValue (juce::jlimit (0.0001f, 0.99999f, knobValues[Knob::feedback]));
+    delaySmoother.setCurrentAndTargetValue (0.1f + 0.899999f * knobValues[Knob::delay]);
 
     setClockRateFromPosition (rateSmoother.getTargetValue(), kRateMinHz, kRateMaxHz);
 

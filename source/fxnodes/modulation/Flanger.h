@@ -14,6 +14,10 @@ namespace mbfx::nodes::modulation
 class Flanger : public LfoNodeBase
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { rate, depth, feedback, delay }; };
+    struct Toggle { enum : int { width = 1, invert }; };
+
     Flanger();
     ~Flanger() override;
 
@@ -29,6 +33,25 @@ public:
     static constexpr float maxReadDelay = (float) (ringLength - 2);
 
 private:
+    // The node's tuning, in class scope so that its room compiles as one unit.
+    static constexpr float kInputFactor = 0.25f;
+    static constexpr float kOutputFactor = 4.0f;
+
+    static constexpr float kRateRampSeconds = 0.0005f;
+    static constexpr float kDepthRampSeconds = 0.005f;
+    static constexpr float kWidthRampSeconds = 0.0005f;
+    static constexpr float kFeedbackRampSeconds = 0.0005f;
+    static constexpr float kSignRampSeconds = 0.0005f;
+    static constexpr float kDelayRampSeconds = 0.003f;
+
+    static constexpr float kRateMinHz = 0.07f, kRateMaxHz = 10.0f;
+    static constexpr float kLoopHighpassHz = 500.0f;
+    static constexpr float kLoopLowpassHz = 13800.0f;
+    static constexpr float kLoopLowpassRatio = 0.4999f;
+
+    // Per-sample glide of the sweep amount toward its block value (time constant ~333 samples).
+    static constexpr float kSweepGlide = 0.997f;
+
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,

@@ -10,21 +10,6 @@
 namespace mbfx::nodes::modulation
 {
 
-namespace
-{
-    constexpr float kInputFactor = 0.25f;
-    constexpr float kOutputFactor = 4.0f;
-
-    constexpr float kRateRampSeconds = 0.0005f;
-    constexpr float kDepthRampSeconds = 0.01f;
-    constexpr float kWidthRampSeconds = 0.0005f;
-    constexpr float kFeedbackRampSeconds = 0.0005f;
-
-    constexpr float kRateMinHz = 0.05f, kRateMaxHz = 10.0f;
-    constexpr float kHpMinHz = 250.0f, kHpMaxHz = 1000.0f;
-    constexpr float kLpMinHz = 300.0f, kLpTopHz = 13000.0f;
-}
-
 Phaser::Phaser()
     : LfoNodeBase (kInputFactor, kOutputFactor)
 {
@@ -73,22 +58,22 @@ void Phaser::clearStageStates() noexcept
 void Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                         const bool laneActive[5], int numSamples)
 {
-    widthSmoother.setTargetValue (params.button2.load (std::memory_order_relaxed) > 0.0f ? 0.9f : 0.0f);
+    widthSmoother.setTargetValue (params.buttonValue (Toggle::width) > 0.0f ? 0.9f : 0.0f);
 
-    rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f));
+    rateSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::rate, numSamples, 0.0f, 1.0f));
 
     if (rateSmoother.isSmoothing() || coefficientsPending)
         setClockRateFromPosition (rateSmoother.getNextValue(), kRateMinHz, kRateMaxHz);
 
-    depthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
-    feedbackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.001f, 1.0f));
+    depthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::depth, numSamples, 0.0f, 1.0f));
+    feedbackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::feedback, numSamples, 0.001f, 1.0f));
 
     // The Cutoff position is clamped where it becomes a cutoff, not here.
-    float cutoff = params.knob4.load (std::memory_order_relaxed);
-    if (laneActive[3])
-        cutoff += laneMaximum (lanes, 3, numSamples);
+    float cutoff = params.knobValue (Knob::cutoff);
+    if (laneActive[Knob::cutoff])
+        cutoff += laneMaximum (lanes, Knob::cutoff, numSamples);
 
-    filters.setTonePosition (cutoff, params.button4.load (std::memory_order_relaxed) > 0.0f);
+    filters.setTonePosition (cutoff, params.buttonValue (Toggle::highpass) > 0.0f);
     filters.update (coefficientsPending);
     coefficientsPending = false;
 }
@@ -274,14 +259,14 @@ int Phaser::countdownAfter (int count, int steps) noexcept
 
 void Phaser::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    widthSmoother.setCurrentAndTargetValue (toggleValues[1] > 0.0f ? 0.9f : 0.0f);
-    rateSmoother.setCurrentAndTargetValue (knobValues[0]);
-    depthSmoother.setCurrentAndTargetValue (knobValues[1]);
-    feedbackSmoother.setCurrentAndTargetValue (knobValues[2]);
+    widthSmoother.setCurrentAndTargetValue (toggleValues[Toggle::width] > 0.0f ? 0.9f : 0.0f);
+    rateSmoother.setCurrentAndTargetValue (knobValues[Knob::rate]);
+    depthSmoother.setCurrentAndTargetValue (knobValues[Knob::depth]);
+    feedbackSmoother.setCurrentAndTargetValue (knobValues[Knob::feedback]);
 
-    const bool highpassMode = toggleValues[3] > 0.0f;
-    setClockRateFromPosition (knobValues[0], kRateMinHz, kRateMaxHz);
-    filters.setPositionsNow (highpassMode ? knobValues[3] : 0.0f, highpassMode ? 1.0f : knobValues[3]);
+    const bool highpassMode = toggleValues[Toggle::highpass] > 0.0f;
+    setClockRateFromPosition (knobValues[Knob::rate], kRateMinHz, kRateMaxHz);
+    filters.setPositionsNow (highpassMode ? knobValues[Knob::cutoff] : 0.0f, highpassMode ? 1.0f : knobValues[Knob::cutoff]);
 }
 
 } // namespace mbfx::nodes::modulation

@@ -15,6 +15,10 @@ namespace mbfx::nodes::modulation
 class Phaser : public LfoNodeBase
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { rate, depth, feedback, cutoff }; };
+    struct Toggle { enum : int { width = 1, highpass = 3 }; };
+
     Phaser();
     ~Phaser() override;
 
@@ -36,6 +40,19 @@ public:
     };
 
 private:
+    // The node's tuning, in class scope so that its room compiles as one unit.
+    static constexpr float kInputFactor = 0.25f;
+    static constexpr float kOutputFactor = 4.0f;
+
+    static constexpr float kRateRampSeconds = 0.0005f;
+    static constexpr float kDepthRampSeconds = 0.01f;
+    static constexpr float kWidthRampSeconds = 0.0005f;
+    static constexpr float kFeedbackRampSeconds = 0.0005f;
+
+    static constexpr float kRateMinHz = 0.05f, kRateMaxHz = 10.0f;
+    static constexpr float kHpMinHz = 250.0f, kHpMaxHz = 1000.0f;
+    static constexpr float kLpMinHz = 300.0f, kLpTopHz = 13000.0f;
+
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,

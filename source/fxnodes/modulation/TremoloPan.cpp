@@ -8,24 +8,6 @@ namespace mbfx::nodes::modulation
 
 namespace
 {
-    constexpr float kInputFactor = 0.25f;
-    constexpr float kOutputFactor = 4.18f;
-    constexpr float kTriGain = 1.1f;
-
-    constexpr float kRateRampSeconds = 0.001f;
-    constexpr float kWidthRampSeconds = 0.0006f;
-
-    constexpr float kRateMinHz = 0.01f, kRateMaxHz = 20.0f;
-    constexpr float kHpMinHz = 25.0f, kHpMaxHz = 1000.0f;
-    constexpr float kLpMinHz = 100.0f, kLpTopHz = 18000.0f;
-
-    // Host alignment: a phase error below the snap distance is taken over at once, a larger
-    // one is reduced by the glide fraction per block. While lane 1 moves the rate, only a much
-    // smaller error is snapped and nothing glides.
-    constexpr double kSnapDistance = 0.01;
-    constexpr double kSnapDistanceWithRateLane = 0.001;
-    constexpr double kGlideFraction = 0.03;
-
     // y - floor (y), kept below 1 after rounding to single precision.
     float wrapPhase (double y) noexcept
     {
@@ -75,22 +57,22 @@ float TremoloPan::rateFromPosition (float x) const noexcept
 void TremoloPan::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                         const bool laneActive[5], int numSamples)
 {
-    shapeIndex = (int) params.button2.load (std::memory_order_relaxed);
-    rateLaneActive = laneActive[0];
-    syncToTempo = params.button1.load (std::memory_order_relaxed) > 0.0f;
+    shapeIndex = (int) params.buttonValue (Toggle::shape);
+    rateLaneActive = laneActive[Knob::rate];
+    syncToTempo = params.buttonValue (Toggle::sync) > 0.0f;
 
     if (clock.syncToHost != syncToTempo)
         clock.syncToHost = syncToTempo;
 
-    const float x = readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.000001f, 0.999999f);
+    const float x = readKnobWithLane (params, lanes, laneActive, Knob::rate, numSamples, 0.000001f, 0.999999f);
     rateSmoother.setTargetValue (rateFromPosition (x));
 
     if (rateSmoother.isSmoothing() || coefficientsPending)
         clock.setRateNow (std::abs (rateSmoother.getNextValue()));
 
-    widthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f));
-    filters.update (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
-                    readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f),
+    widthSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::width, numSamples, 0.0f, 1.0f));
+    filters.update (readKnobWithLane (params, lanes, laneActive, Knob::highpass, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, Knob::lowpass, numSamples, 0.0f, 1.0f),
                     coefficientsPending);
     coefficientsPending = false;
 }
@@ -157,16 +139,16 @@ void TremoloPan::processSamples (const juce::dsp::AudioBlock<float>& block, cons
 
 void TremoloPan::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    syncToTempo = toggleValues[0] > 0.0f;
-    shapeIndex = (int) toggleValues[1];
+    syncToTempo = toggleValues[Toggle::sync] > 0.0f;
+    shapeIndex = (int) toggleValues[Toggle::shape];
 
-    rateSmoother.setCurrentAndTargetValue (rateFromPosition (knobValues[0]));
-    widthSmoother.setCurrentAndTargetValue (knobValues[1]);
+    rateSmoother.setCurrentAndTargetValue (rateFromPosition (knobValues[Knob::rate]));
+    widthSmoother.setCurrentAndTargetValue (knobValues[Knob::width]);
 
     clock.syncToHost = syncToTempo;
     clock.setRateNow (std::abs (rateSmoother.getTargetValue()));
 
-    filters.setPositionsNow (knobValues[2], knobValues[3]);
+    filters.setPositionsNow (knobValues[Knob::highpass], knobValues[Knob::lowpass]);
 }
 
 } // namespace mbfx::nodes::modulation

@@ -14,6 +14,10 @@ namespace mbfx::nodes::modulation
 class TremoloPan : public LfoNodeBase
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { rate, width, highpass, lowpass }; };
+    struct Toggle { enum : int { sync, shape }; };
+
     TremoloPan();
     ~TremoloPan() override;
 
@@ -24,6 +28,25 @@ public:
     enum Shape { sinShape = 0, triShape = 1 };
 
 private:
+    // The node's tuning, in class scope so that its room compiles as one unit.
+    static constexpr float kInputFactor = 0.25f;
+    static constexpr float kOutputFactor = 4.18f;
+    static constexpr float kTriGain = 1.1f;
+
+    static constexpr float kRateRampSeconds = 0.001f;
+    static constexpr float kWidthRampSeconds = 0.0006f;
+
+    static constexpr float kRateMinHz = 0.01f, kRateMaxHz = 20.0f;
+    static constexpr float kHpMinHz = 25.0f, kHpMaxHz = 1000.0f;
+    static constexpr float kLpMinHz = 100.0f, kLpTopHz = 18000.0f;
+
+    // Host alignment: a phase error below the snap distance is taken over at once, a larger
+    // one is reduced by the glide fraction per block. While lane 1 moves the rate, only a much
+    // smaller error is snapped and nothing glides.
+    static constexpr double kSnapDistance = 0.01;
+    static constexpr double kSnapDistanceWithRateLane = 0.001;
+    static constexpr double kGlideFraction = 0.03;
+
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,

@@ -174,19 +174,19 @@ void Clipper::reset()
 void Clipper::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                          const bool laneActive[5], int numSamples)
 {
-    const float gainKnob = params.knob1.load (std::memory_order_relaxed);
+    const float gainKnob = params.knobValue (Knob::gain);
 
-    if (laneActive != nullptr && laneActive[0])
-        gain.setTargetValue (logGain (kLaneGainMin, readKnobWithLane (gainKnob, lanes, laneActive, 0, numSamples, 0.0001f, 0.999999f)));
+    if (laneActive != nullptr && laneActive[Knob::gain])
+        gain.setTargetValue (logGain (kLaneGainMin, readKnobWithLane (gainKnob, lanes, laneActive, Knob::gain, numSamples, 0.0001f, 0.999999f)));
     else
         gain.setTargetValue (logGain (kGainMin, gainKnob));
 
-    filters.update (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f),
-                    readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
+    filters.update (readKnobWithLane (params, lanes, laneActive, Knob::highpass, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, Knob::lowpass, numSamples, 0.0f, 1.0f),
                     coefficientsPending);
     coefficientsPending = false;
 
-    level.setTargetValue (levelKnobToLinear (readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0001f, 0.999999f)));
+    level.setTargetValue (levelKnobToLinear (readKnobWithLane (params, lanes, laneActive, Knob::level, numSamples, 0.0001f, 0.999999f)));
 }
 
 void Clipper::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
@@ -211,9 +211,9 @@ void Clipper::setParametersNow (std::array<float, 5> knobValues, std::array<floa
 {
     juce::ignoreUnused (toggleValues);
 
-    gain.setCurrentAndTargetValue (logGain (kGainMin, knobValues[0]));
-    filters.setPositionsNow (knobValues[1], knobValues[2]);
-    level.setCurrentAndTargetValue (levelKnobToLinear (knobValues[3]));
+    gain.setCurrentAndTargetValue (logGain (kGainMin, knobValues[Knob::gain]));
+    filters.setPositionsNow (knobValues[Knob::highpass], knobValues[Knob::lowpass]);
+    level.setCurrentAndTargetValue (levelKnobToLinear (knobValues[Knob::level]));
 }
 
 } // namespace mbfx::nodes::nonlinear

@@ -18,6 +18,9 @@ void clipperCurve (const juce::dsp::AudioBlock<float>& block, float gain, int nu
 class Clipper : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { gain, highpass, lowpass, level }; };
+
     Clipper();
     ~Clipper() override;
 

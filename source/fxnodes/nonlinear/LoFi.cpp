@@ -12,18 +12,6 @@ namespace mbfx::nodes::nonlinear
 
 namespace
 {
-    constexpr float kBitsRampSeconds = 0.0003f;
-    constexpr float kHoldRampSeconds = 0.0003f;
-
-    constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 5000.0f;
-    constexpr float kLowpassBottomHz = 100.0f, kLowpassTopHz = 20000.0f;
-
-    // Slowest sample-and-hold rate as a fraction of the sample rate (about 333 samples held).
-    constexpr double kMinRateFraction = 0.003;
-
-    constexpr float kInputScale = 0.9f;
-    constexpr float kOutputScale = 1.11f;
-
     // Plain mode turns anything quieter than this into silence.
     constexpr float kPlainSilenceBelow = 0.01f;
 
@@ -74,16 +62,16 @@ void LoFi::reset()
 void LoFi::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                       const bool laneActive[5], int numSamples)
 {
-    const float bitKnob = readKnobWithLane (params, lanes, laneActive, 0, numSamples, 0.0f, 1.0f);
+    const float bitKnob = readKnobWithLane (params, lanes, laneActive, Knob::bitDepth, numSamples, 0.0f, 1.0f);
     bits.setTargetValue (2.0f + 14.0f * bitKnob * bitKnob);
 
     float rate;
-    const float rateKnob = params.knob2.load (std::memory_order_relaxed);
+    const float rateKnob = params.knobValue (Knob::sampleRate);
 
-    if (laneActive != nullptr && laneActive[1])
+    if (laneActive != nullptr && laneActive[Knob::sampleRate])
     {
         // With modulation the rate moves on a logarithmic scale and the hold stays on.
-        const float v = readKnobWithLane (rateKnob, lanes, laneActive, 1, numSamples, 0.0f, 1.0f);
+        const float v = readKnobWithLane (rateKnob, lanes, laneActive, Knob::sampleRate, numSamples, 0.0f, 1.0f);
         rate = dsp::mapLogRangePrecise (v, rateMin, rateMax);
         rateReduction = true;
     }
@@ -95,12 +83,12 @@ void LoFi::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const Fx
 
     hold.setTargetValue ((float) spec.sampleRate / rate);
 
-    filters.update (readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
-                    readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f),
+    filters.update (readKnobWithLane (params, lanes, laneActive, Knob::highpass, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, Knob::lowpass, numSamples, 0.0f, 1.0f),
                     coefficientsPending);
     coefficientsPending = false;
 
-    noiseShaped = params.button1.load (std::memory_order_relaxed) > 0.0f;
+    noiseShaped = params.buttonValue (Toggle::noiseShaped) > 0.0f;
 }
 
 float LoFi::holdStep (float y, float& heldSample, int reload) noexcept
@@ -349,10 +337,10 @@ void LoFi::setParametersNow (std::array<float, 5> knobValues, std::array<float, 
 {
     juce::ignoreUnused (toggleValues);   // the quantizer mode follows the block's params
 
-    const float bitKnob = knobValues[0];
+    const float bitKnob = knobValues[Knob::bitDepth];
     bits.setCurrentAndTargetValue (2.0f + 14.0f * bitKnob * bitKnob);
 
-    const float rateKnob = knobValues[1];
+    const float rateKnob = knobValues[Knob::sampleRate];
     if (rateMin > 0.0f)
     {
         const float rate = rateMin + (rateMax - rateMin) * rateKnob * rateKnob;
@@ -360,7 +348,7 @@ void LoFi::setParametersNow (std::array<float, 5> knobValues, std::array<float, 
     }
     rateReduction = rateKnob < 1.0f;
 
-    filters.setPositionsNow (knobValues[2], knobValues[3]);
+    filters.setPositionsNow (knobValues[Knob::highpass], knobValues[Knob::lowpass]);
 }
 
 } // namespace mbfx::nodes::nonlinear

@@ -13,6 +13,10 @@ namespace mbfx::nodes::nonlinear
 class LoFi : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { bitDepth, sampleRate, highpass, lowpass }; };
+    struct Toggle { enum : int { noiseShaped }; };
+
     LoFi();
     ~LoFi() override;
 
@@ -45,6 +49,19 @@ public:
     static constexpr float noiseAmplitude = 0.001f;
 
 private:
+    // The node's tuning, in class scope so that its room compiles as one unit.
+    static constexpr float kBitsRampSeconds = 0.0003f;
+    static constexpr float kHoldRampSeconds = 0.0003f;
+
+    static constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 5000.0f;
+    static constexpr float kLowpassBottomHz = 100.0f, kLowpassTopHz = 20000.0f;
+
+    // Slowest sample-and-hold rate as a fraction of the sample rate (about 333 samples held).
+    static constexpr double kMinRateFraction = 0.003;
+
+    static constexpr float kInputScale = 0.9f;
+    static constexpr float kOutputScale = 1.11f;
+
     // Writes y, or the held sample while the rate reduction is on.
     float holdStep (float y, float& heldSample, int reload) noexcept;
 

@@ -10,16 +10,6 @@ namespace mbfx::nodes::nonlinear
 namespace
 {
     using FastMath = juce::dsp::FastMathApproximations;
-
-    constexpr float kDriveRampSeconds = 0.0005f;
-    constexpr float kLevelRampSeconds = 0.001f;
-
-    constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 5000.0f;
-    constexpr float kLowpassBottomHz = 60.0f, kLowpassTopHz = 18000.0f;
-
-    constexpr float kMaxDriveDb = 29.0f;      // drive factor 1..28.18 from the knob
-    constexpr float kMaxLaneDrive = 29.0f;    // 1 + 29 v^1.3 (1..30) with a lane
-    constexpr float kMinShaperArgument = 0.01f;
 }
 
 Overdrive::Overdrive()
@@ -113,11 +103,11 @@ void Overdrive::reset()
 void Overdrive::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                        const bool laneActive[5], int numSamples)
 {
-    const float driveKnob = params.knob1.load (std::memory_order_relaxed);
+    const float driveKnob = params.knobValue (Knob::drive);
 
-    if (laneActive != nullptr && laneActive[0])
+    if (laneActive != nullptr && laneActive[Knob::drive])
     {
-        const float v = readKnobWithLane (driveKnob, lanes, laneActive, 0, numSamples, 0.0f, 1.0f);
+        const float v = readKnobWithLane (driveKnob, lanes, laneActive, Knob::drive, numSamples, 0.0f, 1.0f);
         drive.setTargetValue (1.0f + kMaxLaneDrive * std::pow (v, 1.3f));
     }
     else
@@ -125,12 +115,12 @@ void Overdrive::updateParameters (const juce::dsp::AudioBlock<float>& lanes, con
         drive.setTargetValue (std::pow (10.0f, kMaxDriveDb * driveKnob / 20.0f));
     }
 
-    filters.update (readKnobWithLane (params, lanes, laneActive, 1, numSamples, 0.0f, 1.0f),
-                    readKnobWithLane (params, lanes, laneActive, 2, numSamples, 0.0f, 1.0f),
+    filters.update (readKnobWithLane (params, lanes, laneActive, Knob::highpass, numSamples, 0.0f, 1.0f),
+                    readKnobWithLane (params, lanes, laneActive, Knob::lowpass, numSamples, 0.0f, 1.0f),
                     coefficientsPending);
     coefficientsPending = false;
 
-    const float v = readKnobWithLane (params, lanes, laneActive, 3, numSamples, 0.0f, 1.0f);
+    const float v = readKnobWithLane (params, lanes, laneActive, Knob::level, numSamples, 0.0f, 1.0f);
     level.setTargetValue (dsp::gainFromDecibels (24.0f * v - 24.0f));
 }
 
@@ -161,9 +151,9 @@ void Overdrive::setParametersNow (std::array<float, 5> knobValues, std::array<fl
 {
     juce::ignoreUnused (toggleValues);
 
-    drive.setCurrentAndTargetValue (std::pow (10.0f, kMaxDriveDb * knobValues[0] / 20.0f));
-    filters.setPositionsNow (knobValues[1], knobValues[2]);
-    level.setCurrentAndTargetValue (dsp::gainFromDecibels (24.0f * knobValues[3] - 24.0f));
+    drive.setCurrentAndTargetValue (std::pow (10.0f, kMaxDriveDb * knobValues[Knob::drive] / 20.0f));
+    filters.setPositionsNow (knobValues[Knob::highpass], knobValues[Knob::lowpass]);
+    level.setCurrentAndTargetValue (dsp::gainFromDecibels (24.0f * knobValues[Knob::level] - 24.0f));
 }
 
 } // namespace mbfx::nodes::nonlinear

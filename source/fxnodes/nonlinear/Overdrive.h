@@ -12,6 +12,9 @@ namespace mbfx::nodes::nonlinear
 class Overdrive : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { drive, highpass, lowpass, level }; };
+
     Overdrive();
     ~Overdrive() override;
 
@@ -42,6 +45,17 @@ public:
     static constexpr float limit = juce::MathConstants<float>::pi;
 
 private:
+    // The node's tuning, in class scope so that its room compiles as one unit.
+    static constexpr float kDriveRampSeconds = 0.0005f;
+    static constexpr float kLevelRampSeconds = 0.001f;
+
+    static constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 5000.0f;
+    static constexpr float kLowpassBottomHz = 60.0f, kLowpassTopHz = 18000.0f;
+
+    static constexpr float kMaxDriveDb = 29.0f;      // drive factor 1..28.18 from the knob
+    static constexpr float kMaxLaneDrive = 29.0f;    // 1 + 29 v^1.3 (1..30) with a lane
+    static constexpr float kMinShaperArgument = 0.01f;
+
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
                          const bool laneActive[5], int numSamples) override;
 

@@ -42,10 +42,10 @@ void PlateReverb::setControls (float pre, float decayKnob, float hiDamp, float g
 void PlateReverb::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                     const bool laneActive[5], int numSamples)
 {
-    setControls (readKnobWithLane (params, lanes, laneActive, 0, numSamples, knobLow, knobHigh),
-                 readKnobWithLane (params, lanes, laneActive, 1, numSamples, knobLow, knobHigh),
-                 readKnobWithLane (params, lanes, laneActive, 2, numSamples, knobLow, knobHigh),
-                 readKnobWithLane (params, lanes, laneActive, 3, numSamples, knobLow, knobHigh));
+    setControls (readKnobWithLane (params, lanes, laneActive, Knob::preDelay, numSamples, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, Knob::decay, numSamples, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, Knob::highDamping, numSamples, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, Knob::gain, numSamples, knobLow, knobHigh));
 }
 
 void PlateReverb::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,
@@ -60,7 +60,8 @@ void PlateReverb::processSamples (const juce::dsp::AudioBlock<float>& block, con
 
 void PlateReverb::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4>)
 {
-    setControls (knobValues[0], knobValues[1], knobValues[2], knobValues[3]);
+    setControls (knobValues[Knob::preDelay], knobValues[Knob::decay], knobValues[Knob::highDamping],
+                 knobValues[Knob::gain]);
 }
 
 } // namespace mbfx::nodes::reverb

@@ -12,6 +12,9 @@ namespace mbfx::nodes::reverb
 class PlateReverb : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { preDelay, decay, highDamping, gain }; };
+
     PlateReverb();
     ~PlateReverb() override;
 

@@ -92,15 +92,15 @@ void FrequencyShifter::setControls (float shiftKnob, float sidebandKnob, float g
 
 void FrequencyShifter::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4>)
 {
-    setControls (knobValues[0], knobValues[1], knobValues[2]);
+    setControls (knobValues[Knob::shift], knobValues[Knob::sideband], knobValues[Knob::gain]);
 }
 
 void FrequencyShifter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                                          const bool laneActive[5], int numSamples)
 {
-    setControls (readKnobWithLane (params, lanes, laneActive, 0, numSamples, knobLow, knobHigh),
-                 readKnobWithLane (params, lanes, laneActive, 1, numSamples, knobLow, knobHigh),
-                 readKnobWithLane (params, lanes, laneActive, 2, numSamples, knobLow, knobHigh));
+    setControls (readKnobWithLane (params, lanes, laneActive, Knob::shift, numSamples, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, Knob::sideband, numSamples, knobLow, knobHigh),
+                 readKnobWithLane (params, lanes, laneActive, Knob::gain, numSamples, knobLow, knobHigh));
 }
 
 void FrequencyShifter::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,

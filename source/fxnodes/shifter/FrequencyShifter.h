@@ -12,6 +12,9 @@ namespace mbfx::nodes::shifter
 class FrequencyShifter : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4.
+    struct Knob { enum : int { shift, sideband, gain }; };
+
     FrequencyShifter();
     ~FrequencyShifter() override;
 

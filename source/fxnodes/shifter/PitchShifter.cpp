@@ -180,12 +180,12 @@ void PitchShifter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, 
 {
     for (int c = 0; c < 2; ++c)
     {
-        const bool detune = params.button (c).load (std::memory_order_relaxed) > 0.5f;
-        const float v = readKnobWithLane (params, lanes, laneActive, c, numSamples, knobLow, knobHigh);
-        setChannelSpeed (c, v, detune, laneActive != nullptr && laneActive[c]);
+        const bool detune = params.buttonValue (Toggle::leftDetune + c) > 0.5f;
+        const float v = readKnobWithLane (params, lanes, laneActive, Knob::leftShift + c, numSamples, knobLow, knobHigh);
+        setChannelSpeed (c, v, detune, laneActive != nullptr && laneActive[Knob::leftShift + c]);
     }
 
-    const float gain = readKnobWithLane (params, lanes, laneActive, 2, numSamples, knobLow, knobHigh);
+    const float gain = readKnobWithLane (params, lanes, laneActive, Knob::gain, numSamples, knobLow, knobHigh);
     outputGain.setTargetValue (gainKnobToLinear (gain));
 }
 

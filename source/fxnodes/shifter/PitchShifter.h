@@ -12,6 +12,10 @@ namespace mbfx::nodes::shifter
 class PitchShifter : public EffectNode
 {
 public:
+    // The controls by name, in the order of knob1..knob4 and button1..button4.
+    struct Knob { enum : int { leftShift, rightShift, gain }; };
+    struct Toggle { enum : int { leftDetune, rightDetune }; };
+
     PitchShifter();
     ~PitchShifter() override;
 

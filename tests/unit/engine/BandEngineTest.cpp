@@ -196,8 +196,8 @@ TEST (BandEngine, ParameterChangesReachAllFiveUnitsAndOnlyTheirOwn)
     rig.band->parameterChanged ("low_unit3_knob2", 0.7f);
     rig.band->parameterChanged ("low_unit1_slider", 0.2f);
     rig.band->parameterChanged ("mid_unit1_slider", 0.9f);
-    EXPECT_FLOAT_EQ (rig.band->getUnit (2)->getParams().knob2.load(), 0.7f);
-    EXPECT_FLOAT_EQ (rig.band->getUnit (0)->getParams().knob2.load(), 0.0f);
+    EXPECT_FLOAT_EQ (rig.band->getUnit (2)->getParams().knob (1).load(), 0.7f);
+    EXPECT_FLOAT_EQ (rig.band->getUnit (0)->getParams().knob (1).load(), 0.0f);
     EXPECT_FLOAT_EQ (rig.band->getUnit (0)->getMix(), 0.2f);
 }
 

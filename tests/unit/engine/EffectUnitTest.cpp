@@ -500,8 +500,8 @@ TEST (FxUnitEngine, ParametersOfOtherUnitsAreIgnored)
     rig.set ("mid_unit1_knob1", 0.9f);
     rig.set ("low_unit1_button3", 1.0f);
     rig.set ("low_unit1_fxtype", 7.9f);
-    EXPECT_EQ (rig.unit->getParams().knob1.load(), 0.0f);
-    EXPECT_EQ (rig.unit->getParams().button3.load(), 1.0f);
+    EXPECT_EQ (rig.unit->getParams().knob (0).load(), 0.0f);
+    EXPECT_EQ (rig.unit->getParams().button (2).load(), 1.0f);
     EXPECT_EQ (rig.unit->getRequestedType(), 7);
     EXPECT_EQ (rig.unit->getIdPrefix(), "low_unit1_");
 }

@@ -21,7 +21,7 @@ namespace engine_test
         {
             ++processes;
             lastNumSamples = numSamples;
-            lastKnob1 = p.knob1.load();
+            lastKnob1 = p.knob (0).load();
             for (int k = 0; k < 5; ++k)
             {
                 laneActive[k] = active[k];

@@ -58,9 +58,9 @@ TEST (MainEngineModulation, ParametersReachLfoOneAndFollowerOneOnly)
     EXPECT_FLOAT_EQ (e.getLfoParams (0).offset.load(), -0.5f);
     EXPECT_EQ (e.getLfoParams (1).wave.load(), 0);
     EXPECT_FLOAT_EQ (e.getEnvParams (0).delay.load(), 0.3f);
-    EXPECT_TRUE (e.getEnvParams (0).sc.load());
+    EXPECT_TRUE (e.getEnvParams (0).sideChain.load());
     EXPECT_TRUE (e.getEnvParams (0).dirty.load());
-    EXPECT_FLOAT_EQ (e.getEnvParams (1).atk.load(), 0.0f);
+    EXPECT_FLOAT_EQ (e.getEnvParams (1).attack.load(), 0.0f);
     EXPECT_EQ (e.getLfoParams (3).ids[0], "lfo_unit4_wave");
     EXPECT_EQ (e.getEnvParams (1).ids[9], "env_unit2_sc");
 }

@@ -302,12 +302,12 @@ TEST (MainEngine, ParameterRoutingReachesTheRightBand)
     rig.engine->parameterChanged ("high_unit5_button1", 1.0f);
     rig.engine->parameterChanged ("low_unit1_slider", 0.1f);
     rig.engine->parameterChanged ("master_fx_knob1", 0.9f);
-    EXPECT_FLOAT_EQ (rig.engine->getBandEngine (1)->getUnit (0)->getParams().knob2.load(), 0.6f);
-    EXPECT_FLOAT_EQ (rig.engine->getBandEngine (0)->getUnit (0)->getParams().knob2.load(), 0.0f);
-    EXPECT_FLOAT_EQ (rig.engine->getBandEngine (2)->getUnit (4)->getParams().button1.load(), 1.0f);
+    EXPECT_FLOAT_EQ (rig.engine->getBandEngine (1)->getUnit (0)->getParams().knob (1).load(), 0.6f);
+    EXPECT_FLOAT_EQ (rig.engine->getBandEngine (0)->getUnit (0)->getParams().knob (1).load(), 0.0f);
+    EXPECT_FLOAT_EQ (rig.engine->getBandEngine (2)->getUnit (4)->getParams().button (0).load(), 1.0f);
     EXPECT_FLOAT_EQ (rig.engine->getBandEngine (0)->getUnit (0)->getMix(), 0.1f);
     for (int b = 0; b < 3; ++b)
-        EXPECT_FLOAT_EQ (rig.engine->getBandEngine (b)->getUnit (0)->getParams().knob1.load(), 0.0f);
+        EXPECT_FLOAT_EQ (rig.engine->getBandEngine (b)->getUnit (0)->getParams().knob (0).load(), 0.0f);
 }
 
 // At rest, the three bands and their pass-through units take one pass with the band sum; any

@@ -61,9 +61,9 @@ TEST (ModulationAllocation, ProcessingAllocatesNothing)
                                       std::pair { "_jit", (block % 3) * 0.5f }, std::pair { "_smth", (block % 4) * 0.3f },
                                       std::pair { "_inv", (float) (block % 2) }, std::pair { "_sat", (float) ((block / 2) % 2) } })
             LfoEngine::parameterChanged (lfoParams, juce::String ("lfo_unit1") + suffix, value);
-        envParams.setField (EnvelopeFollowerParams::scField, (float) (block % 2));
-        envParams.setField (EnvelopeFollowerParams::lpField, (block % 5) * 0.25f);
-        envParams.setField (EnvelopeFollowerParams::delayField, (block % 3) * 0.4f);
+        envParams.setField (EnvelopeFollowerParams::Field::sideChain, (float) (block % 2));
+        envParams.setField (EnvelopeFollowerParams::Field::lowpass, (block % 5) * 0.25f);
+        envParams.setField (EnvelopeFollowerParams::Field::delay, (block % 3) * 0.4f);
         eqParams.midGain = (block % 7) / 6.0f;
         eqParams.on = (block / 16) % 2 == 0;
 

@@ -132,7 +132,7 @@ TEST (FxNodeBase, PassThroughNodeDoesNothingEvenBeforePrepare)
     Lanes lanes (64);
     lanes.set (0, { 1.0f, 1.0f });
     FxNodeParams params;
-    params.knob1 = 1.0f;
+    params.knob (0) = 1.0f;
     const bool active[5] = { true, true, true, true, true };
 
     juce::dsp::AudioBlock<float> block (buffer);
@@ -214,8 +214,8 @@ TEST (FxNodeBase, KnobWithLaneReadsTheKnobsOwnLaneFromParams)
     lanes.set (0, { 0.9f });
     lanes.set (3, { 0.25f, -0.5f });
     FxNodeParams params;
-    params.knob1 = 0.05f;
-    params.knob4 = 0.5f;
+    params.knob (0) = 0.05f;
+    params.knob (3) = 0.5f;
     const bool active[5] = { false, false, false, true, false };
 
     EXPECT_FLOAT_EQ (EffectNode::readKnobWithLane (params, lanes.block(), active, 3, 4, 0.0001f, 0.9999f), 0.75f);
@@ -403,10 +403,10 @@ TEST (FxNodeBase, EveryTypeCopesWithBlocksLongerThanPreparedWithoutAllocating)
         Lanes lanes (longer);
         lanes.set (0, { 0.5f, -0.5f });
         FxNodeParams params;
-        params.knob1 = 0.7f;
-        params.knob2 = 0.3f;
-        params.knob3 = 0.6f;
-        params.knob4 = 0.4f;
+        params.knob (0) = 0.7f;
+        params.knob (1) = 0.3f;
+        params.knob (2) = 0.6f;
+        params.knob (3) = 0.4f;
         const bool active[5] = { true, false, true, false, false };
 
         auto run = [&] (juce::AudioBuffer<float>& buffer, int numSamples)

@@ -6,6 +6,10 @@
 using namespace mbfx::gui;
 using namespace testing_support;
 
+// The fixtures keep short names that other look tests of the room also use.
+namespace iconButtonLooksTest
+{
+
 namespace
 {
     const ButtonColours kColours { juce::Colour (0xff373736), juce::Colour (0xff3cb37a), juce::Colour (0xff0000ff),
@@ -184,3 +188,5 @@ TEST_F (IconButtonLooksTest, CollapseArrowPointsRightWhileToggled)
     EXPECT_GT (right.getHeight(), right.getWidth() * 3 / 2);
     EXPECT_GT (down.getWidth(), down.getHeight() * 3 / 2);
 }
+
+} // namespace iconButtonLooksTest

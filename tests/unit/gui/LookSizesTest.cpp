@@ -11,6 +11,10 @@
 using namespace mbfx::gui;
 using namespace testing_support;
 
+// The fixtures keep short names that other look tests of the room also use.
+namespace lookSizesTest
+{
+
 namespace
 {
     constexpr int kMargin = 8;
@@ -236,3 +240,5 @@ TEST_F (LookSizesTest, ASharedLookDrawsEachButtonFromItsOwnSize)
         other.setLookAndFeel (nullptr);
     }
 }
+
+} // namespace lookSizesTest

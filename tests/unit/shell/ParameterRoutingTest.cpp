@@ -193,18 +193,18 @@ TEST_F (ParameterRouting, EveryUnitAndModulationControlReachesItsOwnField)
     setParam (*proc, Names::envelopeFollower (0, Env::delay), 0.8f);
     setParam (*proc, Names::envelopeFollower (0, Env::invert), 1.0f);
     setParam (*proc, Names::envelopeFollower (0, Env::sideChain), 1.0f);
-    EXPECT_FLOAT_EQ (env.hp.load(), 0.1f);
-    EXPECT_FLOAT_EQ (env.lp.load(), 0.2f);
-    EXPECT_FLOAT_EQ (env.atk.load(), 0.3f);
-    EXPECT_FLOAT_EQ (env.rel.load(), 0.4f);
+    EXPECT_FLOAT_EQ (env.highpass.load(), 0.1f);
+    EXPECT_FLOAT_EQ (env.lowpass.load(), 0.2f);
+    EXPECT_FLOAT_EQ (env.attack.load(), 0.3f);
+    EXPECT_FLOAT_EQ (env.release.load(), 0.4f);
     EXPECT_FLOAT_EQ (env.gain.load(), 0.5f);
-    EXPECT_FLOAT_EQ (env.smth.load(), 0.6f);
-    EXPECT_FLOAT_EQ (env.amp.load(), 0.7f);
+    EXPECT_FLOAT_EQ (env.smoothing.load(), 0.6f);
+    EXPECT_FLOAT_EQ (env.amount.load(), 0.7f);
     EXPECT_FLOAT_EQ (env.delay.load(), 0.8f);
-    EXPECT_TRUE (env.inv.load());
-    EXPECT_TRUE (env.sc.load());
+    EXPECT_TRUE (env.invert.load());
+    EXPECT_TRUE (env.sideChain.load());
     // Follower 2 has no parameters and keeps its defaults.
-    EXPECT_FLOAT_EQ (engine.getEnvParams (1).atk.load(), 0.0f);
+    EXPECT_FLOAT_EQ (engine.getEnvParams (1).attack.load(), 0.0f);
 }
 
 TEST_F (ParameterRouting, SetFxOrderWritesGuiStateAndTheBandEngine)

@@ -377,12 +377,12 @@ TEST (EnvParamBlock, IdsAndFields)
     EnvelopeFollower::buildParameterIds (second, 1);
     EXPECT_EQ (second.ids[9], "env_unit2_sc");
 
-    block.setField (EnvelopeFollowerParams::delayField, 0.3f);
-    block.setField (EnvelopeFollowerParams::scField, 0.2f);
-    block.setField (EnvelopeFollowerParams::invField, 0.0f);
+    block.setField (EnvelopeFollowerParams::Field::delay, 0.3f);
+    block.setField (EnvelopeFollowerParams::Field::sideChain, 0.2f);
+    block.setField (EnvelopeFollowerParams::Field::invert, 0.0f);
     EXPECT_FLOAT_EQ (block.delay.load(), 0.3f);
-    EXPECT_TRUE (block.sc.load());
-    EXPECT_FALSE (block.inv.load());
+    EXPECT_TRUE (block.sideChain.load());
+    EXPECT_FALSE (block.invert.load());
 
     // Every block clears the dirty flag; every write sets it.
     EnvelopeFollowerParams params;
@@ -393,7 +393,7 @@ TEST (EnvParamBlock, IdsAndFields)
     juce::dsp::AudioBlock<float> main (in), o (out), sc;
     engine.process (o, main, sc, 0.0f, false, 64);
     EXPECT_FALSE (params.dirty.load());
-    params.setField (EnvelopeFollowerParams::ampField, 1.0f);
+    params.setField (EnvelopeFollowerParams::Field::amount, 1.0f);
     EXPECT_TRUE (params.dirty.load());
 }
 

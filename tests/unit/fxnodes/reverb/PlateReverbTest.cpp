@@ -391,8 +391,8 @@ TEST (FxNodeReverb, PreDelayTimeCarriesOverToANewSampleRate)
 {
     PlateReverb node;
     FxNodeParams params;
-    params.knob1 = 0.6f;
-    params.knob2 = 0.5f;
+    params.knob (PlateReverb::Knob::preDelay) = 0.6f;
+    params.knob (PlateReverb::Knob::decay) = 0.5f;
     bool active[5] = {};
     juce::AudioBuffer<float> lanes (6, 64), audio (2, 64);
     lanes.clear();
