@@ -13,8 +13,9 @@ namespace
     using PassThroughMix = EffectUnit::PassThroughMix;
 
     // The band sum in one pass: the same additions as clearing and adding band after band. On
-    // the widest lanes the processor has (runWidest), vectorised by the compiler. Out of line:
-    // inlined, its four-lane loop costs process about 90 instructions a block.
+    // the widest lanes the processor has (runWidest), vectorised by the compiler. Out of line, as
+    // the resting pass below: inlined, their four-lane loops cost process about 80 instructions a
+    // block (heavy patch, blocks of 32).
     [[gnu::noinline]] void sumBands (float* out, const float* b0, const float* b1, const float* b2, int numSamples) noexcept
     {
         dsp::lanes::runWidest (true, [] (auto, float* o, const float* x, const float* y, const float* z, int n)
@@ -74,7 +75,7 @@ namespace
     }
 
     [[gnu::noinline]] void mixKeepAndSumStereo (float* const* out, float* const (*bands)[2], float* const* kept,
-                              const PassThroughMix* mixes, int numSamples) noexcept
+                                                const PassThroughMix* mixes, int numSamples) noexcept
     {
         dsp::lanes::runWidest (true, [] (auto width, float* const* o, float* const (*b)[2], float* const* k,
                                           const PassThroughMix* m, int n)
