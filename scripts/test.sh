@@ -95,7 +95,7 @@ if [ "$mode" != "sanitize" ]; then
   cmake --build "$plain_dir" -j "$jobs" --target vo_unit_tests || { echo "test: plain vector backend build failed" >&2; exit 1; }
   echo "test: regression digests (exact) and reference paths on the plain vector backend"
   VO_REGRESSION_EXACT=1 "$plain_dir/tests/vo_unit_tests" --gtest_brief=1 \
-    --gtest_filter='Regression*:FxNodeReferencePath*:FxNodeTanhApprox*:ThreeBandCrossover*:Lanes*' \
+    --gtest_filter='Regression*:FxNodeReferencePath*:FxNodeTanhApprox*:ThreeBandCrossover*:Lanes*:MainEngine.RestingPass*' \
     || { echo "test: plain vector backend tests failed" >&2; exit 1; }
   stage_done "plain vector backend"
 fi

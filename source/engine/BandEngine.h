@@ -38,11 +38,14 @@ public:
     // Effect order, stored for the editor; processing does not read it.
     void setOrder (const int order[numUnits]);
 
-    // Audio thread: unit 1 when the next block would be that unit's alone (a neutral band, no
-    // band control moved, not muted), else null; takes nothing, as process's own check.
-    EffectUnit* restingUnit() const noexcept
+    // Audio thread: whether the next block would be unit 1's settled pass-through mix alone (a
+    // neutral band, no band control moved, not muted, the unit settled), and that mix then;
+    // takes nothing, as process's own checks. The caller may then apply the mix in place of
+    // process.
+    bool restsSettled (EffectUnit::PassThroughMix& mixAtRest) const noexcept
     {
-        return neutral && ! controlWatch.differs (controlChanges.get()) && ! isMuted() ? units.getUnchecked (0) : nullptr;
+        return neutral && ! controlWatch.differs (controlChanges.get()) && ! isMuted()
+               && units.getUnchecked (0)->restsSettled (mixAtRest);
     }
 
     int getNumUnits() const noexcept { return units.size(); }

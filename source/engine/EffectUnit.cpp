@@ -4,7 +4,7 @@
 #include "engine/modulation/ModSourceBuffer.h"
 #include "dsp/ParameterIds.h"
 #include "dsp/Mappings.h"
-#include "dsp/VectorClones.h"
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::engine
 {
@@ -298,27 +298,38 @@ void EffectUnit::blendWithDry (juce::dsp::AudioBlock<float>& block, int dryChann
 
 namespace
 {
-    VO_AVX_CLONES void mixChannelAtRest (float* o, int numSamples, float g, float h) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            o[i] = EffectUnit::mixPassThroughSample (o[i], g, h);
-    }
+    using PassThroughMix = EffectUnit::PassThroughMix;
 
-    VO_AVX_CLONES void mixPassThroughAtRestStereo (float* __restrict l, float* __restrict r, int numSamples,
-                                                   float g, float h) noexcept
+    // Each loop runs on the widest lanes the processor has (runWidest), vectorised by the compiler.
+    void mixChannelAtRest (float* o, int numSamples, PassThroughMix mix) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
+        dsp::lanes::runWidest (true, [] (auto, float* p, int n, PassThroughMix m)
         {
-            l[i] = EffectUnit::mixPassThroughSample (l[i], g, h);
-            r[i] = EffectUnit::mixPassThroughSample (r[i], g, h);
-        }
+            for (int i = 0; i < n; ++i)
+                p[i] = m (p[i]);
+        }, o, numSamples, mix);
     }
 
-    VO_AVX_CLONES void mixPassThroughRamped (float* __restrict o, const float* __restrict g,
-                                             const float* __restrict h, int numSamples) noexcept
+    void mixStereoAtRest (float* l, float* r, int numSamples, PassThroughMix mix) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            o[i] = EffectUnit::mixPassThroughSample (o[i], g[i], h[i]);
+        dsp::lanes::runWidest (true, [] (auto, float* __restrict a, float* __restrict b, int n, PassThroughMix m)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                a[i] = m (a[i]);
+                b[i] = m (b[i]);
+            }
+        }, l, r, numSamples, mix);
+    }
+
+    void mixChannelRamped (float* o, const float* wet, const float* dry, int numSamples) noexcept
+    {
+        dsp::lanes::runWidest (true, [] (auto, float* __restrict p, const float* __restrict g,
+                                          const float* __restrict h, int n)
+        {
+            for (int i = 0; i < n; ++i)
+                p[i] = PassThroughMix { g[i], h[i] } (p[i]);
+        }, o, wet, dry, numSamples);
     }
 }
 
@@ -341,25 +352,23 @@ void EffectUnit::mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSam
                 h[i] = dryGain.getNextValue();
             }
             for (int ch = 0; ch < channels; ++ch)
-                mixPassThroughRamped (block.getChannelPointer ((size_t) ch) + start, g, h, n);
+                mixChannelRamped (block.getChannelPointer ((size_t) ch) + start, g, h, n);
         }
         return;
     }
 
-    mixPassThroughAtRest (block, numSamples);
+    mixPassThroughAtRest (block, numSamples, { wetGain.getTargetValue(), dryGain.getTargetValue() });
 }
 
-void EffectUnit::mixPassThroughAtRest (juce::dsp::AudioBlock<float>& block, int numSamples)
+void EffectUnit::mixPassThroughAtRest (juce::dsp::AudioBlock<float>& block, int numSamples, PassThroughMix mixAtRest)
 {
-    const float g = wetGain.getTargetValue();
-    const float h = dryGain.getTargetValue();
     if (block.getNumChannels() == 2)
     {
-        mixPassThroughAtRestStereo (block.getChannelPointer (0), block.getChannelPointer (1), numSamples, g, h);
+        mixStereoAtRest (block.getChannelPointer (0), block.getChannelPointer (1), numSamples, mixAtRest);
         return;
     }
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        mixChannelAtRest (block.getChannelPointer (ch), numSamples, g, h);
+        mixChannelAtRest (block.getChannelPointer (ch), numSamples, mixAtRest);
 }
 
 bool EffectUnit::takeRampRequests()
@@ -439,10 +448,10 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     // Settled: nothing that the last block's work depends on has moved. The unit's controls and
     // assignments have their counters; the tempo and the node's hand-over their flags.
-    float wetTarget, dryTarget;
-    if (restsSettled (wetTarget, dryTarget))
+    PassThroughMix mixAtRest;
+    if (restsSettled (mixAtRest))
     {
-        mixPassThroughAtRest (block, numSamples);
+        mixPassThroughAtRest (block, numSamples, mixAtRest);
         return;
     }
     controlWatch.changed (controlChanges.get());   // taken here: the full path reads the controls

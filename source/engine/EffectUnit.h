@@ -73,24 +73,34 @@ public:
     // over for a type change.
     void startRequestedRebuild();
 
+    // The pass-through node's mix: wet and dry are the same signal, so one sample takes both
+    // gains and the pass-through gain at once.
+    struct PassThroughMix
+    {
+        float wet = 0.0f, dry = 0.0f;
+
+        // On one sample, or on lanes (V = dsp::lanes::Lanes<W>, the gains splat).
+        template <class V>
+        static V apply (V x, V wetGain, V dryGain, V passThroughGain) noexcept
+        {
+            return (x * wetGain + x * dryGain) * passThroughGain;
+        }
+
+        float operator() (float x) const noexcept { return apply (x, wet, dry, kPassThroughGain); }
+    };
+
     // Audio thread: whether the next block would be the settled pass-through mix, nothing it
     // depends on having moved since the last block (process's own check, taking nothing); the
-    // mix's wet and dry gains then. The caller may then apply mixPassThroughSample itself.
-    bool restsSettled (float& wetTarget, float& dryTarget) const noexcept
+    // mix, with its standing gains, then. A caller that holds the unit's signal elsewhere may
+    // apply that mix itself in place of process.
+    bool restsSettled (PassThroughMix& mixAtRest) const noexcept
     {
         if (! settled || controlWatch.differs (controlChanges.get())
             || (record != nullptr && assignmentWatch.differs (record->changes.get()))
             || tempoPending.load() || handOff.hasFadeInRequest())
             return false;
-        wetTarget = wetGain.getTargetValue();
-        dryTarget = dryGain.getTargetValue();
+        mixAtRest = { wetGain.getTargetValue(), dryGain.getTargetValue() };
         return true;
-    }
-
-    // The pass-through mix of one sample with its wet and dry gains.
-    static float mixPassThroughSample (float x, float wet, float dry) noexcept
-    {
-        return (x * wet + x * dry) * kPassThroughGain;
     }
 
     // Per-block steps of process (audio thread).
@@ -153,7 +163,7 @@ private:
     // pass-through gain take one pass and no dry copy.
     void mixPassThrough (juce::dsp::AudioBlock<float>& block, int numSamples);
     // The same with both gains standing.
-    void mixPassThroughAtRest (juce::dsp::AudioBlock<float>& block, int numSamples);
+    static void mixPassThroughAtRest (juce::dsp::AudioBlock<float>& block, int numSamples, PassThroughMix mixAtRest);
 
     const int band;
     const int unit;

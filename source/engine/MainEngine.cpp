@@ -1,7 +1,7 @@
 #include "engine/MainEngine.h"
 #include "dsp/ParameterIds.h"
 #include "dsp/Mappings.h"
-#include "dsp/VectorClones.h"
+#include "dsp/lanes/Lanes.h"
 
 namespace mbfx::engine
 {
@@ -10,45 +10,78 @@ namespace
 {
     using Ids = dsp::ParameterIds;
 
-    // The band sum in one pass: the same additions as clearing and adding band after band.
-    VO_AVX_CLONES void sumBands (float* out, const float* b0, const float* b1, const float* b2, int numSamples) noexcept
+    using PassThroughMix = EffectUnit::PassThroughMix;
+
+    // The band sum in one pass: the same additions as clearing and adding band after band. On
+    // the widest lanes the processor has (runWidest), vectorised by the compiler. Out of line, as
+    // the resting pass below: inlined, their four-lane loops cost process about 80 instructions a
+    // block (heavy patch, blocks of 32).
+    [[gnu::noinline]] void sumBands (float* out, const float* b0, const float* b1, const float* b2, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = ((0.0f + b0[i]) + b1[i]) + b2[i];
+        dsp::lanes::runWidest (true, [] (auto, float* o, const float* x, const float* y, const float* z, int n)
+        {
+            for (int i = 0; i < n; ++i)
+                o[i] = ((0.0f + x[i]) + y[i]) + z[i];
+        }, out, b0, b1, b2, numSamples);
     }
 
-    // Three resting bands (each its settled pass-through unit alone) and their sum in one pass,
-    // both channels: every band sample gets its unit's mix, is kept (kl0 .. kr2: for the
-    // meters, band by band, left and right) and joins the sum, with the operations of the
-    // band, unit and sum passes in their order.
-    VO_AVX_CLONES void mixAndSumRestingBands (float* __restrict outL, float* __restrict outR,
-                                              const float* __restrict l0, const float* __restrict r0,
-                                              const float* __restrict l1, const float* __restrict r1,
-                                              const float* __restrict l2, const float* __restrict r2,
-                                              float* __restrict kl0, float* __restrict kr0,
-                                              float* __restrict kl1, float* __restrict kr1,
-                                              float* __restrict kl2, float* __restrict kr2,
-                                              const float* wet, const float* dry, int numSamples) noexcept
+    // Three resting bands, both channels: each band sample gets its unit's mix, is kept (for the
+    // meters; kept[2 b + ch]) and joins the sum, with the operations of the unit and sum passes in
+    // their order. Each pointer is a channel of its own.
+    template <int W>
+    void mixKeepAndSum (float* const* out, float* const (*bands)[2], float* const* kept,
+                        const PassThroughMix* mixes, int n) noexcept
     {
-        const float g0 = wet[0], g1 = wet[1], g2 = wet[2];
-        const float h0 = dry[0], h1 = dry[1], h2 = dry[2];
-        for (int i = 0; i < numSamples; ++i)
+        using L = dsp::lanes::Lanes<W>;
+        const auto gain = L::splat (EffectUnit::kPassThroughGain);
+        L wet[3], dry[3];
+        for (int b = 0; b < 3; ++b)
         {
-            const float a0 = EffectUnit::mixPassThroughSample (l0[i], g0, h0);
-            const float a1 = EffectUnit::mixPassThroughSample (l1[i], g1, h1);
-            const float a2 = EffectUnit::mixPassThroughSample (l2[i], g2, h2);
-            const float c0 = EffectUnit::mixPassThroughSample (r0[i], g0, h0);
-            const float c1 = EffectUnit::mixPassThroughSample (r1[i], g1, h1);
-            const float c2 = EffectUnit::mixPassThroughSample (r2[i], g2, h2);
-            kl0[i] = a0;
-            kr0[i] = c0;
-            kl1[i] = a1;
-            kr1[i] = c1;
-            kl2[i] = a2;
-            kr2[i] = c2;
-            outL[i] = ((0.0f + a0) + a1) + a2;
-            outR[i] = ((0.0f + c0) + c1) + c2;
+            wet[b] = L::splat (mixes[b].wet);
+            dry[b] = L::splat (mixes[b].dry);
         }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* const o = out[ch];
+            const float* const x0 = bands[0][ch];
+            const float* const x1 = bands[1][ch];
+            const float* const x2 = bands[2][ch];
+            float* const k0 = kept[ch];
+            float* const k1 = kept[2 + ch];
+            float* const k2 = kept[4 + ch];
+            int i = 0;
+            for (; i + W <= n; i += W)
+            {
+                const auto a0 = PassThroughMix::apply (L::load (x0 + i), wet[0], dry[0], gain);
+                const auto a1 = PassThroughMix::apply (L::load (x1 + i), wet[1], dry[1], gain);
+                const auto a2 = PassThroughMix::apply (L::load (x2 + i), wet[2], dry[2], gain);
+                a0.store (k0 + i);
+                a1.store (k1 + i);
+                a2.store (k2 + i);
+                (((L::zero() + a0) + a1) + a2).store (o + i);
+            }
+            for (; i < n; ++i)
+            {
+                const float a0 = mixes[0] (x0[i]);
+                const float a1 = mixes[1] (x1[i]);
+                const float a2 = mixes[2] (x2[i]);
+                k0[i] = a0;
+                k1[i] = a1;
+                k2[i] = a2;
+                o[i] = ((0.0f + a0) + a1) + a2;
+            }
+        }
+    }
+
+    [[gnu::noinline]] void mixKeepAndSumStereo (float* const* out, float* const (*bands)[2], float* const* kept,
+                                                const PassThroughMix* mixes, int numSamples) noexcept
+    {
+        dsp::lanes::runWidest (true, [] (auto width, float* const* o, float* const (*b)[2], float* const* k,
+                                          const PassThroughMix* m, int n)
+        {
+            mixKeepAndSum<decltype (width)::value> (o, b, k, m, n);
+        }, out, bands, kept, mixes, numSamples);
     }
 }
 
@@ -424,15 +457,12 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
         transportStopped = false;
     }
 
-    // Three stereo bands that would each run their settled pass-through unit alone take one
-    // pass with the sum; the bands' and units' own checks are the ones made here.
-    float wet[numBands], dry[numBands];
+    // Three stereo bands that would each be their unit's settled pass-through mix alone take
+    // one pass with the sum; the bands report the mixes.
+    PassThroughMix mixes[numBands];
     bool resting = channels == 2;
     for (int b = 0; resting && b < numBands; ++b)
-    {
-        const auto* unit = bandEngines.getUnchecked (b)->restingUnit();
-        resting = unit != nullptr && unit->restsSettled (wet[b], dry[b]);
-    }
+        resting = bandEngines.getUnchecked (b)->restsSettled (mixes[b]);
     // Their band blocks go straight into the band meters' capture (six channels, as stereo
     // blocks give it).
     float* const* meterChannels = nullptr;
@@ -440,10 +470,8 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     {
         meterChannels = bandMeters.beginDirectCapture (numSamples);
         float* const* kept = meterChannels != nullptr ? meterChannels : unmeteredBands.getArrayOfWritePointers();
-        mixAndSumRestingBands (io.getChannelPointer (0), io.getChannelPointer (1),
-                               bandChannels[0][0], bandChannels[0][1], bandChannels[1][0], bandChannels[1][1],
-                               bandChannels[2][0], bandChannels[2][1],
-                               kept[0], kept[1], kept[2], kept[3], kept[4], kept[5], wet, dry, numSamples);
+        float* const out[2] = { io.getChannelPointer (0), io.getChannelPointer (1) };
+        mixKeepAndSumStereo (out, bandChannels, kept, mixes, numSamples);
         if (meterChannels != nullptr)
             bandMeters.publish();
     }

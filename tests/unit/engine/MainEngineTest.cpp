@@ -434,3 +434,37 @@ TEST (MainEngine, BandMetersAtRestShowTheBandsThatMakeTheSum)
     EXPECT_GT (peak (sinks[5].last), 0.15f);
     EXPECT_LT (peak (sinks[4].last), 0.05f);
 }
+
+// Three resting bands take one pass that mixes, keeps and sums them; a block in which a band
+// control was touched (set again to the value it has) goes through the band engines and units
+// instead. Both must give the same bits, tails of the lanes included.
+TEST (MainEngine, RestingPassMatchesTheBandsOwnPath)
+{
+    const MainEngineRig<SignalView>::Settings mixes = { { "low_unit1_slider", 0.2f }, { "high_unit1_slider", 0.9f } };
+    for (const double rate : { 44100.0, 96000.0 })
+        for (const int blockSize : { 1, 7, 37, 64, 512 })
+        {
+            MainEngineRig<SignalView> resting (rate, blockSize, mixes), touched (rate, blockSize, mixes);
+            // Past the units' 80 ms mix glide.
+            const int settleBlocks = (int) std::ceil (0.2 * rate / blockSize);
+            int b = 0;
+            for (; b < settleBlocks; ++b)
+            {
+                resting.runSine (b, 0.5f, 0.7f, 1000.0);
+                touched.runSine (b, 0.5f, 0.7f, 1000.0);
+            }
+
+            bool same = true;
+            const int checkedSamples = 2048;
+            for (const int end = b + (checkedSamples + blockSize - 1) / blockSize; same && b < end; ++b)
+            {
+                touched.engine->parameterChanged ("low_unit1_slider", 0.2f);
+                const auto expected = touched.runSine (b, 0.5f, 0.7f, 1000.0);
+                const auto got = resting.runSine (b, 0.5f, 0.7f, 1000.0);
+                for (int ch = 0; ch < 2; ++ch)
+                    same = same && std::memcmp (got.getReadPointer (ch), expected.getReadPointer (ch),
+                                                sizeof (float) * (size_t) blockSize) == 0;
+            }
+            EXPECT_TRUE (same) << rate << " Hz, blocks of " << blockSize << ", differs from block " << b - 1;
+        }
+}
