@@ -2,7 +2,7 @@
 
 #include "engine/modulation/ModulationEngine.h"
 #include "dsp/OnePoleTimeConstant.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include "dsp/OnePoleTpt.h"
 #include "dsp/CachedMapping.h"
 #include <atomic>
@@ -16,7 +16,7 @@ namespace mbfx::engine::mod
 struct EnvelopeFollowerParams
 {
     // Positions of the fields in the ID list.
-    using Control = dsp::ParameterIds::EnvelopeControl;
+    using Control = core::ParameterIds::EnvelopeControl;
     enum Field
     {
         hpField = (int) Control::highpass,
@@ -29,7 +29,7 @@ struct EnvelopeFollowerParams
         delayField = (int) Control::delay,
         invField = (int) Control::invert,
         scField = (int) Control::sideChain,
-        numFields = dsp::ParameterIds::numEnvelopeControls
+        numFields = core::ParameterIds::numEnvelopeControls
     };
 
     // Stores a plain value into the field at list position k and marks the block dirty.

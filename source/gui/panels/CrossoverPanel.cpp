@@ -2,7 +2,7 @@
 #include "gui/toolkit/PixelTruncation.h"
 
 #include "dsp/Mappings.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 #include <cmath>
 
@@ -79,7 +79,7 @@ void CrossoverPanel::attachToParameters (juce::AudioProcessorValueTreeState& tre
     // The attachment moves its knob to the parameter's value, which updates the read-out; a
     // value of 0 is where a new knob already stands, so that read-out keeps its initial text.
     for (int i = 0; i < numPoints; ++i)
-        if (const auto id = dsp::ParameterIds::crossover (i); tree.getParameter (id) != nullptr)
+        if (const auto id = core::ParameterIds::crossover (i); tree.getParameter (id) != nullptr)
             attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (tree, id, knobs[i]));
 }
 

@@ -1,14 +1,14 @@
 #include "gui/panels/EnvelopeFollowerPanel.h"
 #include "gui/toolkit/PixelTruncation.h"
 
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include "gui/panels/ModulationSourceParts.h"
 
 namespace mbfx::gui
 {
     namespace
     {
-        using Ids = dsp::ParameterIds;
+        using Ids = core::ParameterIds;
         using Env = Ids::EnvelopeControl;
 
         const char* const envKnobNames[EnvelopeFollowerPanel::numRotaryKnobs] { "HP", "LP", "Atk", "Rel", "Gain", "Smth" };

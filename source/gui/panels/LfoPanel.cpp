@@ -1,14 +1,14 @@
 #include "gui/panels/LfoPanel.h"
 #include "gui/toolkit/PixelTruncation.h"
 
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include "gui/panels/ModulationSourceParts.h"
 
 namespace mbfx::gui
 {
     namespace
     {
-        using Ids = dsp::ParameterIds;
+        using Ids = core::ParameterIds;
         using Lfo = Ids::LfoControl;
 
         const char* const lfoKnobNames[LfoPanel::numRotaryKnobs] { "Rate", "Phase", "Offset", "Jitter" };

@@ -1,7 +1,7 @@
 #include "gui/panels/MasterControlsPanel.h"
 #include "gui/toolkit/PixelTruncation.h"
 
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include "gui/panels/ControlStripParts.h"
 #include "gui/panels/PluginEditor.h"
 
@@ -10,7 +10,7 @@ namespace mbfx::gui
 
 namespace
 {
-    using Ids = dsp::ParameterIds;
+    using Ids = core::ParameterIds;
     using Control = Ids::BandControl;
 
     const char* const masterKnobNames[] = { "Input", "Pan", "Output" };

@@ -1,6 +1,6 @@
 #include "gui/panels/ModSlotKnob.h"
 
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 #include <cmath>
 
@@ -8,7 +8,7 @@ namespace mbfx::gui
 {
     namespace
     {
-        using Ids = dsp::ParameterIds;
+        using Ids = core::ParameterIds;
 
         const float kStartAngle = 1.05f * juce::MathConstants<float>::pi;
         const float kEndAngle = 2.95f * juce::MathConstants<float>::pi;

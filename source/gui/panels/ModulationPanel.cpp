@@ -1,7 +1,7 @@
 #include "gui/panels/ModulationPanel.h"
 #include "gui/toolkit/PixelTruncation.h"
 
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 #include <cmath>
 
@@ -141,7 +141,7 @@ namespace mbfx::gui
         };
 
         selectorAttachment.reset();
-        const auto id = dsp::ParameterIds::modulationWindow();
+        const auto id = core::ParameterIds::modulationWindow();
         if (tree.getParameter (id) != nullptr)
             selectorAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, windowSelector);
 

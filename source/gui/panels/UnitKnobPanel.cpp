@@ -1,13 +1,13 @@
 #include "gui/panels/UnitKnobPanel.h"
 #include "gui/toolkit/PixelTruncation.h"
 
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 namespace mbfx::gui
 {
     namespace
     {
-        using Ids = dsp::ParameterIds;
+        using Ids = core::ParameterIds;
 
         const juce::Colour kUnitKnobIdleTrack { 0xff87ceeb };
         const juce::Colour kUnitKnobTextColour { 0xffececec };

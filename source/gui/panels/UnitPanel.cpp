@@ -1,7 +1,7 @@
 #include "gui/panels/UnitPanel.h"
 #include "gui/toolkit/PixelTruncation.h"
 
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include "gui/panels/PluginEditor.h"
 #include "gui/panels/UnitList.h"
 
@@ -9,7 +9,7 @@ namespace mbfx::gui
 {
     namespace
     {
-        using Ids = dsp::ParameterIds;
+        using Ids = core::ParameterIds;
         using Table = nodes::EffectTypeTable;
 
         constexpr int kNumUnitsPerBand = 5;

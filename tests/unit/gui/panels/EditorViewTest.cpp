@@ -4,12 +4,12 @@
 #include "EditorSampleTable.h"
 #include "EditorTestSupport.h"
 
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 namespace
 {
     namespace view = testing_support::editor_view;
-    using Ids = mbfx::dsp::ParameterIds;
+    using Ids = mbfx::core::ParameterIds;
 
     class EditorViewBase : public testing_support::EditorTest
     {

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace mbfx::dsp
+namespace mbfx::core
 {
 
 // Hands a block captured on the audio thread to a reader on the message thread without a lock.
@@ -34,4 +34,4 @@ private:
     std::atomic<int> state { idle };
 };
 
-} // namespace mbfx::dsp
+} // namespace mbfx::core

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace mbfx::dsp
+namespace mbfx::core
 {
 
 // A timer start that the audio thread asks for and the message thread carries out. Starting a
@@ -29,4 +29,4 @@ private:
     std::atomic<bool> requested { false };
 };
 
-} // namespace mbfx::dsp
+} // namespace mbfx::core

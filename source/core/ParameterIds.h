@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace mbfx::dsp
+namespace mbfx::core
 {
 
 // Every parameter ID and every piece the IDs are joined from, held once. The parameter table
@@ -91,4 +91,4 @@ struct ParameterIds
     ParameterIds() = delete;
 };
 
-} // namespace mbfx::dsp
+} // namespace mbfx::core

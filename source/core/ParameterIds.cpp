@@ -1,6 +1,6 @@
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
-namespace mbfx::dsp
+namespace mbfx::core
 {
 
 namespace
@@ -117,4 +117,4 @@ juce::String ParameterIds::modulationWindow()
     return "mod_wndwsel";
 }
 
-} // namespace mbfx::dsp
+} // namespace mbfx::core

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include "dsp/LockFreeQueue.h"
+#include "core/LockFreeQueue.h"
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
-using namespace mbfx::dsp;
+using namespace mbfx::core;
 
 // First in, first out, lap after lap; a push into a full queue fails and leaves it as it was.
 TEST (LockFreeQueue, KeepsOrderAndRefusesAPushWhenFull)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace mbfx::dsp
+namespace mbfx::core
 {
 
 // A fixed-size first-in first-out queue that any number of threads push to and pop from at once,
@@ -110,4 +110,4 @@ private:
     alignas (64) std::atomic<size_t> popPosition { 0 };
 };
 
-} // namespace mbfx::dsp
+} // namespace mbfx::core

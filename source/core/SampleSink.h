@@ -1,6 +1,6 @@
 #pragma once
 
-namespace mbfx::dsp
+namespace mbfx::core
 {
 
 // Receiver of the blocks the engine sends out for display: the band level meters and the
@@ -21,4 +21,4 @@ public:
     virtual void pushSamples (const float* samples, int numSamples) = 0;
 };
 
-} // namespace mbfx::dsp
+} // namespace mbfx::core

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include "dsp/CaptureHandOff.h"
+#include "core/CaptureHandOff.h"
 
-using namespace mbfx::dsp;
+using namespace mbfx::core;
 
 // The audio thread may replace a capture nobody has read, never one being read; the reader gets
 // only a complete capture, once.

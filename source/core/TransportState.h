@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace mbfx::dsp
+namespace mbfx::core
 {
 
 // The host's play position as the main engine last read it, for nodes that align their clock
@@ -13,4 +13,4 @@ struct TransportState
     std::atomic<float> playPosition { 0.0f };
 };
 
-} // namespace mbfx::dsp
+} // namespace mbfx::core

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <juce_events/juce_events.h>
 
-namespace mbfx::dsp
+namespace mbfx::core
 {
 
 // The thread that runs an owner's timers, as its last timer callback saw it. Calls that may come
@@ -37,4 +37,4 @@ private:
     std::atomic<juce::Thread::ThreadID> thread { nullptr };
 };
 
-} // namespace mbfx::dsp
+} // namespace mbfx::core
