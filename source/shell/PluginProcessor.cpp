@@ -1,6 +1,6 @@
 #include "shell/PluginProcessor.h"
-#include "gui/panels/PluginEditor.h"
-#include "gui/panels/UnitOrder.h"
+#include "gui/panels/editor/PluginEditor.h"
+#include "gui/panels/unit/UnitOrder.h"
 #include "core/ParameterIds.h"
 #include "dsp/Ramps.h"
 
