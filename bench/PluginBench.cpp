@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "shell/PluginProcessor.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 using namespace mbfx::shell;
-using Ids = mbfx::dsp::ParameterIds;
+using Ids = mbfx::core::ParameterIds;
 using Band = Ids::BandControl;
 
 namespace

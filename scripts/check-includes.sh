@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../source"
 
-# The rooms each room may include, itself first.
+# The rooms each room may include, itself first. The folders under gui/panels (editor, presets,
+# strips, unit, modulation) are one room: the editor and its panels call each other both ways.
 declare -A allowed=(
   [core]="core"
   [dsp]="dsp core"
@@ -18,7 +19,7 @@ declare -A allowed=(
   [shell]="shell engine fxnodes dsp gui/panels gui/toolkit core"
 )
 
-# Sets `room` to the room of a path from source/.
+# Sets `room` to the room of a path from source/: gui/<x>/... is gui/<x>, any other <x>/... is <x>.
 room_of() {
   case "$1" in
     gui/*) room=${1#gui/}; room=gui/${room%%/*} ;;

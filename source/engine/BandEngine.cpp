@@ -1,12 +1,12 @@
 #include "engine/BandEngine.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 namespace mbfx::engine
 {
 
 namespace
 {
-    using Ids = dsp::ParameterIds;
+    using Ids = core::ParameterIds;
 
     // A ramp standing on 1, which applyRamp would skip anyway.
     inline bool restsAtUnity (const dsp::Ramp& ramp) noexcept
@@ -15,7 +15,7 @@ namespace
     }
 }
 
-BandEngine::BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const dsp::TransportState* hostTransport)
+BandEngine::BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const core::TransportState* hostTransport)
     : band (bandIndex), transport (hostTransport)
 {
     for (int u = 0; u < numUnits; ++u)

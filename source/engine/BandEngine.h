@@ -24,7 +24,7 @@ public:
     static constexpr double kWidthRampSeconds = 0.001;
     static constexpr double kMuteRampSeconds = 0.002;
 
-    BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const dsp::TransportState* transport);
+    BandEngine (int bandIndex, mod::ModAssignments* const records[numUnits], const core::TransportState* transport);
     ~BandEngine() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
@@ -92,7 +92,7 @@ private:
     juce::AudioBuffer<float> widthWork;
     juce::AudioBuffer<float> dryCopy;
     juce::OwnedArray<EffectUnit> units;
-    const dsp::TransportState* transport;
+    const core::TransportState* transport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandEngine)
 };

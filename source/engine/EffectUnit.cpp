@@ -2,7 +2,7 @@
 #include "fxnodes/EffectNodeFactory.h"
 #include "fxnodes/PassThroughNode.h"
 #include "engine/modulation/ModSourceBuffer.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include "dsp/Mappings.h"
 #include "dsp/lanes/Lanes.h"
 
@@ -11,11 +11,11 @@ namespace mbfx::engine
 
 namespace
 {
-    using Ids = dsp::ParameterIds;
+    using Ids = core::ParameterIds;
     using Control = Ids::UnitControl;
 }
 
-EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const dsp::TransportState* hostTransport)
+EffectUnit::EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const core::TransportState* hostTransport)
     : band (bandIndex), unit (unitIndex), record (assignments), transport (hostTransport)
 {
     idPrefix = Ids::unitPrefix (band, unit);

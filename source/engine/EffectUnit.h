@@ -12,10 +12,10 @@
 #include "engine/modulation/ModSourceBuffer.h"
 #include "fxnodes/EffectNode.h"
 #include "fxnodes/EffectTypeTable.h"
-#include "dsp/TransportState.h"
+#include "core/TransportState.h"
 #include "engine/NodeHandOff.h"
 #include "engine/ParameterAddress.h"
-#include "dsp/TimerStartRequest.h"
+#include "core/TimerStartRequest.h"
 
 namespace mbfx::engine
 {
@@ -48,7 +48,7 @@ public:
     static constexpr float kModulatedMixMin = 1.0e-5f;
     static constexpr float kModulatedMixMax = 0.999999f;
 
-    EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const dsp::TransportState* transport);
+    EffectUnit (int bandIndex, int unitIndex, mod::ModAssignments* assignments, const core::TransportState* transport);
     ~EffectUnit() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
@@ -171,7 +171,7 @@ private:
     juce::dsp::ProcessSpec spec { 1000.0, 10, 1 };
 
     NodeHandOff handOff;
-    dsp::TimerStartRequest rebuildTimerRequest;
+    core::TimerStartRequest rebuildTimerRequest;
     std::atomic<int> requestedType { 0 };
     std::atomic<int> builtType { 0 };
     std::atomic<bool> on { true };
@@ -197,7 +197,7 @@ private:
     dsp::Ramp onGain { 1.0f }, offGain { 0.0f };
     dsp::Ramp fadeGain { 1.0f };
 
-    const dsp::TransportState* transport;
+    const core::TransportState* transport;
     juce::SharedResourcePointer<nodes::EffectTypeTable> typeTable;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectUnit)

@@ -1,5 +1,5 @@
 #include "engine/MainEngine.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include "dsp/Mappings.h"
 #include "dsp/lanes/Lanes.h"
 
@@ -8,7 +8,7 @@ namespace mbfx::engine
 
 namespace
 {
-    using Ids = dsp::ParameterIds;
+    using Ids = core::ParameterIds;
 
     using PassThroughMix = EffectUnit::PassThroughMix;
 
@@ -85,10 +85,10 @@ namespace
     }
 }
 
-MainEngine::MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLowRight,
-                                            dsp::SampleSink* meterMidLeft, dsp::SampleSink* meterMidRight,
-                                            dsp::SampleSink* meterHighLeft, dsp::SampleSink* meterHighRight,
-                                            dsp::SampleSink* view,
+MainEngine::MainEngine (core::SampleSink* meterLowLeft, core::SampleSink* meterLowRight,
+                                            core::SampleSink* meterMidLeft, core::SampleSink* meterMidRight,
+                                            core::SampleSink* meterHighLeft, core::SampleSink* meterHighRight,
+                                            core::SampleSink* view,
                                             mod::ModAssignments* const records[numBandUnits])
     : bandMeters ({ meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight }),
       signalView (view)

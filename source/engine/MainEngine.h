@@ -6,8 +6,8 @@
 #include "dsp/CachedMapping.h"
 #include "engine/modulation/ModAssignments.h"
 #include "engine/modulation/ModSourceBuffer.h"
-#include "dsp/SampleSink.h"
-#include "dsp/TransportState.h"
+#include "core/SampleSink.h"
+#include "core/TransportState.h"
 #include "engine/ThreeBandCrossover.h"
 #include "engine/BandEngine.h"
 #include "engine/modulation/LfoEngine.h"
@@ -17,7 +17,7 @@
 #include "engine/MeterCapture.h"
 #include "engine/ThreeBandEqualiser.h"
 #include "engine/ParameterAddress.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 namespace mbfx::engine
 {
@@ -48,10 +48,10 @@ public:
     static constexpr float kDefaultMidHighHz = 4427.0f;
     static constexpr float kDefaultTempo = 120.0f;
 
-    MainEngine (dsp::SampleSink* meterLowLeft, dsp::SampleSink* meterLowRight,
-                          dsp::SampleSink* meterMidLeft, dsp::SampleSink* meterMidRight,
-                          dsp::SampleSink* meterHighLeft, dsp::SampleSink* meterHighRight,
-                          dsp::SampleSink* view,
+    MainEngine (core::SampleSink* meterLowLeft, core::SampleSink* meterLowRight,
+                          core::SampleSink* meterMidLeft, core::SampleSink* meterMidRight,
+                          core::SampleSink* meterHighLeft, core::SampleSink* meterHighRight,
+                          core::SampleSink* view,
                           mod::ModAssignments* const records[numBandUnits]);
     ~MainEngine() override;
 
@@ -87,10 +87,10 @@ public:
     std::atomic<bool> latencyChanged { true };
 
     // The host position, read by effect nodes.
-    dsp::TransportState transport;
+    core::TransportState transport;
 
 private:
-    void masterControlChanged (dsp::ParameterIds::BandControl control, float value);
+    void masterControlChanged (core::ParameterIds::BandControl control, float value);
     void updateMasterGains();
     void readTransport (bool& isPlaying);
     void feedSignalView (int numSamples, int selection, bool viewCapturing);
@@ -127,7 +127,7 @@ private:
     bool transportStopped = false;
 
     MeterCapture bandMeters;
-    dsp::SampleSink* signalView;
+    core::SampleSink* signalView;
 
     mod::ModSourceBuffer modBuffer;
 

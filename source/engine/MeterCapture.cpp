@@ -3,7 +3,7 @@
 namespace mbfx::engine
 {
 
-MeterCapture::MeterCapture (std::initializer_list<dsp::SampleSink*> meterSinks)
+MeterCapture::MeterCapture (std::initializer_list<core::SampleSink*> meterSinks)
 {
     jassert (meterSinks.size() <= (size_t) maxSinks);
     for (auto* sink : meterSinks)

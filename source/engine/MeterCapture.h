@@ -4,8 +4,8 @@
 #include <atomic>
 #include <initializer_list>
 
-#include "dsp/CaptureHandOff.h"
-#include "dsp/SampleSink.h"
+#include "core/CaptureHandOff.h"
+#include "core/SampleSink.h"
 
 namespace mbfx::engine
 {
@@ -14,7 +14,7 @@ namespace mbfx::engine
 // message thread. The audio thread only copies the block in and publishes it; the owner's timer,
 // which runs every pushIntervalMs on the message thread while the owner exists, calls push, which
 // hands a block published since the last push to the meters. Neither side waits for the other:
-// a block that ends while the meters read is not captured (dsp::CaptureHandOff). prepare's
+// a block that ends while the meters read is not captured (core::CaptureHandOff). prepare's
 // resize and push share a lock that the audio thread never takes.
 class MeterCapture
 {
@@ -24,7 +24,7 @@ public:
 
     // Sink k shows channel k. A capture with fewer channels than sinks shows channel k / 2 on
     // sink k: a mono band on both meters of its pair. Null sinks are skipped.
-    explicit MeterCapture (std::initializer_list<dsp::SampleSink*> sinks);
+    explicit MeterCapture (std::initializer_list<core::SampleSink*> sinks);
 
     // Host thread, no block running.
     void prepare (int numChannels, int maxBlockSize);
@@ -48,10 +48,10 @@ public:
     void push();
 
 private:
-    dsp::SampleSink* sinks[maxSinks] {};
+    core::SampleSink* sinks[maxSinks] {};
     int numSinks = 0;
 
-    dsp::CaptureHandOff handOff;
+    core::CaptureHandOff handOff;
     std::atomic<int> length { 0 };
     juce::AudioBuffer<float> buffer;
     juce::CriticalSection resizeLock;

@@ -1,7 +1,7 @@
 #include "engine/ParameterAddress.h"
 #include "engine/BandEngine.h"
 #include "engine/MainEngine.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 #include <unordered_map>
 
@@ -10,7 +10,7 @@ namespace mbfx::engine
 
 namespace parameter_address
 {
-    using Ids = dsp::ParameterIds;
+    using Ids = core::ParameterIds;
     using Kind = ParameterAddress::Kind;
 
     struct IdHash

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <limits>
 
-#include "dsp/TransportState.h"
+#include "core/TransportState.h"
 
 namespace mbfx::nodes
 {
@@ -140,7 +140,7 @@ public:
 
     // The host position. Not owned; set by the effect-unit engine after it built and prepared
     // the node. May be null (e.g. in tests): nodes that read it must check.
-    const dsp::TransportState* transport = nullptr;
+    const core::TransportState* transport = nullptr;
 
 protected:
     // How the block frame treats a node's block.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/panels/ProcessorServices.h"
+#include "gui/panels/editor/ProcessorServices.h"
 
 namespace mbfx::shell
 {

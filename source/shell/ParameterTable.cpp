@@ -1,5 +1,5 @@
 #include "shell/ParameterTable.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 namespace mbfx::shell
 {
@@ -26,7 +26,7 @@ namespace
         }
     };
 
-    using Ids = dsp::ParameterIds;
+    using Ids = core::ParameterIds;
 
     void addBandBlock (RowWriter& w, int band, const juce::String& nameBand)
     {

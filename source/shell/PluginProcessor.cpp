@@ -1,7 +1,7 @@
 #include "shell/PluginProcessor.h"
-#include "gui/panels/PluginEditor.h"
-#include "gui/panels/UnitOrder.h"
-#include "dsp/ParameterIds.h"
+#include "gui/panels/editor/PluginEditor.h"
+#include "gui/panels/unit/UnitOrder.h"
+#include "core/ParameterIds.h"
 #include "dsp/Ramps.h"
 
 #include <optional>
@@ -12,7 +12,7 @@ namespace mbfx::shell
 
 namespace
 {
-    using Ids = dsp::ParameterIds;
+    using Ids = core::ParameterIds;
     using Address = engine::ParameterAddress;
 
     // The rows of the band rules' controls by rule case: low mute, low solo, mid mute, ... high solo.
@@ -364,7 +364,7 @@ void PluginProcessor::timerCallback (int timerID)
         applyPendingBandRules();
 }
 
-void PluginProcessor::startTimerFromAnyThread (int timerID, int intervalMs, dsp::TimerStartRequest& request)
+void PluginProcessor::startTimerFromAnyThread (int timerID, int intervalMs, core::TimerStartRequest& request)
 {
     if (timerThread.isCurrentThread())
         juce::MultiTimer::startTimer (timerID, intervalMs);

@@ -8,9 +8,9 @@
 #include "engine/modulation/ModAssignments.h"
 #include "engine/MainEngine.h"
 #include "engine/MeterCapture.h"
-#include "dsp/TimerStartRequest.h"
-#include "dsp/MessageThreadMark.h"
-#include "dsp/LockFreeQueue.h"
+#include "core/TimerStartRequest.h"
+#include "core/MessageThreadMark.h"
+#include "core/LockFreeQueue.h"
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/SignalView.h"
 #include "shell/EditorServices.h"
@@ -149,7 +149,7 @@ private:
     void setRequestedLatency();
 
     // Starts the timer at once on the message thread, otherwise asks timer 4 to start it.
-    void startTimerFromAnyThread (int timerID, int intervalMs, dsp::TimerStartRequest& request);
+    void startTimerFromAnyThread (int timerID, int intervalMs, core::TimerStartRequest& request);
     // Timer 4: the starts that other threads have asked for.
     void startRequestedTimers();
 
@@ -168,8 +168,8 @@ private:
 
     gui::LevelMeter meters[8];
     engine::MeterCapture outputMeters { &meters[0], &meters[1] };
-    dsp::TimerStartRequest presetMarkRequest, bandRulesRequest, latencyRequest;
-    dsp::MessageThreadMark timerThread;
+    core::TimerStartRequest presetMarkRequest, bandRulesRequest, latencyRequest;
+    core::MessageThreadMark timerThread;
     std::atomic<int> requestedLatency { 0 };
     gui::SignalView signalView;
     engine::mod::ModAssignments modAssignBlocks[numRecords];
@@ -178,7 +178,7 @@ private:
     // holding it) applies the band rules, outside every parameter's listener call: rules that set
     // other parameters from inside a listener would nest the parameters' own locks, in either
     // order. Changes may arrive on several threads at once, the audio thread among them.
-    dsp::LockFreeQueue<int, pendingBandChangeCapacity> pendingBandChanges;
+    core::LockFreeQueue<int, pendingBandChangeCapacity> pendingBandChanges;
     std::atomic<bool> bandRulesResync { false };    // a change found the queue full
     bool applyingBandRules = false;    // under stateLock
 

@@ -3,10 +3,10 @@
 // display: components paint into images, with the embedded fonts. Runs in a private home, so
 // the user's settings file neither sizes the editor nor gets written.
 
-#include "gui/panels/EqualiserPanel.h"
-#include "gui/panels/ModulationDisplayPanel.h"
-#include "gui/panels/OverwritePrompt.h"
-#include "gui/panels/PluginEditor.h"
+#include "gui/panels/strips/EqualiserPanel.h"
+#include "gui/panels/modulation/ModulationDisplayPanel.h"
+#include "gui/panels/editor/OverwritePrompt.h"
+#include "gui/panels/editor/PluginEditor.h"
 #include "shell/PluginProcessor.h"
 
 #include <cmath>

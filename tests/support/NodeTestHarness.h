@@ -41,7 +41,7 @@ namespace nodetest
     {
     public:
         NodeRunner (std::unique_ptr<mbfx::nodes::EffectNode> nodeToRun, double sampleRate, int maxBlockSize,
-                    float tempo = 120.0f, const mbfx::dsp::TransportState* transport = nullptr)
+                    float tempo = 120.0f, const mbfx::core::TransportState* transport = nullptr)
             : lanes (numLaneChannels, juce::jmax (1, maxBlockSize)),
               node (std::move (nodeToRun)),
               maxBlock (juce::jmax (1, maxBlockSize))

@@ -2,7 +2,7 @@
 
 #include "ProcessorFixture.h"
 
-#include "gui/panels/PluginEditor.h"
+#include "gui/panels/editor/PluginEditor.h"
 #include "shell/PluginProcessor.h"
 
 #include <vector>

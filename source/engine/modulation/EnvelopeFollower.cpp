@@ -518,7 +518,7 @@ void EnvelopeFollower::buildParameterIds (EnvelopeFollowerParams& block, int fol
 {
     block.ids.clear();
     for (int f = 0; f < EnvelopeFollowerParams::numFields; ++f)
-        block.ids.add (dsp::ParameterIds::envelopeFollower (followerIndex, (EnvelopeFollowerParams::Field) f));
+        block.ids.add (core::ParameterIds::envelopeFollower (followerIndex, (EnvelopeFollowerParams::Field) f));
 }
 
 } // namespace mbfx::engine::mod

@@ -2,7 +2,7 @@
 
 #include "engine/modulation/ModulationEngine.h"
 #include "dsp/OnePoleTimeConstant.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include "dsp/OnePoleTpt.h"
 #include "dsp/CachedMapping.h"
 #include <atomic>
@@ -16,8 +16,8 @@ namespace mbfx::engine::mod
 struct EnvelopeFollowerParams
 {
     // Positions of the fields in the ID list.
-    using Field = dsp::ParameterIds::EnvelopeControl;
-    static constexpr int numFields = dsp::ParameterIds::numEnvelopeControls;
+    using Field = core::ParameterIds::EnvelopeControl;
+    static constexpr int numFields = core::ParameterIds::numEnvelopeControls;
 
     // Stores a plain value into the field at list position k and marks the block dirty;
     // positions outside the list change nothing.

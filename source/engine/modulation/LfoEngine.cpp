@@ -7,7 +7,7 @@ namespace mbfx::engine::mod
 
 namespace
 {
-    using Ids = dsp::ParameterIds;
+    using Ids = core::ParameterIds;
     using Field = LfoParams::Field;
 
     // The engine's own IDs cover the fields up to the saturation switch.

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "engine/modulation/ModulationEngine.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include "dsp/PhaseClock.h"
 #include "dsp/SlewFollower.h"
 #include "engine/modulation/LfoShapes.h"
@@ -20,7 +20,7 @@ namespace mbfx::engine::mod
 struct LfoParams
 {
     // Positions of the fields in the ID list.
-    using Field = dsp::ParameterIds::LfoControl;
+    using Field = core::ParameterIds::LfoControl;
 
     std::atomic<int> wave { 0 };
     std::atomic<float> rate { 0.5f };

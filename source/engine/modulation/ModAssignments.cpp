@@ -1,5 +1,5 @@
 #include "engine/modulation/ModAssignments.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include "dsp/Mappings.h"
 #include <cstring>
 
@@ -19,8 +19,8 @@ ModAssignments::ModAssignments()
 void ModAssignments::buildParameterIds (int band, int unit)
 {
     ids.clear();
-    for (int i = 0; i < dsp::ParameterIds::numModAssignments; ++i)
-        ids.add (dsp::ParameterIds::modAssignment (band, unit, i));
+    for (int i = 0; i < core::ParameterIds::numModAssignments; ++i)
+        ids.add (core::ParameterIds::modAssignment (band, unit, i));
 }
 
 float ModAssignments::shapeDepth (float plainValue)

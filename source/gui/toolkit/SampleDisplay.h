@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "dsp/SampleSink.h"
+#include "core/SampleSink.h"
 
 namespace mbfx::gui
 {
@@ -12,7 +12,7 @@ namespace mbfx::gui
 class SampleDisplay : public juce::Component,
                     public juce::TimeSliceClient,
                     public juce::Timer,
-                    public dsp::SampleSink
+                    public core::SampleSink
 {
 public:
     static constexpr int defaultCapacity = 512;

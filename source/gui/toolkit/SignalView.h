@@ -2,8 +2,8 @@
 
 #include "gui/toolkit/ColourScheme.h"
 #include "gui/toolkit/SampleDisplay.h"
-#include "dsp/TimerStartRequest.h"
-#include "dsp/MessageThreadMark.h"
+#include "core/TimerStartRequest.h"
+#include "core/MessageThreadMark.h"
 
 namespace mbfx::gui
 {
@@ -45,7 +45,7 @@ public:
     SignalView();
     ~SignalView() override;
 
-    // Engine side (dsp::SampleSink). prepare runs from the engine's prepare; pushSamples and
+    // Engine side (core::SampleSink). prepare runs from the engine's prepare; pushSamples and
     // isCaptureEnabled on the audio thread. A feed longer than the prepared block is cut to it.
     void prepare (int maximumBlockSize) override;
     void pushSamples (const float* samples, int count) override;
@@ -108,8 +108,8 @@ private:
     juce::CriticalSection viewLock;
     std::atomic<bool> captureEnabled { false };
     bool ready = false;   // set once a trace has been built
-    dsp::TimerStartRequest repaintRequest;
-    dsp::MessageThreadMark messageThread;
+    core::TimerStartRequest repaintRequest;
+    core::MessageThreadMark messageThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SignalView)
 };

@@ -1,5 +1,5 @@
 #include "MainEngineRig.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include <thread>
 
 using namespace mbfx::engine::mod;
@@ -279,7 +279,7 @@ TEST (MainEngineModulation, SignalViewKeepsEvery128thSampleOfTheSelectedChannel)
 // rendered for it), and a slot cleared there leaves the lane in the next block.
 TEST (MainEngineModulation, AnAssignmentChangedOnAnyThreadBetweenBlocksActsInTheNextBlock)
 {
-    using Ids = mbfx::dsp::ParameterIds;
+    using Ids = mbfx::core::ParameterIds;
     ModRig rig;
     auto& record = rig.records[0];   // the low band's unit 1
     record.buildParameterIds (0, 0);
@@ -323,7 +323,7 @@ TEST (MainEngineModulation, AnAssignmentChangedOnAnyThreadBetweenBlocksActsInThe
 // engine where LFO 1 is read all the time (its signal view showing it).
 TEST (MainEngineModulation, ASlotSwitchedOnActsInTheBlockItIsSwitchedOnIn)
 {
-    using Ids = mbfx::dsp::ParameterIds;
+    using Ids = mbfx::core::ParameterIds;
 
     // Calls `during` from the low band's unit 1 as its node runs, before the mid band's turn.
     struct HookNode : public ProbeNode

@@ -314,7 +314,7 @@ TEST (MainEngine, ParameterRoutingReachesTheRightBand)
 // change made between two blocks, from another thread, must still shape the very next block.
 TEST (MainEngine, AChangeOnAnyThreadBetweenBlocksAtRestShapesTheNextBlock)
 {
-    using Ids = mbfx::dsp::ParameterIds;
+    using Ids = mbfx::core::ParameterIds;
     struct Case
     {
         const char* what;
@@ -376,7 +376,7 @@ TEST (MainEngine, AChangeOnAnyThreadBetweenBlocksAtRestShapesTheNextBlock)
 // be the bands as they were summed, left and right of each band, for every block captured.
 TEST (MainEngine, BandMetersAtRestShowTheBandsThatMakeTheSum)
 {
-    struct RecordingSink : public mbfx::dsp::SampleSink
+    struct RecordingSink : public mbfx::core::SampleSink
     {
         void pushSamples (const float* samples, int numSamples) override
         {

@@ -8,7 +8,7 @@ using mbfx::engine::MeterCapture;
 namespace
 {
     // Keeps the first sample and the length of every block pushed to it.
-    struct RecordingSink : public mbfx::dsp::SampleSink
+    struct RecordingSink : public mbfx::core::SampleSink
     {
         struct Push { float first; int length; };
 

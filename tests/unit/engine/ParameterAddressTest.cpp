@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/ParameterAddress.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 using mbfx::engine::ParameterAddress;
-using Ids = mbfx::dsp::ParameterIds;
+using Ids = mbfx::core::ParameterIds;
 using Kind = ParameterAddress::Kind;
 
 namespace

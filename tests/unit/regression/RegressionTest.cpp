@@ -41,7 +41,7 @@
 
 #include "NodeTestHarness.h"
 #include "ProcessorFixture.h"
-#include "dsp/TransportState.h"
+#include "core/TransportState.h"
 #include "RegressionData.h"
 
 using namespace mbfx::shell;
@@ -338,9 +338,9 @@ namespace
         juce::ScopedNoDenormals noDenormals;
 
         // The host position, read by nodes that align their clock with the host.
-        std::unique_ptr<TransportState> transport;
+        std::unique_ptr<mbfx::core::TransportState> transport;
         if (c.hostTransport)
-            transport = std::make_unique<TransportState>();
+            transport = std::make_unique<mbfx::core::TransportState>();
 
         nodetest::NodeRunner runner (createEffectNode (c.type), kSampleRate, kMaxBlockSize, kNodeTempo, transport.get());
         runner.setKnobs (c.knobs);

@@ -1,7 +1,7 @@
 #include "ProcessorFixture.h"
 #include "GuiTestSupport.h"
 
-#include "gui/panels/ProcessorServices.h"
+#include "gui/panels/editor/ProcessorServices.h"
 
 using namespace mbfx::shell;
 using testing_support::getParam;

@@ -1,8 +1,8 @@
 #include "ProcessorFixture.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 using namespace testing_support;
-using Ids = mbfx::dsp::ParameterIds;
+using Ids = mbfx::core::ParameterIds;
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 
 #include <array>
 
@@ -116,7 +116,7 @@ TEST_F (ParameterRouting, ModulationIdsReachExactlyTheirRecord)
 // unit and no other unit; each LFO 1 and envelope follower 1 control reaches its field.
 TEST_F (ParameterRouting, EveryUnitAndModulationControlReachesItsOwnField)
 {
-    using Names = mbfx::dsp::ParameterIds;
+    using Names = mbfx::core::ParameterIds;
     using Unit = Names::UnitControl;
     auto& engine = proc->getEngine();
 

@@ -1,6 +1,6 @@
 // Counts heap allocations made on the calling thread while a block is processed.
 #include "ProcessorFixture.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include <new>
 #include <thread>
 #include <vector>
@@ -85,7 +85,7 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
         EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
     };
 
-    using Ids = mbfx::dsp::ParameterIds;
+    using Ids = mbfx::core::ParameterIds;
     for (int band = 0; band < Ids::numBands; ++band)
         setParam (*proc, Ids::unitControl (band, 0, Ids::UnitControl::effectType), 22.0f);
 
@@ -112,7 +112,7 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
 TEST (ProcessorAudioThread, ParameterChangesOnAPlainThreadAllocateNothing)
 {
     auto proc = makePrepared (48000.0, 256);
-    using Ids = mbfx::dsp::ParameterIds;
+    using Ids = mbfx::core::ParameterIds;
     const juce::String ids[] = {
         Ids::bandControl (0, Ids::BandControl::mute),
         Ids::bandControl (1, Ids::BandControl::solo),

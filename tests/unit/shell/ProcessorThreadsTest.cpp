@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include "dsp/ParameterIds.h"
+#include "core/ParameterIds.h"
 #include <atomic>
 #include <thread>
 
@@ -168,7 +168,7 @@ namespace
         {
             hostSet (p, "mid_bandctrl_mute", 1.0f);
             hostSet (p, "low_bandctrl_in", 0.3f);
-            using Ids = mbfx::dsp::ParameterIds;
+            using Ids = mbfx::core::ParameterIds;
             hostSet (p, Ids::unitControl (0, 0, Ids::UnitControl::effectType), (float) reverbType);
 
             juce::AudioBuffer<float> io (2, audioBlockSize);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "NodeTestHarness.h"
-#include "dsp/TransportState.h"
+#include "core/TransportState.h"
 
 using namespace mbfx::nodes;
 using namespace mbfx::dsp;
@@ -22,7 +22,7 @@ namespace
     };
 
     std::unique_ptr<nodetest::NodeRunner> makeTrePan (const TrePanSettings& s, double fs, int maxBlockSize,
-                                                      float tempo = 120.0f, const TransportState* transport = nullptr)
+                                                      float tempo = 120.0f, const mbfx::core::TransportState* transport = nullptr)
     {
         auto runner = std::make_unique<nodetest::NodeRunner> (createEffectNode (trePanType), fs, maxBlockSize, tempo, transport);
         runner->setKnobs ({ s.rate, s.width, s.hp, s.lp });
@@ -188,7 +188,7 @@ TEST (FxNodeTrePan, SyncedRateRunsFreelyWhileTheHostIsStopped)
 
     const double fs = 48000.0;
     // The host position as the main engine writes it: quarter notes while playing, -1 while stopped.
-    TransportState transport;
+    mbfx::core::TransportState transport;
     transport.playPosition = -1.0f;
 
     for (const auto& c : cases)
@@ -222,7 +222,7 @@ namespace
     {
         const double fs = 44100.0;
         const int block = 512;
-        TransportState transport;
+        mbfx::core::TransportState transport;
         auto runner = makeTrePan ({ rateKnob, 0.0f, 0.0f, 1.0f, true, false }, fs, block, 120.0f, &transport);
         if (rateLane)
             runner->setLaneConstant (0, 0.0f);
