@@ -84,13 +84,18 @@ namespace
             const auto source = juce::Desktop::getInstance().getMainMouseSource();
             const auto centre = target.getScreenBounds().getCentre().toFloat();
 
-            // Away first, so that there is always a motion to report.
-            juce::Desktop::setMousePosition ((centre + juce::Point<float> (3.0f, 2.0f)).roundToInt());
-            testing_support::pumpMessages (5);
-            juce::Desktop::setMousePosition (centre.roundToInt());
+            // Away first, so that there is always a motion to report; again on every turn, as a
+            // window the server has not mapped yet reports no motion.
+            const auto move = [centre]
+            {
+                juce::Desktop::setMousePosition ((centre + juce::Point<float> (3.0f, 2.0f)).roundToInt());
+                testing_support::pumpMessages (5);
+                juce::Desktop::setMousePosition (centre.roundToInt());
+                testing_support::pumpMessages (5);
+            };
 
-            return testing_support::waitUntil ([&] { return source.getComponentUnderMouse() == &target; },
-                                               [] { testing_support::pumpMessages (5); });
+            move();
+            return testing_support::waitUntil ([&] { return source.getComponentUnderMouse() == &target; }, move);
         }
     };
 }
