@@ -8,11 +8,11 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 # ccache only reuses precompiled headers when told to tolerate their time stamps and defines.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(vo_ccache_launcher "${CMAKE_COMMAND}" -E env
+  set(mbfx_ccache_launcher "${CMAKE_COMMAND}" -E env
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
       "${CCACHE_PROGRAM}")
-  set(CMAKE_C_COMPILER_LAUNCHER ${vo_ccache_launcher})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${vo_ccache_launcher})
+  set(CMAKE_C_COMPILER_LAUNCHER ${mbfx_ccache_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${mbfx_ccache_launcher})
 endif()
 
 # The framework is a fixed copy of Debian's modules in the build folder (cmake/juce says which
@@ -22,14 +22,14 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   include(cmake/windows/WindowsBuild.cmake)
 else()
   include(cmake/juce/PatchedJuce.cmake)
-  vo_make_patched_juce("${CMAKE_BINARY_DIR}/juce")
+  mbfx_make_patched_juce("${CMAKE_BINARY_DIR}/juce")
   set(JUCE_DIR "${CMAKE_BINARY_DIR}/juce/cmake" CACHE PATH "The fixed JUCE package of this build" FORCE)
 endif()
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
-add_library(vo_compile_settings INTERFACE)
-target_compile_definitions(vo_compile_settings INTERFACE
+add_library(mbfx_compile_settings INTERFACE)
+target_compile_definitions(mbfx_compile_settings INTERFACE
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=0
   JUCE_VST3_CAN_REPLACE_VST2=0
@@ -38,38 +38,38 @@ target_compile_definitions(vo_compile_settings INTERFACE
   JUCE_DISPLAY_SPLASH_SCREEN=0
   JUCE_REPORT_APP_USAGE=0
   FST_DONT_DEPRECATE_UNKNOWN=1
-  $<$<BOOL:${VO_ASSERTIONS}>:JUCE_LOG_ASSERTIONS=1>)
-target_compile_options(vo_compile_settings INTERFACE -Wno-dangling-pointer)
+  $<$<BOOL:${MBFX_ASSERTIONS}>:JUCE_LOG_ASSERTIONS=1>)
+target_compile_options(mbfx_compile_settings INTERFACE -Wno-dangling-pointer)
 # No multiply and add fused into one rounding, on any compiler or processor: every output keeps the
 # bits of the separate operations. GCC's note that eight-lane values would pass differently
 # between separately compiled functions does not apply: source/dsp/lanes only inlines them.
-target_compile_options(vo_compile_settings INTERFACE -ffp-contract=off $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>)
-target_compile_definitions(vo_compile_settings INTERFACE $<$<BOOL:${MBFX_PLAIN_VECTORS}>:MBFX_PLAIN_VECTORS=1>)
-target_link_libraries(vo_compile_settings INTERFACE
+target_compile_options(mbfx_compile_settings INTERFACE -ffp-contract=off $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>)
+target_compile_definitions(mbfx_compile_settings INTERFACE $<$<BOOL:${MBFX_PLAIN_VECTORS}>:MBFX_PLAIN_VECTORS=1>)
+target_link_libraries(mbfx_compile_settings INTERFACE
   juce::juce_recommended_config_flags
   juce::juce_recommended_warning_flags)
 
 # The framework's module sources define configuration macros before they include their own
 # headers, so they must see no precompiled header in front of them, nor be merged with other
 # files.
-file(GLOB vo_juce_module_sources "${JUCE_MODULES_DIR}/*/juce_*.c" "${JUCE_MODULES_DIR}/*/juce_*.cpp")
+file(GLOB mbfx_juce_module_sources "${JUCE_MODULES_DIR}/*/juce_*.c" "${JUCE_MODULES_DIR}/*/juce_*.cpp")
 
-function(vo_compile_framework_sources_alone target)
+function(mbfx_compile_framework_sources_alone target)
   get_target_property(dir ${target} SOURCE_DIR)
-  set_source_files_properties(${vo_juce_module_sources} DIRECTORY "${dir}"
+  set_source_files_properties(${mbfx_juce_module_sources} DIRECTORY "${dir}"
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
   # AddressSanitizer checks our code, not the framework's: instrumenting the framework would
   # double the build for reports that are not ours (its allocations are still tracked).
   # ThreadSanitizer keeps the framework instrumented, as it must see every synchronisation.
-  if(VO_SANITIZE STREQUAL "address")
-    set_property(SOURCE ${vo_juce_module_sources} DIRECTORY "${dir}" APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all)
+  if(MBFX_SANITIZE STREQUAL "address")
+    set_property(SOURCE ${mbfx_juce_module_sources} DIRECTORY "${dir}" APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all)
   endif()
 endfunction()
 
 # The Linux test host's own copy of the framework only loads the plug-ins and drives them, so its
 # sources compile without optimisation, at a third of the cost; the plug-ins keep theirs.
 # (MinGW's linker takes minutes over unoptimised objects, so the Windows host keeps its flags.)
-function(vo_compile_host_framework_unoptimised target)
+function(mbfx_compile_host_framework_unoptimised target)
   get_target_property(dir ${target} SOURCE_DIR)
-  set_property(SOURCE ${vo_juce_module_sources} DIRECTORY "${dir}" APPEND PROPERTY COMPILE_OPTIONS -O0)
+  set_property(SOURCE ${mbfx_juce_module_sources} DIRECTORY "${dir}" APPEND PROPERTY COMPILE_OPTIONS -O0)
 endfunction()

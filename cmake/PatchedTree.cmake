@@ -5,14 +5,14 @@
 include_guard(GLOBAL)
 
 # Runs a command; a failure ends the configuration with the command's output.
-function(vo_run what)
+function(mbfx_run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${what} failed:\n${output}")
   endif()
 endfunction()
 
-# vo_patched_tree(<dir> [COPY <folder>] [ARCHIVES <archive>...] [SERIES <series file>]
+# mbfx_patched_tree(<dir> [COPY <folder>] [ARCHIVES <archive>...] [SERIES <series file>]
 #                 [PATCHES <diff>...] [REPLACE <file> <from> <to>]...)
 # Lays out <dir> afresh: the contents of the COPY folder, or the ARCHIVES unpacked one on top of
 # the other (the first, an upstream tarball, without its single top folder). Then the unified
@@ -21,7 +21,7 @@ endfunction()
 # REPLACE swaps the text <from> in <file> (a path in <dir>) for <to>
 # (the texts hold no semicolon: CMake would split them). A patch that does not apply or a text
 # that is not there ends the configuration: the source is not the version the fixes were made for.
-function(vo_patched_tree dir)
+function(mbfx_patched_tree dir)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "COPY;SERIES" "ARCHIVES;PATCHES;REPLACE")
   file(REMOVE_RECURSE "${dir}")
 
@@ -53,20 +53,20 @@ function(vo_patched_tree dir)
       if(patch STREQUAL "" OR patch MATCHES "^#")
         continue()
       endif()
-      vo_run("${dir}: patch ${patch}" patch -p1 --batch --forward --fuzz=0 --quiet -i "${patch_dir}/${patch}"
+      mbfx_run("${dir}: patch ${patch}" patch -p1 --batch --forward --fuzz=0 --quiet -i "${patch_dir}/${patch}"
              WORKING_DIRECTORY "${dir}")
     endforeach()
   endif()
 
   foreach(patch IN LISTS arg_PATCHES)
-    vo_run("${dir}: patch ${patch}" patch -p1 --batch --forward --fuzz=0 --quiet -i "${patch}"
+    mbfx_run("${dir}: patch ${patch}" patch -p1 --batch --forward --fuzz=0 --quiet -i "${patch}"
            WORKING_DIRECTORY "${dir}")
   endforeach()
 
   list(LENGTH arg_REPLACE count)
   math(EXPR remainder "${count} % 3")
   if(NOT remainder EQUAL 0)
-    message(FATAL_ERROR "vo_patched_tree: REPLACE takes a file, a text and its replacement")
+    message(FATAL_ERROR "mbfx_patched_tree: REPLACE takes a file, a text and its replacement")
   endif()
   while(arg_REPLACE)
     list(POP_FRONT arg_REPLACE name from to)

@@ -3,7 +3,7 @@
 # <build>/plugins, where build.sh and the host tests pick them up.
 
 include(cmake/VstSdkFromFst.cmake)
-vo_make_vst2_sdk_from_fst("${CMAKE_BINARY_DIR}/vst2sdk")
+mbfx_make_vst2_sdk_from_fst("${CMAKE_BINARY_DIR}/vst2sdk")
 juce_set_vst2_sdk_path("${CMAKE_BINARY_DIR}/vst2sdk")
 
 juce_add_plugin(VUZODOVA2
@@ -22,8 +22,8 @@ juce_add_plugin(VUZODOVA2
   VST3_CATEGORIES Fx
   VST2_CATEGORY kPlugCategEffect)
 
-file(GLOB_RECURSE VO_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/source/*.cpp")
-target_sources(VUZODOVA2 PRIVATE ${VO_SOURCES})
+file(GLOB_RECURSE MBFX_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/source/*.cpp")
+target_sources(VUZODOVA2 PRIVATE ${MBFX_SOURCES})
 target_include_directories(VUZODOVA2 PUBLIC "${CMAKE_SOURCE_DIR}/source")
 
 target_link_libraries(VUZODOVA2
@@ -32,18 +32,18 @@ target_link_libraries(VUZODOVA2
     juce::juce_dsp
     juce::juce_gui_extra
   PUBLIC
-    vo_compile_settings)
+    mbfx_compile_settings)
 
 # Most of our sources start from the framework's DSP module: parsed once for all of them. (The
 # larger GUI and plug-in modules in the same header would cost more per file than they save.)
 target_precompile_headers(VUZODOVA2 PRIVATE <juce_dsp/juce_dsp.h>)
-vo_compile_framework_sources_alone(VUZODOVA2)
+mbfx_compile_framework_sources_alone(VUZODOVA2)
 # Loading that header costs more than compiling most of our files: one translation unit per room
 # (source/<room>) loads it once per room, and a name clash can only arise inside a room. So a
 # node keeps its tuning constants in its class, not in a file-local namespace where the next
 # node of the room would meet them.
 set_target_properties(VUZODOVA2 PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-foreach(source IN LISTS VO_SOURCES)
+foreach(source IN LISTS MBFX_SOURCES)
   file(RELATIVE_PATH room "${CMAKE_SOURCE_DIR}/source" "${source}")
   get_filename_component(room "${room}" DIRECTORY)
   string(MAKE_C_IDENTIFIER "source_${room}" group)
@@ -57,17 +57,17 @@ include(cmake/EmbeddedFonts.cmake)
 set_source_files_properties(source/gui/toolkit/OnScreenWatch.cpp
   PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 
-set(VO_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
+set(MBFX_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
 add_custom_command(TARGET VUZODOVA2_VST POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${VO_PLUGIN_DIR}"
-  COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:VUZODOVA2_VST>" "${VO_PLUGIN_DIR}/VU-ZODOVA2_deza${CMAKE_SHARED_MODULE_SUFFIX}")
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${MBFX_PLUGIN_DIR}"
+  COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:VUZODOVA2_VST>" "${MBFX_PLUGIN_DIR}/VU-ZODOVA2_deza${CMAKE_SHARED_MODULE_SUFFIX}")
 add_custom_command(TARGET VUZODOVA2_VST3 POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E rm -rf "${VO_PLUGIN_DIR}/VU-ZODOVA2_deza.vst3"
+  COMMAND ${CMAKE_COMMAND} -E rm -rf "${MBFX_PLUGIN_DIR}/VU-ZODOVA2_deza.vst3"
   COMMAND ${CMAKE_COMMAND} -E copy_directory "$<TARGET_FILE_DIR:VUZODOVA2_VST3>/../.."
-          "${VO_PLUGIN_DIR}/VU-ZODOVA2_deza.vst3")
+          "${MBFX_PLUGIN_DIR}/VU-ZODOVA2_deza.vst3")
 
 # Compiles a target of ours against the shared code, with its definitions and include paths.
-function(vo_use_shared_code target)
+function(mbfx_use_shared_code target)
   target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:VUZODOVA2,INCLUDE_DIRECTORIES>)
   target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:VUZODOVA2,COMPILE_DEFINITIONS>)
   target_link_libraries(${target} PRIVATE VUZODOVA2)

@@ -1,4 +1,4 @@
-# Summary of a vo_bench CSV file written with --benchmark_report_aggregates_only: reads the
+# Summary of a mbfx_bench CSV file written with --benchmark_report_aggregates_only: reads the
 # median rows and prints the whole plug-in's figures, the default patch per block size against
 # 512-sample blocks, and each effect type's cost over the default patch. Used by bench.sh.
 

@@ -3,13 +3,13 @@
 #   dist/windows/VU-ZODOVA2_deza.vst3     VST3 bundle, Contents/x86_64-win and Contents/x86-win
 #   dist/windows/x64/VU-ZODOVA2_deza.dll  VST2, 64-bit
 #   dist/windows/x86/VU-ZODOVA2_deza.dll  VST2, 32-bit
-# Build folders: build/windows-x64 and build/windows-x86. VO_JOBS sets the parallel jobs.
+# Build folders: build/windows-x64 and build/windows-x86. MBFX_JOBS sets the parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 bash scripts/setup.sh --windows
-jobs="${VO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+jobs="${MBFX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 
 # $1 architecture (x64, x86), $2 MinGW target triple; further arguments go to CMake.

@@ -17,10 +17,10 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
   -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=OFF >/dev/null \
   || { echo "editor-cost: CMake configuration failed" >&2; exit 1; }
-cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 2)" --target vo_editor_cost \
+cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 2)" --target mbfx_editor_cost \
   || { echo "editor-cost: build failed" >&2; exit 1; }
 
-tool="$build_dir/tests/editorcost/vo_editor_cost_artefacts/Release/vo_editor_cost"
+tool="$build_dir/tests/editorcost/mbfx_editor_cost_artefacts/Release/mbfx_editor_cost"
 echo "editor-cost: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -z "${DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1920x1080x24" "$tool" "${1:-5}" "${2:-both}"

@@ -12,10 +12,10 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
   -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON >/dev/null \
   || { echo "snapshots: CMake configuration failed" >&2; exit 1; }
-cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 2)" --target vo_snapshots \
+cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 2)" --target mbfx_snapshots \
   || { echo "snapshots: build failed" >&2; exit 1; }
 
 out="$root/build/snapshots"
-"$build_dir/tests/snapshots/vo_snapshots" "$out" >/dev/null \
+"$build_dir/tests/snapshots/mbfx_snapshots" "$out" >/dev/null \
   || { echo "snapshots: writing the images failed" >&2; exit 1; }
 echo "snapshots: PNGs in $out"

@@ -4,13 +4,13 @@
 # formats, including the chunk exchange with the Linux build: the Linux host saves a chunk that
 # the Windows host loads, and loads the one the Windows host saves. The 32-bit files are built
 # and checked statically only: 32-bit Wine cannot start on these machines.
-# VO_LINUX_HOST_TESTS names the Linux host-test program (test.sh passes the one it built).
+# MBFX_LINUX_HOST_TESTS names the Linux host-test program (test.sh passes the one it built).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 bash scripts/build-windows.sh
-jobs="${VO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+jobs="${MBFX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 wine="/usr/lib/wine/wine64"
 if [ ! -x "$wine" ]; then
@@ -29,11 +29,11 @@ with_display() {
 win_dir="$root/build/windows-x64"
 cmake -S . -B "$win_dir" -DVO_WINDOWS_TEST_HOST=ON >/dev/null \
   || { echo "test: CMake configuration of the Windows test host failed" >&2; exit 1; }
-cmake --build "$win_dir" -j "$jobs" --target vo_host_tests_windows \
+cmake --build "$win_dir" -j "$jobs" --target mbfx_host_tests_windows \
   || { echo "test: Windows test host build failed" >&2; exit 1; }
-win_host="$win_dir/tests/windows/vo_host_tests_windows_artefacts/Release/vo_host_tests_windows.exe"
+win_host="$win_dir/tests/windows/mbfx_host_tests_windows_artefacts/Release/mbfx_host_tests_windows.exe"
 
-linux_host="${VO_LINUX_HOST_TESTS:-$root/build/test/tests/host/vo_host_tests_artefacts/Release/vo_host_tests}"
+linux_host="${MBFX_LINUX_HOST_TESTS:-$root/build/test/tests/host/mbfx_host_tests_artefacts/Release/mbfx_host_tests}"
 if [ ! -x "$linux_host" ]; then
   # The Linux host as scripts/test.sh builds it.
   linux_dir="$root/build/test"
@@ -41,8 +41,8 @@ if [ ! -x "$linux_host" ]; then
     -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
     -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON >/dev/null \
     || { echo "test: CMake configuration failed" >&2; exit 1; }
-  cmake --build "$linux_dir" -j "$jobs" --target vo_host_tests || { echo "test: Linux host build failed" >&2; exit 1; }
-  linux_host="$linux_dir/tests/host/vo_host_tests_artefacts/Release/vo_host_tests"
+  cmake --build "$linux_dir" -j "$jobs" --target mbfx_host_tests || { echo "test: Linux host build failed" >&2; exit 1; }
+  linux_host="$linux_dir/tests/host/mbfx_host_tests_artefacts/Release/mbfx_host_tests"
 fi
 
 exchange="$win_dir/state-exchange"
@@ -50,7 +50,7 @@ rm -rf "$exchange"
 mkdir -p "$exchange"
 
 echo "test: the Linux build saves a chunk for the Windows build"
-VO_STATE_EXCHANGE_DIR="$exchange" with_display "$linux_host" --gtest_brief=1 \
+MBFX_STATE_EXCHANGE_DIR="$exchange" with_display "$linux_host" --gtest_brief=1 \
   --gtest_filter='*StateExchangeHost.SavesAChunkForTheOtherPlatform*' \
   || { echo "test: Linux chunk save failed" >&2; exit 1; }
 
@@ -64,10 +64,10 @@ trap stop_wine EXIT
 
 echo "test: Windows x64 plug-ins (VST3 and VST2) through the Windows test host under Wine"
 # Drive Z: of the prefix is the build machine's root.
-VO_STATE_EXCHANGE_DIR="Z:$exchange" with_display timeout 1800 "$wine" "$win_host" --gtest_brief=1 \
+MBFX_STATE_EXCHANGE_DIR="Z:$exchange" with_display timeout 1800 "$wine" "$win_host" --gtest_brief=1 \
   || { echo "test: Windows tests under Wine failed" >&2; exit 1; }
 
 echo "test: the Linux build loads the chunk the Windows build saved"
-VO_STATE_EXCHANGE_DIR="$exchange" with_display "$linux_host" --gtest_brief=1 \
+MBFX_STATE_EXCHANGE_DIR="$exchange" with_display "$linux_host" --gtest_brief=1 \
   --gtest_filter='*StateExchangeHost.LoadsTheOtherPlatformsChunkToTheSameValuesAndBytes*' \
   || { echo "test: Linux load of the Windows chunk failed" >&2; exit 1; }

@@ -6,14 +6,14 @@
 # UndefinedBehaviorSanitizer, and the thread and editor-host tests under ThreadSanitizer.
 # `--no-sanitize` skips the sanitizer passes; `--sanitize` runs only them.
 # It also cross-builds the Windows plug-ins, checks them statically and tests the 64-bit ones
-# under Wine; `--no-windows` (or VO_TEST_WINDOWS=0) leaves them out. Each stage ends with a line
+# under Wine; `--no-windows` (or MBFX_TEST_WINDOWS=0) leaves them out. Each stage ends with a line
 # giving its wall time, for the CI log.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 mode="all"
-windows="${VO_TEST_WINDOWS:-1}"
+windows="${MBFX_TEST_WINDOWS:-1}"
 for arg in "$@"; do
   case "$arg" in
     --no-sanitize) mode="plain" ;;
@@ -92,9 +92,9 @@ if [ "$mode" != "sanitize" ]; then
     -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
     -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON -DMBFX_PLAIN_VECTORS=ON >/dev/null \
     || { echo "test: plain vector backend configuration failed" >&2; exit 1; }
-  cmake --build "$plain_dir" -j "$jobs" --target vo_unit_tests || { echo "test: plain vector backend build failed" >&2; exit 1; }
+  cmake --build "$plain_dir" -j "$jobs" --target mbfx_unit_tests || { echo "test: plain vector backend build failed" >&2; exit 1; }
   echo "test: regression digests (exact) and reference paths on the plain vector backend"
-  VO_REGRESSION_EXACT=1 "$plain_dir/tests/vo_unit_tests" --gtest_brief=1 \
+  MBFX_REGRESSION_EXACT=1 "$plain_dir/tests/mbfx_unit_tests" --gtest_brief=1 \
     --gtest_filter='Regression*:FxNodeReferencePath*:FxNodeTanhApprox*:ThreeBandCrossover*:Lanes*:MainEngine.RestingPass*' \
     || { echo "test: plain vector backend tests failed" >&2; exit 1; }
   stage_done "plain vector backend"
@@ -104,11 +104,11 @@ fi
 # under Wine, with this build's Linux host for the chunk exchange.
 if [ "$mode" != "sanitize" ]; then
   if [ "$windows" = 1 ]; then
-    VO_LINUX_HOST_TESTS="$build_dir/tests/host/vo_host_tests_artefacts/Release/vo_host_tests" \
+    MBFX_LINUX_HOST_TESTS="$build_dir/tests/host/mbfx_host_tests_artefacts/Release/mbfx_host_tests" \
       bash scripts/test-windows.sh || { echo "test: Windows build or tests failed" >&2; exit 1; }
     stage_done "Windows"
   else
-    echo "test: Windows plug-ins not built or tested (--no-windows or VO_TEST_WINDOWS=0)"
+    echo "test: Windows plug-ins not built or tested (--no-windows or MBFX_TEST_WINDOWS=0)"
   fi
 fi
 
@@ -116,7 +116,7 @@ if [ "$mode" != "plain" ]; then
   asan_dir="$root/build/asan"
   configure_sanitized "$asan_dir" address \
     || { echo "test: sanitizer configuration failed" >&2; exit 1; }
-  cmake --build "$asan_dir" -j "$jobs" --target vo_unit_tests || { echo "test: sanitizer build failed" >&2; exit 1; }
+  cmake --build "$asan_dir" -j "$jobs" --target mbfx_unit_tests || { echo "test: sanitizer build failed" >&2; exit 1; }
   # One suite pattern a line (quoted: they are globs for the test runner, not for the shell).
   asan_suites=(
     'FxNode*'
@@ -183,7 +183,7 @@ if [ "$mode" != "plain" ]; then
   )
   echo "test: framework parser, engine, effect, state, settings file, editor, knob, meter, signal view, band, unit, unit-preset, master, crossover, display and modulation panel tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    with_display "$asan_dir/tests/vo_unit_tests" --gtest_brief=1 \
+    with_display "$asan_dir/tests/mbfx_unit_tests" --gtest_brief=1 \
     --gtest_filter="$(IFS=:; echo "${asan_suites[*]}")" \
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
   stage_done "AddressSanitizer"
@@ -191,7 +191,7 @@ if [ "$mode" != "plain" ]; then
   tsan_dir="$root/build/tsan"
   configure_sanitized "$tsan_dir" thread \
     || { echo "test: ThreadSanitizer configuration failed" >&2; exit 1; }
-  cmake --build "$tsan_dir" -j "$jobs" --target vo_unit_tests vo_host_tests \
+  cmake --build "$tsan_dir" -j "$jobs" --target mbfx_unit_tests mbfx_host_tests \
     || { echo "test: ThreadSanitizer build failed" >&2; exit 1; }
   # Without address-space randomisation: some kernels place mappings where the runtime cannot work.
   norandom=()
@@ -200,11 +200,11 @@ if [ "$mode" != "plain" ]; then
   fi
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
   echo "test: processor, state, routing, type-change, meter, signal view, display panel, host-thread unit panel and editor-thread tests under ThreadSanitizer"
-  with_display "${norandom[@]}" "$tsan_dir/tests/vo_unit_tests" --gtest_brief=1 \
+  with_display "${norandom[@]}" "$tsan_dir/tests/mbfx_unit_tests" --gtest_brief=1 \
     --gtest_filter='Processor*:LockFreeQueue*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*:LevelMeter*:SampleDisplay*:SignalView*:ModulationDisplayPanel*:MainEngineModulation.SignalView*:MainEngineModulation.ASlot*:UnitPanelTest.TypesThatComeWithTheirValuesKeepThem:ModSlotTest.WithTheSlotOpenEveryStoredSourceFoldsToARenderedOne:EditorThreads*:EditorOnScreen*' \
     || { echo "test: ThreadSanitizer unit run failed" >&2; exit 1; }
   echo "test: host stress, state, routing and editor tests through the plug-ins under ThreadSanitizer"
-  VO_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/vo_host_tests_artefacts/RelWithDebInfo/vo_host_tests" \
+  MBFX_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/mbfx_host_tests_artefacts/RelWithDebInfo/mbfx_host_tests" \
     --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*:*StateTrailerHost*:*SharedRunLoopVst3*:*EditorOnScreenHost*' \
     || { echo "test: ThreadSanitizer host run failed" >&2; exit 1; }
   stage_done "ThreadSanitizer"

@@ -2,7 +2,7 @@
 // its state, and (for comparison with the per-block figures) a fixed number of blocks. Each step
 // runs in a function of its own, so one run counts them all:
 //
-//   valgrind --tool=callgrind --callgrind-out-file=/tmp/instance.out build/test/bench/vo_instance_cost
+//   valgrind --tool=callgrind --callgrind-out-file=/tmp/instance.out build/test/bench/mbfx_instance_cost
 //   callgrind_annotate --inclusive=yes /tmp/instance.out | grep 'instanceCost::'
 //
 // Each step's inclusive count divided by its repeat count (below) is its cost per instance,

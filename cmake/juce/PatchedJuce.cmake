@@ -61,12 +61,12 @@
 include_guard(GLOBAL)
 include("${CMAKE_CURRENT_LIST_DIR}/../PatchedTree.cmake")
 
-# vo_make_patched_juce(<out_dir> [IMAGE_PREFIX <prefix>])
+# mbfx_make_patched_juce(<out_dir> [IMAGE_PREFIX <prefix>])
 # Makes the copy in out_dir (modules/ and cmake/). IMAGE_PREFIX (the Windows cross build) holds
 # the cross-built libpng and libjpeg (include/, lib/) that the modules link there.
-function(vo_make_patched_juce out_dir)
+function(mbfx_make_patched_juce out_dir)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "IMAGE_PREFIX" "")
-  find_path(VO_JUCE_MODULES_DIR juce_core/juce_core.h PATHS /usr/share/juce/modules
+  find_path(MBFX_JUCE_MODULES_DIR juce_core/juce_core.h PATHS /usr/share/juce/modules
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   file(GLOB debian_cmake_dirs /usr/lib/*/cmake/JUCE-7.0.5)
   list(LENGTH debian_cmake_dirs found)
@@ -94,7 +94,7 @@ function(vo_make_patched_juce out_dir)
     file(SHA256 "${recipe}" h)
     string(APPEND stamp_text "${h} ")
   endforeach()
-  file(TIMESTAMP "${VO_JUCE_MODULES_DIR}/juce_core/juce_core.h" modules_time UTC)
+  file(TIMESTAMP "${MBFX_JUCE_MODULES_DIR}/juce_core/juce_core.h" modules_time UTC)
   string(APPEND stamp_text "${modules_time} ${arg_IMAGE_PREFIX}")
   set(stamp "${out_dir}/stamp")
   if(EXISTS "${stamp}")
@@ -107,7 +107,7 @@ function(vo_make_patched_juce out_dir)
   message(STATUS "JUCE: copying and fixing the modules in ${out_dir}")
   file(REMOVE_RECURSE "${out_dir}")
   set(modules "${out_dir}/modules")
-  vo_patched_tree("${modules}" COPY "${VO_JUCE_MODULES_DIR}"
+  mbfx_patched_tree("${modules}" COPY "${MBFX_JUCE_MODULES_DIR}"
     PATCHES ${patches}
     REPLACE juce_core/native/juce_win32_ComSmartPtr.h
       "#if (JUCE_MINGW && JUCE_32BIT) || (! defined (_MSC_VER) && ! defined (__uuidof))"
@@ -116,10 +116,10 @@ function(vo_make_patched_juce out_dir)
       "while (factory->EnumAdapters (i, adapter.resetAndGetPointerAddress()) != DXGI_ERROR_NOT_FOUND)"
       "while (factory != nullptr && factory->EnumAdapters (i, adapter.resetAndGetPointerAddress()) != DXGI_ERROR_NOT_FOUND)")
 
-  set(VO_JUCE_CMAKE_DIR "${debian_cmake_dir}")
-  set(VO_JUCE_MODULES "${modules}")
-  set(VO_JUCEAIDE "${debian_lib_dir}/juce/juceaide")
-  set(VO_IMAGE_PREFIX "${arg_IMAGE_PREFIX}")
+  set(MBFX_JUCE_CMAKE_DIR "${debian_cmake_dir}")
+  set(MBFX_JUCE_MODULES "${modules}")
+  set(MBFX_JUCEAIDE "${debian_lib_dir}/juce/juceaide")
+  set(MBFX_IMAGE_PREFIX "${arg_IMAGE_PREFIX}")
   configure_file("${here}/JUCEConfig.cmake.in" "${out_dir}/cmake/JUCEConfig.cmake" @ONLY)
   file(WRITE "${out_dir}/cmake/JUCEConfigVersion.cmake"
     "set(PACKAGE_VERSION \"7.0.5\")\n"

@@ -6,8 +6,8 @@
 include("${CMAKE_CURRENT_LIST_DIR}/ImageLibraries.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/../juce/PatchedJuce.cmake")
 
-vo_build_image_libraries("${CMAKE_BINARY_DIR}/windows-image-libs")
-vo_make_patched_juce("${CMAKE_BINARY_DIR}/juce-windows" IMAGE_PREFIX "${CMAKE_BINARY_DIR}/windows-image-libs")
+mbfx_build_image_libraries("${CMAKE_BINARY_DIR}/windows-image-libs")
+mbfx_make_patched_juce("${CMAKE_BINARY_DIR}/juce-windows" IMAGE_PREFIX "${CMAKE_BINARY_DIR}/windows-image-libs")
 set(JUCE_DIR "${CMAKE_BINARY_DIR}/juce-windows/cmake" CACHE PATH "JUCE package of the Windows build" FORCE)
 
 # The fst headers are plain headers of the build machine, outside the MinGW sysroot.

@@ -4,7 +4,7 @@
 string(APPEND CMAKE_MODULE_LINKER_FLAGS_RELEASE " -s")
 
 # The Windows test host (tests/windows) loads the built plug-ins under Wine.
-option(VO_WINDOWS_TEST_HOST "Build the Windows test host of tests/windows" OFF)
-if(VO_WINDOWS_TEST_HOST)
+option(MBFX_WINDOWS_TEST_HOST "Build the Windows test host of tests/windows" OFF)
+if(MBFX_WINDOWS_TEST_HOST)
   add_subdirectory(tests/windows)
 endif()

@@ -122,7 +122,7 @@ public:
     void setCurrentPresetPath (const juce::String& path);
     juce::String getCurrentPresetPath() const;
     engine::MainEngine& getEngine() { return *engine; }
-    engine::mod::ModAssignments& getModAssignBlock (int i) { return modAssignBlocks[i]; }
+    engine::mod::ModAssignments& getModAssignments (int i) { return modAssignBlocks[i]; }
     gui::LevelMeter& getMeter (int i) { return meters[i]; }
     gui::SignalView& getSignalView() { return signalView; }
     const juce::dsp::ProcessSpec& getProcessSpec() const { return processSpec; }

@@ -4,7 +4,7 @@
 // scale 1 and 2, for the VST3 and the VST2 plug-in. Prints the open editor's share of one core.
 // Needs an X display (scripts/editor-cost.sh runs it under a virtual one).
 //
-// usage: vo_editor_cost [seconds per phase] [vst3|vst2|both]
+// usage: mbfx_editor_cost [seconds per phase] [vst3|vst2|both]
 // Each case runs three closed / open pairs; the line gives the means and the spread of the pairs.
 
 #include "NativeVst2Host.h"
@@ -73,7 +73,7 @@ namespace
     struct HostedVst3 final : Hosted
     {
         RunLoop loop;
-        Vst3Module module { VO_VST3_PATH };
+        Vst3Module module { MBFX_VST3_PATH };
         Vst3Instance instance { module };
         Vst3EditorWindow editor { instance, loop };
 
@@ -89,7 +89,7 @@ namespace
 
     struct HostedVst2 final : Hosted
     {
-        Vst2Instance instance { VO_VST2_PATH };
+        Vst2Instance instance { MBFX_VST2_PATH };
 
         bool valid() override { return instance.isValid(); }
         void setType (int band, int type) override { instance.setParameter (kTypeIndex[band], type / 22.0f); }

@@ -196,7 +196,7 @@ namespace
 }
 
 class AllTypesHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (AllTypesHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (AllTypesHost);
 
 TEST_P (AllTypesHost, EveryTypeOnAllBandsWithModulationAt44kSmallBlocks)  { cycleAllTypes (GetParam(), 44100.0, 32); }
 TEST_P (AllTypesHost, EveryTypeOnAllBandsWithModulationAt44kLargeBlocks)  { cycleAllTypes (GetParam(), 44100.0, 2048); }

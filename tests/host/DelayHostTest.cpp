@@ -46,7 +46,7 @@ namespace
 }
 
 class DelayHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (DelayHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (DelayHost);
 
 TEST_P (DelayHost, EchoesStartAfterTheirDelaysInSamples)
 {

@@ -9,7 +9,7 @@ namespace
 }
 
 class DynamicsHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (DynamicsHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (DynamicsHost);
 
 // Above the threshold the output level moves by 1/R of the input level: a 16 dB step comes out
 // as 1 dB at ratio 16 and 4 dB at ratio 4.

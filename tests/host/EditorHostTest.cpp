@@ -32,7 +32,7 @@ namespace
     // The host window's own fill, which the editor covers once it has painted.
     constexpr std::uint32_t kHostBackground = 0xff00ff;
 
-    juce::File snapshotFolder() { return juce::File (VO_SNAPSHOT_DIR).getChildFile ("host"); }
+    juce::File snapshotFolder() { return juce::File (MBFX_SNAPSHOT_DIR).getChildFile ("host"); }
 
     // Writes what the host window shows as a PNG; returns the image read back from the file.
     juce::Image writeWindowPng (HostWindow& window, const juce::String& fileName)

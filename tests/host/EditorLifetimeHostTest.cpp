@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P (Closing, SharedRunLoopVst3, ::testing::Values (0, 1),
 // X error, so the child's exit status tells.
 namespace
 {
-    const char* const kBareChildFormat = "VO_BARE_X_CHILD";
+    const char* const kBareChildFormat = "MBFX_BARE_X_CHILD";
 
     // Starts Xvfb on a free display; the display number, or -1 (pid 0) if Xvfb is not there.
     int startBareServer (pid_t& pid)
@@ -309,7 +309,7 @@ namespace
             close (pipeFds[0]);
             setenv ("DISPLAY", (":" + std::to_string (display)).c_str(), 1);
             setenv (kBareChildFormat, format, 1);
-            execl ("/proc/self/exe", "vo_host_tests", "--gtest_filter=BareXServerChild.*", (char*) nullptr);
+            execl ("/proc/self/exe", "mbfx_host_tests", "--gtest_filter=BareXServerChild.*", (char*) nullptr);
             _exit (127);
         }
         close (pipeFds[1]);

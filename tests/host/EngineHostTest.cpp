@@ -28,7 +28,7 @@ namespace
 }
 
 class EngineHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (EngineHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (EngineHost);
 
 TEST_P (EngineHost, DefaultPatchScalesASineByTheUnitMixLaw)
 {

@@ -42,7 +42,7 @@ namespace
 }
 
 class FilterHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (FilterHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (FilterHost);
 
 // SVF band-pass (Type 0.5) at Cutoff 0.5 (sqrt (35 x 20000) = 836.7 Hz) with Reso 1: the gain at
 // the cutoff is 1 / (2 x 0.0625) = 8.

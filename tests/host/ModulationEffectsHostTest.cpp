@@ -56,7 +56,7 @@ namespace
 }
 
 class ModulationEffectsHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (ModulationEffectsHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (ModulationEffectsHost);
 
 // Chorus: an impulse comes out no sooner than 7 ms and no later than 18.25 ms.
 TEST_P (ModulationEffectsHost, ChorusEchoLiesBetweenSevenAndEighteenMilliseconds)

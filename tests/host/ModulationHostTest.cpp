@@ -65,7 +65,7 @@ namespace
 }
 
 class ModulationHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (ModulationHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (ModulationHost);
 
 TEST_P (ModulationHost, LatencyIsTheLimiterLookAheadWhileItIsOn)
 {

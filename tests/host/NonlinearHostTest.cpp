@@ -9,7 +9,7 @@ namespace
 }
 
 class NonlinearHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (NonlinearHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (NonlinearHost);
 
 // Plain quantizer: a tone that stays under 0.01 in the node becomes exact silence, even at 16
 // bits; the noise-shaped quantizer keeps it.

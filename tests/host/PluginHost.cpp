@@ -8,7 +8,7 @@ namespace host
 {
     juce::String pluginPath (Kind kind)
     {
-        return kind == Kind::vst3 ? juce::File (VO_VST3_PATH).getFullPathName() : juce::String (VO_VST2_PATH);
+        return kind == Kind::vst3 ? juce::File (MBFX_VST3_PATH).getFullPathName() : juce::String (MBFX_VST2_PATH);
     }
 
     static juce::AudioPluginFormat& formatFor (Kind kind)

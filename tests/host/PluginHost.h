@@ -50,6 +50,6 @@ namespace host
     class BothFormats : public ::testing::TestWithParam<Kind> {};
 }
 
-#define VO_INSTANTIATE_BOTH_FORMATS(Suite) \
+#define MBFX_INSTANTIATE_BOTH_FORMATS(Suite) \
     INSTANTIATE_TEST_SUITE_P (Formats, Suite, ::testing::Values (host::Kind::vst3, host::Kind::vst2), \
                               [] (const ::testing::TestParamInfo<host::Kind>& c) { return std::string (host::kindName (c.param)); })

@@ -31,7 +31,7 @@ namespace
 }
 
 class ReverbShifterHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (ReverbShifterHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (ReverbShifterHost);
 
 // Reverb (type 22), Pre 0: an impulse reaches the left output through tap B263 and the right
 // output through tap A353, and nothing comes out before. An antiphase input (L = -R) sums to

@@ -54,7 +54,7 @@ namespace
 }
 
 class SettingsFileHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (SettingsFileHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (SettingsFileHost);
 
 TEST_P (SettingsFileHost, HostileSettingsFileLeavesAUsableInstanceAndTheFile)
 {

@@ -24,7 +24,7 @@ namespace
 }
 
 class ShellHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (ShellHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (ShellHost);
 
 TEST_P (ShellHost, PluginFileDescribesItsIdentity)
 {
@@ -35,13 +35,13 @@ TEST_P (ShellHost, PluginFileDescribesItsIdentity)
     if (GetParam() == Kind::vst2)
     {
         EXPECT_EQ (desc.descriptiveName, "VU-ZODOVA2_deza");
-        EXPECT_TRUE (desc.version.startsWith (VO_PLUGIN_VERSION)) << desc.version;
+        EXPECT_TRUE (desc.version.startsWith (MBFX_PLUGIN_VERSION)) << desc.version;
         EXPECT_EQ (desc.deprecatedUid, 0x52653338); // "Re38"
         EXPECT_EQ (desc.category, "Effect");
     }
     else
     {
-        EXPECT_EQ (desc.version, VO_PLUGIN_VERSION);
+        EXPECT_EQ (desc.version, MBFX_PLUGIN_VERSION);
         EXPECT_EQ (desc.category, "Fx");
     }
 }

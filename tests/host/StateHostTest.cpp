@@ -64,7 +64,7 @@ namespace
 }
 
 class StateHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (StateHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (StateHost);
 
 TEST_P (StateHost, FreshChunkHoldsEveryAttributeInOrder)
 {

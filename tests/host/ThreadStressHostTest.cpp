@@ -15,10 +15,10 @@ using testing_support::sixDigits;
 
 namespace
 {
-    // VO_STRESS_SCALE (a percentage) shortens the run for slow instrumented builds.
+    // MBFX_STRESS_SCALE (a percentage) shortens the run for slow instrumented builds.
     int scaled (int count)
     {
-        const auto scale = juce::SystemStats::getEnvironmentVariable ("VO_STRESS_SCALE", "100").getIntValue();
+        const auto scale = juce::SystemStats::getEnvironmentVariable ("MBFX_STRESS_SCALE", "100").getIntValue();
         return juce::jmax (1, count * juce::jlimit (1, 100, scale) / 100);
     }
 
@@ -165,7 +165,7 @@ namespace
 }
 
 class ThreadStressHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (ThreadStressHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (ThreadStressHost);
 
 TEST_P (ThreadStressHost, LoadsSavesAndParameterChangesWhileProcessingThenRelease)
 {

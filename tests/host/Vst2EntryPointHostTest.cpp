@@ -22,7 +22,7 @@ namespace
     public:
         Vst2Library()
         {
-            library = dlopen (VO_VST2_PATH, RTLD_NOW | RTLD_LOCAL);
+            library = dlopen (MBFX_VST2_PATH, RTLD_NOW | RTLD_LOCAL);
             if (library == nullptr)
                 return;
             using Entry = AEffect* (*) (audioMasterCallback);

@@ -173,7 +173,7 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf (stderr, "usage: vo_snapshots <output folder>\n");
+        std::fprintf (stderr, "usage: mbfx_snapshots <output folder>\n");
         return 2;
     }
 

@@ -3,7 +3,7 @@
 
 // The plug-in's chunk crosses between its Linux and its Windows build: a chunk saved by one
 // loads in the other to the values it was saved with, and saves again to the same bytes. Both
-// test hosts compile this file and meet in the folder that VO_STATE_EXCHANGE_DIR names
+// test hosts compile this file and meet in the folder that MBFX_STATE_EXCHANGE_DIR names
 // (scripts/test-windows.sh runs the Linux save, the Windows load and save, then the Linux
 // load); without it both tests are skipped.
 namespace
@@ -17,7 +17,7 @@ namespace
 
     juce::File exchangeDir()
     {
-        const auto dir = juce::SystemStats::getEnvironmentVariable ("VO_STATE_EXCHANGE_DIR", {});
+        const auto dir = juce::SystemStats::getEnvironmentVariable ("MBFX_STATE_EXCHANGE_DIR", {});
         return dir.isEmpty() ? juce::File() : juce::File (dir);
     }
 
@@ -53,12 +53,12 @@ namespace
 }
 
 class StateExchangeHost : public host::BothFormats {};
-VO_INSTANTIATE_BOTH_FORMATS (StateExchangeHost);
+MBFX_INSTANTIATE_BOTH_FORMATS (StateExchangeHost);
 
 TEST_P (StateExchangeHost, SavesAChunkForTheOtherPlatform)
 {
     if (exchangeDir() == juce::File())
-        GTEST_SKIP() << "VO_STATE_EXCHANGE_DIR is not set";
+        GTEST_SKIP() << "MBFX_STATE_EXCHANGE_DIR is not set";
 
     auto p = host::load (GetParam());
     ASSERT_NE (p, nullptr);
@@ -78,7 +78,7 @@ TEST_P (StateExchangeHost, SavesAChunkForTheOtherPlatform)
 TEST_P (StateExchangeHost, LoadsTheOtherPlatformsChunkToTheSameValuesAndBytes)
 {
     if (exchangeDir() == juce::File())
-        GTEST_SKIP() << "VO_STATE_EXCHANGE_DIR is not set";
+        GTEST_SKIP() << "MBFX_STATE_EXCHANGE_DIR is not set";
 
     const auto file = chunkFile (! onWindows, GetParam());
     juce::MemoryBlock chunk;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Written by RegressionTest.cpp (VO_REGRESSION_WRITE): the output digests of the current code.
+// Written by RegressionTest.cpp (MBFX_REGRESSION_WRITE): the output digests of the current code.
 // Per case and channel (left, then right): RMS, RMS of each quarter, peak, sum, twelve samples.
 
 namespace regression_data

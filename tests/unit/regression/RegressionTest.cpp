@@ -15,11 +15,11 @@
 // steps of about 5e-4 samples, and a quantizer or a level detector turns a rounding change into
 // a step, so a reordering alone moves their output by up to 1e-3 (measured with a build that
 // contracts multiply-adds, -mfma -ffp-contract=fast). Every value also passes within 1e-9
-// absolute. VO_REGRESSION_EXACT=1 instead holds every value to the stored precision, for
+// absolute. MBFX_REGRESSION_EXACT=1 instead holds every value to the stored precision, for
 // changes that should keep every operation as it is (renaming, moving code).
 //
 // When a change of the sound is intended, regenerate the data in the same commit:
-//   VO_REGRESSION_WRITE=$PWD/tests/unit/regression/RegressionData.h build/test/tests/vo_unit_tests --gtest_filter='Regression.*'
+//   MBFX_REGRESSION_WRITE=$PWD/tests/unit/regression/RegressionData.h build/test/tests/mbfx_unit_tests --gtest_filter='Regression.*'
 // The file is rewritten with the digests of the cases that ran; cases filtered out keep their
 // stored digests. In this mode nothing is compared.
 //
@@ -131,7 +131,7 @@ namespace
 
     bool exactMode()
     {
-        const char* exact = std::getenv ("VO_REGRESSION_EXACT");
+        const char* exact = std::getenv ("MBFX_REGRESSION_EXACT");
         return exact != nullptr && *exact != 0 && *exact != '0';
     }
 
@@ -512,7 +512,7 @@ namespace
     // Write mode: digests computed in this run, written over the stored ones.
     const char* writePath()
     {
-        const char* path = std::getenv ("VO_REGRESSION_WRITE");
+        const char* path = std::getenv ("MBFX_REGRESSION_WRITE");
         return path != nullptr && *path != 0 ? path : nullptr;
     }
 
@@ -526,7 +526,7 @@ namespace
     {
         std::ostringstream s;
         s << "#pragma once\n\n"
-             "// Written by RegressionTest.cpp (VO_REGRESSION_WRITE): the output digests of the current code.\n"
+             "// Written by RegressionTest.cpp (MBFX_REGRESSION_WRITE): the output digests of the current code.\n"
              "// Per case and channel (left, then right): RMS, RMS of each quarter, peak, sum, twelve samples.\n\n"
              "namespace regression_data\n{\n"
              "    constexpr int numValues = " << regression_data::numValues << ";\n\n"
@@ -578,7 +578,7 @@ namespace
 
         const auto* row = storedRow (c.name);
         ASSERT_NE (row, nullptr) << "case " << c.name << " has no stored digest: regenerate RegressionData.h "
-                                                         "(VO_REGRESSION_WRITE, see RegressionTest.cpp)";
+                                                         "(MBFX_REGRESSION_WRITE, see RegressionTest.cpp)";
         Digest expected {};
         std::copy (std::begin (row->values), std::end (row->values), expected.begin());
 

@@ -94,22 +94,22 @@ TEST_F (ParameterRouting, ModulationIdsReachExactlyTheirRecord)
 {
     setParam (*proc, "low_unit1_modsrc52", 5);
     setParam (*proc, "low_unit1_moddep52", 0.75f);
-    const auto& low = proc->getModAssignBlock (0);
+    const auto& low = proc->getModAssignments (0);
     EXPECT_EQ (low.source[9].load(), 5);
     EXPECT_NEAR (low.depth[9].load(), 0.20306f, 1.0e-5f);
     EXPECT_TRUE (low.enabled[9].load());
 
     setParam (*proc, "high_unit1_moddep11", 0.0f);
-    EXPECT_FLOAT_EQ (proc->getModAssignBlock (10).depth[0].load(), -1.0f);
+    EXPECT_FLOAT_EQ (proc->getModAssignments (10).depth[0].load(), -1.0f);
     for (int r = 0; r < 16; ++r)
         if (r != 0 && r != 10)
         {
             for (int s = 0; s < 10; ++s)
-                EXPECT_EQ (proc->getModAssignBlock (r).depth[s].load(), 0.0f) << "record " << r;
+                EXPECT_EQ (proc->getModAssignments (r).depth[s].load(), 0.0f) << "record " << r;
         }
 
     proc->parameterChanged ("master_fx_modsrc11", 3.0f);
-    EXPECT_EQ (proc->getModAssignBlock (15).source[0].load(), 3);
+    EXPECT_EQ (proc->getModAssignments (15).source[0].load(), 3);
 }
 
 // Each effect-unit control of every band, set through its parameter, reaches that band's first

@@ -12,8 +12,8 @@ namespace settings_tests
     // The two writers of the two-process test: each changes its own key many times and checks,
     // before and after each of its writes, that the file holds its last value (so that no write
     // of the other process put an older one back in between).
-    constexpr const char* writerRoleVariable = "VO_SETTINGS_WRITER_ROLE";
-    constexpr const char* writerHomeVariable = "VO_SETTINGS_WRITER_HOME";
+    constexpr const char* writerRoleVariable = "MBFX_SETTINGS_WRITER_ROLE";
+    constexpr const char* writerHomeVariable = "MBFX_SETTINGS_WRITER_HOME";
     constexpr int writesPerWriter = 100;
 
     juce::String writerValue (const juce::String& role, int i)

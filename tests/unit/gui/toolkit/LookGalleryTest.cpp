@@ -7,11 +7,11 @@ namespace
     {
     };
 
-    // VO_SNAPSHOT_DIR if set, else build/snapshots beside the build folder of this test program
-    // (build/<config>/tests/vo_unit_tests).
+    // MBFX_SNAPSHOT_DIR if set, else build/snapshots beside the build folder of this test program
+    // (build/<config>/tests/mbfx_unit_tests).
     juce::File snapshotFolder()
     {
-        const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("VO_SNAPSHOT_DIR", {});
+        const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("MBFX_SNAPSHOT_DIR", {});
 
         if (fromEnvironment.isNotEmpty())
             return juce::File (fromEnvironment);
