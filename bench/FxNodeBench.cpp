@@ -14,7 +14,7 @@ namespace
 {
     constexpr double benchSampleRate = 48000.0;
     constexpr int benchBlockSize = 512;
-    constexpr int noiseBlocks = 64;   // distinct noise blocks cycled through, so input varies
+    constexpr int noiseBlocks = 64; // distinct noise blocks cycled through, so input varies
 
     void BM_FxNode (benchmark::State& state)
     {

@@ -17,14 +17,13 @@ namespace
 {
     constexpr double benchSampleRate = 48000.0;
     constexpr int defaultBlockSize = 512;
-    constexpr int noiseSamples = 512 * 64;   // cycled through, so the input varies
+    constexpr int noiseSamples = 512 * 64; // cycled through, so the input varies
 
     // The processor needs the framework's message manager; its settings file goes to a private
     // home, never the user's.
     void ensureFramework()
     {
-        static const bool ready = []
-        {
+        static const bool ready = [] {
             const auto home = juce::File::createTempFile ("vo-bench-home");
             home.createDirectory();
             setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
@@ -90,8 +89,7 @@ namespace
     // master gains and pan.
     void BM_PluginAllBandsActive (benchmark::State& state)
     {
-        runPlugin (state, [] (PluginProcessor& p)
-        {
+        runPlugin (state, [] (PluginProcessor& p) {
             for (int band = 0; band < Ids::numBands; ++band)
             {
                 setParam (p, Ids::bandControl (band, Band::input), 0.6f);
@@ -109,8 +107,7 @@ namespace
     // The default patch with the master look-ahead limiter on.
     void BM_PluginLimiterOn (benchmark::State& state)
     {
-        runPlugin (state, [] (PluginProcessor& p)
-        {
+        runPlugin (state, [] (PluginProcessor& p) {
             setParam (p, Ids::bandControl (Ids::masterBand, Band::limit), 1.0f);
         });
     }
@@ -120,8 +117,7 @@ namespace
     // band's knob 2 and second mix slot.
     void BM_PluginModulationActive (benchmark::State& state)
     {
-        runPlugin (state, [] (PluginProcessor& p)
-        {
+        runPlugin (state, [] (PluginProcessor& p) {
             using Lfo = Ids::LfoControl;
             using Env = Ids::EnvelopeControl;
             setParam (p, Ids::bandControl (Ids::masterBand, Band::limit), 1.0f);
@@ -135,7 +131,11 @@ namespace
             setParam (p, Ids::envelopeFollower (0, Env::smooth), 0.5f);
 
             // Source 1 is LFO 1, source 5 envelope follower 1.
-            struct Slot { int lane, slot; float source, depth; };
+            struct Slot
+            {
+                int lane, slot;
+                float source, depth;
+            };
             for (int band = 0; band < Ids::numBands; ++band)
                 for (auto s : { Slot { 1, 1, 1.0f, 0.8f }, Slot { 2, 1, 5.0f, 0.3f }, Slot { 5, 1, 1.0f, 0.9f }, Slot { 5, 2, 5.0f, 0.2f } })
                 {
@@ -149,7 +149,8 @@ namespace
     // cost per second that grows as the blocks get shorter.
     void BM_PluginDefaultPatchBlockSize (benchmark::State& state)
     {
-        runPlugin (state, [] (PluginProcessor&) {}, (int) state.range (0));
+        runPlugin (
+            state, [] (PluginProcessor&) {}, (int) state.range (0));
     }
 
     // The default patch with the effect type given as the argument on the low band's first unit;

@@ -30,7 +30,13 @@ public:
     void finishRead() noexcept { state.store (idle, std::memory_order_release); }
 
 private:
-    enum State { idle, writing, filled, reading };
+    enum State
+    {
+        idle,
+        writing,
+        filled,
+        reading
+    };
     std::atomic<int> state { idle };
 };
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #if ! JUCE_WINDOWS
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace mbfx::core
@@ -109,7 +109,7 @@ bool readSmallRegularFile (const juce::File& file, size_t maxBytes, juce::Memory
     // named pipe without a writer would hold open() for ever; and asked again on what was opened,
     // so a file swapped for a pipe in between is still refused.
     const auto path = file.getFullPathName();
-    struct stat before {};
+    struct stat before = {};
     if (::stat (path.toRawUTF8(), &before) != 0 || ! S_ISREG (before.st_mode))
         return false;
 
@@ -117,7 +117,7 @@ bool readSmallRegularFile (const juce::File& file, size_t maxBytes, juce::Memory
     if (fd < 0)
         return false;
 
-    struct stat info {};
+    struct stat info = {};
     bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (size_t) info.st_size <= maxBytes;
 
     if (ok)

@@ -16,7 +16,7 @@ namespace mbfx::core
 // A push that finds the queue full fails and changes nothing. A pop that reaches a cell whose
 // push has claimed it but not yet stored the item reports the queue empty for now; that push's
 // item follows at a later pop. Capacity is a power of two.
-template <typename T, size_t capacity>
+template<typename T, size_t capacity>
 class LockFreeQueue
 {
     static_assert (capacity >= 2 && (capacity & (capacity - 1)) == 0, "capacity is a power of two");
@@ -49,7 +49,7 @@ public:
             }
             else if (lag < 0)
             {
-                return false;    // the cell still holds the item pushed one lap earlier
+                return false; // the cell still holds the item pushed one lap earlier
             }
             else
             {

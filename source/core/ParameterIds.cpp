@@ -11,22 +11,18 @@ namespace
     const char* const unitPiece = "unit";
     const char* const bandControlPiece = "_bandctrl_";
 
-    const char* const bandControlNames[ParameterIds::numBandControls]
-        { "lim", "mute", "solo", "byp", "in", "wid", "pan", "out" };
+    const char* const bandControlNames[ParameterIds::numBandControls] { "lim", "mute", "solo", "byp", "in", "wid", "pan", "out" };
 
-    const char* const unitControlNames[ParameterIds::numUnitControls]
-        { "knob1", "knob2", "knob3", "knob4", "button1", "button2", "button3", "button4", "slider", "onoff", "fxtype" };
+    const char* const unitControlNames[ParameterIds::numUnitControls] { "knob1", "knob2", "knob3", "knob4", "button1", "button2", "button3", "button4", "slider", "onoff", "fxtype" };
 
     const char* const modDepthPiece = "moddep";
     const char* const modSourcePiece = "modsrc";
 
     const char* const lfoPiece = "lfo_unit";
-    const char* const lfoControlNames[ParameterIds::numLfoControls]
-        { "wave", "rate", "sync", "ph", "inv", "offst", "jit", "squ", "sat", "wid", "smth" };
+    const char* const lfoControlNames[ParameterIds::numLfoControls] { "wave", "rate", "sync", "ph", "inv", "offst", "jit", "squ", "sat", "wid", "smth" };
 
     const char* const envelopePiece = "env_unit";
-    const char* const envelopeControlNames[ParameterIds::numEnvelopeControls]
-        { "hp", "lp", "atk", "rel", "gain", "smth", "amp", "delay", "inv", "sc" };
+    const char* const envelopeControlNames[ParameterIds::numEnvelopeControls] { "hp", "lp", "atk", "rel", "gain", "smth", "amp", "delay", "inv", "sc" };
 
     const char* const crossoverNames[ParameterIds::numCrossoverPoints] { "xover_lowmid", "xover_midhigh" };
 

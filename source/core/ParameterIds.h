@@ -22,12 +22,22 @@ struct ParameterIds
 {
     static constexpr int numBands = 3;
     static constexpr int masterBand = 3;
-    static constexpr int numLanes = 5;              // knobs 1 to 4, then the mix
+    static constexpr int numLanes = 5; // knobs 1 to 4, then the mix
     static constexpr int numSlotsPerLane = 2;
     static constexpr int numModAssignments = 2 * numLanes * numSlotsPerLane;
 
     // In the order of the band-control rows.
-    enum class BandControl { limit, mute, solo, bypass, input, width, pan, output };
+    enum class BandControl
+    {
+        limit,
+        mute,
+        solo,
+        bypass,
+        input,
+        width,
+        pan,
+        output
+    };
     static constexpr int numBandControls = 8;
 
     // The master section has no solo and no width.
@@ -35,17 +45,55 @@ struct ParameterIds
                                                     BandControl::input, BandControl::pan, BandControl::output };
 
     // In the order of the effect unit's ID map.
-    enum class UnitControl { knob1, knob2, knob3, knob4, button1, button2, button3, button4, slider, onOff, effectType };
+    enum class UnitControl
+    {
+        knob1,
+        knob2,
+        knob3,
+        knob4,
+        button1,
+        button2,
+        button3,
+        button4,
+        slider,
+        onOff,
+        effectType
+    };
     static constexpr int numUnitControls = 11;
-    static constexpr UnitControl knob (int k) { return (UnitControl) ((int) UnitControl::knob1 + k); }       // k = 0..3
-    static constexpr UnitControl button (int k) { return (UnitControl) ((int) UnitControl::button1 + k); }   // k = 0..3
+    static constexpr UnitControl knob (int k) { return (UnitControl) ((int) UnitControl::knob1 + k); }     // k = 0..3
+    static constexpr UnitControl button (int k) { return (UnitControl) ((int) UnitControl::button1 + k); } // k = 0..3
 
     // In the order of the LFO's parameter fields.
-    enum class LfoControl { wave, rate, sync, phase, invert, offset, jitter, square, saturate, width, smooth };
+    enum class LfoControl
+    {
+        wave,
+        rate,
+        sync,
+        phase,
+        invert,
+        offset,
+        jitter,
+        square,
+        saturate,
+        width,
+        smooth
+    };
     static constexpr int numLfoControls = 11;
 
     // In the order of the envelope follower's parameter fields.
-    enum class EnvelopeControl { highpass, lowpass, attack, release, gain, smooth, amount, delay, invert, sideChain };
+    enum class EnvelopeControl
+    {
+        highpass,
+        lowpass,
+        attack,
+        release,
+        gain,
+        smooth,
+        amount,
+        delay,
+        invert,
+        sideChain
+    };
     static constexpr int numEnvelopeControls = 10;
 
     // "low", "mid", "high"; "master" for any other index.

@@ -11,7 +11,7 @@ namespace mbfx::dsp
 class CachedMapping
 {
 public:
-    template <typename Mapping>
+    template<typename Mapping>
     float operator() (float value, Mapping&& mapping)
     {
         if (! (value == input))

@@ -206,8 +206,9 @@ void FilterPair::process (const juce::dsp::AudioBlock<float>& block, int numSamp
     {
         // The same four-lane steps built for AVX where the processor has it: a quarter fewer
         // instructions.
-        lanes::runWidest (true, [] (auto, FilterPair* f, float* l, float* r, int count) { processStereoLanes (*f, l, r, count); },
-                          this, block.getChannelPointer (0), block.getChannelPointer (1), n);
+        lanes::runWidest (
+            true, [] (auto, FilterPair* f, float* l, float* r, int count) { processStereoLanes (*f, l, r, count); },
+            this, block.getChannelPointer (0), block.getChannelPointer (1), n);
         return;
     }
 

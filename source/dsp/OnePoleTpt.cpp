@@ -21,14 +21,14 @@ void OnePoleTpt::updateCoefficient() noexcept
     hz = juce::jmin (hz, maxCutoffRatio * sampleRate);
 
     const float g = std::tan (hz * juce::MathConstants<float>::twoPi * invSampleRate * 0.5f)
-                      * (2.0f * sampleRate) * invSampleRate * 0.5f;
+                    * (2.0f * sampleRate) * invSampleRate * 0.5f;
     G = g / (g + 1.0f);
 
     if (! std::isfinite (G))
         G = 0.0f;
 }
 
-template <bool highpass>
+template<bool highpass>
 void OnePoleTpt::processBlock (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept
 {
     const int n = juce::jmin (numSamples, (int) block.getNumSamples());

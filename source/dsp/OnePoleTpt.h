@@ -19,7 +19,11 @@ public:
     void updateCoefficient() noexcept;
 
     // The cutoff in Hz, and G derived from it as setup does.
-    void setCutoff (float hz) noexcept          { cutoff = hz; updateCoefficient(); }
+    void setCutoff (float hz) noexcept
+    {
+        cutoff = hz;
+        updateCoefficient();
+    }
 
     // Filters the first numSamples samples of the block in place (channel c with state[c]).
     void processLowpass (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
@@ -45,8 +49,8 @@ public:
     // One sample of channel c (0 or 1) through the filter, advancing its state. Unlike the block
     // operations these do not flush the state: a caller running them per sample does that after
     // its block.
-    float processLowpassSample (int channel, float x) noexcept   { return lowpassStep (x, state[channel], G); }
-    float processHighpassSample (int channel, float x) noexcept  { return highpassStep (x, state[channel], G); }
+    float processLowpassSample (int channel, float x) noexcept { return lowpassStep (x, state[channel], G); }
+    float processHighpassSample (int channel, float x) noexcept { return highpassStep (x, state[channel], G); }
 
     // The same recursion on a state and coefficient the caller holds, e.g. in locals for a block.
     static float lowpassStep (float x, float& s, float g) noexcept
@@ -63,7 +67,7 @@ public:
     }
 
     // Clears both channel states.
-    void resetStates() noexcept                 { state[0] = state[1] = 0.0f; }
+    void resetStates() noexcept { state[0] = state[1] = 0.0f; }
 
     // Highest cutoff the coefficient is derived from, as a fraction of the sample rate: the
     // tangent grows without bound towards Nyquist and turns negative beyond it. Only cutoffs at
@@ -78,7 +82,7 @@ public:
     float cutoff = 10.0f;
 
 private:
-    template <bool highpass>
+    template<bool highpass>
     void processBlock (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 };
 

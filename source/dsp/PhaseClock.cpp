@@ -8,12 +8,12 @@ namespace mbfx::dsp
 namespace
 {
     // wrapUnit for a sum known to lie in [0, 2).
-    inline float wrapSum (float x) noexcept   { return x >= 1.0f ? x - 1.0f : x; }
+    inline float wrapSum (float x) noexcept { return x >= 1.0f ? x - 1.0f : x; }
 
     // render's loop with a standing rate, for a start phase in [0, 1] and a step and offsets in
     // [0, 1): p + step, p + offset and the left phase + stereo then all lie in [0, 2). The
     // right channel, when there is one, takes the left phase where there is no stereo offset.
-    template <bool withOffset, bool withStereo>
+    template<bool withOffset, bool withStereo>
     void renderSteady (float* left, float* right, int n, float p, float step, float offset, float stereo) noexcept
     {
         for (int i = 0; i < n; ++i)
@@ -34,7 +34,7 @@ namespace
 bool PhaseClock::stepsInUnitRange (float p, float step, float offset, float stereo) noexcept
 {
     return p >= 0.0f && p <= 1.0f && step >= 0.0f && step < 1.0f
-        && offset >= 0.0f && offset < 1.0f && stereo >= 0.0f && stereo < 1.0f;
+           && offset >= 0.0f && offset < 1.0f && stereo >= 0.0f && stereo < 1.0f;
 }
 
 float PhaseClock::stepPhase (float p, float step, int numSteps) noexcept

@@ -53,7 +53,7 @@ public:
     static bool stepsInUnitRange (float p, float step, float offset, float stereo) noexcept;
 
     // Sets the rate in cycles per second at once (current and target together).
-    void setRateNow (float hz) noexcept         { rate.setCurrentAndTargetValue (hz); }
+    void setRateNow (float hz) noexcept { rate.setCurrentAndTargetValue (hz); }
 
     // The host tempo, held to at least minBpm (a tempo that is not a number too), and the
     // samples per beat at the clock's sample rate.

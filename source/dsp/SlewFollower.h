@@ -16,7 +16,7 @@ public:
     void process (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 
     // Clears both channel states.
-    void resetStates() noexcept                 { state[0] = state[1] = 0.0f; }
+    void resetStates() noexcept { state[0] = state[1] = 0.0f; }
 
     // Coefficient for a time constant in seconds: 1 / max(seconds x fs, 10), so at most 0.1.
     static float coefficientFor (float seconds, float sampleRate) noexcept;

@@ -7,8 +7,8 @@
 namespace mbfx::dsp
 {
 
-constexpr float kTanhApproxLimit = 0.99949944f;     // the value the curve tends to for large |v|
-constexpr float kTanhApproxLargeInput = 1.0e6f;     // beyond this the ratio equals the limit in float
+constexpr float kTanhApproxLimit = 0.99949944f; // the value the curve tends to for large |v|
+constexpr float kTanhApproxLargeInput = 1.0e6f; // beyond this the ratio equals the limit in float
 
 // Soft saturator of the delay and phaser feedback paths: a rational approximation of tanh that
 // is odd, has slope 0.957499 at 0, stays within 0.003 of tanh for |v| <= 3, peaks near 1.0015
@@ -35,7 +35,7 @@ inline float tanhApprox (float v) noexcept
 // tanhApprox on four or eight lanes, each lane through the scalar's float operations in its
 // order, so every lane gives the scalar result to the bit. Huge, infinite and NaN lanes take the
 // scalar's outcomes.
-template <int W>
+template<int W>
 inline lanes::Lanes<W> tanhApprox (lanes::Lanes<W> v) noexcept
 {
     using namespace lanes;

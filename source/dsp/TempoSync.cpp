@@ -19,19 +19,18 @@ namespace
         "1/8T", "1/16", "1/32D", "1/16T", "1/32", "1/64D", "1/32T", "1/64", "1/128D", "1/64T", "1/128"
     };
 
-    constexpr float dotted = 0.6666669845581055f;   // one cycle per 1.5 notes
-    constexpr float triplet = 1.5f;                  // one cycle per 2/3 note
+    constexpr float dotted = 0.6666669845581055f; // one cycle per 1.5 notes
+    constexpr float triplet = 1.5f;               // one cycle per 2/3 note
 
-    struct RateEntry { float wholeNotes; float factor; };
+    struct RateEntry
+    {
+        float wholeNotes;
+        float factor;
+    };
 
     // Cycle length in whole notes and the factor applied to the rate.
     constexpr RateEntry rateEntries[tempoSyncRateCount] = {
-        { 16.0f, 1.0f }, { 8.0f, 1.0f }, { 4.0f, 1.0f }, { 2.0f, dotted }, { 4.0f, triplet },
-        { 2.0f, 1.0f }, { 1.0f, dotted }, { 2.0f, triplet }, { 1.0f, 1.0f }, { 0.5f, dotted },
-        { 1.0f, triplet }, { 0.5f, 1.0f }, { 0.25f, dotted }, { 0.5f, triplet }, { 0.25f, 1.0f },
-        { 0.125f, dotted }, { 0.25f, triplet }, { 0.125f, 1.0f }, { 0.0625f, dotted },
-        { 0.125f, triplet }, { 0.0625f, 1.0f }, { 0.03125f, dotted }, { 0.0625f, triplet },
-        { 0.03125f, 1.0f }, { 0.015625f, dotted }, { 0.03125f, triplet }, { 0.015625f, 1.0f }
+        { 16.0f, 1.0f }, { 8.0f, 1.0f }, { 4.0f, 1.0f }, { 2.0f, dotted }, { 4.0f, triplet }, { 2.0f, 1.0f }, { 1.0f, dotted }, { 2.0f, triplet }, { 1.0f, 1.0f }, { 0.5f, dotted }, { 1.0f, triplet }, { 0.5f, 1.0f }, { 0.25f, dotted }, { 0.5f, triplet }, { 0.25f, 1.0f }, { 0.125f, dotted }, { 0.25f, triplet }, { 0.125f, 1.0f }, { 0.0625f, dotted }, { 0.125f, triplet }, { 0.0625f, 1.0f }, { 0.03125f, dotted }, { 0.0625f, triplet }, { 0.03125f, 1.0f }, { 0.015625f, dotted }, { 0.03125f, triplet }, { 0.015625f, 1.0f }
     };
 
     const char* const rateNames[tempoSyncRateCount] = {

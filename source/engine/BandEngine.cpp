@@ -43,14 +43,14 @@ void BandEngine::parameterChanged (const ParameterAddress& address, float value)
     switch (ownControl ? (Control) address.control : (Control) -1)
     {
         case Control::bypass: bypass.store (value > 0.0f); break;
-        case Control::input:  in.store (value); break;
-        case Control::width:  width.store (value); break;
-        case Control::pan:    pan.store (value); break;
+        case Control::input: in.store (value); break;
+        case Control::width: width.store (value); break;
+        case Control::pan: pan.store (value); break;
         case Control::output: out.store (value); break;
-        case Control::limit:  break;   // does nothing
+        case Control::limit: break; // does nothing
         case Control::mute:
-        case Control::solo:   break;   // the processor's band rules
-        default:              break;   // not a band control
+        case Control::solo: break; // the processor's band rules
+        default: break;            // not a band control
     }
     controlChanges.bump();
 
@@ -170,7 +170,7 @@ void BandEngine::process (const juce::dsp::ProcessContextReplacing<float>& conte
         return;
 
     const bool controlsMoved = controlWatch.changed (controlChanges.get());
-    const bool muted = isMuted();   // the mute has no counter
+    const bool muted = isMuted(); // the mute has no counter
     if (neutral && ! controlsMoved && ! muted)
     {
         units[0]->process (juce::dsp::ProcessContextReplacing<float> (block));

@@ -303,33 +303,35 @@ namespace
     // Each loop runs on the widest lanes the processor has (runWidest), vectorised by the compiler.
     void mixChannelAtRest (float* o, int numSamples, PassThroughMix mix) noexcept
     {
-        dsp::lanes::runWidest (true, [] (auto, float* p, int n, PassThroughMix m)
-        {
-            for (int i = 0; i < n; ++i)
-                p[i] = m (p[i]);
-        }, o, numSamples, mix);
+        dsp::lanes::runWidest (
+            true, [] (auto, float* p, int n, PassThroughMix m) {
+                for (int i = 0; i < n; ++i)
+                    p[i] = m (p[i]);
+            },
+            o, numSamples, mix);
     }
 
     void mixStereoAtRest (float* l, float* r, int numSamples, PassThroughMix mix) noexcept
     {
-        dsp::lanes::runWidest (true, [] (auto, float* __restrict a, float* __restrict b, int n, PassThroughMix m)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                a[i] = m (a[i]);
-                b[i] = m (b[i]);
-            }
-        }, l, r, numSamples, mix);
+        dsp::lanes::runWidest (
+            true, [] (auto, float* __restrict a, float* __restrict b, int n, PassThroughMix m) {
+                for (int i = 0; i < n; ++i)
+                {
+                    a[i] = m (a[i]);
+                    b[i] = m (b[i]);
+                }
+            },
+            l, r, numSamples, mix);
     }
 
     void mixChannelRamped (float* o, const float* wet, const float* dry, int numSamples) noexcept
     {
-        dsp::lanes::runWidest (true, [] (auto, float* __restrict p, const float* __restrict g,
-                                          const float* __restrict h, int n)
-        {
-            for (int i = 0; i < n; ++i)
-                p[i] = PassThroughMix { g[i], h[i] } (p[i]);
-        }, o, wet, dry, numSamples);
+        dsp::lanes::runWidest (
+            true, [] (auto, float* __restrict p, const float* __restrict g, const float* __restrict h, int n) {
+                for (int i = 0; i < n; ++i)
+                    p[i] = PassThroughMix { g[i], h[i] }(p[i]);
+            },
+            o, wet, dry, numSamples);
     }
 }
 
@@ -454,7 +456,7 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
         mixPassThroughAtRest (block, numSamples, mixAtRest);
         return;
     }
-    controlWatch.changed (controlChanges.get());   // taken here: the full path reads the controls
+    controlWatch.changed (controlChanges.get()); // taken here: the full path reads the controls
     settled = false;
 
     // In the signal's order: the type fade scales the input before the dry copies are taken, so
@@ -473,7 +475,7 @@ void EffectUnit::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const int requested = requestedType.load();
     nodeOwned = followTypeChange (requested, nodeOwned);
     if (! nodeOwned)
-        return;   // the block keeps the faded input
+        return; // the block keeps the faded input
 
     // Off: the unit passes its (faded) input; the node rests.
     const bool switching = onGain.isSmoothing();

@@ -28,7 +28,7 @@ namespace mbfx::engine
 // and startRequestedRebuild, called by the owner's service timer on the message thread, starts
 // timer 0.
 class EffectUnit : public StereoProcessor,
-                            public juce::MultiTimer
+                   public juce::MultiTimer
 {
 public:
     static constexpr int numLanes = 5;
@@ -39,11 +39,11 @@ public:
     static constexpr int rebuildDelayMs = 5;
     static constexpr int readyDelayMs = 130;
 
-    static constexpr double kMixRampSeconds = 0.08;        // 3528 steps at 44.1 kHz
+    static constexpr double kMixRampSeconds = 0.08; // 3528 steps at 44.1 kHz
     static constexpr double kOnOffRampSeconds = 0.001;
-    static constexpr float kTypeFadeSeconds = 0.13f;       // single precision: 5732 steps at 44.1 kHz
+    static constexpr float kTypeFadeSeconds = 0.13f; // single precision: 5732 steps at 44.1 kHz
     static constexpr float kFadeRestartThreshold = 0.1f;
-    static constexpr float kPassThroughGain = 0.82f;       // effect type 0
+    static constexpr float kPassThroughGain = 0.82f; // effect type 0
     static constexpr float kMixExponent = 0.7f;
     static constexpr float kModulatedMixMin = 1.0e-5f;
     static constexpr float kModulatedMixMax = 0.999999f;
@@ -80,7 +80,7 @@ public:
         float wet = 0.0f, dry = 0.0f;
 
         // On one sample, or on lanes (V = dsp::lanes::Lanes<W>, the gains splat).
-        template <class V>
+        template<class V>
         static V apply (V x, V wetGain, V dryGain, V passThroughGain) noexcept
         {
             return (x * wetGain + x * dryGain) * passThroughGain;
@@ -177,15 +177,15 @@ private:
     std::atomic<bool> on { true };
     std::atomic<float> mix { 0.5f };
     bool needsReset = false;
-    float mixedFor = std::numeric_limits<float>::quiet_NaN();   // the mix the two gain targets belong to
+    float mixedFor = std::numeric_limits<float>::quiet_NaN(); // the mix the two gain targets belong to
 
     nodes::FxNodeParams params;
-    juce::AudioBuffer<float> dry;                     // dry copies A and B, two channels each
+    juce::AudioBuffer<float> dry; // dry copies A and B, two channels each
     juce::AudioBuffer<float> lanes;
     bool laneActive[numLanes] { false, false, false, false, false };
     mod::ModAssignments* record;
     ChangeWatch assignmentWatch;
-    bool anyEnabled = false;   // some slot of the record enabled, as of its last change
+    bool anyEnabled = false; // some slot of the record enabled, as of its last change
     // Bumped by parameterChanged for the unit's own controls.
     ChangeCounter controlChanges;
     ChangeWatch controlWatch;

@@ -10,7 +10,7 @@ namespace
 {
     constexpr float kDetectorFallback = 0.97f;
     constexpr float kFastEnvelopeFallback = 0.009f;
-    constexpr float kFastEnvelopeTarget = 0.01f;      // remaining distance after the time setting
+    constexpr float kFastEnvelopeTarget = 0.01f; // remaining distance after the time setting
     constexpr float kDefaultSampleRate = 44100.0f;
     constexpr float kConstructionSampleRate = 1000.0f;
     constexpr float kDefaultAttackSeconds = 0.001f;

@@ -18,17 +18,18 @@ namespace
     // block (heavy patch, blocks of 32).
     [[gnu::noinline]] void sumBands (float* out, const float* b0, const float* b1, const float* b2, int numSamples) noexcept
     {
-        dsp::lanes::runWidest (true, [] (auto, float* o, const float* x, const float* y, const float* z, int n)
-        {
-            for (int i = 0; i < n; ++i)
-                o[i] = ((0.0f + x[i]) + y[i]) + z[i];
-        }, out, b0, b1, b2, numSamples);
+        dsp::lanes::runWidest (
+            true, [] (auto, float* o, const float* x, const float* y, const float* z, int n) {
+                for (int i = 0; i < n; ++i)
+                    o[i] = ((0.0f + x[i]) + y[i]) + z[i];
+            },
+            out, b0, b1, b2, numSamples);
     }
 
     // Three resting bands, both channels: each band sample gets its unit's mix, is kept (for the
     // meters; kept[2 b + ch]) and joins the sum, with the operations of the unit and sum passes in
     // their order. Each pointer is a channel of its own.
-    template <int W>
+    template<int W>
     void mixKeepAndSum (float* const* out, float* const (*bands)[2], float* const* kept,
                         const PassThroughMix* mixes, int n) noexcept
     {
@@ -63,9 +64,9 @@ namespace
             }
             for (; i < n; ++i)
             {
-                const float a0 = mixes[0] (x0[i]);
-                const float a1 = mixes[1] (x1[i]);
-                const float a2 = mixes[2] (x2[i]);
+                const float a0 = mixes[0](x0[i]);
+                const float a1 = mixes[1](x1[i]);
+                const float a2 = mixes[2](x2[i]);
                 k0[i] = a0;
                 k1[i] = a1;
                 k2[i] = a2;
@@ -77,19 +78,19 @@ namespace
     [[gnu::noinline]] void mixKeepAndSumStereo (float* const* out, float* const (*bands)[2], float* const* kept,
                                                 const PassThroughMix* mixes, int numSamples) noexcept
     {
-        dsp::lanes::runWidest (true, [] (auto width, float* const* o, float* const (*b)[2], float* const* k,
-                                          const PassThroughMix* m, int n)
-        {
-            mixKeepAndSum<decltype (width)::value> (o, b, k, m, n);
-        }, out, bands, kept, mixes, numSamples);
+        dsp::lanes::runWidest (
+            true, [] (auto width, float* const* o, float* const(*b)[2], float* const* k, const PassThroughMix* m, int n) {
+                mixKeepAndSum<decltype (width)::value> (o, b, k, m, n);
+            },
+            out, bands, kept, mixes, numSamples);
     }
 }
 
 MainEngine::MainEngine (core::SampleSink* meterLowLeft, core::SampleSink* meterLowRight,
-                                            core::SampleSink* meterMidLeft, core::SampleSink* meterMidRight,
-                                            core::SampleSink* meterHighLeft, core::SampleSink* meterHighRight,
-                                            core::SampleSink* view,
-                                            mod::ModAssignments* const records[numBandUnits])
+                        core::SampleSink* meterMidLeft, core::SampleSink* meterMidRight,
+                        core::SampleSink* meterHighLeft, core::SampleSink* meterHighRight,
+                        core::SampleSink* view,
+                        mod::ModAssignments* const records[numBandUnits])
     : bandMeters ({ meterLowLeft, meterLowRight, meterMidLeft, meterMidRight, meterHighLeft, meterHighRight }),
       signalView (view)
 {
@@ -185,7 +186,7 @@ void MainEngine::parameterChanged (const ParameterAddress& address, float value)
             return;
 
         case Kind::macro:
-        case Kind::modAssignment:   // the processor's assignment records
+        case Kind::modAssignment: // the processor's assignment records
         case Kind::none:
             return;
     }
@@ -432,8 +433,7 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     feedSignalView (numSamples, selection, viewCapturing);
     dsp::applyRamp (io, inputGain);
 
-    const auto bandBlock = [&] (int b)
-    {
+    const auto bandBlock = [&] (int b) {
         return juce::dsp::AudioBlock<float> (bandChannels[b], (size_t) channels, (size_t) numSamples);
     };
     // Stereo goes to the crossover's pass on the pointers held here (with one channel the band
@@ -490,8 +490,7 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
     if (modBuffer.unrendered[mod::ModSourceBuffer::lfo1Channel])
     {
         auto lfoOut = modBuffer.channelView (mod::ModSourceBuffer::lfo1Channel, deferredLfo.numSamples);
-        modBuffer.unrendered[mod::ModSourceBuffer::lfo1Channel]
-            = ! lfoEngines[0]->processUnread (lfoOut, deferredLfo.position, deferredLfo.isPlaying, deferredLfo.numSamples);
+        modBuffer.unrendered[mod::ModSourceBuffer::lfo1Channel] = ! lfoEngines[0]->processUnread (lfoOut, deferredLfo.position, deferredLfo.isPlaying, deferredLfo.numSamples);
     }
 
     dsp::applyPan (io, panLeft, panRight);

@@ -28,14 +28,14 @@ namespace mbfx::engine
 // and starts the rebuild timers the units' audio thread has asked for, so that the audio thread
 // itself never starts a timer.
 class MainEngine : public EngineProcessor,
-                             public juce::MultiTimer,
-                             private mod::ModSourceBuffer::LateRenderer
+                   public juce::MultiTimer,
+                   private mod::ModSourceBuffer::LateRenderer
 {
 public:
     static constexpr int numBands = 3;
     static constexpr int numBandUnits = 15;
     static constexpr int meterTimerId = 0;
-    static constexpr int numDisplayChannels = 6;          // selections 0..5 show a modulation channel
+    static constexpr int numDisplayChannels = 6; // selections 0..5 show a modulation channel
     static constexpr double kGainRampSeconds = 0.0015;
     static constexpr int numLfos = 4;
     static constexpr int numEnvelopeFollowers = 2;
@@ -49,10 +49,10 @@ public:
     static constexpr float kDefaultTempo = 120.0f;
 
     MainEngine (core::SampleSink* meterLowLeft, core::SampleSink* meterLowRight,
-                          core::SampleSink* meterMidLeft, core::SampleSink* meterMidRight,
-                          core::SampleSink* meterHighLeft, core::SampleSink* meterHighRight,
-                          core::SampleSink* view,
-                          mod::ModAssignments* const records[numBandUnits]);
+                core::SampleSink* meterMidLeft, core::SampleSink* meterMidRight,
+                core::SampleSink* meterHighLeft, core::SampleSink* meterHighRight,
+                core::SampleSink* view,
+                mod::ModAssignments* const records[numBandUnits]);
     ~MainEngine() override;
 
     void prepare (const juce::dsp::ProcessSpec& newSpec) override;
@@ -101,12 +101,12 @@ private:
     void renderLate (int channel) noexcept override;
 
     juce::OwnedArray<BandEngine> bandEngines;
-    EffectUnit* allUnits[numBandUnits] {};   // unit u of band b at 5 b + u
+    EffectUnit* allUnits[numBandUnits] {}; // unit u of band b at 5 b + u
     mod::ModAssignments* unitRecords[numBandUnits] {};
     // Every record's counter is chained to this one: it moves whenever any record changes.
     ChangeCounter assignmentChanges;
     ChangeWatch assignmentWatch;
-    bool lfoReadByUnits = false;   // unitsReadSource for LFO 1 as of the last assignment change
+    bool lfoReadByUnits = false; // unitsReadSource for LFO 1 as of the last assignment change
     // The inputs of this block's LFO 1 pass, while it waits for a late reader or the block's end.
     struct DeferredLfoBlock
     {
@@ -118,7 +118,7 @@ private:
     std::atomic<float> lowMidCutoff { kDefaultLowMidHz };
     std::atomic<float> midHighCutoff { kDefaultMidHighHz };
     juce::AudioBuffer<float> bandBuffers[numBands];
-    float* bandChannels[numBands][2] {};   // bandBuffers' channels, taken in prepare
+    float* bandChannels[numBands][2] {}; // bandBuffers' channels, taken in prepare
     // Where resting bands go while their meters are being read: they are needed no more.
     juce::AudioBuffer<float> unmeteredBands;
 
@@ -143,7 +143,7 @@ private:
 
     LookAheadLimiter limiter;
     ThreeBandEqualiserParams equaliserParams;
-    ThreeBandEqualiser equaliser { &equaliserParams };   // built, never prepared or run
+    ThreeBandEqualiser equaliser { &equaliserParams }; // built, never prepared or run
 
     juce::OwnedArray<mod::LfoEngine> lfoEngines;
     juce::OwnedArray<mod::EnvelopeFollower> envEngines;

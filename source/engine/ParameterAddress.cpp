@@ -73,8 +73,9 @@ namespace parameter_address
         void add (const juce::String& id, Kind kind, int band, int unit, int index, int control)
         {
             const bool added = map.emplace (id, ParameterAddress { kind, (std::int8_t) band, (std::int8_t) unit,
-                                                                   (std::int8_t) index, (std::int8_t) control }).second;
-            jassert (added);   // every ID leads to one place
+                                                                   (std::int8_t) index, (std::int8_t) control })
+                                   .second;
+            jassert (added); // every ID leads to one place
             juce::ignoreUnused (added);
         }
 

@@ -13,19 +13,19 @@ struct ParameterAddress
 {
     enum class Kind : std::uint8_t
     {
-        none,               // not an ID the engine knows
-        bandControl,        // band (0..2 or masterBand), control: ParameterIds::BandControl
-        unitControl,        // band, unit, control: ParameterIds::UnitControl
-        modAssignment,      // band, unit, control: the assignment index (0..19)
-        lfo,                // index, control: ParameterIds::LfoControl
-        envelopeFollower,   // index, control: ParameterIds::EnvelopeControl
-        macro,              // index
-        crossover,          // index: the crossover point
+        none,             // not an ID the engine knows
+        bandControl,      // band (0..2 or masterBand), control: ParameterIds::BandControl
+        unitControl,      // band, unit, control: ParameterIds::UnitControl
+        modAssignment,    // band, unit, control: the assignment index (0..19)
+        lfo,              // index, control: ParameterIds::LfoControl
+        envelopeFollower, // index, control: ParameterIds::EnvelopeControl
+        macro,            // index
+        crossover,        // index: the crossover point
         modulationWindow
     };
 
     Kind kind = Kind::none;
-    std::int8_t band = 0;    // the master's IDs carry ParameterIds::masterBand, unit 0
+    std::int8_t band = 0; // the master's IDs carry ParameterIds::masterBand, unit 0
     std::int8_t unit = 0;
     std::int8_t index = 0;
     std::int8_t control = 0;

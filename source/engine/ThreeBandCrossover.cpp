@@ -185,8 +185,7 @@ void ThreeBandCrossover::setUpSections (float lowMidHz, float midHighHz)
     setUpLowMidHz = gliding ? std::numeric_limits<float>::quiet_NaN() : lowMidHz;
     setUpMidHighHz = midHighHz;
 
-    const float lanes[4][4] = { { A.a, A.a, A.a, A.a }, { A.G, A.G, A.G, A.G },
-                                { B.a, B.a, C.a, C.a }, { B.G, B.G, C.G, C.G } };
+    const float lanes[4][4] = { { A.a, A.a, A.a, A.a }, { A.G, A.G, A.G, A.G }, { B.a, B.a, C.a, C.a }, { B.G, B.G, C.G, C.G } };
     std::memcpy (laneCoefficients, lanes, sizeof (lanes));
 }
 
@@ -226,8 +225,9 @@ inline void ThreeBandCrossover::stereoPass (const float* inL, const float* inR, 
     highL += n;
     highR += n;
     std::ptrdiff_t i = -(std::ptrdiff_t) n;
-   #if defined (__GNUC__)
-    const auto hide = [] (auto& value) { asm ("" : "+r" (value)); };
+#if defined(__GNUC__)
+    const auto hide = [] (auto& value) { asm(""
+                                             : "+r"(value)); };
     hide (inL);
     hide (inR);
     hide (lowL);
@@ -237,11 +237,11 @@ inline void ThreeBandCrossover::stereoPass (const float* inL, const float* inR, 
     hide (highL);
     hide (highR);
     hide (i);
-   #endif
+#endif
 
     for (; i != 0; ++i)
     {
-        const F4 x = interleaveLow (F4::loadOne (inL + i), F4::loadOne (inR + i));   // (left, right, 0, 0)
+        const F4 x = interleaveLow (F4::loadOne (inL + i), F4::loadOne (inR + i)); // (left, right, 0, 0)
 
         const F4 hA = x - aA * a1;
         const F4 apA = aA * hA + a1;
@@ -310,10 +310,11 @@ void ThreeBandCrossover::processStereo (const float* inLeft, const float* inRigh
 inline void ThreeBandCrossover::splitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2],
                                              int numSamples) noexcept
 {
-    dsp::lanes::runWidest (useAvx, [] (auto, ThreeBandCrossover* x, const float* l, const float* r, float* const (*b)[2], int n)
-    {
-        x->stereoPass (l, r, b[0][0], b[0][1], b[1][0], b[1][1], b[2][0], b[2][1], n);
-    }, this, inLeft, inRight, bands, numSamples);
+    dsp::lanes::runWidest (
+        useAvx, [] (auto, ThreeBandCrossover* x, const float* l, const float* r, float* const(*b)[2], int n) {
+            x->stereoPass (l, r, b[0][0], b[0][1], b[1][0], b[1][1], b[2][0], b[2][1], n);
+        },
+        this, inLeft, inRight, bands, numSamples);
 }
 
 void ThreeBandCrossover::setUpAndSplitStereo (const float* inLeft, const float* inRight, float* const (*bands)[2],

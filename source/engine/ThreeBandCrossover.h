@@ -118,10 +118,10 @@ private:
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 2 };
     float inverseSampleRate = 1.0f / 44100.0f;
-    bool useAvx = false;   // the stereo pass built for AVX (runWidest)
-    CrossoverSection sectionA;   // input at the low/mid cutoff
-    CrossoverSection sectionB;   // A's high output at the mid/high cutoff
-    CrossoverSection sectionC;   // A's low output at the mid/high cutoff: phase match of the low band
+    bool useAvx = false;       // the stereo pass built for AVX (runWidest)
+    CrossoverSection sectionA; // input at the low/mid cutoff
+    CrossoverSection sectionB; // A's high output at the mid/high cutoff
+    CrossoverSection sectionC; // A's low output at the mid/high cutoff: phase match of the low band
     // The cutoffs the sections' targets were last set from (NaN while a glide runs, which no
     // cutoff equals): while both stand, the sections' block set-up would change nothing.
     float setUpLowMidHz = std::numeric_limits<float>::quiet_NaN();

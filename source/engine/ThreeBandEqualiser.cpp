@@ -12,7 +12,7 @@ namespace
     constexpr float kMidPeakQ = 0.73f;
     constexpr float kHighPeakQ = 0.71f;
     constexpr float kMinFrequencyHz = 20.0f;
-    constexpr float kMaxFrequencyRatio = 0.499f;   // of the sample rate: just below Nyquist
+    constexpr float kMaxFrequencyRatio = 0.499f; // of the sample rate: just below Nyquist
     constexpr float kHighMaxHz = 20000.0f;
 
     using ArrayCoeffs = juce::dsp::IIR::ArrayCoefficients<float>;

@@ -11,11 +11,12 @@ namespace
     // The compiler vectorises the loop for the width it is built for: eight lanes on AVX.
     void scaleTwice (float* d, int numSamples, float first, float second) noexcept
     {
-        dsp::lanes::runWidest (true, [] (auto, float* p, int n, float a, float b)
-        {
-            for (int i = 0; i < n; ++i)
-                p[i] = (p[i] * a) * b;
-        }, d, numSamples, first, second);
+        dsp::lanes::runWidest (
+            true, [] (auto, float* p, int n, float a, float b) {
+                for (int i = 0; i < n; ++i)
+                    p[i] = (p[i] * a) * b;
+            },
+            d, numSamples, first, second);
     }
 }
 

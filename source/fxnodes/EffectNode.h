@@ -23,15 +23,15 @@ struct FxNodeParams
     std::atomic<float> buttons[numButtons] { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } };
 
     // Knob by zero-based index 0..3 (knob1..knob4); indices outside fall back to knob1.
-    std::atomic<float>& knob (int index) noexcept               { return knobs[within (index, numKnobs)]; }
-    const std::atomic<float>& knob (int index) const noexcept   { return knobs[within (index, numKnobs)]; }
+    std::atomic<float>& knob (int index) noexcept { return knobs[within (index, numKnobs)]; }
+    const std::atomic<float>& knob (int index) const noexcept { return knobs[within (index, numKnobs)]; }
 
     // Button by zero-based index 0..3 (button1..button4); indices outside fall back to button1.
-    std::atomic<float>& button (int index) noexcept             { return buttons[within (index, numButtons)]; }
+    std::atomic<float>& button (int index) noexcept { return buttons[within (index, numButtons)]; }
     const std::atomic<float>& button (int index) const noexcept { return buttons[within (index, numButtons)]; }
 
     // The values a node reads once per block.
-    float knobValue (int index) const noexcept   { return knob (index).load (std::memory_order_relaxed); }
+    float knobValue (int index) const noexcept { return knob (index).load (std::memory_order_relaxed); }
     float buttonValue (int index) const noexcept { return button (index).load (std::memory_order_relaxed); }
 
     // Stores the knobs and buttons from the arrays a node's setParametersNow receives (the fifth
@@ -93,7 +93,7 @@ public:
     }
 
     // The host tempo; a node with a phase clock also hands it to the clock.
-    virtual void setLfoTempo (float newBpm) noexcept   { bpm = newBpm; }
+    virtual void setLfoTempo (float newBpm) noexcept { bpm = newBpm; }
 
     //==============================================================================
     // Reading the controls once per block.

@@ -16,7 +16,7 @@ class EffectTypeTable
 public:
     static constexpr int numTypes = numEffectTypes;
     static constexpr int numKnobs = 4;
-    static constexpr int numValues = 5;     // four knobs and the mix
+    static constexpr int numValues = 5; // four knobs and the mix
     static constexpr int numGroups = 7;
 
     EffectTypeTable();
@@ -52,8 +52,8 @@ public:
     static int getGroupOfType (int type) noexcept;
 
     // Menu item number of a type (type + 1) and back.
-    static int menuItemIdForType (int type) noexcept     { return type + 1; }
-    static int typeForMenuItemId (int itemId) noexcept   { return itemId - 1; }
+    static int menuItemIdForType (int type) noexcept { return type + 1; }
+    static int typeForMenuItemId (int itemId) noexcept { return itemId - 1; }
 
     JUCE_DECLARE_NON_COPYABLE (EffectTypeTable)
 };

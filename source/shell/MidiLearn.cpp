@@ -65,8 +65,7 @@ void MidiLearn::runLearnMenu (const juce::MouseEvent& e, const juce::String& par
 
     // The menu may outlive this handler; the weak reference keeps a late answer harmless.
     juce::WeakReference<MidiLearn> self (this);
-    createLearnMenu (parameterId).showMenuAsync (options, [self, parameterId] (int item)
-    {
+    createLearnMenu (parameterId).showMenuAsync (options, [self, parameterId] (int item) {
         if (auto* handler = self.get())
             handler->handleMenuResult (item, parameterId);
     });

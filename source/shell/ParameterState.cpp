@@ -70,9 +70,7 @@ void ParameterState::createParametersAndState()
         using Attributes = juce::AudioProcessorValueTreeStateParameterAttributes;
         auto* parameter = tree.createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
             juce::ParameterID { id, 1 }, name, parameterTable.ranges[i], parameterTable.defaults[i],
-            Attributes().withLabel (name)
-                        .withMeta (parameterTable.isMeta (i))
-                        .withAutomatable (false)));
+            Attributes().withLabel (name).withMeta (parameterTable.isMeta (i)).withAutomatable (false)));
         setRowParameter (i, parameter);
 
         tree.addParameterListener (id, this);
@@ -153,7 +151,7 @@ void ParameterState::setUiProperty (const juce::String& name, const juce::String
     if (const int index = uiIndexOf (name); index >= 0)
         setUiStateText (index, value);
     else if (juce::MessageManager::existsAndIsLockedByCurrentThread())
-        getUiState().setProperty (name, value, nullptr);   // not one of the ten: never saved or read
+        getUiState().setProperty (name, value, nullptr); // not one of the ten: never saved or read
 }
 
 juce::String ParameterState::getLockStates() const { return getUiProperty ("lockStates"); }

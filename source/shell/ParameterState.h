@@ -16,8 +16,8 @@ struct UiStateDefault
 // The parameter layer of the processor: creates the parameters, holds the GUI state (mirrored in
 // the tree's "uistate" child), and carries the processor's listener and timer set.
 class ParameterState : public ParameterTree,
-                    public juce::MultiTimer,
-                    public juce::AudioProcessorValueTreeState::Listener
+                       public juce::MultiTimer,
+                       public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     static constexpr int numUiStates = 10;

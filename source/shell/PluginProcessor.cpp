@@ -36,7 +36,7 @@ namespace
     {
         constexpr int numUnits = engine::BandEngine::numUnits;
         return juce::isPositiveAndBelow ((int) address.band, Ids::numBands) ? numUnits * address.band + address.unit
-                                                                           : PluginProcessor::masterRecord;
+                                                                            : PluginProcessor::masterRecord;
     }
 }
 
@@ -51,7 +51,7 @@ PluginProcessor::PluginProcessor()
         bandRecords[i] = &modAssignBlocks[i];
 
     engine = std::make_unique<engine::MainEngine> (&meters[2], &meters[3], &meters[4], &meters[5],
-                                                     &meters[6], &meters[7], &signalView, bandRecords);
+                                                   &meters[6], &meters[7], &signalView, bandRecords);
 
     // The tree's own timer starts with it and runs on the message thread, where it walks the
     // parameters that are still being added: hold the message thread while they are.

@@ -40,8 +40,8 @@ namespace mbfx::shell
 // meter capture that timer 4 pushes. A new latency takes the same way: telling the host about it
 // takes locks and posts messages, so processBlock only publishes the value and timer 4 sets it.
 class PluginProcessor : public juce::AudioProcessor,
-                                     public ParameterState,
-                                     public UserSettings
+                        public ParameterState,
+                        public UserSettings
 {
 public:
     static constexpr int numRecords = 16;
@@ -164,7 +164,7 @@ private:
     std::atomic<bool> isLoading { false };
     int latencyPollCountdown = 0;
     std::atomic<int> mainInputChannels { 2 }, mainOutputChannels { 2 };
-    std::atomic<int> sideChainChannel { -1 };   // in the process buffer; -1 while the bus is off
+    std::atomic<int> sideChainChannel { -1 }; // in the process buffer; -1 while the bus is off
 
     gui::LevelMeter meters[8];
     engine::MeterCapture outputMeters { &meters[0], &meters[1] };
@@ -179,8 +179,8 @@ private:
     // other parameters from inside a listener would nest the parameters' own locks, in either
     // order. Changes may arrive on several threads at once, the audio thread among them.
     core::LockFreeQueue<int, pendingBandChangeCapacity> pendingBandChanges;
-    std::atomic<bool> bandRulesResync { false };    // a change found the queue full
-    bool applyingBandRules = false;    // under stateLock
+    std::atomic<bool> bandRulesResync { false }; // a change found the queue full
+    bool applyingBandRules = false;              // under stateLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -111,12 +111,11 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
                 locks[k] = tokens[k].getIntValue() > 0;
         }
 
-        auto isLocked = [&locks] (int row)
-        {
+        auto isLocked = [&locks] (int row) {
             return (locks[0] && row >= 4 && row <= 7)
-                || (locks[1] && row >= 43 && row <= 46)
-                || (locks[2] && row >= 82 && row <= 85)
-                || (locks[3] && row >= 120 && row <= 122);
+                   || (locks[1] && row >= 43 && row <= 46)
+                   || (locks[2] && row >= 82 && row <= 85)
+                   || (locks[3] && row >= 120 && row <= 122);
         };
 
         for (int i = 0; i < ParameterTable::numParameters; ++i)

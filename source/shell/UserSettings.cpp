@@ -106,13 +106,13 @@ namespace
 
     bool renameFile (const juce::File& from, const juce::File& to)
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         return from.moveFileTo (to);
-       #else
+#else
         // Not File::moveFileTo: where renaming fails it copies, which opens the file (a pipe
         // blocks for ever).
         return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
-       #endif
+#endif
     }
 
     // Stored numbers go through the one number reader: text that is no number reads as 0 (the
@@ -216,7 +216,11 @@ bool SharedSettingsFile::writeLocked()
     juce::InterProcessLock lock (lockName());
     if (! lock.enter (lockTimeoutMs))
         return false;
-    struct Exit { juce::InterProcessLock& l; ~Exit() { l.exit(); } } exitLock { lock };
+    struct Exit
+    {
+        juce::InterProcessLock& l;
+        ~Exit() { l.exit(); }
+    } exitLock { lock };
 
     auto now = read();
     if (now.status == Status::unreadable)
@@ -333,16 +337,13 @@ void UserSettings::loadSettings()
     settings.open (settingsOptions().getDefaultFile());
     const auto stored = settings.read().values;
 
-    auto valueOf = [&stored] (const char* key, const juce::String& defaultValue)
-    {
+    auto valueOf = [&stored] (const char* key, const juce::String& defaultValue) {
         return stored.containsKey (key) ? stored[key] : defaultValue;
     };
-    auto intOf = [&stored] (const char* key, int defaultValue)
-    {
+    auto intOf = [&stored] (const char* key, int defaultValue) {
         return stored.containsKey (key) ? storedInt (stored[key], defaultValue) : defaultValue;
     };
-    auto boolOf = [&stored] (const char* key, bool defaultValue)
-    {
+    auto boolOf = [&stored] (const char* key, bool defaultValue) {
         return stored.containsKey (key) ? storedBool (stored[key], defaultValue) : defaultValue;
     };
 
@@ -411,8 +412,7 @@ void UserSettings::choosePresetFolder()
     folderChooser = std::make_unique<juce::FileChooser> ("Select Preset Folder of ZU-ZUROZE2", start, juce::String());
     juce::WeakReference<MidiLearn> self (this);
     folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                [self] (const juce::FileChooser& chooser)
-                                {
+                                [self] (const juce::FileChooser& chooser) {
                                     if (auto* s = dynamic_cast<UserSettings*> (self.get()))
                                         s->presetFolderChosen (chooser.getResult());
                                 });

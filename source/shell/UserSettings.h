@@ -55,12 +55,17 @@ private:
 class SharedSettingsFile
 {
 public:
-    enum class Status { absent, readable, unreadable };
+    enum class Status
+    {
+        absent,
+        readable,
+        unreadable
+    };
 
     struct Contents
     {
         Status status = Status::absent;
-        juce::StringPairArray values { false };   // in file order; empty unless readable
+        juce::StringPairArray values { false }; // in file order; empty unless readable
     };
 
     // Names the file; nothing is read or written until asked.

@@ -107,8 +107,7 @@ namespace
     public:
         explicit RealTimeAudio (Hosted& h) : hosted (h)
         {
-            thread = std::thread ([this]
-            {
+            thread = std::thread ([this] {
                 std::vector<float> left (kBlockSize), right (kBlockSize);
                 const auto period = std::chrono::duration<double> (kBlockSize / kSampleRate);
                 auto due = std::chrono::steady_clock::now();

@@ -7,7 +7,7 @@
 namespace
 {
     constexpr float kNoiseAmplitude = 0.25f;
-    constexpr float kOutputBound = 10.0f;   // the processor's safety clip is at 30
+    constexpr float kOutputBound = 10.0f; // the processor's safety clip is at 30
     constexpr double kMessageTurnSeconds = 0.005;
 
     struct Session
@@ -106,8 +106,7 @@ namespace
 
         bool silent = true;
         bool bad = false;
-        const bool back = host::pumpUntil ([&]
-        {
+        const bool back = host::pumpUntil ([&] {
             bad = ! s.step (silent);
             return bad || ! silent;
         });
@@ -195,10 +194,11 @@ namespace
     }
 }
 
-class AllTypesHost : public host::BothFormats {};
+class AllTypesHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (AllTypesHost);
 
-TEST_P (AllTypesHost, EveryTypeOnAllBandsWithModulationAt44kSmallBlocks)  { cycleAllTypes (GetParam(), 44100.0, 32); }
-TEST_P (AllTypesHost, EveryTypeOnAllBandsWithModulationAt44kLargeBlocks)  { cycleAllTypes (GetParam(), 44100.0, 2048); }
-TEST_P (AllTypesHost, EveryTypeOnAllBandsWithModulationAt96kSmallBlocks)  { cycleAllTypes (GetParam(), 96000.0, 32); }
-TEST_P (AllTypesHost, EveryTypeOnAllBandsWithModulationAt96kLargeBlocks)  { cycleAllTypes (GetParam(), 96000.0, 2048); }
+TEST_P (AllTypesHost, EveryTypeOnAllBandsWithModulationAt44kSmallBlocks) { cycleAllTypes (GetParam(), 44100.0, 32); }
+TEST_P (AllTypesHost, EveryTypeOnAllBandsWithModulationAt44kLargeBlocks) { cycleAllTypes (GetParam(), 44100.0, 2048); }
+TEST_P (AllTypesHost, EveryTypeOnAllBandsWithModulationAt96kSmallBlocks) { cycleAllTypes (GetParam(), 96000.0, 32); }
+TEST_P (AllTypesHost, EveryTypeOnAllBandsWithModulationAt96kLargeBlocks) { cycleAllTypes (GetParam(), 96000.0, 2048); }

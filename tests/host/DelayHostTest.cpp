@@ -45,14 +45,20 @@ namespace
     }
 }
 
-class DelayHost : public host::BothFormats {};
+class DelayHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (DelayHost);
 
 TEST_P (DelayHost, EchoesStartAfterTheirDelaysInSamples)
 {
     // With the unit fully wet nothing reaches the output before the echo: the first non-zero
     // sample is the whole part of the delay (at 44.1 kHz).
-    struct Case { const char* what; DelaySettings settings; int left, right; };
+    struct Case
+    {
+        const char* what;
+        DelaySettings settings;
+        int left, right;
+    };
     const Case cases[] = {
         { "simple delay, 0.1732 s", { 1, { 0.5f, 0.5f, 0.0f, 1.0f }, {} }, 7638, 7638 },
         { "simple delay, right at 1.3 x", { 1, { 0.5f, 1.0f, 0.0f, 1.0f }, {} }, 7638, 9929 },

@@ -8,7 +8,8 @@ namespace
     using hostfx::lowBand;
 }
 
-class DynamicsHost : public host::BothFormats {};
+class DynamicsHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (DynamicsHost);
 
 // Above the threshold the output level moves by 1/R of the input level: a 16 dB step comes out
@@ -19,8 +20,8 @@ TEST_P (DynamicsHost, CompressorOutputMovesByOneOverTheRatio)
     {
         auto p = lowBand.load (GetParam(), 19);
         ASSERT_NE (p, nullptr);
-        hostfx::setKnob (*p, 0, 1, 0.0f);   // threshold -60 dB
-        hostfx::setKnob (*p, 0, 2, 0.0f);   // attack 0.3 ms
+        hostfx::setKnob (*p, 0, 1, 0.0f); // threshold -60 dB
+        hostfx::setKnob (*p, 0, 2, 0.0f); // attack 0.3 ms
         hostfx::setKnob (*p, 0, 3, 0.5f);
         hostfx::setKnob (*p, 0, 4, 0.0f);
         hostfx::setButton (*p, 0, 1, highRatio);
@@ -43,14 +44,14 @@ TEST_P (DynamicsHost, GateOpensOnLoudHoldsAndClosesOnQuiet)
     auto p = lowBand.load (GetParam(), 20);
     ASSERT_NE (p, nullptr);
     hostfx::setKnob (*p, 0, 1, 0.5f);
-    hostfx::setKnob (*p, 0, 2, 0.0f);   // attack 0.5 ms
-    hostfx::setKnob (*p, 0, 3, 0.0f);   // release 15 ms
+    hostfx::setKnob (*p, 0, 2, 0.0f); // attack 0.5 ms
+    hostfx::setKnob (*p, 0, 3, 0.0f); // release 15 ms
     hostfx::setKnob (*p, 0, 4, 0.0f);
 
     // The threshold comes up from -60 dB over 44 blocks, the times over 88 blocks (1 s at 512).
     hostfx::processSilence (*p, 1.1);
 
-    const float quiet = 0.01f, loud = 0.2f;   // |L + R| in the band about 0.017 and 0.35
+    const float quiet = 0.01f, loud = 0.2f; // |L + R| in the band about 0.017 and 0.35
 
     auto out = lowBand.tone (*p, quiet, 1.0);
     EXPECT_EQ (lowBand.tailRms (out, 1.0), 0.0);

@@ -89,10 +89,11 @@ TEST_F (NativeEditorHost, Vst3EditorOpensAtItsBaseSizeAndPaints)
     EXPECT_EQ (size.getHeight(), 370);
 
     auto& window = editor.getWindow();
-    ASSERT_TRUE (runLoop.runUntil ([&]
-    {
+    ASSERT_TRUE (runLoop.runUntil ([&] {
         return window.childSize() == std::make_pair (1150, 370) && window.pixelAt (575, 1) == kEditorBackground;
-    }, &window)) << "the editor never painted its window";
+    },
+                                   &window))
+        << "the editor never painted its window";
 
     const auto png = writeWindowPng (window, "vst3-editor.png");
     ASSERT_TRUE (png.isValid());
@@ -113,8 +114,7 @@ TEST_F (NativeEditorHost, Vst2EditorOpensAtItsBaseSizeAndPaints)
     ASSERT_TRUE (instance.openEditor());
 
     auto& window = instance.getWindow();
-    ASSERT_TRUE (instance.idleUntil ([&]
-    {
+    ASSERT_TRUE (instance.idleUntil ([&] {
         return window.childSize() == std::make_pair (1150, 370) && window.pixelAt (575, 1) == kEditorBackground;
     })) << "the editor never painted its window";
     EXPECT_EQ (instance.editorSize(), std::make_pair (1150, 370));
@@ -136,7 +136,7 @@ namespace
         const char* name;
         std::vector<int> editorOrder;
         RemovalOrder removal;
-        bool viewsOutliveThePlugIns;   // detached at close, released only after both are removed
+        bool viewsOutliveThePlugIns; // detached at close, released only after both are removed
     };
 
     class TwoVst3Instances : public NativeEditorHost,
@@ -570,8 +570,7 @@ namespace
     public:
         explicit AudioThread (HostedEditor& e) : editor (e)
         {
-            thread = std::thread ([this]
-            {
+            thread = std::thread ([this] {
                 ThreeBandTone tone;
                 std::vector<float> left (kMeterTestBlockSize), right (kMeterTestBlockSize);
                 while (running.load())
@@ -614,8 +613,7 @@ namespace
     {
     };
 
-    const ViewCase viewCases[] = { { host::Kind::vst3, 1 }, { host::Kind::vst3, 2 },
-                                   { host::Kind::vst2, 1 }, { host::Kind::vst2, 2 } };
+    const ViewCase viewCases[] = { { host::Kind::vst3, 1 }, { host::Kind::vst3, 2 }, { host::Kind::vst2, 1 }, { host::Kind::vst2, 2 } };
 }
 
 TEST_P (EditorViewHost, ShowsTheSampleTableAndClosesCleanlyWhileAudioRuns)
@@ -676,8 +674,7 @@ TEST_P (EditorViewHost, ShowsTheSampleTableAndClosesCleanlyWhileAudioRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, EditorViewHost, ::testing::ValuesIn (viewCases),
-                          [] (const ::testing::TestParamInfo<ViewCase>& p)
-                          {
+                          [] (const ::testing::TestParamInfo<ViewCase>& p) {
                               return std::string (host::kindName (p.param.kind)) + "At" + std::to_string (p.param.scale) + "x";
                           });
 
@@ -752,20 +749,21 @@ TEST_P (SignalTraceHost, ShowsAMovingLfo1TraceWhileAudioRuns)
 
     // Capture starts a while after the display opened; until then the engine feeds nothing.
     std::vector<bool> first, second;
-    ASSERT_TRUE (testing_support::waitUntil ([&]
-    {
+    ASSERT_TRUE (testing_support::waitUntil ([&] {
         const Grab grab (window);
         first = grab.tracePixels (plot);
         return countOf (grab.tracePixels (areas.aboveSilence)) > 0;
-    }, turn)) << "no trace in the plot " << plot.toString() << " after " << audio.blocks.load() << " blocks";
+    },
+                                             turn))
+        << "no trace in the plot " << plot.toString() << " after " << audio.blocks.load() << " blocks";
 
     const int blocksAtFirst = audio.blocks.load();
     ASSERT_TRUE (testing_support::waitUntil ([&] { return audio.blocks.load() >= blocksAtFirst + kBlocksBetweenGrabs; }, turn));
-    const bool moved = testing_support::waitUntil ([&]
-    {
+    const bool moved = testing_support::waitUntil ([&] {
         second = Grab (window).tracePixels (plot);
         return countOf (second) > 0 && second != first;
-    }, turn);
+    },
+                                                   turn);
     EXPECT_TRUE (moved) << countOf (first) << " trace pixels, then " << countOf (second) << " at the same places";
 
     const auto name = std::string (kind == host::Kind::vst3 ? "vst3" : "vst2") + "-signal-trace@" + std::to_string (scale) + "x.png";
@@ -778,7 +776,6 @@ TEST_P (SignalTraceHost, ShowsAMovingLfo1TraceWhileAudioRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, SignalTraceHost, ::testing::ValuesIn (viewCases),
-                          [] (const ::testing::TestParamInfo<ViewCase>& p)
-                          {
+                          [] (const ::testing::TestParamInfo<ViewCase>& p) {
                               return std::string (host::kindName (p.param.kind)) + "At" + std::to_string (p.param.scale) + "x";
                           });

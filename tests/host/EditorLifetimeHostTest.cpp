@@ -117,8 +117,7 @@ TEST_P (CarlaOrderVst3, ViewsMadeAtLoadAndReleasedInTheHostsOrderNeverHang)
 
     // Shown by the main thread; then the second thread serves the loop for a while and stops,
     // and the main thread hides the editor.
-    auto show = [&] (int i)
-    {
+    auto show = [&] (int i) {
         ASSERT_TRUE (editors[i]->open()) << "editor " << i;
         ASSERT_TRUE (waitForPaint (runLoop, *editors[i])) << "editor " << i << " never painted";
     };
@@ -231,8 +230,7 @@ TEST_P (SharedRunLoopVst3, ClosingOneEditorLeavesTheOtherServed)
     juce::Random random (3);
     std::array<float, 512> left {}, right {};
     bool wentSilent = false, soundsAgain = false;
-    EXPECT_TRUE (runLoop.runUntil ([&]
-    {
+    EXPECT_TRUE (runLoop.runUntil ([&] {
         for (size_t i = 0; i < left.size(); ++i)
             left[i] = right[i] = 0.25f * (random.nextFloat() - 0.5f);
         if (! keptInstance.process (left.data(), right.data(), (int) left.size()))
@@ -241,7 +239,9 @@ TEST_P (SharedRunLoopVst3, ClosingOneEditorLeavesTheOtherServed)
         wentSilent = wentSilent || silent;
         soundsAgain = wentSilent && ! silent;
         return soundsAgain;
-    }, &window)) << "the effect-type change never completed";
+    },
+                                   &window))
+        << "the effect-type change never completed";
     EXPECT_TRUE (soundsAgain);
 
     keptInstance.stopProcessing();

@@ -27,7 +27,8 @@ namespace
 
 }
 
-class EngineHost : public host::BothFormats {};
+class EngineHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (EngineHost);
 
 TEST_P (EngineHost, DefaultPatchScalesASineByTheUnitMixLaw)
@@ -58,7 +59,12 @@ TEST_P (EngineHost, BandsSumToAFlatResponse)
 
 TEST_P (EngineHost, SoloPassesItsBandAndRemovesTheOthers)
 {
-    struct Case { int band; double pass; double rejects[2]; };
+    struct Case
+    {
+        int band;
+        double pass;
+        double rejects[2];
+    };
     const Case cases[] = {
         { 0, 60.0, { 10000.0, 16000.0 } },
         { 1, 1000.0, { 20.0, 20000.0 } },
@@ -82,15 +88,15 @@ TEST_P (EngineHost, MasterGainAndPan)
 {
     auto p = host::load (GetParam(), kRate, 512);
     ASSERT_NE (p, nullptr);
-    hostfx::setMaster (*p, "out", 0.75f);   // +8 dB
-    hostfx::setMaster (*p, "pan", 0.25f);   // left 1, right 0.5
+    hostfx::setMaster (*p, "out", 0.75f); // +8 dB
+    hostfx::setMaster (*p, "pan", 0.25f); // left 1, right 0.5
     const double plus8dB = std::pow (10.0, 8.0 / 20.0);
     EXPECT_NEAR (sineGain (*p, 1000.0, 0), kDefaultPatchGain * plus8dB, 2.0e-4);
     EXPECT_NEAR (sineGain (*p, 1000.0, 1), kDefaultPatchGain * plus8dB * 0.5, 2.0e-4);
 
     hostfx::setMaster (*p, "out", 0.5f);
-    hostfx::setMaster (*p, "in", 0.25f);    // -8 dB
-    hostfx::setMaster (*p, "pan", 0.9f);    // left 0.2, right 1
+    hostfx::setMaster (*p, "in", 0.25f); // -8 dB
+    hostfx::setMaster (*p, "pan", 0.9f); // left 0.2, right 1
     EXPECT_NEAR (sineGain (*p, 1000.0, 0), kDefaultPatchGain / plus8dB * 0.2, 2.0e-4);
     EXPECT_NEAR (sineGain (*p, 1000.0, 1), kDefaultPatchGain / plus8dB, 2.0e-4);
 }
@@ -133,8 +139,7 @@ TEST_P (EngineHost, EffectTypeChangeSilencesTheBandUntilItsNewNodeIsReady)
     hostfx::setParam (*p, hostfx::unitId (1, "fxtype"), 22.0f);
     std::vector<float> out;
     juce::AudioBuffer<float> block (2, n);
-    auto nextBlock = [&]
-    {
+    auto nextBlock = [&] {
         const int start = (int) out.size();
         for (int i = 0; i < n; ++i)
             for (int ch = 0; ch < 2; ++ch)
@@ -144,7 +149,7 @@ TEST_P (EngineHost, EffectTypeChangeSilencesTheBandUntilItsNewNodeIsReady)
     };
 
     const int fadeSamples = (int) std::floor (kRate * (double) 0.13f);
-    int silentFrom = -1;   // start of the exact silence the fade-out ends in
+    int silentFrom = -1; // start of the exact silence the fade-out ends in
     while (silentFrom < 0 && (int) out.size() < 3 * fadeSamples)
     {
         nextBlock();
@@ -157,9 +162,8 @@ TEST_P (EngineHost, EffectTypeChangeSilencesTheBandUntilItsNewNodeIsReady)
     }
     ASSERT_GE (silentFrom, 0) << "the band did not fall silent";
 
-    int back = -1;         // first sample of the returning sound
-    ASSERT_TRUE (host::pumpUntil ([&]
-    {
+    int back = -1; // first sample of the returning sound
+    ASSERT_TRUE (host::pumpUntil ([&] {
         nextBlock();
         for (int i = (int) out.size() - n; i < (int) out.size() && back < 0; ++i)
             if (out[(size_t) i] != 0.0f)

@@ -10,8 +10,8 @@ namespace expected
     struct Row
     {
         juce::String id, name;
-        float end;      // every range starts at 0
-        bool stepped;   // interval 1, else continuous
+        float end;    // every range starts at 0
+        bool stepped; // interval 1, else continuous
         float def;
         bool meta;
     };

@@ -41,7 +41,8 @@ namespace
     }
 }
 
-class FilterHost : public host::BothFormats {};
+class FilterHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (FilterHost);
 
 // SVF band-pass (Type 0.5) at Cutoff 0.5 (sqrt (35 x 20000) = 836.7 Hz) with Reso 1: the gain at
@@ -111,8 +112,7 @@ TEST_P (FilterHost, CombEchoesAfterItsDelayAndKeepsChannelsApart)
     hostfx::processSilence (*p, 3.0);
 
     const auto ir = hostfx::run (*p, signals::impulse (4096));
-    auto peakIndex = [&ir] (int from, int to)
-    {
+    auto peakIndex = [&ir] (int from, int to) {
         int best = from;
         for (int i = from; i < to; ++i)
             if (std::abs (ir.getSample (0, i)) > std::abs (ir.getSample (0, best)))
@@ -123,7 +123,7 @@ TEST_P (FilterHost, CombEchoesAfterItsDelayAndKeepsChannelsApart)
     const int echo = peakIndex (300, 800);
     EXPECT_NEAR (echo - direct, 442, 3);
 
-    hostfx::processSilence (*p, 1.0);   // the impulse's ringing dies away
+    hostfx::processSilence (*p, 1.0); // the impulse's ringing dies away
     auto leftOnly = hostfx::sine (700.0, 0.5, kRate, 0.3f);
     leftOnly.clear (1, 0, leftOnly.getNumSamples());
     const auto out = hostfx::run (*p, leftOnly);

@@ -75,8 +75,7 @@ namespace hostfx
         const bool on = plain > 0.0f;
         std::function<bool (const juce::XmlElement&)> settled;
         if (control == "solo")
-            settled = [band, on] (const juce::XmlElement& xml)
-            {
+            settled = [band, on] (const juce::XmlElement& xml) {
                 for (int other = 0; other < 3; ++other)
                     if (other != band && (xml.getDoubleAttribute (bandId (other, "mute")) > 0.0) != on)
                         return false;
@@ -166,8 +165,7 @@ namespace hostfx
         juce::Random random (7);
         juce::AudioBuffer<float> block (2, blockSize);
         bool sounding = false;
-        const bool done = host::pumpUntil ([&]
-        {
+        const bool done = host::pumpUntil ([&] {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
                     block.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));

@@ -55,7 +55,8 @@ namespace
     };
 }
 
-class ModulationEffectsHost : public host::BothFormats {};
+class ModulationEffectsHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (ModulationEffectsHost);
 
 // Chorus: an impulse comes out no sooner than 7 ms and no later than 18.25 ms.

@@ -64,12 +64,17 @@ namespace
     }
 }
 
-class ModulationHost : public host::BothFormats {};
+class ModulationHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (ModulationHost);
 
 TEST_P (ModulationHost, LatencyIsTheLimiterLookAheadWhileItIsOn)
 {
-    struct Case { double sampleRate; int lookAhead; };
+    struct Case
+    {
+        double sampleRate;
+        int lookAhead;
+    };
     for (const auto c : { Case { 44100.0, 44 }, Case { 48000.0, 48 } })
     {
         auto p = host::load (GetParam(), c.sampleRate, 512);
@@ -131,7 +136,13 @@ TEST_P (ModulationHost, LimiterHoldsALoudSineNearTheCeiling)
 
 TEST_P (ModulationHost, LfoOnTheMixModulatesAtItsRate)
 {
-    struct Case { const char* name; bool sync; float rateKnob; double periodSeconds; };
+    struct Case
+    {
+        const char* name;
+        bool sync;
+        float rateKnob;
+        double periodSeconds;
+    };
     const Case cases[] {
         { "free 2 Hz", false, freeRateKnob (2.0), 0.5 },
         { "free 3 Hz", false, freeRateKnob (3.0), 1.0 / 3.0 },
@@ -145,8 +156,8 @@ TEST_P (ModulationHost, LfoOnTheMixModulatesAtItsRate)
         ASSERT_NE (p, nullptr);
         hostfx::setParam (*p, "lfo_unit1_sync", c.sync ? 1.0f : 0.0f);
         hostfx::setParam (*p, "lfo_unit1_rate", c.rateKnob);
-        hostfx::setParam (*p, "low_unit1_modsrc51", 1.0f);   // LFO 1 on lane 5, the mix
-        hostfx::setParam (*p, "low_unit1_moddep51", 1.0f);   // depth +1
+        hostfx::setParam (*p, "low_unit1_modsrc51", 1.0f); // LFO 1 on lane 5, the mix
+        hostfx::setParam (*p, "low_unit1_moddep51", 1.0f); // depth +1
 
         const auto out = hostfx::run (*p, hostfx::sine (100.0, 4.0, kRate, 0.5f), 128);
         const auto levels = periodLevels (out, 4410);
@@ -180,8 +191,8 @@ TEST_P (ModulationHost, SideChainEnvelopeModulatesTheMix)
     auto p = host::load (GetParam(), kRate, 512);
     ASSERT_NE (p, nullptr);
     hostfx::setParam (*p, "env_unit1_sc", 1.0f);
-    hostfx::setParam (*p, "env_unit1_atk", 0.0f);   // 10 ms
-    hostfx::setParam (*p, "env_unit1_rel", 0.0f);   // 15 ms
+    hostfx::setParam (*p, "env_unit1_atk", 0.0f); // 10 ms
+    hostfx::setParam (*p, "env_unit1_rel", 0.0f); // 15 ms
     hostfx::setParam (*p, "low_unit1_modsrc51", 5.0f);
     hostfx::setParam (*p, "low_unit1_moddep51", 1.0f);
     const auto in = hostfx::sine (100.0, 4.0, kRate, 0.4f);

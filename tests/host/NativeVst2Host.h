@@ -54,7 +54,7 @@ namespace host::native
         long long dispatch (int opcode, int index = 0, long long value = 0, void* ptr = nullptr, float opt = 0.0f);
 
         void* library = nullptr;
-        void* effect = nullptr;   // the plug-in's AEffect
+        void* effect = nullptr; // the plug-in's AEffect
         HostWindow window;
         bool editorOpen = false;
         bool processing = false;

@@ -184,7 +184,7 @@ namespace host::native
             return;
 
         using ModuleEntry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+        using GetFactory = IPluginFactory*(PLUGIN_API*) ();
 
         auto entry = reinterpret_cast<ModuleEntry> (dlsym (library, "ModuleEntry"));
         auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
@@ -295,8 +295,7 @@ namespace host::native
 
         // One buffer per channel of every bus, as the plug-in reports its buses.
         auto makeBuses = [this, maxBlockSize] (Vst::BusDirection direction, std::vector<std::vector<float>>& channels,
-                                               std::vector<std::vector<float*>>& pointers)
-        {
+                                               std::vector<std::vector<float*>>& pointers) {
             channels.clear();
             pointers.clear();
             const int32 numBuses = component->getBusCount (Vst::kAudio, direction);
@@ -349,8 +348,7 @@ namespace host::native
         std::copy (left, left + numSamples, inputPointers[0][0]);
         std::copy (right, right + numSamples, inputPointers[0][1]);
 
-        auto makeBuffers = [] (std::vector<std::vector<float*>>& pointers)
-        {
+        auto makeBuffers = [] (std::vector<std::vector<float*>>& pointers) {
             std::vector<Vst::AudioBusBuffers> buses (pointers.size());
             for (size_t b = 0; b < pointers.size(); ++b)
             {
@@ -412,8 +410,7 @@ namespace host::native
             controllerPoint->release();
         componentPoint = controllerPoint = nullptr;
 
-        auto removeController = [this]
-        {
+        auto removeController = [this] {
             if (controller != nullptr)
             {
                 controller->terminate();
@@ -421,8 +418,7 @@ namespace host::native
             }
             controller = nullptr;
         };
-        auto removeComponent = [this]
-        {
+        auto removeComponent = [this] {
             if (component != nullptr)
             {
                 component->terminate();

@@ -8,7 +8,8 @@ namespace
     using hostfx::lowBand;
 }
 
-class NonlinearHost : public host::BothFormats {};
+class NonlinearHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (NonlinearHost);
 
 // Plain quantizer: a tone that stays under 0.01 in the node becomes exact silence, even at 16
@@ -17,8 +18,8 @@ TEST_P (NonlinearHost, LofiPlainModeSilencesAQuietToneAndNoiseShapingKeepsIt)
 {
     auto p = lowBand.load (GetParam(), 16);
     ASSERT_NE (p, nullptr);
-    hostfx::setKnob (*p, 0, 1, 1.0f);   // 16 bits
-    hostfx::setKnob (*p, 0, 2, 1.0f);   // no sample-and-hold
+    hostfx::setKnob (*p, 0, 1, 1.0f); // 16 bits
+    hostfx::setKnob (*p, 0, 2, 1.0f); // no sample-and-hold
     hostfx::setKnob (*p, 0, 3, 0.0f);
     hostfx::setKnob (*p, 0, 4, 1.0f);
 
@@ -39,8 +40,7 @@ TEST_P (NonlinearHost, OverdriveSmallSignalGainFollowsDrive)
     hostfx::setKnob (*p, 0, 3, 1.0f);
     hostfx::setKnob (*p, 0, 4, 1.0f);
 
-    auto gainFor = [] (double drive)
-    {
+    auto gainFor = [] (double drive) {
         const double k = drive * juce::MathConstants<double>::pi / 10.0;
         return k / std::sin (juce::jlimit (0.01, juce::MathConstants<double>::halfPi, k));
     };

@@ -177,8 +177,7 @@ namespace host
             return hostState;
         auto result = replaceChunk (hostState, chunk);
         auto* bytes = static_cast<char*> (result.getData());
-        const auto putBigEndian = [bytes] (int offset, juce::uint32 v)
-        {
+        const auto putBigEndian = [bytes] (int offset, juce::uint32 v) {
             for (int k = 0; k < 4; ++k)
                 bytes[offset + k] = (char) ((v >> (24 - 8 * k)) & 0xff);
         };

@@ -7,7 +7,11 @@
 // Loads the built plug-in files through the framework's hosting classes, as a DAW does.
 namespace host
 {
-    enum class Kind { vst3, vst2 };
+    enum class Kind
+    {
+        vst3,
+        vst2
+    };
 
     inline const char* kindName (Kind k) { return k == Kind::vst3 ? "VST3" : "VST2"; }
 
@@ -47,9 +51,10 @@ namespace host
     // after list; empty for a VST2 instance.
     juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& p);
 
-    class BothFormats : public ::testing::TestWithParam<Kind> {};
+    class BothFormats : public ::testing::TestWithParam<Kind>
+    {};
 }
 
-#define MBFX_INSTANTIATE_BOTH_FORMATS(Suite) \
+#define MBFX_INSTANTIATE_BOTH_FORMATS(Suite)                                                          \
     INSTANTIATE_TEST_SUITE_P (Formats, Suite, ::testing::Values (host::Kind::vst3, host::Kind::vst2), \
                               [] (const ::testing::TestParamInfo<host::Kind>& c) { return std::string (host::kindName (c.param)); })

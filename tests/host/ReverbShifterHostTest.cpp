@@ -30,7 +30,8 @@ namespace
     using measure::firstNonZero;
 }
 
-class ReverbShifterHost : public host::BothFormats {};
+class ReverbShifterHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (ReverbShifterHost);
 
 // Reverb (type 22), Pre 0: an impulse reaches the left output through tap B263 and the right
@@ -63,7 +64,7 @@ TEST_P (ReverbShifterHost, PitchShifterPlaysASineAtTheKnobRatio)
     auto p = loadWithType (GetParam(), 14, { 0.75f, 0.25f, 0.0f, 0.0f });
     ASSERT_NE (p, nullptr);
 
-    const double inputHz = 28.0 * kRate / 2500.0;   // 493.92 Hz
+    const double inputHz = 28.0 * kRate / 2500.0; // 493.92 Hz
     const auto out = hostfx::run (*p, hostfx::sine (inputHz, 1.0, kRate));
 
     const int start = 2512 + 8192;
@@ -79,7 +80,7 @@ TEST_P (ReverbShifterHost, FreqShifterMovesASineUpByTheKnobFrequency)
     auto p = loadWithType (GetParam(), 15, { 0.75f, 0.0f, 0.0f, 0.0f });
     ASSERT_NE (p, nullptr);
 
-    constexpr double shiftHz = 182.744;   // expCurve01 (0.5) x 1000
+    constexpr double shiftHz = 182.744; // expCurve01 (0.5) x 1000
     const auto out = hostfx::run (*p, hostfx::sine (1000.0, 0.5, kRate));
 
     const int start = 4410;

@@ -30,7 +30,7 @@ namespace
     struct HostileSettings
     {
         const char* name;
-        std::string bytes;   // empty: a named pipe
+        std::string bytes; // empty: a named pipe
     };
 
     std::vector<HostileSettings> hostileSettings()
@@ -48,12 +48,13 @@ namespace
 
     bool isNamedPipe (const juce::File& f)
     {
-        struct stat info {};
+        struct stat info = {};
         return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
     }
 }
 
-class SettingsFileHost : public host::BothFormats {};
+class SettingsFileHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (SettingsFileHost);
 
 TEST_P (SettingsFileHost, HostileSettingsFileLeavesAUsableInstanceAndTheFile)

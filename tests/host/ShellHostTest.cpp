@@ -23,7 +23,8 @@ namespace
     }
 }
 
-class ShellHost : public host::BothFormats {};
+class ShellHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (ShellHost);
 
 TEST_P (ShellHost, PluginFileDescribesItsIdentity)
@@ -240,8 +241,7 @@ TEST_P (ShellHost, SoloMutesTheOtherBandsAndReleasingItUnmutesThem)
 
     // The plug-in's own values, read from its saved state. (The VST3 wrapper does not echo
     // changes made while it applies a host change, so a VST3 host's copies can lag.)
-    auto flagsHold = [&] (Flags flags)
-    {
+    auto flagsHold = [&] (Flags flags) {
         auto xml = host::pluginStateXml (*p);
         if (xml == nullptr)
             return false;
@@ -257,10 +257,8 @@ TEST_P (ShellHost, SoloMutesTheOtherBandsAndReleasingItUnmutesThem)
 
     // The rules run on the plug-in's message thread: keep audio running and the message loop
     // pumped until they have, however busy the machine is.
-    auto expectFlags = [&] (Flags flags)
-    {
-        EXPECT_TRUE (host::pumpUntil ([&]
-        {
+    auto expectFlags = [&] (Flags flags) {
+        EXPECT_TRUE (host::pumpUntil ([&] {
             io.clear();
             host::process (*p, io);
             return flagsHold (flags);

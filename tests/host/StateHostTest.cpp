@@ -63,7 +63,8 @@ namespace
     }
 }
 
-class StateHost : public host::BothFormats {};
+class StateHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (StateHost);
 
 TEST_P (StateHost, FreshChunkHoldsEveryAttributeInOrder)

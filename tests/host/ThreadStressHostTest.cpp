@@ -164,7 +164,8 @@ namespace
     };
 }
 
-class ThreadStressHost : public host::BothFormats {};
+class ThreadStressHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (ThreadStressHost);
 
 TEST_P (ThreadStressHost, LoadsSavesAndParameterChangesWhileProcessingThenRelease)

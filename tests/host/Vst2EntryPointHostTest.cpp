@@ -60,7 +60,14 @@ TEST (Vst2EntryPoint, EveryPinIsAnActiveSpeakerPinAndTheMainPinsPairUp)
     ASSERT_EQ (vst.effect->numOutputs, 2);
 
     // The first pin of a stereo pair carries the stereo flag; the side-chain is a mono speaker.
-    struct Pin { const char* what; int opcode; int index; bool startsPair; int arrangement; };
+    struct Pin
+    {
+        const char* what;
+        int opcode;
+        int index;
+        bool startsPair;
+        int arrangement;
+    };
     const Pin pins[] = {
         { "input 0 (main left)", effGetInputProperties, 0, true, kSpeakerArrStereo },
         { "input 1 (main right)", effGetInputProperties, 1, false, kSpeakerArrStereo },

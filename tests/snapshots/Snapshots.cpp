@@ -74,8 +74,7 @@ namespace
     // shows the type's defaults), with LFO 1 on knob 1 and envelope follower 1 on the mix.
     bool writeUnitPanels (mbfx::gui::MainPanel& main, const juce::File& folder, int scale)
     {
-        const std::pair<int, const char*> types[] = { { 1, "delay" },   { 6, "filter" },     { 10, "modfx" }, { 14, "shifter" },
-                                                      { 17, "nonlinear" }, { 19, "dynamics" }, { 22, "reverb" } };
+        const std::pair<int, const char*> types[] = { { 1, "delay" }, { 6, "filter" }, { 10, "modfx" }, { 14, "shifter" }, { 17, "nonlinear" }, { 19, "dynamics" }, { 22, "reverb" } };
         auto* unit = main.getBandPanel (0)->getUnitList()->getUnitPanel (0);
         unit->setLoadingFlag (false);
 

@@ -17,8 +17,8 @@ namespace delayprobe
 {
     struct Reading
     {
-        int arrival;   // sample index of the echo's peak
-        int delay;     // arrival - impulse position
+        int arrival; // sample index of the echo's peak
+        int delay;   // arrival - impulse position
     };
 
     // Unit impulses in the chosen channels every `spacing` samples, the first at `first`.
@@ -29,8 +29,10 @@ namespace delayprobe
         b.clear();
         for (int t = first; t < numSamples; t += spacing)
         {
-            if (left)  b.setSample (0, t, 1.0f);
-            if (right) b.setSample (1, t, 1.0f);
+            if (left)
+                b.setSample (0, t, 1.0f);
+            if (right)
+                b.setSample (1, t, 1.0f);
         }
         return b;
     }

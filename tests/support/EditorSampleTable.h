@@ -22,33 +22,40 @@ namespace testing_support::editor_view
     // The accent of an effect type's group; any other index is the idle grey.
     inline juce::uint32 accentOfType (int type)
     {
-        if (type >= 1 && type <= 5) return 0xff3cb37a;   // Delay
-        if (type >= 6 && type <= 9) return 0xff1781c7;   // Filter
-        if (type >= 10 && type <= 13) return 0xffee7800; // ModFx
-        if (type >= 14 && type <= 15) return 0xfff09199; // Shifter
-        if (type >= 16 && type <= 18) return 0xffffdc00; // Nonlinear
-        if (type >= 19 && type <= 21) return 0xffea5550; // Dynamics
-        if (type == 22) return 0xffbbdbf3;               // Reverb
+        if (type >= 1 && type <= 5)
+            return 0xff3cb37a; // Delay
+        if (type >= 6 && type <= 9)
+            return 0xff1781c7; // Filter
+        if (type >= 10 && type <= 13)
+            return 0xffee7800; // ModFx
+        if (type >= 14 && type <= 15)
+            return 0xfff09199; // Shifter
+        if (type >= 16 && type <= 18)
+            return 0xffffdc00; // Nonlinear
+        if (type >= 19 && type <= 21)
+            return 0xffea5550; // Dynamics
+        if (type == 22)
+            return 0xffbbdbf3; // Reverb
         return 0xff707070;
     }
 
     // Colours the table refers to.
-    constexpr juce::uint32 kBackground = 0xff262624;     // scheme 0: editor, main panel, panel surrounds
-    constexpr juce::uint32 kStrip = 0xff4b4b48;          // scheme 1: band and master strips
-    constexpr juce::uint32 kKnobArea = 0xff3c3c3c;       // scheme 2 darkened by 0.8333333
-    constexpr juce::uint32 kMeterPair = 0xff3c3c3c;      // scheme 2 darkened by 0.2
-    constexpr juce::uint32 kMeterDark = 0xff423f3f;      // a segment that is not lit
-    constexpr juce::uint32 kUnitList = 0xff1a1a19;       // scheme 4
-    constexpr juce::uint32 kLogoText = 0xff6a6a6a;       // title and maker labels
-    constexpr juce::uint32 kSectionText = 0xffffffff;    // band titles and "Master": the default look's label text
-    constexpr juce::uint32 kTopBarText = 0xffa9a9a9;     // top-bar button text when not pressed
+    constexpr juce::uint32 kBackground = 0xff262624;  // scheme 0: editor, main panel, panel surrounds
+    constexpr juce::uint32 kStrip = 0xff4b4b48;       // scheme 1: band and master strips
+    constexpr juce::uint32 kKnobArea = 0xff3c3c3c;    // scheme 2 darkened by 0.8333333
+    constexpr juce::uint32 kMeterPair = 0xff3c3c3c;   // scheme 2 darkened by 0.2
+    constexpr juce::uint32 kMeterDark = 0xff423f3f;   // a segment that is not lit
+    constexpr juce::uint32 kUnitList = 0xff1a1a19;    // scheme 4
+    constexpr juce::uint32 kLogoText = 0xff6a6a6a;    // title and maker labels
+    constexpr juce::uint32 kSectionText = 0xffffffff; // band titles and "Master": the default look's label text
+    constexpr juce::uint32 kTopBarText = 0xffa9a9a9;  // top-bar button text when not pressed
     constexpr juce::uint32 kInfoIcon = 0xffcccccc;
-    constexpr juce::uint32 kModFrame = kStrip;           // scheme 1: the modulation section's frame
-    constexpr juce::uint32 kModBackground = kUnitList;   // scheme 4: around the frame
+    constexpr juce::uint32 kModFrame = kStrip;             // scheme 1: the modulation section's frame
+    constexpr juce::uint32 kModBackground = kUnitList;     // scheme 4: around the frame
     constexpr juce::uint32 kSignalBackground = 0xff2a2a2a; // scheme 4 brightened by 0.08: the signal view
-    constexpr juce::uint32 kLfoOn = 0xff71cbce;          // scheme 15 brightened by 0.8: "L1" toggled on
+    constexpr juce::uint32 kLfoOn = 0xff71cbce;            // scheme 15 brightened by 0.8: "L1" toggled on
     constexpr juce::uint32 kSelectorSurround = 0xff202020; // around a selector's caption, in its strip when off
-    constexpr juce::uint32 kLfoTrace = 0xff78ced0;       // scheme 15 brightened by 0.9: the trace's centre
+    constexpr juce::uint32 kLfoTrace = 0xff78ced0;         // scheme 15 brightened by 0.9: the trace's centre
 
     // How far a trace pixel may lie from kLfoTrace in each of red, green and blue: the stroke is
     // thin and smoothed, and the gradient fades away from the middle. The view's grey lies
@@ -196,7 +203,7 @@ namespace testing_support::editor_view
         struct StripLayout
         {
             juce::Rectangle<int> meter, knobArea, title;
-            int knobTop;   // first row of the knobs inside the knob area
+            int knobTop; // first row of the knobs inside the knob area
         };
 
         // The band strip (knobShare 0.225, titleShare 0.33) and the master strip (0.265, 0.253)

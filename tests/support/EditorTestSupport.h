@@ -63,8 +63,7 @@ namespace testing_support
             d.openFolder = [this] (const juce::File& folder) { openedFolders.add (folder.getFullPathName()); };
             d.openUrl = [this] (const juce::URL& url) { openedUrls.add (url.toString (true)); };
             d.showAlert = [this] (const juce::String& message) { alerts.add (message); };
-            d.confirmReplace = [this] (const juce::File& file, std::function<void (bool)> answer)
-            {
+            d.confirmReplace = [this] (const juce::File& file, std::function<void (bool)> answer) {
                 replaceQuestions.add (file.getFullPathName());
                 answer (mayReplace);
             };

@@ -50,19 +50,18 @@ namespace testing_support
     public:
         explicit PipeHangGuard (juce::File pipe, std::chrono::seconds deadline = std::chrono::seconds (60))
             : fifo (std::move (pipe)),
-              thread ([this, deadline]
-                      {
-                          std::unique_lock<std::mutex> lock (mutex);
-                          if (done.wait_for (lock, deadline, [this] { return finished; }))
-                              return;
-                          hung = true;
-                          while (! done.wait_for (lock, std::chrono::milliseconds (10), [this] { return finished; }))
-                          {
-                              const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-                              if (fd >= 0)
-                                  ::close (fd);
-                          }
-                      })
+              thread ([this, deadline] {
+                  std::unique_lock<std::mutex> lock (mutex);
+                  if (done.wait_for (lock, deadline, [this] { return finished; }))
+                      return;
+                  hung = true;
+                  while (! done.wait_for (lock, std::chrono::milliseconds (10), [this] { return finished; }))
+                  {
+                      const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                      if (fd >= 0)
+                          ::close (fd);
+                  }
+              })
         {
         }
 

@@ -17,8 +17,8 @@ namespace testing_support::hostile
     struct Nesting
     {
         const char* how;
-        const char* open;     // one level
-        bool insideEntity;    // the whole nest is the name of an entity in the root's text
+        const char* open;  // one level
+        bool insideEntity; // the whole nest is the name of an entity in the root's text
     };
 
     inline const Nesting nestings[] = {

@@ -71,7 +71,7 @@ namespace testing_support
 
     // A rotary slider without text box, as the framework lays it out, with the pointer state
     // given.
-    template <typename Look>
+    template<typename Look>
     void drawRotary (juce::Graphics& g, Look& look, juce::Slider& slider, bool mouseOverOrDragging)
     {
         const auto [start, end, stops] = slider.getRotaryParameters();

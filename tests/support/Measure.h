@@ -102,7 +102,11 @@ namespace measure
         {
             const double s = std::sin (twoPi * hz * i / sampleRate), c = std::cos (twoPi * hz * i / sampleRate);
             const double y = b.getSample (channel, i);
-            ss += s * s; cc += c * c; sc += s * c; ys += y * s; yc += y * c;
+            ss += s * s;
+            cc += c * c;
+            sc += s * c;
+            ys += y * s;
+            yc += y * c;
         }
         const double det = ss * cc - sc * sc;
         const double A = (ys * cc - yc * sc) / det;
@@ -219,7 +223,7 @@ namespace measure
     // A curve read through a table of `points` values over 0..1 with linear interpolation, as
     // the nodes and the LFO read theirs: the table's corners (the squared triangle's peak at 0.5
     // with 128 points, for one) are cut.
-    template <typename Curve>
+    template<typename Curve>
     double tabulated (Curve&& curve, int points, double x)
     {
         const double position = std::clamp (x, 0.0, 1.0) * (points - 1);

@@ -28,7 +28,7 @@ namespace nodetest
     constexpr double kRate = 44100.0;
     constexpr int kFadeInSamples = 13230;
 
-    constexpr int numLaneChannels = 6;   // lanes 1..5 and a sixth channel the engine leaves alone
+    constexpr int numLaneChannels = 6; // lanes 1..5 and a sixth channel the engine leaves alone
 
     // Generates lane k's value for an absolute sample index (from the start of the run).
     using LaneFunction = std::function<float (long long sampleIndex)>;
@@ -62,12 +62,12 @@ namespace nodetest
             return NodeRunner (mbfx::nodes::createEffectNode (effectType), sampleRate, maxBlockSize, tempo);
         }
 
-        mbfx::nodes::EffectNode& getNode()                     { return *node; }
-        int getMaxBlockSize() const                     { return maxBlock; }
+        mbfx::nodes::EffectNode& getNode() { return *node; }
+        int getMaxBlockSize() const { return maxBlock; }
 
         // Controls: knobs and buttons by 0-based index.
-        void setKnob (int index, float value)           { params.knob (index).store (value); }
-        void setButton (int index, float value)         { params.button (index).store (value); }
+        void setKnob (int index, float value) { params.knob (index).store (value); }
+        void setButton (int index, float value) { params.button (index).store (value); }
 
         void setKnobs (std::array<float, 4> values)
         {
@@ -94,13 +94,13 @@ namespace nodetest
             setLane (laneIndex, [value] (long long) { return value; });
         }
 
-        void clearLane (int laneIndex)                  { setLane (laneIndex, {}); }
+        void clearLane (int laneIndex) { setLane (laneIndex, {}); }
 
         // Marks a lane active or inactive without changing its generator (an active lane without
         // generator is all zeros).
         void setLaneActive (int laneIndex, bool active) { laneActive[(size_t) laneIndex] = active; }
 
-        void setTempo (float tempo)                     { node->setLfoTempo (tempo); }
+        void setTempo (float tempo) { node->setLfoTempo (tempo); }
 
         // Processes the whole buffer (one or two channels are used as the unit's stereo block;
         // a mono buffer is not allowed) in blocks of blockSize samples (at most the prepared
@@ -154,7 +154,7 @@ namespace nodetest
 
                 if (laneFns[(size_t) k])
                     for (int i = 0; i < n; ++i)
-                        data[i] = juce::jlimit (-1.0f, 1.0f, laneFns[(size_t) k] (samplesRun + i));
+                        data[i] = juce::jlimit (-1.0f, 1.0f, laneFns[(size_t) k](samplesRun + i));
                 else
                     juce::FloatVectorOperations::clear (data, n);
             }
@@ -194,8 +194,21 @@ namespace nodetest
     //==============================================================================
     // Robustness sweep.
 
-    enum class RobustInput { silence, noise, square };
-    enum class RobustKnobs { allZero, allOne, allHalf, random, sweep, buttonsToggled };
+    enum class RobustInput
+    {
+        silence,
+        noise,
+        square
+    };
+    enum class RobustKnobs
+    {
+        allZero,
+        allOne,
+        allHalf,
+        random,
+        sweep,
+        buttonsToggled
+    };
 
     struct RobustnessResult
     {
@@ -209,8 +222,8 @@ namespace nodetest
         switch (input)
         {
             case RobustInput::silence: return "silence";
-            case RobustInput::noise:   return "noise";
-            case RobustInput::square:  return "full-scale square";
+            case RobustInput::noise: return "noise";
+            case RobustInput::square: return "full-scale square";
         }
         return "?";
     }
@@ -219,11 +232,11 @@ namespace nodetest
     {
         switch (knobs)
         {
-            case RobustKnobs::allZero:        return "all 0";
-            case RobustKnobs::allOne:         return "all 1";
-            case RobustKnobs::allHalf:        return "all 0.5";
-            case RobustKnobs::random:         return "random";
-            case RobustKnobs::sweep:          return "fast sweep";
+            case RobustKnobs::allZero: return "all 0";
+            case RobustKnobs::allOne: return "all 1";
+            case RobustKnobs::allHalf: return "all 0.5";
+            case RobustKnobs::random: return "random";
+            case RobustKnobs::sweep: return "fast sweep";
             case RobustKnobs::buttonsToggled: return "buttons toggled";
         }
         return "?";
@@ -251,26 +264,25 @@ namespace nodetest
         switch (c.input)
         {
             case RobustInput::silence: buffer = silence (numSamples); break;
-            case RobustInput::noise:   buffer = whiteNoise (numSamples, 1.0f, c.seed); break;
-            case RobustInput::square:  buffer = fullScaleSquare (numSamples, 97); break;
+            case RobustInput::noise: buffer = whiteNoise (numSamples, 1.0f, c.seed); break;
+            case RobustInput::square: buffer = fullScaleSquare (numSamples, 97); break;
         }
 
         auto runner = NodeRunner::ofType (effectType, c.sampleRate, c.blockSize, c.seed % 2 == 0 ? 120.0f : 97.0f);
         juce::Random random (c.seed);
 
-        auto setAll = [&runner] (float knob, float button)
-        {
+        auto setAll = [&runner] (float knob, float button) {
             runner.setKnobs ({ knob, knob, knob, knob });
             runner.setButtons ({ button, button, button, button });
         };
 
         switch (c.knobs)
         {
-            case RobustKnobs::allZero:        setAll (0.0f, 0.0f); break;
-            case RobustKnobs::allOne:         setAll (1.0f, 1.0f); break;
-            case RobustKnobs::allHalf:        setAll (0.5f, 0.0f); break;
+            case RobustKnobs::allZero: setAll (0.0f, 0.0f); break;
+            case RobustKnobs::allOne: setAll (1.0f, 1.0f); break;
+            case RobustKnobs::allHalf: setAll (0.5f, 0.0f); break;
             case RobustKnobs::buttonsToggled: setAll (0.5f, 0.0f); break;
-            case RobustKnobs::sweep:          setAll (0.0f, 0.0f); break;
+            case RobustKnobs::sweep: setAll (0.0f, 0.0f); break;
             case RobustKnobs::random:
                 for (int k = 0; k < 4; ++k)
                 {
@@ -369,14 +381,17 @@ namespace nodetest
         {
             for (int size : sizes)
             {
-                cases.push_back ({ rate, size, RobustInput::noise, RobustKnobs::allZero, seed % 2 == 0, seed }); ++seed;
-                cases.push_back ({ rate, size, RobustInput::noise, RobustKnobs::allOne, seed % 2 == 0, seed }); ++seed;
+                cases.push_back ({ rate, size, RobustInput::noise, RobustKnobs::allZero, seed % 2 == 0, seed });
+                ++seed;
+                cases.push_back ({ rate, size, RobustInput::noise, RobustKnobs::allOne, seed % 2 == 0, seed });
+                ++seed;
 
                 for (int extra = 0; extra < 2; ++extra, ++combo)
                 {
                     const auto input = inputs[combo % 3];
                     const auto knobs = knobSets[(combo / 3) % 6];
-                    cases.push_back ({ rate, size, input, knobs, seed % 2 == 0, seed }); ++seed;
+                    cases.push_back ({ rate, size, input, knobs, seed % 2 == 0, seed });
+                    ++seed;
                 }
             }
         }

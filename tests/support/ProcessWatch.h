@@ -40,8 +40,7 @@ namespace testing_support
         explicit HangGuard (std::string scenarioName, int deadlineMs = kHungTestMs)
             : scenario (std::move (scenarioName))
         {
-            watcher = std::thread ([this, deadlineMs]
-            {
+            watcher = std::thread ([this, deadlineMs] {
                 std::unique_lock<std::mutex> lock (mutex);
                 if (! finished.wait_for (lock, std::chrono::milliseconds (deadlineMs), [this] { return done; }))
                 {

@@ -6,7 +6,10 @@
 
 #include "Signals.h"
 
-namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+namespace juce
+{
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace testing_support
 {
@@ -16,7 +19,8 @@ namespace testing_support
         const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
         while (juce::Time::getMillisecondCounterHiRes() < end)
         {
-            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+            {}
             juce::Thread::sleep (1);
         }
     }
@@ -54,6 +58,7 @@ namespace testing_support
     // Runs the message loop until done() holds (timers fire on this thread only while it runs).
     inline bool pumpUntil (const std::function<bool()>& done, int deadlineMs = kHungTestMs)
     {
-        return waitUntil (done, [] { pumpMessages (1); }, deadlineMs);
+        return waitUntil (
+            done, [] { pumpMessages (1); }, deadlineMs);
     }
 }

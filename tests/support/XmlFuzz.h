@@ -20,9 +20,31 @@ namespace testing_support::xmlfuzz
 
     // Values a number reader must survive.
     inline const char* const junkValues[] = {
-        "nan", "-nan", "nan(123)", "\xc2\xa0nan", "inf", "-Infinity", "1e4294967296", "1e99999999999",
-        "-1e-99999999999", "1e0000000000000000001", "1e309", "-1e400", "4.9e-324", "0x10", "", "12abc",
-        ".", "-", " 7", "99999999999", "-2147483648", "0_1_2_3_4", "&amp;", "&lt;", "\xc3\xa9",
+        "nan",
+        "-nan",
+        "nan(123)",
+        "\xc2\xa0nan",
+        "inf",
+        "-Infinity",
+        "1e4294967296",
+        "1e99999999999",
+        "-1e-99999999999",
+        "1e0000000000000000001",
+        "1e309",
+        "-1e400",
+        "4.9e-324",
+        "0x10",
+        "",
+        "12abc",
+        ".",
+        "-",
+        " 7",
+        "99999999999",
+        "-2147483648",
+        "0_1_2_3_4",
+        "&amp;",
+        "&lt;",
+        "\xc3\xa9",
     };
 
     // Damages a document held as UTF-8 bytes: flips, cuts, splices, junk and duplicated
@@ -31,8 +53,8 @@ namespace testing_support::xmlfuzz
     struct Mutator
     {
         juce::Random& rng;
-        std::vector<std::string> donors;   // valid documents to splice from
-        juce::StringArray names;           // attribute names the documents hold
+        std::vector<std::string> donors; // valid documents to splice from
+        juce::StringArray names;         // attribute names the documents hold
 
         int pos (const std::string& s) { return rng.nextInt ((int) s.size() + 1); }
 
@@ -41,14 +63,22 @@ namespace testing_support::xmlfuzz
             for (int n = 1 + rng.nextInt (3); --n >= 0;)
             {
                 const int op = rng.nextInt (100);
-                if (op < 10)        flip (s);
-                else if (op < 18)   cut (s);
-                else if (op < 26)   splice (s);
-                else if (op < 56)   junkValue (s);
-                else if (op < 62)   duplicateAttribute (s);
-                else if (op < 66)   manyAttributes (s);
-                else if (op < 68)   doctype (s);
-                else                nest (s);
+                if (op < 10)
+                    flip (s);
+                else if (op < 18)
+                    cut (s);
+                else if (op < 26)
+                    splice (s);
+                else if (op < 56)
+                    junkValue (s);
+                else if (op < 62)
+                    duplicateAttribute (s);
+                else if (op < 66)
+                    manyAttributes (s);
+                else if (op < 68)
+                    doctype (s);
+                else
+                    nest (s);
             }
         }
 
@@ -57,7 +87,7 @@ namespace testing_support::xmlfuzz
             static const char specials[] = { '<', '>', '&', '"', '\'', '=', '/', '!', '?', '-', '[', ']', ';', '#', 'e', '0', 0, '\n' };
             for (int n = 1 + rng.nextInt (4); --n >= 0 && ! s.empty();)
                 s[(size_t) rng.nextInt ((int) s.size())] = rng.nextBool() ? (char) rng.nextInt (256)
-                                                                           : specials[rng.nextInt ((int) sizeof (specials))];
+                                                                          : specials[rng.nextInt ((int) sizeof (specials))];
         }
 
         void cut (std::string& s)

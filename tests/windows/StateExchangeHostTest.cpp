@@ -9,11 +9,11 @@
 namespace
 {
     const char* platformName (bool windows) { return windows ? "windows" : "linux"; }
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     constexpr bool onWindows = true;
-   #else
+#else
     constexpr bool onWindows = false;
-   #endif
+#endif
 
     juce::File exchangeDir()
     {
@@ -52,7 +52,8 @@ namespace
     float tolerance (const expected::Row& r) { return 1.0e-5f * juce::jmax (1.0f, r.end); }
 }
 
-class StateExchangeHost : public host::BothFormats {};
+class StateExchangeHost : public host::BothFormats
+{};
 MBFX_INSTANTIATE_BOTH_FORMATS (StateExchangeHost);
 
 TEST_P (StateExchangeHost, SavesAChunkForTheOtherPlatform)
@@ -103,7 +104,8 @@ TEST_P (StateExchangeHost, LoadsTheOtherPlatformsChunkToTheSameValuesAndBytes)
             << rows[(size_t) i].id << " as set on the other platform";
     for (int i = 0; i < 155; ++i)
         EXPECT_NEAR (params[i]->getValue() * rows[(size_t) i].end, (float) saved->getDoubleAttribute (rows[(size_t) i].id, -1.0),
-                     tolerance (rows[(size_t) i])) << rows[(size_t) i].id << " as the chunk holds it";
+                     tolerance (rows[(size_t) i]))
+            << rows[(size_t) i].id << " as the chunk holds it";
 
     EXPECT_EQ (host::pluginChunk (*p), chunk) << "saving again gives the other platform's bytes";
 }

@@ -37,17 +37,17 @@ void EnvelopeFollowerParams::setField (int k, float value)
 {
     switch ((Field) k)
     {
-        case Field::highpass:  highpass.exchange (value); break;
-        case Field::lowpass:   lowpass.exchange (value); break;
-        case Field::attack:    attack.exchange (value); break;
-        case Field::release:   release.exchange (value); break;
-        case Field::gain:      gain.exchange (value); break;
-        case Field::smooth:    smoothing.exchange (value); break;
-        case Field::amount:    amount.exchange (value); break;
-        case Field::delay:     delay.exchange (value); break;
-        case Field::invert:    invert.exchange (value > 0.0f); break;
+        case Field::highpass: highpass.exchange (value); break;
+        case Field::lowpass: lowpass.exchange (value); break;
+        case Field::attack: attack.exchange (value); break;
+        case Field::release: release.exchange (value); break;
+        case Field::gain: gain.exchange (value); break;
+        case Field::smooth: smoothing.exchange (value); break;
+        case Field::amount: amount.exchange (value); break;
+        case Field::delay: delay.exchange (value); break;
+        case Field::invert: invert.exchange (value > 0.0f); break;
         case Field::sideChain: sideChain.exchange (value > 0.0f); break;
-        default:         return;
+        default: return;
     }
 
     dirty.exchange (true);
@@ -391,8 +391,7 @@ inline void EnvelopeFollower::followBlock (float* y, juce::dsp::AudioBlock<float
     float* rectified = delayLine.nextWrite();
     float* w = sumBlock;
     const int vectorPart = n & ~3;
-    const auto run = [&] (auto invertTag)
-    {
+    const auto run = [&] (auto invertTag) {
         constexpr bool invert = decltype (invertTag)::value;
         for (int i = 0; i < vectorPart; i += 4)
         {
@@ -404,7 +403,8 @@ inline void EnvelopeFollower::followBlock (float* y, juce::dsp::AudioBlock<float
                 y[k] = chain.follow (rk);
             }
             lastSteps4 (F4::load (y + i), F4::loadAligned (oneLoop.gain), F4::loadAligned (oneLoop.amount),
-                        F4::loadAligned (oneLoop.clipMax), F4::loadAligned (oneLoop.zero), invert).store (y + i);
+                        F4::loadAligned (oneLoop.clipMax), F4::loadAligned (oneLoop.zero), invert)
+                .store (y + i);
         }
         for (int i = vectorPart; i < n; ++i)
         {

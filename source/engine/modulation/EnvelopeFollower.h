@@ -22,7 +22,7 @@ struct EnvelopeFollowerParams
     // Stores a plain value into the field at list position k and marks the block dirty;
     // positions outside the list change nothing.
     void setField (int k, float value);
-    void setField (Field field, float value)   { setField ((int) field, value); }
+    void setField (Field field, float value) { setField ((int) field, value); }
 
     std::atomic<float> highpass { 0.0f };
     std::atomic<float> lowpass { 0.0f };
@@ -56,14 +56,18 @@ class AttackReleaseTimes
 public:
     virtual ~AttackReleaseTimes() = default;
 
-    virtual void setAttackTime (float seconds)  { attack.setTime (seconds); }
-    virtual float getAttackTime() const         { return attack.getTime(); }
+    virtual void setAttackTime (float seconds) { attack.setTime (seconds); }
+    virtual float getAttackTime() const { return attack.getTime(); }
     virtual void setReleaseTime (float seconds) { release.setTime (seconds); }
-    virtual float getReleaseTime() const        { return release.getTime(); }
-    virtual void setSampleRate (float sr)       { attack.setSampleRate (sr); release.setSampleRate (sr); }
-    virtual float getSampleRate() const         { return attack.getSampleRate(); }
+    virtual float getReleaseTime() const { return release.getTime(); }
+    virtual void setSampleRate (float sr)
+    {
+        attack.setSampleRate (sr);
+        release.setSampleRate (sr);
+    }
+    virtual float getSampleRate() const { return attack.getSampleRate(); }
 
-    float getAttackCoefficient() const  { return attack.getCoefficient(); }
+    float getAttackCoefficient() const { return attack.getCoefficient(); }
     float getReleaseCoefficient() const { return release.getCoefficient(); }
 
 private:
@@ -142,7 +146,7 @@ private:
 
     static constexpr float kRampSeconds = 0.0005f;
     static constexpr int kDelayRampSteps = 4;
-    static constexpr float kFixedSmoothing = 0.0198019798845f;  // 2 / 101
+    static constexpr float kFixedSmoothing = 0.0198019798845f; // 2 / 101
     static constexpr float kFollowerDrive = 2.25f;
     static constexpr float kClipMax = 0.99999f;
     static constexpr float kMonoSumGain = 0.707f;
@@ -181,14 +185,14 @@ private:
     float postA = 0.0f, postB = 1.0f, postState = 0.0f;
     dsp::CachedMapping delaySecondsOf, attackSecondsOf, releaseSecondsOf, gainOf, postSmoothingOf;
     EnvelopeFollowerParams* params;
-    bool parametersRead = false;   // since the last prepare
+    bool parametersRead = false; // since the last prepare
     // Whether the next block reads the controls without a change: until they were read after
     // a prepare, and while the filter cutoffs or the delay glide.
     bool readControls = true;
     // Whether the block may take the one-loop path as far as the follower's own state goes:
     // no delay, gain and amount at rest. Kept by every call that moves one of them.
     bool oneLoopAllowed = true;
-    float* sumBlock = nullptr;   // workBlock's second channel
+    float* sumBlock = nullptr; // workBlock's second channel
     // The one loop's vector operands, read from memory where its registers run short; gain and
     // amount hold the ramps' targets.
     struct alignas (16) OneLoopOperands

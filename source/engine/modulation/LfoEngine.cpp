@@ -18,12 +18,12 @@ namespace
     constexpr float kSyncRateTrim = 1.0001f;
     constexpr float kMaxPhaseOffset = 0.9999f;
 
-    constexpr float kJitterRateScale = 100.0f;       // Hz at jitter 1
+    constexpr float kJitterRateScale = 100.0f; // Hz at jitter 1
     constexpr float kJitterRateExponent = 2.5f;
     constexpr float kMinJitterRateHz = 0.0001f;
     constexpr float kJitterGainPerHz = 0.0066666f;
 
-    constexpr float kSmoothCubeSeconds = 0.597f;     // smoothing time at smooth 1, on top of the minimum
+    constexpr float kSmoothCubeSeconds = 0.597f; // smoothing time at smooth 1, on top of the minimum
     constexpr float kSmoothMinSeconds = 0.003f;
     constexpr float kMinSmoothSamples = 10.0f;
 }
@@ -330,17 +330,23 @@ void LfoEngine::parameterChanged (LfoParams& block, Field field, float value)
 {
     switch (field)
     {
-        case Field::wave:     block.wave.exchange (dsp::choiceIndex (value)); break;
-        case Field::rate:     block.rate.exchange (value); block.rateChanged.exchange (true); break;
-        case Field::sync:     block.sync.exchange (value > 0.0f); block.rateChanged.exchange (true); break;
-        case Field::phase:    block.phase.exchange (value); break;
-        case Field::invert:   block.invert.exchange (value > 0.0f); break;
-        case Field::offset:   block.offset.exchange ((value - 0.5f) * 2.0f); break;
-        case Field::jitter:   block.jitter.exchange (value); break;
-        case Field::square:   block.square.exchange (value > 0.0f); break;
+        case Field::wave: block.wave.exchange (dsp::choiceIndex (value)); break;
+        case Field::rate:
+            block.rate.exchange (value);
+            block.rateChanged.exchange (true);
+            break;
+        case Field::sync:
+            block.sync.exchange (value > 0.0f);
+            block.rateChanged.exchange (true);
+            break;
+        case Field::phase: block.phase.exchange (value); break;
+        case Field::invert: block.invert.exchange (value > 0.0f); break;
+        case Field::offset: block.offset.exchange ((value - 0.5f) * 2.0f); break;
+        case Field::jitter: block.jitter.exchange (value); break;
+        case Field::square: block.square.exchange (value > 0.0f); break;
         case Field::saturate: block.saturate.exchange (value > 0.0f); break;
-        case Field::width:    block.width.exchange (value); break;
-        case Field::smooth:   block.smooth.exchange (value); break;
+        case Field::width: block.width.exchange (value); break;
+        case Field::smooth: block.smooth.exchange (value); break;
         default: return;
     }
     block.changes.bump();

@@ -27,7 +27,7 @@ struct LfoParams
     std::atomic<bool> sync { false };
     std::atomic<float> phase { 0.0f };
     std::atomic<bool> invert { false };
-    std::atomic<float> offset { 0.0f };     // -1..1
+    std::atomic<float> offset { 0.0f }; // -1..1
     std::atomic<float> jitter { 0.0f };
     std::atomic<bool> square { false };
     std::atomic<bool> saturate { false };
@@ -118,7 +118,7 @@ private:
     // processUnread past the settled shortcut; `changes` is the count that block loaded.
     bool processUnreadInFull (juce::dsp::AudioBlock<float>& out, float ppqPosition, bool isPlaying, int numSamples,
                               std::uint32_t changes);
-    void unsettle() noexcept   { unreadSettledAt[0] = unreadSettledAt[1] = notSettled; }
+    void unsettle() noexcept { unreadSettledAt[0] = unreadSettledAt[1] = notSettled; }
     // Marks the state settled at the given change count, for a rate that stands at rateHz.
     void settle (std::uint32_t changes) noexcept;
 

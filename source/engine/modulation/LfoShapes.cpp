@@ -19,8 +19,8 @@ namespace
     {
         switch (type)
         {
-            case 1:  return dsp::curveRaisedCosine (x + 0.5f);
-            case 2:  return 2.0f * x <= 1.0f ? 2.0f * x : 2.0f - 2.0f * x;
+            case 1: return dsp::curveRaisedCosine (x + 0.5f);
+            case 2: return 2.0f * x <= 1.0f ? 2.0f * x : 2.0f - 2.0f * x;
             case 3:
             {
                 float xs = x + 0.5f;
@@ -29,16 +29,16 @@ namespace
                 const float t = 2.0f * xs;
                 return t <= 1.0f ? t : 2.0f - t;
             }
-            case 4:  return std::pow (1.0f - 2.0f * std::abs (x - 0.5f), 2.3f);
+            case 4: return std::pow (1.0f - 2.0f * std::abs (x - 0.5f), 2.3f);
             case 5:
             {
                 const float b = 1.0f - 2.0f * std::abs (x - 0.5f);
                 return x <= 0.5f ? std::pow (b, 2.8f) : std::pow (b, 0.3f);
             }
-            case 6:  return x;
-            case 7:  return (float) upCurve (x);
-            case 8:  return cubicBezierEase (x, 0.1f, 1.5f, 0.9f, -0.5f);
-            case 9:  return 1.0f - x;
+            case 6: return x;
+            case 7: return (float) upCurve (x);
+            case 8: return cubicBezierEase (x, 0.1f, 1.5f, 0.9f, -0.5f);
+            case 9: return 1.0f - x;
             case 10: return (float) (1.0 - upCurve (x));
             case 11: return 1.0f - x * x * x * x;
             case 12:

@@ -15,7 +15,7 @@ ModulationEngine::~ModulationEngine()
 }
 
 void ModulationEngine::process (juce::dsp::AudioBlock<float>&, juce::dsp::AudioBlock<float>&,
-                                 juce::dsp::AudioBlock<float>&, float, bool, int) {}
+                                juce::dsp::AudioBlock<float>&, float, bool, int) {}
 
 void ModulationEngine::process (juce::dsp::AudioBlock<float>&, float, bool, int) {}
 

@@ -9,7 +9,7 @@ namespace mbfx::engine::mod
 // never registered with a host and the high-resolution timer is never started; they only give
 // the engines the shape every engine object in the plug-in has.
 class ModulationEngine : public UnhostedProcessor,
-                          public juce::HighResolutionTimer
+                         public juce::HighResolutionTimer
 {
 public:
     ModulationEngine();

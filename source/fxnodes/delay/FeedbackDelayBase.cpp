@@ -74,7 +74,7 @@ void FeedbackDelayBase::setFeedbackTarget (const juce::dsp::AudioBlock<float>& l
 {
     const float knob = params.knobValue (Knob::feedback);
     const float f = laneActive[Knob::feedback] ? readKnobWithLane (knob, lanes, laneActive, Knob::feedback, numSamples, laneLow, laneHigh)
-                                  : juce::jlimit (knobLow, knobHigh, knob);
+                                               : juce::jlimit (knobLow, knobHigh, knob);
     dsp::setTargetIfChanged (feedback, f);
 }
 

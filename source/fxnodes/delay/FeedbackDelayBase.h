@@ -14,7 +14,13 @@ class FeedbackDelayBase : public EffectNode
 {
 public:
     // The knob this base reads itself (knob3); each delay names all of its own knobs.
-    struct Knob { enum : int { feedback = 2 }; };
+    struct Knob
+    {
+        enum : int
+        {
+            feedback = 2
+        };
+    };
 
     ~FeedbackDelayBase() override;
 
@@ -35,14 +41,14 @@ public:
     // What differs between the loops of the three delays.
     struct LoopSettings
     {
-        float outputScale;                    // make-up for kInputScale
-        float feedbackTop;                    // feedback gain at full feedback: feedbackTop x f^0.8
-        dsp::FilterPair::Ranges toneRanges;   // the low-pass top before it is held to fs / 2
-        bool alwaysCrossed;                   // the feedback always comes from the other channel
+        float outputScale;                  // make-up for kInputScale
+        float feedbackTop;                  // feedback gain at full feedback: feedbackTop x f^0.8
+        dsp::FilterPair::Ranges toneRanges; // the low-pass top before it is held to fs / 2
+        bool alwaysCrossed;                 // the feedback always comes from the other channel
     };
 
     // For inspection.
-    const TimeGlide& getTimeGlide() const noexcept        { return glide; }
+    const TimeGlide& getTimeGlide() const noexcept { return glide; }
     const dsp::FilterPair& getToneFilter() const noexcept { return tone; }
 
 protected:

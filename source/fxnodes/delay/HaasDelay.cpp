@@ -7,7 +7,7 @@ namespace mbfx::nodes::delay
 
 namespace
 {
-    constexpr float kInputScale = 0.25f;   // headroom, as in the other delays
+    constexpr float kInputScale = 0.25f; // headroom, as in the other delays
     constexpr float kOutputScale = 4.0f;
     constexpr int kLineSamples = 8192;
 }
@@ -118,7 +118,7 @@ void HaasDelay::processSamples (const juce::dsp::AudioBlock<float>& block, const
 void HaasDelay::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
     FxNodeParams params;
-    params.storeAll (knobValues, toggleValues);   // the node reads no button
+    params.storeAll (knobValues, toggleValues); // the node reads no button
 
     const bool noLanes[5] = { false, false, false, false, false };
     updateParameters ({}, params, noLanes, 0);

@@ -11,7 +11,15 @@ class HaasDelay : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4.
-    struct Knob { enum : int { leftDelay, rightDelay, gain }; };
+    struct Knob
+    {
+        enum : int
+        {
+            leftDelay,
+            rightDelay,
+            gain
+        };
+    };
 
     HaasDelay();
     ~HaasDelay() override;
@@ -31,7 +39,7 @@ public:
     static float delayOfKnob (float knob) noexcept;
 
     // For inspection.
-    const TimeGlide& getTimeGlide() const noexcept   { return glide; }
+    const TimeGlide& getTimeGlide() const noexcept { return glide; }
 
 private:
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,

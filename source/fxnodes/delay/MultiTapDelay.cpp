@@ -95,7 +95,7 @@ void MultiTapDelay::updateParameters (const juce::dsp::AudioBlock<float>& lanes,
 }
 
 void MultiTapDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes, const bool laneActive[5],
-                                           int numSamples) noexcept
+                                      int numSamples) noexcept
 {
     float* t0 = glide.channel (0);
     float* t1 = glide.channel (1);
@@ -112,7 +112,7 @@ void MultiTapDelay::renderDelayTimes (const juce::dsp::AudioBlock<float>& lanes,
 }
 
 void MultiTapDelay::processSamples (const juce::dsp::AudioBlock<float>& block,
-                                         const juce::dsp::AudioBlock<float>& lanes,
+                                    const juce::dsp::AudioBlock<float>& lanes,
                                     const bool laneActive[5], int numSamples)
 {
     const float w = writeGain.nextForBlock();

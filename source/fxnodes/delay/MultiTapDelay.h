@@ -14,8 +14,25 @@ class MultiTapDelay : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4 and button1..button4.
-    struct Knob { enum : int { time, spread, feedback, cutoff }; };
-    struct Toggle { enum : int { sync, width, highpass = 3 }; };
+    struct Knob
+    {
+        enum : int
+        {
+            time,
+            spread,
+            feedback,
+            cutoff
+        };
+    };
+    struct Toggle
+    {
+        enum : int
+        {
+            sync,
+            width,
+            highpass = 3
+        };
+    };
 
     MultiTapDelay();
     ~MultiTapDelay() override;
@@ -34,15 +51,15 @@ public:
     static float spreadRatio (float knob) noexcept;
 
     // For inspection.
-    const TimeGlide& getTimeGlide() const noexcept        { return glide; }
+    const TimeGlide& getTimeGlide() const noexcept { return glide; }
     const dsp::FilterPair& getToneFilter() const noexcept { return tone; }
 
 private:
     // The node's tuning, in class scope so that its room compiles as one unit.
-    static constexpr float kInputScale = 0.25f;   // headroom in the loop
+    static constexpr float kInputScale = 0.25f; // headroom in the loop
     static constexpr float kOutputScale = 4.1f;
     static constexpr float kLaneTimeMax = 0.999999f;
-    static constexpr float kWidthRatio = 0.9f;    // right time over left time with width on
+    static constexpr float kWidthRatio = 0.9f; // right time over left time with width on
     static constexpr float kCrossFeedback = 0.78f, kSelfFeedback = 0.33f;
 
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,

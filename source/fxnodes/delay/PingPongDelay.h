@@ -12,8 +12,25 @@ class PingPongDelay : public FeedbackDelayBase
 {
 public:
     // The controls by name, in the order of knob1..knob4 and button1..button4.
-    struct Knob { enum : int { ping, pong, feedback, cutoff }; };
-    struct Toggle { enum : int { pingSync, pongSync, highpass = 3 }; };
+    struct Knob
+    {
+        enum : int
+        {
+            ping,
+            pong,
+            feedback,
+            cutoff
+        };
+    };
+    struct Toggle
+    {
+        enum : int
+        {
+            pingSync,
+            pongSync,
+            highpass = 3
+        };
+    };
 
     PingPongDelay();
     ~PingPongDelay() override;

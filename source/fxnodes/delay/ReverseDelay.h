@@ -12,8 +12,25 @@ class ReverseDelay : public FeedbackDelayBase
 {
 public:
     // The controls by name, in the order of knob1..knob4 and button1..button4.
-    struct Knob { enum : int { time, offset, feedback, cutoff }; };
-    struct Toggle { enum : int { sync, crossFeedback = 2, highpass }; };
+    struct Knob
+    {
+        enum : int
+        {
+            time,
+            offset,
+            feedback,
+            cutoff
+        };
+    };
+    struct Toggle
+    {
+        enum : int
+        {
+            sync,
+            crossFeedback = 2,
+            highpass
+        };
+    };
 
     ReverseDelay();
     ~ReverseDelay() override;
@@ -28,7 +45,7 @@ public:
     // The window: two humps of |sin|^0.9 over 2048 entries (zeros at 0, 1023 and 2046), and a
     // trailing 0 for the interpolation.
     static constexpr int kWindowTableSize = 2048;
-    float windowAt (int index) const noexcept  { return windowTable.getSample (0, index); }
+    float windowAt (int index) const noexcept { return windowTable.getSample (0, index); }
 
     // Current segment positions (left, right), for inspection.
     int segmentPosition (int channel) const noexcept { return segmentPos[channel]; }
@@ -62,7 +79,6 @@ private:
     int segmentPos[2] = { 0, 0 };
     bool offsetActive = false;
     float previousLeftTime = 0.0f;
-
 };
 
 } // namespace mbfx::nodes::delay

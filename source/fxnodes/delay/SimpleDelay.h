@@ -12,8 +12,25 @@ class SimpleDelay : public FeedbackDelayBase
 {
 public:
     // The controls by name, in the order of knob1..knob4 and button1..button4.
-    struct Knob { enum : int { time, offset, feedback, cutoff }; };
-    struct Toggle { enum : int { sync, crossFeedback = 2, highpass }; };
+    struct Knob
+    {
+        enum : int
+        {
+            time,
+            offset,
+            feedback,
+            cutoff
+        };
+    };
+    struct Toggle
+    {
+        enum : int
+        {
+            sync,
+            crossFeedback = 2,
+            highpass
+        };
+    };
 
     SimpleDelay();
     ~SimpleDelay() override;

@@ -12,7 +12,13 @@ class Compressor : public DynamicsNodeBase
 {
 public:
     // The toggle by name (button1); the knobs are the shared ones of DynamicsNodeBase.
-    struct Toggle { enum : int { ratio }; };
+    struct Toggle
+    {
+        enum : int
+        {
+            ratio
+        };
+    };
 
     Compressor();
     ~Compressor() override;
@@ -23,13 +29,13 @@ public:
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     // Derived values, for inspection.
-    float getThreshold() const noexcept         { return threshold; }
-    float getRatio() const noexcept             { return ratio; }
-    float getAttackCoefficient() const noexcept  { return attackCoefficient; }
+    float getThreshold() const noexcept { return threshold; }
+    float getRatio() const noexcept { return ratio; }
+    float getAttackCoefficient() const noexcept { return attackCoefficient; }
     float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
     float getDetectorCoefficient() const noexcept { return detectorCoefficient; }
-    float getEnvelope() const noexcept          { return envelope; }
-    float getGain() const noexcept              { return gain; }
+    float getEnvelope() const noexcept { return envelope; }
+    float getGain() const noexcept { return gain; }
 
 private:
     // The ratio from button 1, then the shared update of the knobs.
@@ -44,16 +50,16 @@ private:
     void setAttackFromPosition (float v) noexcept override;
     void setReleaseFromPosition (float v) noexcept override;
 
-    float threshold = 1.0f;          // T, linear amplitude on |L + R|
-    float ratio = 4.0f;              // R
-    float exponent = -0.75f;         // k = 1/R - 1
-    float thresholdFactor = 1.0f;    // F = T^(1 - 1/R)
-    float attackCoefficient = 0.0f;  // ca
-    float releaseCoefficient = 0.0f; // cr
+    float threshold = 1.0f;           // T, linear amplitude on |L + R|
+    float ratio = 4.0f;               // R
+    float exponent = -0.75f;          // k = 1/R - 1
+    float thresholdFactor = 1.0f;     // F = T^(1 - 1/R)
+    float attackCoefficient = 0.0f;   // ca
+    float releaseCoefficient = 0.0f;  // cr
     float detectorCoefficient = 0.0f; // cd
 
-    float envelope = 0.0f;           // env
-    float gain = 1.0f;               // g
+    float envelope = 0.0f; // env
+    float gain = 1.0f;     // g
 
     JUCE_DECLARE_NON_COPYABLE (Compressor)
 };

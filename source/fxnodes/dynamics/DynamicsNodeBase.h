@@ -14,7 +14,16 @@ class DynamicsNodeBase : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4.
-    struct Knob { enum : int { threshold, attack, release, gain }; };
+    struct Knob
+    {
+        enum : int
+        {
+            threshold,
+            attack,
+            release,
+            gain
+        };
+    };
 
     ~DynamicsNodeBase() override;
 

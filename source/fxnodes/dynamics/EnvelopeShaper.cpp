@@ -94,7 +94,7 @@ void EnvelopeShaper::initDetectorCoefficients() noexcept
 }
 
 void EnvelopeShaper::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                          const bool laneActive[5], int numSamples)
+                                       const bool laneActive[5], int numSamples)
 {
     attackSmoother.setTargetValue (readKnobWithLane (params, lanes, laneActive, Knob::attack, numSamples, 0.0f, 1.0f));
     if (attackSmoother.isSmoothing())
@@ -145,13 +145,17 @@ void EnvelopeShaper::processSamples (const juce::dsp::AudioBlock<float>& block, 
     // A state that is not finite (a bad input sample) would keep the output broken for good,
     // so it restarts every state like silence does.
     const bool allFinite = std::isfinite (e1) && std::isfinite (e2) && std::isfinite (e3)
-                            && std::isfinite (e4) && std::isfinite (p0) && std::isfinite (p1);
+                           && std::isfinite (e4) && std::isfinite (p0) && std::isfinite (p1);
 
     if (! allFinite || (double) e1 < kSilentFollower)
         e1 = e2 = e3 = e4 = p0 = p1 = 0.0f;
 
-    followers[0] = e1; followers[1] = e2; followers[2] = e3; followers[3] = e4;
-    preFilter[0] = p0; preFilter[1] = p1;
+    followers[0] = e1;
+    followers[1] = e2;
+    followers[2] = e3;
+    followers[3] = e4;
+    preFilter[0] = p0;
+    preFilter[1] = p1;
 }
 
 void EnvelopeShaper::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)

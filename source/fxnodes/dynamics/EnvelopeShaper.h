@@ -14,7 +14,15 @@ class EnvelopeShaper : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4.
-    struct Knob { enum : int { attack, sustain, gain }; };
+    struct Knob
+    {
+        enum : int
+        {
+            attack,
+            sustain,
+            gain
+        };
+    };
 
     EnvelopeShaper();
     ~EnvelopeShaper() override;
@@ -33,10 +41,10 @@ public:
     void initDetectorCoefficients() noexcept;
 
     // Coefficients and states, for inspection.
-    float getAttackFast() const noexcept     { return attack1; }
-    float getAttackSlow() const noexcept     { return attack2; }
-    float getSustainSlow() const noexcept    { return sustain1; }
-    float getSustainFast() const noexcept    { return sustain2; }
+    float getAttackFast() const noexcept { return attack1; }
+    float getAttackSlow() const noexcept { return attack2; }
+    float getSustainSlow() const noexcept { return sustain1; }
+    float getSustainFast() const noexcept { return sustain2; }
     float getFollower (int index) const noexcept { return followers[juce::jlimit (0, 3, index)]; }
     float getPreFilter (int channel) const noexcept { return preFilter[juce::jlimit (0, 1, channel)]; }
 
@@ -55,17 +63,17 @@ private:
     juce::SmoothedValue<float> gainSmoother { 0.0f };
     juce::SmoothedValue<float> fadeIn { 0.0f };
 
-    float attack1 = 0.0f, attack2 = 0.0f;      // A1, A2: rise coefficients of e1, e2
-    float sustain1 = 0.0f, sustain2 = 0.0f;    // S1, S2: decay factors of e3, e4
+    float attack1 = 0.0f, attack2 = 0.0f;   // A1, A2: rise coefficients of e1, e2
+    float sustain1 = 0.0f, sustain2 = 0.0f; // S1, S2: decay factors of e3, e4
 
-    float attackDecay = 0.0f;     // D: decay factor of e1 and e2
-    float sustainRise = 0.0f;     // Rs: rise coefficient of e3 and e4
-    float preFilterInput = 0.0f;  // b
-    float preFilterState = 0.0f;  // a
+    float attackDecay = 0.0f;    // D: decay factor of e1 and e2
+    float sustainRise = 0.0f;    // Rs: rise coefficient of e3 and e4
+    float preFilterInput = 0.0f; // b
+    float preFilterState = 0.0f; // a
     float outputFactor = 1.0f;
 
-    float followers[4] = { 0.0f, 0.0f, 0.0f, 0.0f };  // e1..e4
-    float preFilter[2] = { 0.0f, 0.0f };              // p0, p1
+    float followers[4] = { 0.0f, 0.0f, 0.0f, 0.0f }; // e1..e4
+    float preFilter[2] = { 0.0f, 0.0f };             // p0, p1
 
     JUCE_DECLARE_NON_COPYABLE (EnvelopeShaper)
 };

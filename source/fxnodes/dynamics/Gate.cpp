@@ -69,8 +69,7 @@ void Gate::applyGain (const float* detector, float* left, float* right, int numS
     int counter = holdCounter;
     int s = state;
 
-    auto attack = [&]() -> float
-    {
+    auto attack = [&]() -> float {
         l += sa;
         if (l > 1.0f)
         {
@@ -82,8 +81,7 @@ void Gate::applyGain (const float* detector, float* left, float* right, int numS
         return l;
     };
 
-    auto release = [&]() -> float
-    {
+    auto release = [&]() -> float {
         l -= sr;
         if (l < 0.0f)
         {
@@ -102,8 +100,15 @@ void Gate::applyGain (const float* detector, float* left, float* right, int numS
         switch (s)
         {
             case Closed:
-                if (above) { s = Opening; g = attack(); }
-                else       { g = 0.0f; }
+                if (above)
+                {
+                    s = Opening;
+                    g = attack();
+                }
+                else
+                {
+                    g = 0.0f;
+                }
                 break;
 
             case Opening:
@@ -111,15 +116,34 @@ void Gate::applyGain (const float* detector, float* left, float* right, int numS
                 break;
 
             case Open:
-                if (above)            { counter = hold; g = 1.0f; }
-                else if (counter > 0) { --counter; g = 1.0f; }
-                else                  { s = Closing; g = release(); }
+                if (above)
+                {
+                    counter = hold;
+                    g = 1.0f;
+                }
+                else if (counter > 0)
+                {
+                    --counter;
+                    g = 1.0f;
+                }
+                else
+                {
+                    s = Closing;
+                    g = release();
+                }
                 break;
 
             case Closing:
             default:
-                if (above) { s = Opening; g = attack(); }
-                else       { g = release(); }
+                if (above)
+                {
+                    s = Opening;
+                    g = attack();
+                }
+                else
+                {
+                    g = release();
+                }
                 break;
         }
 

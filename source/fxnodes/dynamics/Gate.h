@@ -12,7 +12,13 @@ namespace mbfx::nodes::dynamics
 class Gate : public DynamicsNodeBase
 {
 public:
-    enum State { Closed = 0, Open = 1, Opening = 2, Closing = 3 };
+    enum State
+    {
+        Closed = 0,
+        Open = 1,
+        Opening = 2,
+        Closing = 3
+    };
 
     Gate();
     ~Gate() override;
@@ -22,12 +28,12 @@ public:
     void reset() override;
 
     // Derived values and state, for inspection.
-    float getThreshold() const noexcept     { return threshold; }
-    float getAttackStep() const noexcept    { return attackStep; }
-    float getReleaseStep() const noexcept   { return releaseStep; }
-    int getHoldLength() const noexcept      { return holdLength; }
-    float getLevel() const noexcept         { return level; }
-    int getState() const noexcept           { return state; }
+    float getThreshold() const noexcept { return threshold; }
+    float getAttackStep() const noexcept { return attackStep; }
+    float getReleaseStep() const noexcept { return releaseStep; }
+    int getHoldLength() const noexcept { return holdLength; }
+    float getLevel() const noexcept { return level; }
+    int getState() const noexcept { return state; }
 
 private:
     // The gate's state machine.
@@ -40,12 +46,12 @@ private:
     // Scales the input before detection, so that it also lowers the detected level.
     juce::SmoothedValue<float> fadeIn { 0.0f };
 
-    float threshold = 0.001f;    // T, linear amplitude on |L + R|
-    float attackStep = 0.0f;     // sa, gate level per sample while opening
-    float releaseStep = 0.0f;    // sr, gate level per sample while closing
-    int holdLength = 0;          // H, samples the gate stays open after the level falls
+    float threshold = 0.001f; // T, linear amplitude on |L + R|
+    float attackStep = 0.0f;  // sa, gate level per sample while opening
+    float releaseStep = 0.0f; // sr, gate level per sample while closing
+    int holdLength = 0;       // H, samples the gate stays open after the level falls
 
-    float level = 0.0f;          // L, 0..1
+    float level = 0.0f; // L, 0..1
     int holdCounter = 0;
     int state = Closed;
 

@@ -51,7 +51,7 @@ void CombFilter::reset()
 }
 
 void CombFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                      const bool laneActive[5], int numSamples)
+                                   const bool laneActive[5], int numSamples)
 {
     crossFeedback = params.buttonValue (Toggle::crossFeedback) > 0.5f;
 
@@ -136,7 +136,7 @@ void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, cons
     float next1[2] = { nextLine1[0], nextLine1[1] };
     float next2[2] = { nextLine2[0], nextLine2[1] };
 
-    float loopSum = 0.0f;   // stays finite unless something that is not a number entered the loop
+    float loopSum = 0.0f; // stays finite unless something that is not a number entered the loop
 
     // Every read comes from at least one whole delay (ten milliseconds) back, so a stretch no
     // longer than that reads only samples written before it: the rings are read for the whole
@@ -164,7 +164,7 @@ void CombFilter::processSamples (const juce::dsp::AudioBlock<float>& block, cons
         for (int c = 0; c < channels; ++c)
             count = juce::jmin (count, line1.stretchLimit (c), line2.stretchLimit (c));
         if (referencePath)
-            count = 1;   // read, step and write one sample at a time
+            count = 1; // read, step and write one sample at a time
 
         for (int c = 0; c < channels; ++c)
         {

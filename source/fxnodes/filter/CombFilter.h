@@ -18,8 +18,23 @@ class CombFilter : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4 and button1..button4.
-    struct Knob { enum : int { delay1, delay2, feedback, tone }; };
-    struct Toggle { enum : int { crossFeedback = 2 }; };
+    struct Knob
+    {
+        enum : int
+        {
+            delay1,
+            delay2,
+            feedback,
+            tone
+        };
+    };
+    struct Toggle
+    {
+        enum : int
+        {
+            crossFeedback = 2
+        };
+    };
 
     CombFilter();
     ~CombFilter() override;
@@ -37,10 +52,10 @@ public:
                          const bool laneActive[5], int numSamples) override;
 
     // Delay time in seconds of a follower value 0..1: 10 to 25 ms.
-    static float delaySecondsFor (float control) noexcept    { return 0.01f + 0.015f * control; }
+    static float delaySecondsFor (float control) noexcept { return 0.01f + 0.015f * control; }
 
     // Loop gain of an FB value 0..1: 0.5 .. 0.95.
-    static float feedbackGainFor (float fb) noexcept         { return 0.5f + 0.45f * std::sqrt (fb); }
+    static float feedbackGainFor (float fb) noexcept { return 0.5f + 0.45f * std::sqrt (fb); }
 
     static constexpr float delayControlLow = 0.001f;
     static constexpr float delayControlHigh = 0.999999f;
@@ -51,7 +66,7 @@ public:
     static constexpr float toneHigh = 0.9f;
     static constexpr float smootherSeconds = 0.0004f;
     static constexpr float lineSeconds = 0.1f;
-    static constexpr int controlInterval = 32;              // samples between delay-time refreshes
+    static constexpr int controlInterval = 32; // samples between delay-time refreshes
     static constexpr float loopHighpassHz = 150.0f;
     static constexpr float loopLowpassHz = 12000.0f;
     static constexpr float crossRightLine1 = 1.1f;
@@ -60,7 +75,7 @@ public:
 
     dsp::FractionalDelayLine line1, line2;
     float t1 = 0.01f, t2 = 0.01f;
-    float nextLine1[2] = { 0.0f, 0.0f };   // loop state: values written at the next sample
+    float nextLine1[2] = { 0.0f, 0.0f }; // loop state: values written at the next sample
     float nextLine2[2] = { 0.0f, 0.0f };
     bool crossFeedback = false;
     juce::SmoothedValue<float> fb;

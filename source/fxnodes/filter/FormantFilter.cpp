@@ -57,7 +57,7 @@ void FormantBand::setCoefficients (float frequencyHz, float Q) noexcept
     computeCoefficients (frequencyHz, 1.0f / Q);
 }
 
-template <int N>
+template<int N>
 void FormantBand::processBands (FormantBand* const (&bands)[N], const float (&targetHz)[N], const float* const in[2],
                                 float* const (&out)[N][2], float k, int channels, int n) noexcept
 {
@@ -138,29 +138,29 @@ namespace
 {
     constexpr int numVowels = 10;
     constexpr int numSpeakers = 3;
-    constexpr int frequencyRows = 0;                                  // (F0, F1, F2, F3) per vowel and speaker
-    constexpr int amplitudeRows = numVowels * numSpeakers * 4;        // (0, L1, L2, L3) per table vowel
+    constexpr int frequencyRows = 0;                           // (F0, F1, F2, F3) per vowel and speaker
+    constexpr int amplitudeRows = numVowels * numSpeakers * 4; // (0, L1, L2, L3) per table vowel
     constexpr int knobOrderAmplitudeRows = amplitudeRows + numVowels * 4;
 
     // Averages of men, women and children (Peterson and Barney 1952, Table II), in the table's
     // vowel order heed, hid, head, had, hod, hawed, hood, who'd, hud, heard.
     struct VowelRow
     {
-        float f0[3], f1[3], f2[3], f3[3];   // man, woman, child
-        float l1, l2, l3;                   // dB, all speakers
+        float f0[3], f1[3], f2[3], f3[3]; // man, woman, child
+        float l1, l2, l3;                 // dB, all speakers
     };
 
     constexpr VowelRow vowelRows[numVowels] = {
-        { { 136, 235, 272 }, { 270, 310, 370 },  { 2290, 2790, 3200 }, { 3010, 3310, 3730 }, -4, -24, -28 },  // heed
-        { { 135, 232, 269 }, { 390, 430, 530 },  { 1990, 2480, 2730 }, { 2550, 3070, 3600 }, -3, -23, -27 },  // hid
-        { { 130, 223, 260 }, { 530, 610, 690 },  { 1840, 2330, 2610 }, { 2480, 2990, 3570 }, -2, -17, -24 },  // head
-        { { 127, 210, 251 }, { 660, 860, 1010 }, { 1720, 2050, 2320 }, { 2410, 2850, 3320 }, -1, -12, -22 },  // had
-        { { 124, 212, 256 }, { 730, 850, 1030 }, { 1090, 1220, 1370 }, { 2440, 2810, 3170 }, -1, -5, -28 },   // hod
-        { { 129, 216, 263 }, { 570, 590, 680 },  { 840, 920, 1060 },   { 2410, 2710, 3180 }, 0, -7, -34 },    // hawed
-        { { 137, 232, 276 }, { 440, 470, 560 },  { 1020, 1160, 1410 }, { 2240, 2680, 3310 }, -1, -12, -34 },  // hood
-        { { 141, 231, 274 }, { 300, 370, 430 },  { 870, 950, 1170 },   { 2240, 2670, 3260 }, -3, -19, -43 },  // who'd
-        { { 130, 221, 261 }, { 640, 760, 850 },  { 1190, 1400, 1590 }, { 2390, 2780, 3360 }, -1, -10, -27 },  // hud
-        { { 133, 218, 261 }, { 490, 500, 560 },  { 1350, 1640, 1820 }, { 1690, 1960, 2160 }, -5, -15, -20 },  // heard
+        { { 136, 235, 272 }, { 270, 310, 370 }, { 2290, 2790, 3200 }, { 3010, 3310, 3730 }, -4, -24, -28 },  // heed
+        { { 135, 232, 269 }, { 390, 430, 530 }, { 1990, 2480, 2730 }, { 2550, 3070, 3600 }, -3, -23, -27 },  // hid
+        { { 130, 223, 260 }, { 530, 610, 690 }, { 1840, 2330, 2610 }, { 2480, 2990, 3570 }, -2, -17, -24 },  // head
+        { { 127, 210, 251 }, { 660, 860, 1010 }, { 1720, 2050, 2320 }, { 2410, 2850, 3320 }, -1, -12, -22 }, // had
+        { { 124, 212, 256 }, { 730, 850, 1030 }, { 1090, 1220, 1370 }, { 2440, 2810, 3170 }, -1, -5, -28 },  // hod
+        { { 129, 216, 263 }, { 570, 590, 680 }, { 840, 920, 1060 }, { 2410, 2710, 3180 }, 0, -7, -34 },      // hawed
+        { { 137, 232, 276 }, { 440, 470, 560 }, { 1020, 1160, 1410 }, { 2240, 2680, 3310 }, -1, -12, -34 },  // hood
+        { { 141, 231, 274 }, { 300, 370, 430 }, { 870, 950, 1170 }, { 2240, 2670, 3260 }, -3, -19, -43 },    // who'd
+        { { 130, 221, 261 }, { 640, 760, 850 }, { 1190, 1400, 1590 }, { 2390, 2780, 3360 }, -1, -10, -27 },  // hud
+        { { 133, 218, 261 }, { 490, 500, 560 }, { 1350, 1640, 1820 }, { 1690, 1960, 2160 }, -5, -15, -20 },  // heard
     };
 
     // Vowel knob order: hud, hod, had, head, heard, heed, hid, hawed, hood, who'd.
@@ -270,7 +270,7 @@ void FormantFilter::reset()
 }
 
 void FormantFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                          const bool laneActive[5], int numSamples)
+                                      const bool laneActive[5], int numSamples)
 {
     const int speaker = speakerIndexFor (readKnobWithLane (params, lanes, laneActive, Knob::character, numSamples, laneLow, laneHigh));
     const int vowel = vowelIndexFor (readKnobWithLane (params, lanes, laneActive, Knob::vowel, numSamples, laneLow, laneHigh));

@@ -24,7 +24,7 @@ public:
     // Filters the first n samples of channels 0..channels-1 (at most 2) of `in` through N bands
     // at once, band b gliding towards targetHz[b] with damping k into out[b] (band-pass output),
     // the bands' and channels' recursions in one loop.
-    template <int N>
+    template<int N>
     static void processBands (FormantBand* const (&bands)[N], const float (&targetHz)[N], const float* const in[2],
                               float* const (&out)[N][2], float k, int channels, int n) noexcept;
 
@@ -37,7 +37,7 @@ public:
 
     static float glideTimeForSmoothing (float s) noexcept;
 
-    static constexpr int coefficientInterval = 32;   // samples
+    static constexpr int coefficientInterval = 32; // samples
 
     float sr = 44100.0f;
     float invSr = 1.0f / 44100.0f;
@@ -68,7 +68,16 @@ class FormantFilter : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4.
-    struct Knob { enum : int { vowel, smooth, character, gain }; };
+    struct Knob
+    {
+        enum : int
+        {
+            vowel,
+            smooth,
+            character,
+            gain
+        };
+    };
 
     FormantFilter();
     ~FormantFilter() override;
@@ -97,7 +106,7 @@ public:
 
     static constexpr float laneLow = 0.0001f;
     static constexpr float laneHigh = 0.9999f;
-    static constexpr float damping = 0.17f;                // band-pass gain 1 / 0.17 at the centre
+    static constexpr float damping = 0.17f; // band-pass gain 1 / 0.17 at the centre
     static constexpr float levelSeconds = 0.003f;
     static constexpr float smoothSeconds = 0.0005f;
     static constexpr float outputGainSeconds = 0.0003f;
@@ -110,7 +119,7 @@ public:
     VowelFormantTable vowelTable {};
 
 private:
-    juce::AudioBuffer<float> work;   // channels 0, 1: band input; 2..5: the outputs of bands 2 and 3; 6: spare
+    juce::AudioBuffer<float> work; // channels 0, 1: band input; 2..5: the outputs of bands 2 and 3; 6: spare
 
     JUCE_DECLARE_NON_COPYABLE (FormantFilter)
 };

@@ -13,7 +13,15 @@ class HighLowPass : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4.
-    struct Knob { enum : int { highpass, lowpass, gain }; };
+    struct Knob
+    {
+        enum : int
+        {
+            highpass,
+            lowpass,
+            gain
+        };
+    };
 
     HighLowPass();
     ~HighLowPass() override;
@@ -37,7 +45,7 @@ public:
     static constexpr float gainRampSeconds = 0.001f;
 
     dsp::FilterPair filters;
-    juce::SmoothedValue<float> gain;   // linear output gain
+    juce::SmoothedValue<float> gain; // linear output gain
 
 private:
     JUCE_DECLARE_NON_COPYABLE (HighLowPass)

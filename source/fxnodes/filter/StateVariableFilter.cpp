@@ -40,7 +40,7 @@ float StateVariableFilter::cutoffForPosition (float position, float sampleRate) 
 }
 
 void StateVariableFilter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                     const bool laneActive[5], int numSamples)
+                                            const bool laneActive[5], int numSamples)
 {
     // Lane 2 drives the cutoff per sample, scaled by 0.99 in the lane block itself (a unit that
     // switches off hands the node the same lanes again, so the scaling then compounds).
@@ -63,15 +63,37 @@ void StateVariableFilter::updateTypeWeights (float t) noexcept
 {
     auto L = [this] (float x) { return juce::jlimit (0.0f, 1.0f, sqrtTable.processSample (x)); };
 
-    if (t == 0.0f)       { wLP = 1.0f; wBP = 0.0f; wHP = 0.0f; }
-    else if (t < 0.5f)   { wLP = L (1.0f - 2.0f * t); wBP = L (2.0f * t); wHP = 0.0f; }
-    else if (t == 0.5f)  { wLP = 0.0f; wBP = 1.0f; wHP = 0.0f; }
+    if (t == 0.0f)
+    {
+        wLP = 1.0f;
+        wBP = 0.0f;
+        wHP = 0.0f;
+    }
+    else if (t < 0.5f)
+    {
+        wLP = L (1.0f - 2.0f * t);
+        wBP = L (2.0f * t);
+        wHP = 0.0f;
+    }
+    else if (t == 0.5f)
+    {
+        wLP = 0.0f;
+        wBP = 1.0f;
+        wHP = 0.0f;
+    }
     else if (t < 1.0f)
     {
         const float u = 2.0f * (t - 0.5f);
-        wLP = 0.0f; wBP = L (1.0f - u); wHP = L (u);
+        wLP = 0.0f;
+        wBP = L (1.0f - u);
+        wHP = L (u);
     }
-    else                 { wLP = 0.0f; wBP = 0.0f; wHP = 1.0f; }
+    else
+    {
+        wLP = 0.0f;
+        wBP = 0.0f;
+        wHP = 1.0f;
+    }
 }
 
 void StateVariableFilter::processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>&,

@@ -13,7 +13,15 @@ class StateVariableFilter : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4.
-    struct Knob { enum : int { type, cutoff, resonance }; };
+    struct Knob
+    {
+        enum : int
+        {
+            type,
+            cutoff,
+            resonance
+        };
+    };
 
     StateVariableFilter();
     ~StateVariableFilter() override;
@@ -35,8 +43,8 @@ public:
     static constexpr float laneHigh = 0.9999f;
     static constexpr float smootherSeconds = 0.0005f;
     static constexpr float cutoffLaneScale = 0.99f;
-    static constexpr float glideSeconds = 0.018f;       // half the distance to the target in 18 ms
-    static constexpr int coefficientInterval = 32;      // samples
+    static constexpr float glideSeconds = 0.018f;  // half the distance to the target in 18 ms
+    static constexpr int coefficientInterval = 32; // samples
     static constexpr float bottomHz = 35.0f;
     static constexpr float topHz = 20000.0f;
     static constexpr float minDamping = 0.005f;

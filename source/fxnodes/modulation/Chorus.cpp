@@ -14,8 +14,8 @@ namespace
     constexpr float kInputFactor = 0.25f;
     constexpr float kOutputFactor = 4.05f;
 
-    constexpr float kSweepSeconds = 0.015f;    // S = 0.015 x fs samples at full modulation
-    constexpr float kOffsetSeconds = 0.007f;   // O = 0.007 x fs samples, the shortest delay
+    constexpr float kSweepSeconds = 0.015f;  // S = 0.015 x fs samples at full modulation
+    constexpr float kOffsetSeconds = 0.007f; // O = 0.007 x fs samples, the shortest delay
 
     constexpr float kRateRampSeconds = 0.0005f;
     constexpr float kDepthRampSeconds = 0.09f;
@@ -70,7 +70,7 @@ void Chorus::reset()
 }
 
 void Chorus::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                        const bool laneActive[5], int numSamples)
+                               const bool laneActive[5], int numSamples)
 {
     widthSmoother.setTargetValue (params.buttonValue (Toggle::width) > 0.0f ? 0.9f : 0.1f);
 
@@ -131,8 +131,7 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     // The longest read (the sample before the tap) must stay inside the ring at any rate.
     constexpr int maxWhole = ringLength - 2;
 
-    const auto moveTaps = [&] (int i)
-    {
+    const auto moveTaps = [&] (int i) {
         float phase[2];
         if (clockInLoop)
         {
@@ -203,8 +202,7 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
             const float fraction0 = tapFraction[0], fraction1 = tapFraction[1];
             const F4 fraction4[2] = { F4::splat (fraction0), F4::splat (fraction1) };
             const F4 gain4 = F4::splat (kCrossFeedbackGain);
-            const auto interpolate4 = [&] (int c, int k)
-            {
+            const auto interpolate4 = [&] (int c, int k) {
                 const F4 a = F4::load (newer[c] + k);
                 const F4 b = F4::load (newer[c] + k - 1);
                 return a + (b - a) * fraction4[c];

@@ -17,8 +17,23 @@ class Chorus : public LfoNodeBase
 {
 public:
     // The controls by name, in the order of knob1..knob4 and button1..button4.
-    struct Knob { enum : int { rate, depth, highpass, lowpass }; };
-    struct Toggle { enum : int { width = 1 }; };
+    struct Knob
+    {
+        enum : int
+        {
+            rate,
+            depth,
+            highpass,
+            lowpass
+        };
+    };
+    struct Toggle
+    {
+        enum : int
+        {
+            width = 1
+        };
+    };
 
     Chorus();
     ~Chorus() override;
@@ -41,9 +56,9 @@ private:
 
     void clearLoopAfterBadSample() noexcept;
 
-    juce::SmoothedValue<float> rateSmoother { 0.5f };    // knob1 position, per block
-    juce::SmoothedValue<float> depthSmoother { 0.5f };   // mapped depth 0.15..0.75, per sample
-    juce::SmoothedValue<float> widthSmoother { 0.0f };   // per block
+    juce::SmoothedValue<float> rateSmoother { 0.5f };  // knob1 position, per block
+    juce::SmoothedValue<float> depthSmoother { 0.5f }; // mapped depth 0.15..0.75, per sample
+    juce::SmoothedValue<float> widthSmoother { 0.0f }; // per block
 
     // The input band limits: HP (knob3) and LP (knob4) positions, per block.
     dsp::FilterPair filters;
@@ -54,7 +69,7 @@ private:
     // has already cleared the coefficients-pending flag.
     bool rateApplyPending = true;
 
-    juce::AudioBuffer<float> line;   // one ring per channel
+    juce::AudioBuffer<float> line; // one ring per channel
     int writePosition = 0;
 
     // Delay in samples at full modulation and the shortest delay.

@@ -48,7 +48,7 @@ void Flanger::reset()
 }
 
 void Flanger::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                         const bool laneActive[5], int numSamples)
+                                const bool laneActive[5], int numSamples)
 {
     widthSmoother.setTargetValue (params.buttonValue (Toggle::width) > 0.0f ? 0.7f : 0.0f);
     clock.stereoOffset.store (0.5f * widthSmoother.getNextValue());
@@ -88,7 +88,7 @@ void Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, const j
 
     const float v = depthSmoother.getNextValue();
     const float d = 0.3f + 0.69f * v * v;
-    const float range = 2000.0f * d * d;           // W, in samples
+    const float range = 2000.0f * d * d; // W, in samples
 
     const float u = delaySmoother.getNextValue();
     const float base = juce::jmax (1.0f, range - range * u);
@@ -105,7 +105,7 @@ void Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, const j
     for (int i = 0; i < n; ++i)
     {
         sweepAmount = (sweepAmount - sweep) * kSweepGlide + sweep;
-        writeIndex = (writeIndex + mask) & mask;   // one step back, wrapping below 0
+        writeIndex = (writeIndex + mask) & mask; // one step back, wrapping below 0
 
         for (int c = 0; c < 2; ++c)
         {
@@ -129,8 +129,8 @@ void Flanger::processSamples (const juce::dsp::AudioBlock<float>& block, const j
     }
 
     const bool loopBroken = ! std::isfinite (hp.state[0]) || ! std::isfinite (hp.state[1])
-                         || ! std::isfinite (lp.state[0]) || ! std::isfinite (lp.state[1])
-                         || ! std::isfinite (lastOutput[0]) || ! std::isfinite (lastOutput[1]);
+                            || ! std::isfinite (lp.state[0]) || ! std::isfinite (lp.state[1])
+                            || ! std::isfinite (lastOutput[0]) || ! std::isfinite (lastOutput[1]);
     if (loopBroken)
         clearLoopAfterBadSample();
 

@@ -15,8 +15,24 @@ class Flanger : public LfoNodeBase
 {
 public:
     // The controls by name, in the order of knob1..knob4 and button1..button4.
-    struct Knob { enum : int { rate, depth, feedback, delay }; };
-    struct Toggle { enum : int { width = 1, invert }; };
+    struct Knob
+    {
+        enum : int
+        {
+            rate,
+            depth,
+            feedback,
+            delay
+        };
+    };
+    struct Toggle
+    {
+        enum : int
+        {
+            width = 1,
+            invert
+        };
+    };
 
     Flanger();
     ~Flanger() override;
@@ -59,19 +75,19 @@ private:
 
     void clearLoopAfterBadSample() noexcept;
 
-    juce::SmoothedValue<float> rateSmoother { 0.5f };      // knob1 position
-    juce::SmoothedValue<float> depthSmoother { 0.5f };     // knob2 position
+    juce::SmoothedValue<float> rateSmoother { 0.5f };  // knob1 position
+    juce::SmoothedValue<float> depthSmoother { 0.5f }; // knob2 position
     juce::SmoothedValue<float> widthSmoother { 0.0f };
-    juce::SmoothedValue<float> feedbackSmoother { 0.5f };  // knob3 position
-    juce::SmoothedValue<float> signSmoother { 1.0f };      // +1 or -1
-    juce::SmoothedValue<float> delaySmoother { 0.5f };     // Delay position
+    juce::SmoothedValue<float> feedbackSmoother { 0.5f }; // knob3 position
+    juce::SmoothedValue<float> signSmoother { 1.0f };     // +1 or -1
+    juce::SmoothedValue<float> delaySmoother { 0.5f };    // Delay position
 
     juce::dsp::LookupTableTransform<float> curveTable;
 
-    juce::AudioBuffer<float> line;      // one ring per channel
-    float sweepAmount = 0.0f;           // M, in samples, glides toward the block's sweep
-    float lastOutput[2] = { 0.0f, 0.0f };   // y0, y1: the feedback sources
-    int writeIndex = 0;                 // k, 0..2047
+    juce::AudioBuffer<float> line;        // one ring per channel
+    float sweepAmount = 0.0f;             // M, in samples, glides toward the block's sweep
+    float lastOutput[2] = { 0.0f, 0.0f }; // y0, y1: the feedback sources
+    int writeIndex = 0;                   // k, 0..2047
 
     // The loop's band limits (fixed cutoffs, set by prepare).
     dsp::OnePoleTpt loopHighpass, loopLowpass;

@@ -18,7 +18,7 @@ public:
     void setLfoTempo (float newBpm) noexcept override;
 
     // For inspection.
-    const dsp::PhaseClock& getClock() const noexcept   { return clock; }
+    const dsp::PhaseClock& getClock() const noexcept { return clock; }
 
 protected:
     LfoNodeBase (float inputScale, float outputScale) noexcept;
@@ -42,7 +42,7 @@ protected:
     // Both modulation channels scaled per sample by one step of the depth smoother.
     void scaleModulation (juce::SmoothedValue<float>& depth, int numSamples) noexcept;
 
-    const float* modulationChannel (int c) const noexcept   { return modulation.getReadPointer (c); }
+    const float* modulationChannel (int c) const noexcept { return modulation.getReadPointer (c); }
 
     dsp::PhaseClock clock;
 

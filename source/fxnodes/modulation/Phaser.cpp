@@ -56,7 +56,7 @@ void Phaser::clearStageStates() noexcept
 }
 
 void Phaser::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                        const bool laneActive[5], int numSamples)
+                               const bool laneActive[5], int numSamples)
 {
     widthSmoother.setTargetValue (params.buttonValue (Toggle::width) > 0.0f ? 0.9f : 0.0f);
 
@@ -115,16 +115,14 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
 
     // The phase of channel c at sample i: from the rendered block, or from the loop's clock
     // phase (which stands at sample i's) with render's offsets.
-    const auto phaseAt = [&] (const float* channel, int c, int i)
-    {
+    const auto phaseAt = [&] (const float* channel, int c, int i) {
         if (! clockInLoop)
             return channel[i];
 
         const float left = clockOffset == 0.0f ? clockPhase : dsp::wrapUnit (clockPhase + clockOffset);
         return c == 0 || clockStereo == 0.0f ? left : dsp::wrapUnit (left + clockStereo);
     };
-    const auto modulationAt = [this, sparse, depth, &phaseAt] (const float* channel, int c, int i)
-    {
+    const auto modulationAt = [this, sparse, depth, &phaseAt] (const float* channel, int c, int i) {
         return sparse ? curveTable.processSample (phaseAt (channel, c, i)) * depth : channel[i];
     };
 
@@ -136,8 +134,7 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     auto& lp = filters.lowpass;
     const float* mod[2] = { modulationChannel (0), modulationChannel (1) };
     const float wSpan = wMax - wMin;
-    const auto coefficientAt = [&] (int c, int i)
-    {
+    const auto coefficientAt = [&] (int c, int i) {
         const float w = wMin + wSpan * modulationAt (mod[c], c, i);
         return (1.0f - w) / (1.0f + w);
     };
@@ -172,8 +169,7 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     const F4 hg = F4::splat (hp.G), lg = F4::splat (lp.G), gain = F4::splat (g);
 
     // OnePoleTpt's low-pass step on both lanes.
-    const auto lowpassStep = [] (F4 x, F4& state, F4 coefficient)
-    {
+    const auto lowpassStep = [] (F4 x, F4& state, F4 coefficient) {
         const F4 v = (x - state) * coefficient;
         const F4 out = state + v;
         state = out + v;
@@ -225,8 +221,7 @@ void Phaser::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     if (clockInLoop)
         clock.advance (n);
 
-    const auto store = [] (F4 v, float& left, float& right)
-    {
+    const auto store = [] (F4 v, float& left, float& right) {
         alignas (16) float both[4];
         v.storeAligned (both);
         left = both[0];

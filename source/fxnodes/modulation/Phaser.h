@@ -16,8 +16,24 @@ class Phaser : public LfoNodeBase
 {
 public:
     // The controls by name, in the order of knob1..knob4 and button1..button4.
-    struct Knob { enum : int { rate, depth, feedback, cutoff }; };
-    struct Toggle { enum : int { width = 1, highpass = 3 }; };
+    struct Knob
+    {
+        enum : int
+        {
+            rate,
+            depth,
+            feedback,
+            cutoff
+        };
+    };
+    struct Toggle
+    {
+        enum : int
+        {
+            width = 1,
+            highpass = 3
+        };
+    };
 
     Phaser();
     ~Phaser() override;
@@ -27,7 +43,7 @@ public:
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
     static constexpr int numStages = 6;
-    static constexpr int coefficientInterval = 32;   // samples between allpass coefficient updates
+    static constexpr int coefficientInterval = 32; // samples between allpass coefficient updates
     static constexpr float sweepLowHz = 400.0f;
     static constexpr float sweepHighHz = 8000.0f;
 
@@ -63,10 +79,10 @@ private:
     // The coefficient countdown after `steps` samples.
     static int countdownAfter (int count, int steps) noexcept;
 
-    juce::SmoothedValue<float> rateSmoother { 0.5f };       // knob1 position, per block
-    juce::SmoothedValue<float> depthSmoother { 0.5f };      // knob2 position, per sample
-    juce::SmoothedValue<float> widthSmoother { 0.0f };      // per block
-    juce::SmoothedValue<float> feedbackSmoother { 0.0f };   // knob3 position, per block
+    juce::SmoothedValue<float> rateSmoother { 0.5f };     // knob1 position, per block
+    juce::SmoothedValue<float> depthSmoother { 0.5f };    // knob2 position, per sample
+    juce::SmoothedValue<float> widthSmoother { 0.0f };    // per block
+    juce::SmoothedValue<float> feedbackSmoother { 0.0f }; // knob3 position, per block
 
     // The feedback path's band limits; Cutoff (knob4) moves the one LP/HP chooses, per block.
     dsp::FilterPair filters;
@@ -78,7 +94,7 @@ private:
 
     juce::dsp::LookupTableTransform<float> curveTable;
 
-    float feedback[2] = { 0.0f, 0.0f };   // fb0, fb1
+    float feedback[2] = { 0.0f, 0.0f }; // fb0, fb1
 
     // Samples to the next coefficient update, counted through channel 0 and then channel 1.
     int coefficientCountdown = 0;

@@ -55,7 +55,7 @@ float TremoloPan::rateFromPosition (float x) const noexcept
 }
 
 void TremoloPan::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                        const bool laneActive[5], int numSamples)
+                                   const bool laneActive[5], int numSamples)
 {
     shapeIndex = (int) params.buttonValue (Toggle::shape);
     rateLaneActive = laneActive[Knob::rate];
@@ -90,7 +90,7 @@ void TremoloPan::alignWithHost() noexcept
     // Expected phase: cycles at rate R since the host's position 0. In double, since the cycle
     // count grows with the song position and only its fraction matters.
     const double cycles = (double) clock.invSampleRate * (double) clock.rate.getCurrentValue()
-                         * (double) clock.samplesPerBeat * (double) beats;
+                          * (double) clock.samplesPerBeat * (double) beats;
     const double expected = cycles - std::floor (cycles);
 
     // Phase error taken the short way round the cycle, so that a clock just before the wrap

@@ -15,8 +15,24 @@ class TremoloPan : public LfoNodeBase
 {
 public:
     // The controls by name, in the order of knob1..knob4 and button1..button4.
-    struct Knob { enum : int { rate, width, highpass, lowpass }; };
-    struct Toggle { enum : int { sync, shape }; };
+    struct Knob
+    {
+        enum : int
+        {
+            rate,
+            width,
+            highpass,
+            lowpass
+        };
+    };
+    struct Toggle
+    {
+        enum : int
+        {
+            sync,
+            shape
+        };
+    };
 
     TremoloPan();
     ~TremoloPan() override;
@@ -25,7 +41,11 @@ public:
     void reset() override;
     void setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues) override;
 
-    enum Shape { sinShape = 0, triShape = 1 };
+    enum Shape
+    {
+        sinShape = 0,
+        triShape = 1
+    };
 
 private:
     // The node's tuning, in class scope so that its room compiles as one unit.
@@ -55,8 +75,8 @@ private:
     float rateFromPosition (float x) const noexcept;
     void alignWithHost() noexcept;
 
-    juce::SmoothedValue<float> rateSmoother { 0.5f };        // rate in Hz, per block
-    juce::SmoothedValue<float> widthSmoother { 0.0f };       // knob2 position, per block
+    juce::SmoothedValue<float> rateSmoother { 0.5f };  // rate in Hz, per block
+    juce::SmoothedValue<float> widthSmoother { 0.0f }; // knob2 position, per block
 
     // The output's band limits: HP (knob3) and LP (knob4) positions, per block.
     dsp::FilterPair filters;

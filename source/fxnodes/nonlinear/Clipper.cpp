@@ -57,7 +57,7 @@ namespace
     // clipperSample's operations on W lanes, lane by lane in the same order, so each lane gives
     // the scalar result to the bit. jlimit is max (low, v) then min (high, .), which keeps a NaN
     // as jlimit does.
-    template <int W>
+    template<int W>
     inline Lanes<W> clampLanes (Lanes<W> v, float limit) noexcept
     {
         return min (Lanes<W>::splat (limit), max (Lanes<W>::splat (-limit), v));
@@ -65,7 +65,7 @@ namespace
 
     // (double) (t pi / 4) - t (|t| - 1) (0.2447 + 0.0663 |t|) in double precision. The magnitude
     // in double precision is that of the widened t, exactly as the widened |t|.
-    template <class Doubles>
+    template<class Doubles>
     inline Doubles atanApproxDoubles (Doubles td, Doubles qd) noexcept
     {
         const Doubles ad = andNot (Doubles::splat (-0.0), td);
@@ -80,7 +80,7 @@ namespace
         return lowHalves (low, high);
     }
 
-   #if MBFX_LANES_AVX
+#if MBFX_LANES_AVX
     inline Lanes<8> atanApprox (Lanes<8> t, Lanes<8> quarterPiT) noexcept
     {
         using namespace dsp::lanes;
@@ -88,9 +88,9 @@ namespace
         const auto high = narrow (atanApproxDoubles (widen (t.high()), widen (quarterPiT.high())));
         return Lanes<8>::join (low, high);
     }
-   #endif
+#endif
 
-    template <int W>
+    template<int W>
     inline Lanes<W> clipperLanes (Lanes<W> x, Lanes<W> gain) noexcept
     {
         using namespace dsp::lanes;
@@ -111,7 +111,7 @@ namespace
         return clampLanes (y, 1.0f);
     }
 
-    template <int W>
+    template<int W>
     int clipperChannelLanes (float* data, int i, int numSamples, float gain) noexcept
     {
         const auto gainW = Lanes<W>::splat (gain);
@@ -130,13 +130,14 @@ void clipperCurve (const juce::dsp::AudioBlock<float>& block, float gain, int nu
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         float* data = block.getChannelPointer (ch);
-        int i = dsp::lanes::runWidest (wideLanes, [] (auto width, float* d, int count, float g)
-        {
-            if constexpr (decltype (width)::value == 8)
-                return clipperChannelLanes<8> (d, 0, count, g);
-            else
-                return 0;
-        }, data, n, gain);
+        int i = dsp::lanes::runWidest (
+            wideLanes, [] (auto width, float* d, int count, float g) {
+                if constexpr (decltype (width)::value == 8)
+                    return clipperChannelLanes<8> (d, 0, count, g);
+                else
+                    return 0;
+            },
+            data, n, gain);
 
         i = clipperChannelLanes<4> (data, i, n, gain);
 
@@ -172,7 +173,7 @@ void Clipper::reset()
 }
 
 void Clipper::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                         const bool laneActive[5], int numSamples)
+                                const bool laneActive[5], int numSamples)
 {
     const float gainKnob = params.knobValue (Knob::gain);
 

@@ -19,7 +19,16 @@ class Clipper : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4.
-    struct Knob { enum : int { gain, highpass, lowpass, level }; };
+    struct Knob
+    {
+        enum : int
+        {
+            gain,
+            highpass,
+            lowpass,
+            level
+        };
+    };
 
     Clipper();
     ~Clipper() override;
@@ -33,8 +42,8 @@ public:
                            const bool laneActive[5], int numSamples) override;
 
     // For inspection.
-    float getGainTarget() const noexcept    { return gain.getTargetValue(); }
-    float getLevelTarget() const noexcept   { return level.getTargetValue(); }
+    float getGainTarget() const noexcept { return gain.getTargetValue(); }
+    float getLevelTarget() const noexcept { return level.getTargetValue(); }
     const dsp::FilterPair& getFilters() const noexcept { return filters; }
 
 private:
@@ -43,8 +52,8 @@ private:
 
     dsp::FilterPair filters;
 
-    juce::SmoothedValue<float> gain { 0.0f };    // linear input gain
-    juce::SmoothedValue<float> level { 1.0f };   // linear output gain
+    juce::SmoothedValue<float> gain { 0.0f };  // linear input gain
+    juce::SmoothedValue<float> level { 1.0f }; // linear output gain
     juce::SmoothedValue<float> fadeIn { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE (Clipper)

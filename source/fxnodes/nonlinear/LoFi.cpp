@@ -15,7 +15,7 @@ namespace
     // Plain mode turns anything quieter than this into silence.
     constexpr float kPlainSilenceBelow = 0.01f;
 
-    inline float signOf (float x) noexcept   { return (float) ((x > 0.0f) - (x < 0.0f)); }
+    inline float signOf (float x) noexcept { return (float) ((x > 0.0f) - (x < 0.0f)); }
 
     // Quantizer steps per unit: 2^(b - 1), at least 2.
     inline float stepsFor (float bitDepth) noexcept
@@ -60,7 +60,7 @@ void LoFi::reset()
 }
 
 void LoFi::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                      const bool laneActive[5], int numSamples)
+                             const bool laneActive[5], int numSamples)
 {
     const float bitKnob = readKnobWithLane (params, lanes, laneActive, Knob::bitDepth, numSamples, 0.0f, 1.0f);
     bits.setTargetValue (2.0f + 14.0f * bitKnob * bitKnob);
@@ -175,7 +175,7 @@ namespace
 {
     // quantizePlainSample on groups of W samples from i on; a group with a lane too large for the
     // lanes' rounding (or not a number) goes one by one. Returns where the whole groups end.
-    template <int W>
+    template<int W>
     int quantizePlainLanes (float* data, int i, int numSamples, float q, float invQ) noexcept
     {
         using namespace dsp::lanes;
@@ -207,13 +207,14 @@ namespace
     // allowed), else four.
     void quantizePlainChannel (float* data, int numSamples, float q, float invQ, bool wideLanes) noexcept
     {
-        int i = dsp::lanes::runWidest (wideLanes, [] (auto width, float* d, int n, float qq, float inverse)
-        {
-            if constexpr (decltype (width)::value == 8)
-                return quantizePlainLanes<8> (d, 0, n, qq, inverse);
-            else
-                return 0;
-        }, data, numSamples, q, invQ);
+        int i = dsp::lanes::runWidest (
+            wideLanes, [] (auto width, float* d, int n, float qq, float inverse) {
+                if constexpr (decltype (width)::value == 8)
+                    return quantizePlainLanes<8> (d, 0, n, qq, inverse);
+                else
+                    return 0;
+            },
+            data, numSamples, q, invQ);
 
         i = quantizePlainLanes<4> (data, i, numSamples, q, invQ);
 
@@ -335,7 +336,7 @@ void LoFi::processSamples (const juce::dsp::AudioBlock<float>& block, const juce
 
 void LoFi::setParametersNow (std::array<float, 5> knobValues, std::array<float, 4> toggleValues)
 {
-    juce::ignoreUnused (toggleValues);   // the quantizer mode follows the block's params
+    juce::ignoreUnused (toggleValues); // the quantizer mode follows the block's params
 
     const float bitKnob = knobValues[Knob::bitDepth];
     bits.setCurrentAndTargetValue (2.0f + 14.0f * bitKnob * bitKnob);

@@ -14,8 +14,23 @@ class LoFi : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4 and button1..button4.
-    struct Knob { enum : int { bitDepth, sampleRate, highpass, lowpass }; };
-    struct Toggle { enum : int { noiseShaped }; };
+    struct Knob
+    {
+        enum : int
+        {
+            bitDepth,
+            sampleRate,
+            highpass,
+            lowpass
+        };
+    };
+    struct Toggle
+    {
+        enum : int
+        {
+            noiseShaped
+        };
+    };
 
     LoFi();
     ~LoFi() override;
@@ -40,10 +55,10 @@ public:
     void fillNoise (int numSamples) noexcept;
 
     // For inspection.
-    bool isRateReductionOn() const noexcept      { return rateReduction; }
-    float getBitsTarget() const noexcept         { return bits.getTargetValue(); }
-    float getHoldTarget() const noexcept         { return hold.getTargetValue(); }
-    int getHoldCounter() const noexcept          { return holdCounter; }
+    bool isRateReductionOn() const noexcept { return rateReduction; }
+    float getBitsTarget() const noexcept { return bits.getTargetValue(); }
+    float getHoldTarget() const noexcept { return hold.getTargetValue(); }
+    int getHoldCounter() const noexcept { return holdCounter; }
     const dsp::FilterPair& getFilters() const noexcept { return filters; }
 
     static constexpr float noiseAmplitude = 0.001f;
@@ -73,21 +88,21 @@ private:
 
     dsp::FilterPair filters;
 
-    juce::SmoothedValue<float> bits { 1.0f };   // bit depth 2..16
-    juce::SmoothedValue<float> hold { 1.0f };   // hold length in samples, fs / rate
+    juce::SmoothedValue<float> bits { 1.0f }; // bit depth 2..16
+    juce::SmoothedValue<float> hold { 1.0f }; // hold length in samples, fs / rate
     juce::SmoothedValue<float> fadeIn { 0.0f };
 
     bool rateReduction = false;
-    bool noiseShaped = false;        // button1: the quantizer with error feedback and noise
-    int holdCounter = 0;             // shared by both channels
+    bool noiseShaped = false; // button1: the quantizer with error feedback and noise
+    int holdCounter = 0;      // shared by both channels
 
-    float accumulator[2] = { 0.0f, 0.0f };   // a, noise-shaped mode
-    float lastOutput[2] = { 0.0f, 0.0f };    // e, noise-shaped mode
-    float held[2] = { 0.0f, 0.0f };          // h
+    float accumulator[2] = { 0.0f, 0.0f }; // a, noise-shaped mode
+    float lastOutput[2] = { 0.0f, 0.0f };  // e, noise-shaped mode
+    float held[2] = { 0.0f, 0.0f };        // h
 
-    float rateMin = 0.0f, rateMax = 0.0f;    // Hz
+    float rateMin = 0.0f, rateMax = 0.0f; // Hz
 
-    juce::AudioBuffer<float> noise;   // one block of the shaped quantizer's noise
+    juce::AudioBuffer<float> noise; // one block of the shaped quantizer's noise
 
     // The samples holdPlain quantizes, gathered; a longer block takes several rounds.
     static constexpr int maxHoldPoints = 256;

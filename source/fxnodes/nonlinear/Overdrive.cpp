@@ -35,7 +35,7 @@ namespace
     // Groups of W samples from i on, wrapping only the lanes beyond +-pi as wrappedFastSin does;
     // a group with a lane too large for the lane rounding (or not a number) goes one by one.
     // Returns where the whole groups end.
-    template <int W>
+    template<int W>
     int shapeLanes (float* data, int i, int numSamples, float k, float compensation) noexcept
     {
         using namespace dsp::lanes;
@@ -68,13 +68,14 @@ namespace
 
 void Overdrive::shapeChannel (float* data, int numSamples, float k, float compensation, bool wideLanes) noexcept
 {
-    int i = dsp::lanes::runWidest (wideLanes, [] (auto width, float* d, int n, float kk, float c)
-    {
-        if constexpr (decltype (width)::value == 8)
-            return shapeLanes<8> (d, 0, n, kk, c);
-        else
-            return 0;
-    }, data, numSamples, k, compensation);
+    int i = dsp::lanes::runWidest (
+        wideLanes, [] (auto width, float* d, int n, float kk, float c) {
+            if constexpr (decltype (width)::value == 8)
+                return shapeLanes<8> (d, 0, n, kk, c);
+            else
+                return 0;
+        },
+        data, numSamples, k, compensation);
 
     i = shapeLanes<4> (data, i, numSamples, k, compensation);
 
@@ -101,7 +102,7 @@ void Overdrive::reset()
 }
 
 void Overdrive::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                       const bool laneActive[5], int numSamples)
+                                  const bool laneActive[5], int numSamples)
 {
     const float driveKnob = params.knobValue (Knob::drive);
 

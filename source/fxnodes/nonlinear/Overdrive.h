@@ -13,7 +13,16 @@ class Overdrive : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4.
-    struct Knob { enum : int { drive, highpass, lowpass, level }; };
+    struct Knob
+    {
+        enum : int
+        {
+            drive,
+            highpass,
+            lowpass,
+            level
+        };
+    };
 
     Overdrive();
     ~Overdrive() override;
@@ -37,11 +46,11 @@ public:
     static void shapeChannel (float* data, int numSamples, float k, float compensation, bool wideLanes = true) noexcept;
 
     // For inspection.
-    float getDriveTarget() const noexcept   { return drive.getTargetValue(); }
-    float getLevelTarget() const noexcept   { return level.getTargetValue(); }
+    float getDriveTarget() const noexcept { return drive.getTargetValue(); }
+    float getLevelTarget() const noexcept { return level.getTargetValue(); }
     const dsp::FilterPair& getFilters() const noexcept { return filters; }
 
-    static constexpr float driveScale = 0.31415927f;   // pi / 10
+    static constexpr float driveScale = 0.31415927f; // pi / 10
     static constexpr float limit = juce::MathConstants<float>::pi;
 
 private:
@@ -52,8 +61,8 @@ private:
     static constexpr float kHighpassBottomHz = 20.0f, kHighpassTopHz = 5000.0f;
     static constexpr float kLowpassBottomHz = 60.0f, kLowpassTopHz = 18000.0f;
 
-    static constexpr float kMaxDriveDb = 29.0f;      // drive factor 1..28.18 from the knob
-    static constexpr float kMaxLaneDrive = 29.0f;    // 1 + 29 v^1.3 (1..30) with a lane
+    static constexpr float kMaxDriveDb = 29.0f;   // drive factor 1..28.18 from the knob
+    static constexpr float kMaxLaneDrive = 29.0f; // 1 + 29 v^1.3 (1..30) with a lane
     static constexpr float kMinShaperArgument = 0.01f;
 
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
@@ -61,8 +70,8 @@ private:
 
     dsp::FilterPair filters;
 
-    juce::SmoothedValue<float> drive { 0.0f };   // linear drive factor
-    juce::SmoothedValue<float> level { 1.0f };   // linear output gain
+    juce::SmoothedValue<float> drive { 0.0f }; // linear drive factor
+    juce::SmoothedValue<float> level { 1.0f }; // linear output gain
     juce::SmoothedValue<float> fadeIn { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE (Overdrive)

@@ -13,7 +13,16 @@ class PlateReverb : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4.
-    struct Knob { enum : int { preDelay, decay, highDamping, gain }; };
+    struct Knob
+    {
+        enum : int
+        {
+            preDelay,
+            decay,
+            highDamping,
+            gain
+        };
+    };
 
     PlateReverb();
     ~PlateReverb() override;
@@ -27,7 +36,7 @@ public:
     static constexpr float gainRampSeconds = 0.001f;
 
     const PlateDiffuser& getDiffuser() const noexcept { return diffuser; }
-    const PlateTank& getTank() const noexcept         { return tank; }
+    const PlateTank& getTank() const noexcept { return tank; }
 
 private:
     PlateTank tank;

@@ -39,11 +39,11 @@ public:
     static constexpr float dampingMinHz = 200.0f;
     static constexpr float dampingMaxHz = 15000.0f;
 
-    float getDecayTarget() const noexcept   { return decay.getTargetValue(); }
+    float getDecayTarget() const noexcept { return decay.getTargetValue(); }
     float getDampingCutoff() const noexcept { return damping.cutoff; }
     float getDampingCoefficient() const noexcept { return damping.G; }
-    float getFeedbackC() const noexcept     { return feedbackC; }
-    float getFeedbackD() const noexcept     { return feedbackD; }
+    float getFeedbackC() const noexcept { return feedbackC; }
+    float getFeedbackD() const noexcept { return feedbackD; }
 
 private:
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };

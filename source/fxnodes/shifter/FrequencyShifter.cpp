@@ -33,10 +33,14 @@ float FrequencyShifter::shiftForKnob (float v) noexcept
 
 FrequencyShifter::FrequencyShifter()
 {
-    chainA[0].a1 = -1.94632f;  chainA[0].a2 = 0.94657f;
-    chainA[1].a1 = -0.83774f;  chainA[1].a2 = 0.06338f;
-    chainB[0].a1 = 0.02569f;   chainB[0].a2 = -0.260502f;
-    chainB[1].a1 = -1.8685f;   chainB[1].a2 = 0.870686f;
+    chainA[0].a1 = -1.94632f;
+    chainA[0].a2 = 0.94657f;
+    chainA[1].a1 = -0.83774f;
+    chainA[1].a2 = 0.06338f;
+    chainB[0].a1 = 0.02569f;
+    chainB[0].a2 = -0.260502f;
+    chainB[1].a1 = -1.8685f;
+    chainB[1].a2 = 0.870686f;
 
     cosineTable.initialise ([] (float x) { return dsp::curveCosine (x); }, 0.0f, 2.0f, 256);
     sineTable.initialise ([] (float x) { return dsp::curveSine (x); }, 0.0f, 2.0f, 256);
@@ -126,8 +130,10 @@ void FrequencyShifter::processSamples (const juce::dsp::AudioBlock<float>& block
             step = magnitude.getNextValue() * invRate * (negative ? -1.0f : 1.0f);
 
         phase += step;
-        while (phase > 1.0f) phase -= 1.0f;
-        while (phase < 0.0f) phase += 1.0f;
+        while (phase > 1.0f)
+            phase -= 1.0f;
+        while (phase < 0.0f)
+            phase += 1.0f;
     }
 
     for (int i = 0; i < n; ++i)

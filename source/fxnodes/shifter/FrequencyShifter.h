@@ -13,7 +13,15 @@ class FrequencyShifter : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4.
-    struct Knob { enum : int { shift, sideband, gain }; };
+    struct Knob
+    {
+        enum : int
+        {
+            shift,
+            sideband,
+            gain
+        };
+    };
 
     FrequencyShifter();
     ~FrequencyShifter() override;
@@ -46,7 +54,7 @@ public:
     static constexpr float inputFactor = 0.25f, outputFactor = 4.0f;
 
     float getShiftHz() const noexcept { return shiftHz; }
-    float getPhase() const noexcept   { return phase; }
+    float getPhase() const noexcept { return phase; }
 
 private:
     juce::SmoothedValue<float> shift { 0.5f };

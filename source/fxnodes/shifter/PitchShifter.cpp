@@ -34,8 +34,7 @@ namespace
         const F4 centre = F4::splat (Shifter::windowCentre);
 
         const F4 q = t.p1 + steps;
-        t.p1 = q + ((lessThan (highest, q) & windowDown)
-                    | (lessThan (q, F4::splat (Shifter::lowestPosition)) & F4::splat ((float) Shifter::window)));
+        t.p1 = q + ((lessThan (highest, q) & windowDown) | (lessThan (q, F4::splat (Shifter::lowestPosition)) & F4::splat ((float) Shifter::window)));
 
         // p1 >= 12 puts tap 2 at 2512 or more: only the upper wrap can apply (and never to the
         // tap 1 lanes, which gain 0).
@@ -79,17 +78,17 @@ namespace
     void runStereoTapsAtStandingSpeeds (StereoTaps& taps, F4 steps, const float* ringL, const float* ringR,
                                         int before, float* outL, float* outR, int numSamples) noexcept
     {
-        dsp::lanes::runWidest (true, [] (auto, StereoTaps* stored, F4 s, const float* l, const float* r, int from,
-                                         float* oL, float* oR, int n)
-        {
-            StereoTaps t = *stored;
-            auto place = Ints<4>::splat (from);
+        dsp::lanes::runWidest (
+            true, [] (auto, StereoTaps* stored, F4 s, const float* l, const float* r, int from, float* oL, float* oR, int n) {
+                StereoTaps t = *stored;
+                auto place = Ints<4>::splat (from);
 
-            for (int i = 0; i < n; ++i)
-                stepStereoTaps (t, s, place, l, r, oL + i, oR + i);
+                for (int i = 0; i < n; ++i)
+                    stepStereoTaps (t, s, place, l, r, oL + i, oR + i);
 
-            *stored = t;
-        }, &taps, steps, ringL, ringR, before, outL, outR, numSamples);
+                *stored = t;
+            },
+            &taps, steps, ringL, ringR, before, outL, outR, numSamples);
     }
 } // namespace
 
@@ -176,7 +175,7 @@ void PitchShifter::setChannelSpeed (int channel, float v, bool detune, bool lane
 }
 
 void PitchShifter::updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
-                                              const bool laneActive[5], int numSamples)
+                                     const bool laneActive[5], int numSamples)
 {
     for (int c = 0; c < 2; ++c)
     {
@@ -229,15 +228,17 @@ void PitchShifter::processChannel (int channel, float* samples, int numSamples) 
         // base[i] is the stretch's sample i; base[i - d] the one written d samples before it.
         const float* const base = ring + ChannelLine::ringLength + w;
 
-        const auto tick = [&] (int i, float s) noexcept
-        {
+        const auto tick = [&] (int i, float s) noexcept {
             p1 += s;
-            while (p1 > highestPosition) p1 -= (float) window;
-            while (p1 < lowestPosition)  p1 += (float) window;
+            while (p1 > highestPosition)
+                p1 -= (float) window;
+            while (p1 < lowestPosition)
+                p1 += (float) window;
 
             // p1 >= 12 puts p2 at 2512 or more: only the upper wrap can apply.
             p2 = p1 + (float) halfWindow;
-            while (p2 > highestPosition) p2 -= (float) window;
+            while (p2 > highestPosition)
+                p2 -= (float) window;
 
             h = h + crossfadeRate * (std::abs (p1 - windowCentre) / windowCentre - h);
 
@@ -312,8 +313,7 @@ void PitchShifter::processStereo (float* left, float* right, int numSamples) noe
         }
 
         if (i < n)
-            runStereoTapsAtStandingSpeeds (taps, F4::set (speed[0].getTargetValue(), speed[0].getTargetValue(),
-                                                          speed[1].getTargetValue(), speed[1].getTargetValue()),
+            runStereoTapsAtStandingSpeeds (taps, F4::set (speed[0].getTargetValue(), speed[0].getTargetValue(), speed[1].getTargetValue(), speed[1].getTargetValue()),
                                            ringL, ringR, before + i, outL + i, outR + i, n - i);
 
         const int next = w + n == ChannelLine::ringLength ? 0 : w + n;

@@ -13,8 +13,23 @@ class PitchShifter : public EffectNode
 {
 public:
     // The controls by name, in the order of knob1..knob4 and button1..button4.
-    struct Knob { enum : int { leftShift, rightShift, gain }; };
-    struct Toggle { enum : int { leftDetune, rightDetune }; };
+    struct Knob
+    {
+        enum : int
+        {
+            leftShift,
+            rightShift,
+            gain
+        };
+    };
+    struct Toggle
+    {
+        enum : int
+        {
+            leftDetune,
+            rightDetune
+        };
+    };
 
     PitchShifter();
     ~PitchShifter() override;
@@ -36,9 +51,9 @@ public:
         static constexpr int maxStretch = 1024;
         static_assert (maxStretch <= ringLength - longestRead, "a stretch must not overwrite what it reads");
 
-        juce::AudioBuffer<float> buffer;   // 2 x ringLength samples
-        int writePos = 0;                  // the ring place the next sample goes to
-        float y1 = 0.0f, y2 = 0.0f;        // the taps' interpolator states
+        juce::AudioBuffer<float> buffer; // 2 x ringLength samples
+        int writePos = 0;                // the ring place the next sample goes to
+        float y1 = 0.0f, y2 = 0.0f;      // the taps' interpolator states
 
         // The sample written k samples before the latest one (k = 0 is the latest, k < ringLength).
         float sampleBeforeLatest (int k) const noexcept;
@@ -46,7 +61,7 @@ public:
 
     static constexpr int window = 5000;
     static constexpr int halfWindow = 2500;
-    static constexpr float windowCentre = 2512.0f;   // half window + 12
+    static constexpr float windowCentre = 2512.0f; // half window + 12
     static constexpr float lowestPosition = 12.0f;
     static constexpr float highestPosition = 5012.0f;
     static constexpr float crossfadeRate = 0.693147f; // ln 2
@@ -56,9 +71,9 @@ public:
     static constexpr float gainRampSeconds = 0.0006f;
     static constexpr float inputFactor = 0.25f, outputFactor = 4.0f;
 
-    float getPosition1 (int channel) const noexcept  { return position1[channel]; }
-    float getPosition2 (int channel) const noexcept  { return position2[channel]; }
-    float getCrossfade (int channel) const noexcept  { return crossfade[channel]; }
+    float getPosition1 (int channel) const noexcept { return position1[channel]; }
+    float getPosition2 (int channel) const noexcept { return position2[channel]; }
+    float getCrossfade (int channel) const noexcept { return crossfade[channel]; }
 
 private:
     ChannelLine lines[2];

@@ -2,9 +2,9 @@
 
 namespace mbfx::gui
 {
-    CentreSnapKnobNames::CentreSnapKnobNames()
-        : names { "L-R Offst", "Offset", "L-Shift", "R-Shift", "Attack ", "Sustain ",
-                  "low", "mid", "high", "Spread", "F-Shift" }
-    {
-    }
+CentreSnapKnobNames::CentreSnapKnobNames()
+    : names { "L-R Offst", "Offset", "L-Shift", "R-Shift", "Attack ", "Sustain ",
+              "low", "mid", "high", "Spread", "F-Shift" }
+{
+}
 }

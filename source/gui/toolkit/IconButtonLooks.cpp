@@ -4,174 +4,174 @@
 
 namespace mbfx::gui
 {
-    using drawing::ButtonColours;
+using drawing::ButtonColours;
 
-    namespace
+namespace
+{
+    constexpr juce::uint32 kLockHoverFrame = 0xffcccccc;
+    constexpr juce::uint32 kHoverFrame = 0xffaaaaaa;
+    constexpr juce::uint32 kMenuHoverVeil = 0x30ffffff;
+
+    // The button less one pixel on every side.
+    juce::Rectangle<float> insetByOne (const juce::Component& c)
     {
-        constexpr juce::uint32 kLockHoverFrame = 0xffcccccc;
-        constexpr juce::uint32 kHoverFrame = 0xffaaaaaa;
-        constexpr juce::uint32 kMenuHoverVeil = 0x30ffffff;
-
-        // The button less one pixel on every side.
-        juce::Rectangle<float> insetByOne (const juce::Component& c)
-        {
-            return { 1.0f, 1.0f, (float) juce::jmax (c.getWidth() - 2, 0), (float) juce::jmax (c.getHeight() - 2, 0) };
-        }
-
-        // The button less a margin of 8 % of its height, at least one pixel.
-        juce::Rectangle<float> innerArea (const juce::Component& c)
-        {
-            const auto w = (float) c.getWidth();
-            const auto h = (float) c.getHeight();
-            const auto m = juce::jmax (0.08f * h, 1.0f);
-            return { m, m, juce::jmax (w - 2.0f * m, 0.0f), juce::jmax (h - 2.0f * m, 0.0f) };
-        }
-
-        void drawHoverFrame (juce::Graphics& g, const juce::Component& c, juce::uint32 colour)
-        {
-            g.setColour (juce::Colour (colour));
-            g.drawRect (c.getLocalBounds(), 1);
-        }
-
-        bool isPressed (const juce::Button& button) { return button.getState() == juce::Button::buttonDown; }
+        return { 1.0f, 1.0f, (float) juce::jmax (c.getWidth() - 2, 0), (float) juce::jmax (c.getHeight() - 2, 0) };
     }
 
-    //==============================================================================
-    void CollapseArrowLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
-                                                  bool)
+    // The button less a margin of 8 % of its height, at least one pixel.
+    juce::Rectangle<float> innerArea (const juce::Component& c)
     {
-        const drawing::WidgetClip clip (g, button);
-
-        if (clip.isEmpty())
-            return;
-
-        drawing::fillWidget (g, button, ButtonColours (button).body);
+        const auto w = (float) c.getWidth();
+        const auto h = (float) c.getHeight();
+        const auto m = juce::jmax (0.08f * h, 1.0f);
+        return { m, m, juce::jmax (w - 2.0f * m, 0.0f), juce::jmax (h - 2.0f * m, 0.0f) };
     }
 
-    void CollapseArrowLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
+    void drawHoverFrame (juce::Graphics& g, const juce::Component& c, juce::uint32 colour)
     {
-        const drawing::WidgetClip clip (g, button);
-
-        if (clip.isEmpty())
-            return;
-
-        const ButtonColours palette (button);
-        g.setColour (highlighted ? palette.textOn : palette.text);
-        drawing::fillFitted (g, button.getToggleState() ? icons->triangleRight : icons->triangleDown,
-                             insetByOne (button));
+        g.setColour (juce::Colour (colour));
+        g.drawRect (c.getLocalBounds(), 1);
     }
 
-    //==============================================================================
-    void ArrowButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
-                                                bool)
-    {
-        const drawing::WidgetClip clip (g, button);
+    bool isPressed (const juce::Button& button) { return button.getState() == juce::Button::buttonDown; }
+}
 
-        if (clip.isEmpty())
-            return;
+//==============================================================================
+void CollapseArrowLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
+                                              bool)
+{
+    const drawing::WidgetClip clip (g, button);
 
-        drawing::fillWidget (g, button, ButtonColours (button).body);
-    }
+    if (clip.isEmpty())
+        return;
 
-    void ArrowButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
-    {
-        const drawing::WidgetClip clip (g, button);
+    drawing::fillWidget (g, button, ButtonColours (button).body);
+}
 
-        if (clip.isEmpty())
-            return;
+void CollapseArrowLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
+{
+    const drawing::WidgetClip clip (g, button);
 
-        const ButtonColours palette (button);
-        g.setColour (highlighted ? palette.textOn : palette.text);
-        drawing::fillFitted (g, icons->upDownArrow, insetByOne (button));
-    }
+    if (clip.isEmpty())
+        return;
 
-    //==============================================================================
-    void LockButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                               bool highlighted, bool)
-    {
-        const drawing::WidgetClip clip (g, button);
+    const ButtonColours palette (button);
+    g.setColour (highlighted ? palette.textOn : palette.text);
+    drawing::fillFitted (g, button.getToggleState() ? icons->triangleRight : icons->triangleDown,
+                         insetByOne (button));
+}
 
-        if (clip.isEmpty())
-            return;
+//==============================================================================
+void ArrowButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
+                                            bool)
+{
+    const drawing::WidgetClip clip (g, button);
 
-        const ButtonColours palette (button);
-        const auto locked = button.getToggleState();
+    if (clip.isEmpty())
+        return;
 
-        drawing::fillWidget (g, button, palette.body);
-        g.setColour (locked ? palette.textOn : palette.text);
-        drawing::fillFitted (g, locked ? icons->padlockClosed : icons->padlockOpen, button.getLocalBounds().toFloat());
+    drawing::fillWidget (g, button, ButtonColours (button).body);
+}
 
-        if (highlighted)
-            drawHoverFrame (g, button, kLockHoverFrame);
-    }
+void ArrowButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
+{
+    const drawing::WidgetClip clip (g, button);
 
-    //==============================================================================
-    void RandomClearButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                                      bool highlighted, bool)
-    {
-        const drawing::WidgetClip clip (g, button);
+    if (clip.isEmpty())
+        return;
 
-        if (clip.isEmpty())
-            return;
+    const ButtonColours palette (button);
+    g.setColour (highlighted ? palette.textOn : palette.text);
+    drawing::fillFitted (g, icons->upDownArrow, insetByOne (button));
+}
 
-        const ButtonColours palette (button);
-        const auto inner = innerArea (button);
+//==============================================================================
+void LockButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                           bool highlighted, bool)
+{
+    const drawing::WidgetClip clip (g, button);
 
-        drawing::fillWidget (g, button, palette.body);
-        g.setColour (isPressed (button) ? palette.textOn : palette.text);
-        drawing::fillFitted (g, button.getButtonText() == "R" ? icons->die : icons->eraser,
-                             inner.reduced (0.01f * inner.getHeight()).toNearestInt().toFloat());
+    if (clip.isEmpty())
+        return;
 
-        if (highlighted)
-            drawHoverFrame (g, button, kHoverFrame);
-    }
+    const ButtonColours palette (button);
+    const auto locked = button.getToggleState();
 
-    //==============================================================================
-    void MenuButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                               bool highlighted, bool)
-    {
-        const drawing::WidgetClip clip (g, button);
+    drawing::fillWidget (g, button, palette.body);
+    g.setColour (locked ? palette.textOn : palette.text);
+    drawing::fillFitted (g, locked ? icons->padlockClosed : icons->padlockOpen, button.getLocalBounds().toFloat());
 
-        if (clip.isEmpty())
-            return;
+    if (highlighted)
+        drawHoverFrame (g, button, kLockHoverFrame);
+}
 
-        drawing::fillWidget (g, button, ButtonColours (button).body);
+//==============================================================================
+void RandomClearButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                  bool highlighted, bool)
+{
+    const drawing::WidgetClip clip (g, button);
 
-        if (highlighted)
-            drawing::fillWidget (g, button, juce::Colour (kMenuHoverVeil));
-    }
+    if (clip.isEmpty())
+        return;
 
-    void MenuButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
-    {
-        const drawing::WidgetClip clip (g, button);
+    const ButtonColours palette (button);
+    const auto inner = innerArea (button);
 
-        if (clip.isEmpty())
-            return;
+    drawing::fillWidget (g, button, palette.body);
+    g.setColour (isPressed (button) ? palette.textOn : palette.text);
+    drawing::fillFitted (g, button.getButtonText() == "R" ? icons->die : icons->eraser,
+                         inner.reduced (0.01f * inner.getHeight()).toNearestInt().toFloat());
 
-        const ButtonColours palette (button);
-        const auto inner = innerArea (button);
+    if (highlighted)
+        drawHoverFrame (g, button, kHoverFrame);
+}
 
-        g.setColour (isPressed (button) ? palette.textOn : palette.text);
-        drawing::fillFitted (g, icons->menuBars, inner.reduced (0.035f * inner.getHeight()));
-    }
+//==============================================================================
+void MenuButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                           bool highlighted, bool)
+{
+    const drawing::WidgetClip clip (g, button);
 
-    //==============================================================================
-    void PowerButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                                bool highlighted, bool)
-    {
-        const drawing::WidgetClip clip (g, button);
+    if (clip.isEmpty())
+        return;
 
-        if (clip.isEmpty())
-            return;
+    drawing::fillWidget (g, button, ButtonColours (button).body);
 
-        const ButtonColours palette (button);
-        const auto inner = innerArea (button);
+    if (highlighted)
+        drawing::fillWidget (g, button, juce::Colour (kMenuHoverVeil));
+}
 
-        drawing::fillWidget (g, button, palette.body);
-        g.setColour (button.getToggleState() ? palette.textOn : palette.text);
-        drawing::fillFitted (g, icons->power, inner.reduced (0.01f * inner.getHeight()));
+void MenuButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const drawing::WidgetClip clip (g, button);
 
-        if (highlighted)
-            drawHoverFrame (g, button, kHoverFrame);
-    }
+    if (clip.isEmpty())
+        return;
+
+    const ButtonColours palette (button);
+    const auto inner = innerArea (button);
+
+    g.setColour (isPressed (button) ? palette.textOn : palette.text);
+    drawing::fillFitted (g, icons->menuBars, inner.reduced (0.035f * inner.getHeight()));
+}
+
+//==============================================================================
+void PowerButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                            bool highlighted, bool)
+{
+    const drawing::WidgetClip clip (g, button);
+
+    if (clip.isEmpty())
+        return;
+
+    const ButtonColours palette (button);
+    const auto inner = innerArea (button);
+
+    drawing::fillWidget (g, button, palette.body);
+    g.setColour (button.getToggleState() ? palette.textOn : palette.text);
+    drawing::fillFitted (g, icons->power, inner.reduced (0.01f * inner.getHeight()));
+
+    if (highlighted)
+        drawHoverFrame (g, button, kHoverFrame);
+}
 }

@@ -129,7 +129,8 @@ void LevelMeter::renderImages()
         const float y = h - 1.0f - (float) k * segmentHeight;
         const auto segment = juce::Rectangle<float> (1.0f, y, w - 2.0f, segmentHeight);
 
-        lit.setColour (k <= greenSteps ? greenColour : k <= greenSteps + yellowSteps ? yellowColour : redColour);
+        lit.setColour (k <= greenSteps ? greenColour : k <= greenSteps + yellowSteps ? yellowColour
+                                                                                     : redColour);
         lit.fillRect (segment);
         dark.setColour (darkColour);
         dark.fillRect (segment);

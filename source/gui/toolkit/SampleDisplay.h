@@ -10,9 +10,9 @@ namespace mbfx::gui
 // Display base of the level meters and the modulation trace: producers push blocks under the
 // buffer lock, a time-slice thread digests them, a repaint timer draws.
 class SampleDisplay : public juce::Component,
-                    public juce::TimeSliceClient,
-                    public juce::Timer,
-                    public core::SampleSink
+                      public juce::TimeSliceClient,
+                      public juce::Timer,
+                      public core::SampleSink
 {
 public:
     static constexpr int defaultCapacity = 512;

@@ -156,7 +156,7 @@ void SignalView::rebuildPath()
     ready = false;
     {
         const juce::ScopedLock sl (viewLock);
-        takenPoints.swapWith (handOverBatch);   // takenPoints is empty here: so is the batch now
+        takenPoints.swapWith (handOverBatch); // takenPoints is empty here: so is the batch now
     }
 
     for (const float v : takenPoints)

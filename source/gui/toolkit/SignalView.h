@@ -28,7 +28,7 @@ public:
     static constexpr int maxPendingPoints = 256;
     static constexpr int handOverThreshold = 16;
     static constexpr int pointsPerSweep = 1024;
-    static constexpr float xStep = 1.0f / (float) pointsPerSweep;   // of the plot width per point
+    static constexpr float xStep = 1.0f / (float) pointsPerSweep; // of the plot width per point
     static constexpr int initialPoints = 512;
     static constexpr int firstRepaintMs = 10;
     static constexpr int pointsReadyRepaintMs = 1;
@@ -78,7 +78,7 @@ public:
     juce::Array<float> getHandOverBatch() const;
 
 private:
-    void decimate();   // the caller holds viewLock
+    void decimate(); // the caller holds viewLock
     void requestRepaint();
     void rebuildPath();
     void makeGradient();
@@ -99,7 +99,7 @@ private:
     int pointIndex = 0;
 
     juce::Path trace;
-    bool traceStarted = false;   // the trace holds a point of the current sweep
+    bool traceStarted = false; // the trace holds a point of the current sweep
     float lineThickness = 1.0f;
     std::atomic<bool> paused { false };
     juce::ColourGradient gradient;
@@ -107,7 +107,7 @@ private:
 
     juce::CriticalSection viewLock;
     std::atomic<bool> captureEnabled { false };
-    bool ready = false;   // set once a trace has been built
+    bool ready = false; // set once a trace has been built
     core::TimerStartRequest repaintRequest;
     core::MessageThreadMark messageThread;
 

@@ -6,38 +6,38 @@
 
 namespace mbfx::gui
 {
-    // A left and a right LevelMeter side by side, and the "Meter Thread" that digests what both
-    // are fed. The meters belong to the processor and outlive the pair; the pair takes them as
-    // children for as long as it exists. The thread and the meters' repaint timers run only
-    // while the pair's window is on screen (a host may build the editor long before it shows
-    // it, or hide it without closing it). Message thread only.
-    class StereoLevelMeter : public PanelBase
-    {
-    public:
-        static constexpr int stopTimeoutMs = 1000;
+// A left and a right LevelMeter side by side, and the "Meter Thread" that digests what both
+// are fed. The meters belong to the processor and outlive the pair; the pair takes them as
+// children for as long as it exists. The thread and the meters' repaint timers run only
+// while the pair's window is on screen (a host may build the editor long before it shows
+// it, or hide it without closing it). Message thread only.
+class StereoLevelMeter : public PanelBase
+{
+public:
+    static constexpr int stopTimeoutMs = 1000;
 
-        StereoLevelMeter (LevelMeter& left, LevelMeter& right);
-        ~StereoLevelMeter() override;
+    StereoLevelMeter (LevelMeter& left, LevelMeter& right);
+    ~StereoLevelMeter() override;
 
-        void paint (juce::Graphics& g) override;
-        void resized() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
 
-        juce::TimeSliceThread& getThread() { return thread; }
-        bool isRunning() const { return running; }
-        const OnScreenWatch::ThreadGate& getGate() const { return gate; }
+    juce::TimeSliceThread& getThread() { return thread; }
+    bool isRunning() const { return running; }
+    const OnScreenWatch::ThreadGate& getGate() const { return gate; }
 
-    private:
-        void setRunning (bool shouldRun);
+private:
+    void setRunning (bool shouldRun);
 
-        juce::Rectangle<int> leftArea, rightArea;
-        LevelMeter& leftMeter;
-        LevelMeter& rightMeter;
-        juce::TimeSliceThread thread { "Meter Thread" };
-        bool running = false;
-        // Bound before the watch is built: the gate only keeps a reference to it.
-        OnScreenWatch::ThreadGate gate { onScreen };
-        OnScreenWatch onScreen { *this, [this] (bool shown) { setRunning (shown); } };
+    juce::Rectangle<int> leftArea, rightArea;
+    LevelMeter& leftMeter;
+    LevelMeter& rightMeter;
+    juce::TimeSliceThread thread { "Meter Thread" };
+    bool running = false;
+    // Bound before the watch is built: the gate only keeps a reference to it.
+    OnScreenWatch::ThreadGate gate { onScreen };
+    OnScreenWatch onScreen { *this, [this] (bool shown) { setRunning (shown); } };
 
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoLevelMeter)
-    };
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoLevelMeter)
+};
 }

@@ -2,7 +2,7 @@
 #include "core/GuardedXml.h"
 
 #if ! JUCE_WINDOWS
- #include <sys/stat.h>
+#include <sys/stat.h>
 #endif
 
 using namespace mbfx::core;
@@ -57,8 +57,7 @@ TEST (GuardedXml, RefusesWhatIsBeyondTheLimitsOrDeclaresADocumentType)
 TEST (GuardedXml, ElementsAreCountedWhereverAClosingTagHides)
 {
     const XmlTextLimits limits { 1 << 20, 4096, 8 };
-    const auto nested = [] (const char* level, int depth, const char* before = "", const char* after = "")
-    {
+    const auto nested = [] (const char* level, int depth, const char* before = "", const char* after = "") {
         return "<r>" + juce::String (before) + juce::String::repeatedString (level, depth) + after
                + juce::String::repeatedString ("</a>", depth) + "</r>";
     };

@@ -49,8 +49,7 @@ TEST (LockFreeQueue, ItemsFromManyThreadsArriveOnceInEachThreadsOrder)
     std::vector<std::vector<int>> received (consumers);
     std::vector<std::thread> threads;
     for (int c = 0; c < consumers; ++c)
-        threads.emplace_back ([&, c]
-        {
+        threads.emplace_back ([&, c] {
             int item = 0;
             while (popped.load() < total)
             {
@@ -66,8 +65,7 @@ TEST (LockFreeQueue, ItemsFromManyThreadsArriveOnceInEachThreadsOrder)
             }
         });
     for (int p = 0; p < producers; ++p)
-        threads.emplace_back ([&, p]
-        {
+        threads.emplace_back ([&, p] {
             for (int k = 0; k < perProducer; ++k)
                 while (! q.push (p * perProducer + k))
                     std::this_thread::yield();

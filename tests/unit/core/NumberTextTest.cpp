@@ -12,7 +12,7 @@ namespace
         const char* text;
         bool isNumber;
         bool isFinite;
-        double value;   // checked when finite
+        double value; // checked when finite
     };
 
     const juce::String nbsp = juce::String::charToString ((juce::juce_wchar) 0xa0);

@@ -26,7 +26,7 @@ TEST (DspDecibels, GainFromDecibelsIsSilentAtAndBelowMinus100)
 
 TEST (DspRamps, StepCountIsTheFloorOfRateTimesSecondsAndNeverNegative)
 {
-    EXPECT_EQ (stepCount (44100.0, 0.13f), 5732);   // 0.13f widened: 5732.99...
+    EXPECT_EQ (stepCount (44100.0, 0.13f), 5732); // 0.13f widened: 5732.99...
     EXPECT_EQ (stepCount (44100.0, 0.13), 5733);
     EXPECT_EQ (stepCount (48000.0, 0.0005f), 24);
     EXPECT_EQ (stepCount (44100.0, 0.0005f), 22);
@@ -37,9 +37,18 @@ TEST (DspRamps, StepCountIsTheFloorOfRateTimesSecondsAndNeverNegative)
 
 TEST (DspRingRead, IndexBehindWrapsOnceAroundTheRing)
 {
-    struct Case { int position, distance, ringLength, expected; };
+    struct Case
+    {
+        int position, distance, ringLength, expected;
+    };
     const Case cases[] = {
-        { 5, 0, 10, 5 }, { 5, 3, 10, 2 }, { 5, 5, 10, 0 }, { 5, 6, 10, 9 }, { 0, 1, 10, 9 }, { 0, 10, 10, 0 }, { 9, 10, 10, 9 },
+        { 5, 0, 10, 5 },
+        { 5, 3, 10, 2 },
+        { 5, 5, 10, 0 },
+        { 5, 6, 10, 9 },
+        { 0, 1, 10, 9 },
+        { 0, 10, 10, 0 },
+        { 9, 10, 10, 9 },
     };
 
     for (const auto& c : cases)
@@ -56,9 +65,9 @@ TEST (DspRingRead, ReadBehindInterpolatesTowardsTheOlderSample)
 
     EXPECT_EQ (readRingBehind (ring, 8, writePos, 1, 0.0f), 7.0f);
     EXPECT_EQ (readRingBehind (ring, 8, writePos, 3, 0.0f), 5.0f);
-    EXPECT_EQ (readRingBehind (ring, 8, writePos, 3, 1.0f), 4.0f);      // wraps to the end
+    EXPECT_EQ (readRingBehind (ring, 8, writePos, 3, 1.0f), 4.0f); // wraps to the end
     EXPECT_EQ (readRingBehind (ring, 8, writePos, 2, 0.25f), 5.75f);
-    EXPECT_EQ (readRingBehind (ring, 8, writePos, 7, 1.0f), 0.0f);      // the oldest sample
+    EXPECT_EQ (readRingBehind (ring, 8, writePos, 7, 1.0f), 0.0f); // the oldest sample
 }
 
 TEST (LfoPhaseClock, TempoIsHeldToTenBpmAndSetsTheBeatLength)
@@ -68,9 +77,11 @@ TEST (LfoPhaseClock, TempoIsHeldToTenBpmAndSetsTheBeatLength)
     EXPECT_EQ (clock.bpm, 120.0f);
     EXPECT_EQ (clock.samplesPerBeat, 24000.0f);
 
-    struct Case { float bpm, expected; };
-    const Case cases[] = { { 140.0f, 140.0f }, { 10.0f, 10.0f }, { 5.0f, 10.0f }, { 0.0f, 10.0f }, { -60.0f, 10.0f },
-                           { std::numeric_limits<float>::quiet_NaN(), 10.0f } };
+    struct Case
+    {
+        float bpm, expected;
+    };
+    const Case cases[] = { { 140.0f, 140.0f }, { 10.0f, 10.0f }, { 5.0f, 10.0f }, { 0.0f, 10.0f }, { -60.0f, 10.0f }, { std::numeric_limits<float>::quiet_NaN(), 10.0f } };
 
     for (const auto& c : cases)
     {

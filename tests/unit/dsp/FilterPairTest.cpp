@@ -43,13 +43,18 @@ namespace
 
 TEST (FilterPair, RangesFollowTheSampleRateBelowTheirTop)
 {
-    struct Case { double fs; float hpBottom, hpTop, lpBottom, lpTop; float hpMax, lpMax; };
+    struct Case
+    {
+        double fs;
+        float hpBottom, hpTop, lpBottom, lpTop;
+        float hpMax, lpMax;
+    };
     const Case cases[] = {
-        { 44100.0, 20.0f, 18000.0f, 60.0f, 18000.0f, 18000.0f, 18000.0f },    // HP/LP node
+        { 44100.0, 20.0f, 18000.0f, 60.0f, 18000.0f, 18000.0f, 18000.0f }, // HP/LP node
         { 22050.0, 20.0f, 18000.0f, 60.0f, 18000.0f, 11025.0f, 11025.0f },
-        { 44100.0, 20.0f, 5000.0f, 100.0f, 20000.0f, 5000.0f, 20000.0f },     // lo-fi node's ranges
+        { 44100.0, 20.0f, 5000.0f, 100.0f, 20000.0f, 5000.0f, 20000.0f }, // lo-fi node's ranges
         { 32000.0, 20.0f, 5000.0f, 100.0f, 20000.0f, 5000.0f, 16000.0f },
-        { 100.0, 20.0f, 18000.0f, 60.0f, 18000.0f, 50.0f, 60.0f },            // never below the bottom
+        { 100.0, 20.0f, 18000.0f, 60.0f, 18000.0f, 50.0f, 60.0f }, // never below the bottom
     };
 
     for (const auto& c : cases)
@@ -64,7 +69,11 @@ TEST (FilterPair, RangesFollowTheSampleRateBelowTheirTop)
 
 TEST (FilterPair, LowpassOnlyRangesHoldTheLowpassTopToHalfTheSampleRateAndAtLeastItsBottom)
 {
-    struct Case { double fs; float lpMin, lpTop, expectedTop; };
+    struct Case
+    {
+        double fs;
+        float lpMin, lpTop, expectedTop;
+    };
     const Case cases[] = {
         { 48000.0, 300.0f, 17000.0f, 17000.0f },
         { 22050.0, 300.0f, 17000.0f, 11025.0f },
@@ -76,7 +85,7 @@ TEST (FilterPair, LowpassOnlyRangesHoldTheLowpassTopToHalfTheSampleRateAndAtLeas
         const auto r = FilterPair::Ranges::lowpassHeldToNyquist (c.fs, 50.0f, 1000.0f, c.lpMin, c.lpTop);
 
         EXPECT_EQ (r.highpassMin, 50.0f);
-        EXPECT_EQ (r.highpassMax, 1000.0f);   // the high-pass top is taken as given
+        EXPECT_EQ (r.highpassMax, 1000.0f); // the high-pass top is taken as given
         EXPECT_EQ (r.lowpassMin, c.lpMin);
         EXPECT_EQ (r.lowpassMax, c.expectedTop) << c.fs;
     }
@@ -93,7 +102,7 @@ TEST (FilterPair, PrepareMakesFreshFiltersAtTheRateAndRestAtTargetsSetsCutoffsUn
     EXPECT_EQ (pair.highpass.sampleRate, 32000.0f);
     EXPECT_EQ (pair.lowpass.sampleRate, 32000.0f);
     EXPECT_EQ (pair.lowpass.state[0], 0.0f);
-    EXPECT_EQ (pair.highpass.cutoff, 10.0f);   // a fresh filter's, until the first update
+    EXPECT_EQ (pair.highpass.cutoff, 10.0f); // a fresh filter's, until the first update
     const double t = std::tan (juce::MathConstants<double>::pi * 10.0 / 32000.0);
     EXPECT_NEAR (pair.highpass.G, t / (1.0 + t), 1e-7);
 
@@ -111,7 +120,7 @@ TEST (FilterPair, FirstUpdateSetsBothCutoffsWithinTheClampedPositions)
 {
     PreparedPair p (48000.0, FilterPair::Ranges::heldToNyquist (48000.0, 20.0f, 18000.0f, 60.0f, 18000.0f));
 
-    p.update (0.0f, 1.0f);   // the targets the smoothers already hold: no ramp
+    p.update (0.0f, 1.0f); // the targets the smoothers already hold: no ramp
 
     EXPECT_NEAR (p.pair.highpass.cutoff, cutoffAt (0.00001, 20.0, 18000.0), 20.0 * relTol);
     EXPECT_NEAR (p.pair.lowpass.cutoff, cutoffAt (0.999999, 60.0, 18000.0), 18000.0 * relTol);
@@ -121,7 +130,11 @@ TEST (FilterPair, FirstUpdateSetsBothCutoffsWithinTheClampedPositions)
 
 TEST (FilterPair, PositionChangeRampsOneStepPerBlockOverHalfAMillisecondOfSteps)
 {
-    struct Case { double fs; int steps; };
+    struct Case
+    {
+        double fs;
+        int steps;
+    };
     const Case cases[] = { { 44100.0, 22 }, { 48000.0, 24 }, { 96000.0, 48 } };
 
     for (const auto& c : cases)
@@ -137,9 +150,11 @@ TEST (FilterPair, PositionChangeRampsOneStepPerBlockOverHalfAMillisecondOfSteps)
             const double hpPos = 0.5 * k / c.steps;
             const double lpPos = 1.0 - 0.75 * k / c.steps;
             ASSERT_NEAR (p.pair.highpass.cutoff, cutoffAt (juce::jlimit (0.00001, 0.999999, hpPos), 20.0, 18000.0),
-                         cutoffAt (hpPos, 20.0, 18000.0) * 1.0e-4) << c.fs << " step " << k;
+                         cutoffAt (hpPos, 20.0, 18000.0) * 1.0e-4)
+                << c.fs << " step " << k;
             ASSERT_NEAR (p.pair.lowpass.cutoff, cutoffAt (juce::jlimit (0.00001, 0.999999, lpPos), 60.0, 18000.0),
-                         cutoffAt (lpPos, 60.0, 18000.0) * 1.0e-4) << c.fs << " step " << k;
+                         cutoffAt (lpPos, 60.0, 18000.0) * 1.0e-4)
+                << c.fs << " step " << k;
         }
 
         EXPECT_FALSE (p.pair.highpassPosition.isSmoothing());
@@ -235,7 +250,10 @@ TEST (FilterPair, ProcessIsTheFiltersStepsOneSampleAtATime)
     const juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
     const auto ranges = FilterPair::Ranges::heldToNyquist (spec.sampleRate, 20.0f, 5000.0f, 60.0f, 18000.0f);
 
-    const struct { float highpass, lowpass; } positions[] = { { 0.0f, 1.0f }, { 0.5f, 0.5f }, { 1.0f, 0.0f }, { 0.2f, 0.9f } };
+    const struct
+    {
+        float highpass, lowpass;
+    } positions[] = { { 0.0f, 1.0f }, { 0.5f, 0.5f }, { 1.0f, 0.0f }, { 0.2f, 0.9f } };
 
     for (const auto& p : positions)
         for (const int channels : { 2, 1 })

@@ -20,7 +20,11 @@ namespace
         return out;
     }
 
-    struct Echo { int whole; float fraction; };
+    struct Echo
+    {
+        int whole;
+        float fraction;
+    };
 
     // Whole and fractional delay of a time, as the line defines them: y = d x sr.
     Echo echoOf (float seconds, float sr)
@@ -32,7 +36,12 @@ namespace
 
 TEST (FxNodeFracDelayLine, ImpulseReturnsAfterWholeDelayAndSplitsByFraction)
 {
-    struct Case { double fs; int ring; float seconds; };
+    struct Case
+    {
+        double fs;
+        int ring;
+        float seconds;
+    };
     const Case cases[] = {
         { 44100.0, 44102, 100.25f / 44100.0f },
         { 44100.0, 4410, 0.01f },
@@ -53,8 +62,10 @@ TEST (FxNodeFracDelayLine, ImpulseReturnsAfterWholeDelayAndSplitsByFraction)
         for (int k = 0; k < (int) out.size(); ++k)
         {
             float expected = 0.0f;
-            if (k == impulseAt + e.whole)     expected = 1.0f - e.fraction;
-            if (k == impulseAt + e.whole + 1) expected = e.fraction;
+            if (k == impulseAt + e.whole)
+                expected = 1.0f - e.fraction;
+            if (k == impulseAt + e.whole + 1)
+                expected = e.fraction;
             ASSERT_NEAR (out[(size_t) k], expected, 1.0e-6f) << "step " << k;
         }
     }
@@ -130,7 +141,12 @@ TEST (FxNodeFracDelayLine, StretchesGiveTheSameReadsAndRingAsSingleSteps)
 {
     // Delays from one sample to the longest, rings small enough to wrap many times, stretches
     // as long as allowed and shorter ones; from a fresh line (first write beyond the ring).
-    struct Case { int ring; float delaySamples; int longestStretch; };
+    struct Case
+    {
+        int ring;
+        float delaySamples;
+        int longestStretch;
+    };
     const Case cases[] = { { 40, 1.0f, 64 }, { 40, 7.25f, 64 }, { 40, 39.0f, 64 }, { 53, 12.5f, 5 }, { 1000, 300.7f, 128 } };
     constexpr double fs = 1000.0;
 

@@ -72,61 +72,74 @@ namespace
             for (size_t k = 0; k < 4; ++k)
                 if (! (anyNaN && std::isnan (out[k]) && std::isnan (rule (xs[i + k], ys[i + k]))))
                     ASSERT_EQ (bits (out[k]), bits (rule (xs[i + k], ys[i + k])))
-                    << name << " (" << xs[i + k] << ", " << ys[i + k] << ")";
+                        << name << " (" << xs[i + k] << ", " << ys[i + k] << ")";
         }
     }
 }
 
 TEST (Lanes, EachOperationGivesItsScalarRuleOnEveryLane)
 {
-    expectLaneRule ("add", [] (F4 a, F4 b) { return a + b; }, [] (float x, float y) { return x + y; }, true);
-    expectLaneRule ("sub", [] (F4 a, F4 b) { return a - b; }, [] (float x, float y) { return x - y; }, true);
-    expectLaneRule ("mul", [] (F4 a, F4 b) { return a * b; }, [] (float x, float y) { return x * y; }, true);
-    expectLaneRule ("div", [] (F4 a, F4 b) { return a / b; }, [] (float x, float y) { return x / y; }, true);
+    expectLaneRule (
+        "add", [] (F4 a, F4 b) { return a + b; }, [] (float x, float y) { return x + y; }, true);
+    expectLaneRule (
+        "sub", [] (F4 a, F4 b) { return a - b; }, [] (float x, float y) { return x - y; }, true);
+    expectLaneRule (
+        "mul", [] (F4 a, F4 b) { return a * b; }, [] (float x, float y) { return x * y; }, true);
+    expectLaneRule (
+        "div", [] (F4 a, F4 b) { return a / b; }, [] (float x, float y) { return x / y; }, true);
     // The second operand where either is NaN, and for zeros of both signs.
-    expectLaneRule ("min", [] (F4 a, F4 b) { return min (a, b); }, [] (float x, float y) { return x < y ? x : y; });
-    expectLaneRule ("max", [] (F4 a, F4 b) { return max (a, b); }, [] (float x, float y) { return x > y ? x : y; });
-    expectLaneRule ("lessThan", [] (F4 a, F4 b) { return lessThan (a, b); }, [] (float x, float y) { return mask (x < y); });
-    expectLaneRule ("lessOrEqual", [] (F4 a, F4 b) { return lessOrEqual (a, b); }, [] (float x, float y) { return mask (x <= y); });
-    expectLaneRule ("greaterThan", [] (F4 a, F4 b) { return greaterThan (a, b); }, [] (float x, float y) { return mask (x > y); });
-    expectLaneRule ("greaterOrEqual", [] (F4 a, F4 b) { return greaterOrEqual (a, b); }, [] (float x, float y) { return mask (x >= y); });
-    expectLaneRule ("unordered", [] (F4 a, F4 b) { return unordered (a, b); },
-                    [] (float x, float y) { return mask (std::isnan (x) || std::isnan (y)); });
-    expectLaneRule ("select", [] (F4 a, F4 b) { return select (lessThan (a, b), a, b); },
-                    [] (float x, float y) { return x < y ? x : y; });
-    expectLaneRule ("absolute", [] (F4 a, F4) { return absolute (a); }, [] (float x, float) { return std::fabs (x); });
-    expectLaneRule ("negate", [] (F4 a, F4) { return negate (a); }, [] (float x, float) { return -x; });
+    expectLaneRule (
+        "min", [] (F4 a, F4 b) { return min (a, b); }, [] (float x, float y) { return x < y ? x : y; });
+    expectLaneRule (
+        "max", [] (F4 a, F4 b) { return max (a, b); }, [] (float x, float y) { return x > y ? x : y; });
+    expectLaneRule (
+        "lessThan", [] (F4 a, F4 b) { return lessThan (a, b); }, [] (float x, float y) { return mask (x < y); });
+    expectLaneRule (
+        "lessOrEqual", [] (F4 a, F4 b) { return lessOrEqual (a, b); }, [] (float x, float y) { return mask (x <= y); });
+    expectLaneRule (
+        "greaterThan", [] (F4 a, F4 b) { return greaterThan (a, b); }, [] (float x, float y) { return mask (x > y); });
+    expectLaneRule (
+        "greaterOrEqual", [] (F4 a, F4 b) { return greaterOrEqual (a, b); }, [] (float x, float y) { return mask (x >= y); });
+    expectLaneRule (
+        "unordered", [] (F4 a, F4 b) { return unordered (a, b); },
+        [] (float x, float y) { return mask (std::isnan (x) || std::isnan (y)); });
+    expectLaneRule (
+        "select", [] (F4 a, F4 b) { return select (lessThan (a, b), a, b); },
+        [] (float x, float y) { return x < y ? x : y; });
+    expectLaneRule (
+        "absolute", [] (F4 a, F4) { return absolute (a); }, [] (float x, float) { return std::fabs (x); });
+    expectLaneRule (
+        "negate", [] (F4 a, F4) { return negate (a); }, [] (float x, float) { return -x; });
 
     // The framework's clip: on lanes a NaN gives the upper limit; one by one it stays.
-    expectLaneRule ("clip", [] (F4 a, F4 b) { return clip (a, negate (absolute (b)), absolute (b)); },
-                    [] (float x, float y)
-                    {
-                        const float hi = std::fabs (y);
-                        const float m = x < hi ? x : hi;
-                        return m > -hi ? m : -hi;
-                    });
+    expectLaneRule (
+        "clip", [] (F4 a, F4 b) { return clip (a, negate (absolute (b)), absolute (b)); },
+        [] (float x, float y) {
+            const float hi = std::fabs (y);
+            const float m = x < hi ? x : hi;
+            return m > -hi ? m : -hi;
+        });
     EXPECT_TRUE (std::isnan (clip (std::numeric_limits<float>::quiet_NaN(), -1.0f, 1.0f)));
     EXPECT_EQ (clip (3.0f, -1.0f, 1.0f), 1.0f);
 
     // Truncation: INT32_MIN for a NaN or a value outside the int32 range, as the instruction gives.
-    expectLaneRule ("truncate", [] (F4 a, F4) { return toFloat (truncate (a)); },
-                    [] (float x, float)
-                    {
-                        return x > -2147483904.0f && x < 2147483648.0f ? (float) (std::int32_t) x : -2147483648.0f;
-                    });
+    expectLaneRule (
+        "truncate", [] (F4 a, F4) { return toFloat (truncate (a)); },
+        [] (float x, float) {
+            return x > -2147483904.0f && x < 2147483648.0f ? (float) (std::int32_t) x : -2147483648.0f;
+        });
 
-    expectLaneRule ("state flush",
-                    [] (F4 a, F4)
-                    {
-                        const StateFlush flush { Ints<4>::splat ((std::int32_t) StateFlush::kOffset),
-                                                 Ints<4>::splat ((std::int32_t) StateFlush::kLimit) };
-                        return flush (a);
-                    },
-                    [] (float x, float)
-                    {
-                        flushStateToZero (x);
-                        return x;
-                    });
+    expectLaneRule (
+        "state flush",
+        [] (F4 a, F4) {
+            const StateFlush flush { Ints<4>::splat ((std::int32_t) StateFlush::kOffset),
+                                     Ints<4>::splat ((std::int32_t) StateFlush::kLimit) };
+            return flush (a);
+        },
+        [] (float x, float) {
+            flushStateToZero (x);
+            return x;
+        });
 }
 
 TEST (Lanes, CurvesAndRoundingGiveTheScalarResultsOnFourAndEightLanes)
@@ -143,8 +156,7 @@ TEST (Lanes, CurvesAndRoundingGiveTheScalarResultsOnFourAndEightLanes)
     std::vector<float> sine (xs.size()), exponential (xs.size()), rounded (xs.size());
     for (const bool wide : { false, true })
     {
-        runWidest (wide, [&] (auto width)
-        {
+        runWidest (wide, [&] (auto width) {
             constexpr int W = decltype (width)::value;
             for (size_t i = 0; i < xs.size(); i += W)
             {
@@ -171,8 +183,7 @@ TEST (Lanes, CurvesAndRoundingGiveTheScalarResultsOnFourAndEightLanes)
 TEST (Lanes, PairsQuadsAndRearrangementsPlaceEveryLane)
 {
     const float p[8] = { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
-    const auto expectLanes = [] (F4 v, std::array<float, 4> expected, const char* what)
-    {
+    const auto expectLanes = [] (F4 v, std::array<float, 4> expected, const char* what) {
         float out[4];
         v.store (out);
         for (size_t k = 0; k < 4; ++k)
@@ -200,5 +211,5 @@ TEST (Lanes, PairsQuadsAndRearrangementsPlaceEveryLane)
     const auto places = Ints<4>::set (10, -3, 7, 2147483647) + Ints<4>::splat (1);
     EXPECT_EQ (places.first(), 11);
     EXPECT_EQ (lane<1> (places), -2);
-    EXPECT_EQ (lane<3> (places), std::numeric_limits<std::int32_t>::min());   // wraps as the instruction does
+    EXPECT_EQ (lane<3> (places), std::numeric_limits<std::int32_t>::min()); // wraps as the instruction does
 }

@@ -10,9 +10,16 @@ using namespace mbfx::dsp;
 
 TEST (DspMappings, MapLogRangeUsesTheFastExponential)
 {
-    struct Case { float x, expected; };
+    struct Case
+    {
+        float x, expected;
+    };
     const Case cases[] = {
-        { 0.0f, 0.030134f }, { 0.25f, 0.072105f }, { 0.5f, 0.173206f }, { 0.75f, 0.416179f }, { 1.0f, 1.0f },
+        { 0.0f, 0.030134f },
+        { 0.25f, 0.072105f },
+        { 0.5f, 0.173206f },
+        { 0.75f, 0.416179f },
+        { 1.0f, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -24,9 +31,16 @@ TEST (DspMappings, MapLogRangeUsesTheFastExponential)
 
 TEST (DspMappings, ExpCurveRunsFromZeroToJustBelowOne)
 {
-    struct Case { float x, expected; };
+    struct Case
+    {
+        float x, expected;
+    };
     const Case cases[] = {
-        { 0.0f, 0.0f }, { 0.25f, 0.058671f }, { 0.5f, 0.182744f }, { 0.75f, 0.445094f }, { 1.0f, 0.99896f },
+        { 0.0f, 0.0f },
+        { 0.25f, 0.058671f },
+        { 0.5f, 0.182744f },
+        { 0.75f, 0.445094f },
+        { 1.0f, 0.99896f },
     };
 
     for (const auto& c : cases)
@@ -35,7 +49,12 @@ TEST (DspMappings, ExpCurveRunsFromZeroToJustBelowOne)
 
 TEST (DspMappings, CurveFunctionsAtTheirLandmarks)
 {
-    struct Case { const char* curve; float (*fn) (float); float x, expected; };
+    struct Case
+    {
+        const char* curve;
+        float (*fn) (float);
+        float x, expected;
+    };
     const Case cases[] = {
         { "squared triangle", curveSquaredTriangle, 0.0f, 0.0f },
         { "squared triangle", curveSquaredTriangle, 0.25f, 0.25f },
@@ -86,7 +105,10 @@ TEST (DspMappings, TabulatedCurvesFollowTheirFunctions)
 
 TEST (DspMappings, RoundHalfUp)
 {
-    struct Case { float x, expected; };
+    struct Case
+    {
+        float x, expected;
+    };
     const Case cases[] = { { 0.5f, 1.0f }, { -0.5f, 0.0f }, { 1.49f, 1.0f }, { -1.5f, -1.0f }, { 2.5f, 3.0f }, { -2.51f, -3.0f } };
 
     for (const auto& c : cases)
@@ -105,11 +127,22 @@ TEST (DspMappings, PreciseLogRangeUsesTheTrueExponential)
 
 TEST (DspMappings, ChoiceIndexTruncatesHoldsAndRejectsNonFiniteValues)
 {
-    struct Case { float value; int expected; };
+    struct Case
+    {
+        float value;
+        int expected;
+    };
     const Case cases[] = {
-        { 0.0f, 0 }, { 3.0f, 3 }, { 3.9f, 3 }, { -0.5f, 0 }, { -2.7f, -2 }, { 22.0f, 22 },
-        { 5.0e9f, 1000000 }, { -5.0e9f, -1000000 },
-        { std::numeric_limits<float>::infinity(), 0 }, { -std::numeric_limits<float>::infinity(), 0 },
+        { 0.0f, 0 },
+        { 3.0f, 3 },
+        { 3.9f, 3 },
+        { -0.5f, 0 },
+        { -2.7f, -2 },
+        { 22.0f, 22 },
+        { 5.0e9f, 1000000 },
+        { -5.0e9f, -1000000 },
+        { std::numeric_limits<float>::infinity(), 0 },
+        { -std::numeric_limits<float>::infinity(), 0 },
         { std::numeric_limits<float>::quiet_NaN(), 0 },
     };
 

@@ -80,7 +80,8 @@ TEST (OnePoleTpt, LowpassSettlesOnDcAndHighpassRemovesIt)
     hp.setup ({ 48000.0, 4800, 2 });
 
     juce::AudioBuffer<float> low (2, 4800), high (2, 4800);
-    low.clear(); high.clear();
+    low.clear();
+    high.clear();
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 4800; ++i)
             low.setSample (ch, i, 1.0f), high.setSample (ch, i, 1.0f);
@@ -113,7 +114,11 @@ TEST (OnePoleTpt, ChannelsKeepTheirOwnStates)
 
 TEST (OnePoleTpt, StatesAreFlushedAt1e8AndWhenNotFinite)
 {
-    struct Case { float state; float expected; };
+    struct Case
+    {
+        float state;
+        float expected;
+    };
     const Case cases[] = {
         { 1.0e-8f, 0.0f },
         { -1.0e-8f, 0.0f },
@@ -147,7 +152,11 @@ TEST (OnePoleTpt, CutoffAtOrAboveNyquistIsHeldJustUnderIt)
     // a cutoff just under that, 0.48 fs, is used as given. The held filter stays stable: a
     // bilinear one-pole low-pass never lets more than twice its input's peak through.
     const double fs = 22050.0;
-    const struct { float cutoff; double used; } cases[] = {
+    const struct
+    {
+        float cutoff;
+        double used;
+    } cases[] = {
         { 16000.0f, measure::heldCutoffRatio * fs },
         { 11025.0f, measure::heldCutoffRatio * fs },
         { 11024.9f, measure::heldCutoffRatio * fs },
@@ -164,7 +173,7 @@ TEST (OnePoleTpt, CutoffAtOrAboveNyquistIsHeldJustUnderIt)
 
         auto b = nodetest::whiteNoise (2205);
         f.processLowpass (juce::dsp::AudioBlock<float> (b), 2205);
-        EXPECT_LE (measure::peak (b), 2.0f) << c.cutoff;   // unstable (G about 5.3 at 16 kHz) without the hold
+        EXPECT_LE (measure::peak (b), 2.0f) << c.cutoff; // unstable (G about 5.3 at 16 kHz) without the hold
     }
 
     // 20 kHz at 44.1 kHz (0.4535 fs) lies under the hold and is used as given.

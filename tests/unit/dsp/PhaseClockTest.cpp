@@ -31,11 +31,16 @@ namespace
 
 TEST (LfoPhaseClock, PrepareSetsRateRampPhaseAndBeatLength)
 {
-    struct Case { double rate; int steps; float samplesPerBeat; };
+    struct Case
+    {
+        double rate;
+        int steps;
+        float samplesPerBeat;
+    };
     const Case cases[] = {
-        { 44100.0, 440, 22050.0f },     // floor (44100 x 0.01f): the float constant widens first
+        { 44100.0, 440, 22050.0f }, // floor (44100 x 0.01f): the float constant widens first
         { 48000.0, 479, 24000.0f },
-        { 500.0, 9, 500.0f },           // runs at 1000 Hz
+        { 500.0, 9, 500.0f }, // runs at 1000 Hz
     };
 
     for (const auto& c : cases)
@@ -204,14 +209,17 @@ TEST (LfoPhaseClock, RateThatIsNotANumberStopsTheClockInsteadOfPoisoningIt)
 // unit range and beyond it, offsets near 1 and steps near 1 included.
 TEST (LfoPhaseClock, SteadyPhasesAreTheWrappedRunningSumToTheBit)
 {
-    struct Case { float start, hz, offset, stereo; };
+    struct Case
+    {
+        float start, hz, offset, stereo;
+    };
     const Case cases[] = {
         { 0.0f, 3.7f, 0.0f, 0.0f },
         { 0.999f, 301.0f, 0.0f, 0.45f },
         { 1.0f, 47.0f, 0.9999f, 0.0f },
         { 0.3f, 900.0f, 0.75f, 0.5f },
-        { 0.25f, 999.9f, 0.5f, 0.9f },      // a step just below 1 at 1000 Hz
-        { 2.5f, 10.0f, 0.0f, 0.3f },        // a start beyond the unit range
+        { 0.25f, 999.9f, 0.5f, 0.9f }, // a step just below 1 at 1000 Hz
+        { 2.5f, 10.0f, 0.0f, 0.3f },   // a start beyond the unit range
         { -0.25f, 10.0f, 0.2f, 0.0f },
     };
 
@@ -253,15 +261,19 @@ TEST (LfoPhaseClock, SteadyPhasesAreTheWrappedRunningSumToTheBit)
 TEST (LfoPhaseClock, UnitRangePromiseHoldsForWhatRenderWrites)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case { float start, hz, offset, stereo; bool ramp, inRange; };
+    struct Case
+    {
+        float start, hz, offset, stereo;
+        bool ramp, inRange;
+    };
     const Case cases[] = {
         { 0.0f, 20.0f, 0.0f, 0.0f, false, true },
         { 1.0f, 999.0f, 0.9999f, 0.45f, false, true },
-        { nan, 5.0f, 0.0f, 0.0f, false, true },         // render starts such a phase at 0
-        { 0.5f, 20.0f, 0.0f, 0.0f, true, false },       // a ramping rate
+        { nan, 5.0f, 0.0f, 0.0f, false, true },   // render starts such a phase at 0
+        { 0.5f, 20.0f, 0.0f, 0.0f, true, false }, // a ramping rate
         { 1.5f, 20.0f, 0.0f, 0.0f, false, false },
         { -0.1f, 20.0f, 0.0f, 0.0f, false, false },
-        { 0.5f, 1000.0f, 0.0f, 0.0f, false, false },    // a step of a whole cycle
+        { 0.5f, 1000.0f, 0.0f, 0.0f, false, false }, // a step of a whole cycle
         { 0.5f, -20.0f, 0.0f, 0.0f, false, false },
         { 0.5f, nan, 0.0f, 0.0f, false, false },
         { 0.5f, 20.0f, 1.0f, 0.0f, false, false },
@@ -306,11 +318,15 @@ TEST (LfoPhaseClock, AdvanceEndsWhereRenderEnds)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    struct Case { float start, hz; int n; };
+    struct Case
+    {
+        float start, hz;
+        int n;
+    };
     const Case cases[] = {
         { 0.0f, 0.44721f, 32 },
-        { 0.99f, 20.0f, 480 },          // wraps
-        { 0.7f, 900.0f, 61 },           // sums far past 2
+        { 0.99f, 20.0f, 480 }, // wraps
+        { 0.7f, 900.0f, 61 },  // sums far past 2
         { 1.0f, 0.0f, 5 },
         { -0.25f, 10.0f, 16 },
         { 2.5f, 10.0f, 16 },
@@ -318,7 +334,7 @@ TEST (LfoPhaseClock, AdvanceEndsWhereRenderEnds)
         { inf, 5.0f, 16 },
         { 0.4f, nan, 16 },
         { 0.4f, inf, 16 },
-        { 0.4f, 3.0e38f, 64 },          // a step of far more cycles than a float counts exactly
+        { 0.4f, 3.0e38f, 64 }, // a step of far more cycles than a float counts exactly
     };
 
     for (const auto& c : cases)

@@ -14,8 +14,10 @@ TEST (SlewFollower, RisesFastAndFallsSlowly)
     f.fallCoefficient = 0.001f;
 
     juce::AudioBuffer<float> b (1, 44);
-    for (int i = 0; i < 22; ++i) b.setSample (0, i, 1.0f);
-    for (int i = 22; i < 44; ++i) b.setSample (0, i, 0.0f);
+    for (int i = 0; i < 22; ++i)
+        b.setSample (0, i, 1.0f);
+    for (int i = 22; i < 44; ++i)
+        b.setSample (0, i, 0.0f);
 
     f.process (juce::dsp::AudioBlock<float> (b), 44);
 
@@ -45,17 +47,23 @@ TEST (SlewFollower, ChannelsFollowSeparatelyAndOnlyTwoAreServed)
     EXPECT_FLOAT_EQ (b.getSample (0, 0), 0.5f);
     EXPECT_FLOAT_EQ (b.getSample (1, 0), -0.5f);
     EXPECT_FLOAT_EQ (b.getSample (0, 1), 0.25f);
-    EXPECT_EQ (b.getSample (2, 0), 1.0f);        // a third channel is left alone
+    EXPECT_EQ (b.getSample (2, 0), 1.0f); // a third channel is left alone
     EXPECT_FLOAT_EQ (f.state[0], 0.25f);
     EXPECT_FLOAT_EQ (f.state[1], -0.25f);
 }
 
 TEST (SlewFollower, StatesAreFlushedAfterTheBlock)
 {
-    struct Case { float state; float expected; };
+    struct Case
+    {
+        float state;
+        float expected;
+    };
     const Case cases[] = {
-        { 1.0e-8f, 0.0f }, { 1.1e-8f, 1.1e-8f },
-        { std::numeric_limits<float>::quiet_NaN(), 0.0f }, { std::numeric_limits<float>::infinity(), 0.0f },
+        { 1.0e-8f, 0.0f },
+        { 1.1e-8f, 1.1e-8f },
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        { std::numeric_limits<float>::infinity(), 0.0f },
     };
 
     for (const auto& c : cases)

@@ -17,7 +17,7 @@ namespace
     {
         const double a = std::abs (v);
         return (0.99949944 * v * v * v * a + 1.25088608 * v * a + 0.46657485 * v)
-             / (v * v * v * v + 1.0759393 * v * v + a + 0.48728478);
+               / (v * v * v * v + 1.0759393 * v * v + a + 0.48728478);
     }
 }
 
@@ -87,8 +87,7 @@ TEST (FxNodeTanhApprox, FourLaneFormGivesEachLaneTheScalarResultToTheBit)
     while (inputs.size() % 8 != 0)
         inputs.push_back (0.5f);
 
-    const auto bits = [] (float f)
-    {
+    const auto bits = [] (float f) {
         std::uint32_t b;
         std::memcpy (&b, &f, sizeof b);
         return b;
@@ -98,8 +97,7 @@ TEST (FxNodeTanhApprox, FourLaneFormGivesEachLaneTheScalarResultToTheBit)
     std::vector<float> out (inputs.size());
     for (const bool wide : { false, true })
     {
-        lanes::runWidest (wide, [&] (auto width)
-        {
+        lanes::runWidest (wide, [&] (auto width) {
             constexpr int W = decltype (width)::value;
             for (size_t i = 0; i < inputs.size(); i += W)
                 tanhApprox (lanes::Lanes<W>::load (inputs.data() + i)).store (out.data() + i);

@@ -77,12 +77,15 @@ TEST (BandEngine, InputAndOutputGainsFollowTheDecibelLaw)
 
 TEST (BandEngine, WidthMatrix)
 {
-    struct Case { float width, left, right; };
+    struct Case
+    {
+        float width, left, right;
+    };
     const float l = 0.8f, r = 0.3f;
     const Case cases[] = {
-        { 0.0f, (l + r) / 2, (l + r) / 2 },    // mono
-        { 1.0f, l - r / 3, r - l / 3 },        // widest
-        { 0.75f, 0, 0 },                       // w = 1.5: m = 0.4, side 0.6
+        { 0.0f, (l + r) / 2, (l + r) / 2 }, // mono
+        { 1.0f, l - r / 3, r - l / 3 },     // widest
+        { 0.75f, 0, 0 },                    // w = 1.5: m = 0.4, side 0.6
     };
 
     for (const auto& c : cases)
@@ -113,7 +116,10 @@ TEST (BandEngine, WidthMatrix)
 
 TEST (BandEngine, PanLaw)
 {
-    struct Case { float pan, left, right; };
+    struct Case
+    {
+        float pan, left, right;
+    };
     const Case cases[] = { { 0.5f, 1, 1 }, { 0.25f, 1, 0.5f }, { 0.0f, 1, 0 }, { 0.75f, 0.5f, 1 }, { 1.0f, 0, 1 } };
     for (const auto& c : cases)
     {
@@ -150,8 +156,7 @@ TEST (BandEngine, BypassReturnsTheBandInputThroughTheMuteGainOnly)
 {
     // The unit is on (type 0 scales by about 1.0095) and the band gains and pan are set; bypass
     // discards all of them.
-    BandRig rig ({ { "low_bandctrl_in", 0.9f }, { "low_bandctrl_pan", 0.1f }, { "low_bandctrl_wid", 0.0f },
-                   { "low_bandctrl_byp", 1.0f } }, true);
+    BandRig rig ({ { "low_bandctrl_in", 0.9f }, { "low_bandctrl_pan", 0.1f }, { "low_bandctrl_wid", 0.0f }, { "low_bandctrl_byp", 1.0f } }, true);
     rig.settle (100);
     auto out = rig.run (0.8f, 0.3f);
     for (int i = 0; i < 64; ++i)
@@ -230,8 +235,7 @@ TEST (BandEngine, AControlChangedOnAnyThreadBetweenBlocksShapesTheNextBlock)
         changed.settle();
         untouched.settle();
 
-        auto changeOnAnotherThread = [&] (float value)
-        {
+        auto changeOnAnotherThread = [&] (float value) {
             std::thread writer ([&] { changed.band->parameterChanged (c.id, value); });
             writer.join();
         };

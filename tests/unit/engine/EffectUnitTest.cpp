@@ -15,8 +15,8 @@ namespace
     // let these tests watch the type-change mechanics whatever nodes the factory offers.
     constexpr int passA = 23, passB = 24;
 
-    const float halfMix = 2.0f * std::pow (0.5f, 0.7f);          // dry + wet gain at mix 0.5
-    const float typeZeroGain = halfMix * 0.82f;                  // about 1.0095
+    const float halfMix = 2.0f * std::pow (0.5f, 0.7f); // dry + wet gain at mix 0.5
+    const float typeZeroGain = halfMix * 0.82f;         // about 1.0095
 
     int fadeSteps (double rate) { return (int) std::floor (rate * (double) 0.13f); }
 
@@ -81,8 +81,7 @@ namespace
         {
             return testing_support::waitUntil (
                 [&] { return unit->isReady() && unit->getBuiltType() == type && unit->getFadeGain() == 1.0f; },
-                [&]
-                {
+                [&] {
                     block();
                     if (! unit->isReady())
                         testing_support::pumpMessages (1);
@@ -140,7 +139,7 @@ TEST (FxUnitEngine, OnOffCrossfadeOverOneMillisecond)
     auto third = rig.block();
     EXPECT_LT (first[0], typeZeroGain);
     EXPECT_GT (first[0], 0.82f);
-    EXPECT_NEAR (second[11], 0.82f, 1.0e-6f);    // the 44th sample ends the crossfade
+    EXPECT_NEAR (second[11], 0.82f, 1.0e-6f); // the 44th sample ends the crossfade
     EXPECT_NEAR (second[31], 0.82f, 1.0e-6f);
     for (float v : third)
         ASSERT_EQ (v, 1.0f);
@@ -276,7 +275,7 @@ TEST (FxUnitEngine, ChangesWhileWaitingOrFadingInEndWithTheLatestType)
         UnitRig rig (128);
         rig.settle();
         rig.requestTypeUntilHandedOver (passA);
-        rig.unit->timerCallback (EffectUnit::rebuildTimerId);   // the rebuild, without the ready timer
+        rig.unit->timerCallback (EffectUnit::rebuildTimerId); // the rebuild, without the ready timer
         ASSERT_EQ (rig.unit->getBuiltType(), passA);
         ASSERT_FALSE (rig.unit->isReady());
         rig.set ("low_unit1_fxtype", (float) passB);
@@ -409,9 +408,9 @@ TEST (FxUnitEngine, ModulationLanesSumTheRenderedSourcesAndClip)
     sources.clear();
     for (int i = 0; i < 64; ++i)
     {
-        sources.setSample (0, i, 0.7f * (float) i / 63.0f);   // LFO 1
-        sources.setSample (1, i, 0.9f);                       // LFO 2: not rendered, never read
-        sources.setSample (4, i, 0.8f);                       // envelope follower 1
+        sources.setSample (0, i, 0.7f * (float) i / 63.0f); // LFO 1
+        sources.setSample (1, i, 0.9f);                     // LFO 2: not rendered, never read
+        sources.setSample (4, i, 0.8f);                     // envelope follower 1
     }
     rig.unit->modulationSource = juce::dsp::AudioBlock<float> (sources);
 
@@ -421,13 +420,20 @@ TEST (FxUnitEngine, ModulationLanesSumTheRenderedSourcesAndClip)
 
     // Lane 1: LFO 1 and LFO 2 at depth 1 -> LFO 1 alone. Lane 2: LFO 1 at -1 plus the follower
     // at 1. Lane 3: LFO 1 and the follower at depth 1 -> clipped to 1. Lane 4: slot 2 only.
-    rig.set ("low_unit1_moddep11", 1.0f); rig.set ("low_unit1_modsrc11", 1.0f);
-    rig.set ("low_unit1_moddep12", 1.0f); rig.set ("low_unit1_modsrc12", 2.0f);
-    rig.set ("low_unit1_moddep21", 0.0f); rig.set ("low_unit1_modsrc21", 1.0f);
-    rig.set ("low_unit1_moddep22", 1.0f); rig.set ("low_unit1_modsrc22", 5.0f);
-    rig.set ("low_unit1_moddep31", 1.0f); rig.set ("low_unit1_modsrc31", 1.0f);
-    rig.set ("low_unit1_moddep32", 1.0f); rig.set ("low_unit1_modsrc32", 5.0f);
-    rig.set ("low_unit1_moddep42", 0.75f); rig.set ("low_unit1_modsrc42", 5.0f);
+    rig.set ("low_unit1_moddep11", 1.0f);
+    rig.set ("low_unit1_modsrc11", 1.0f);
+    rig.set ("low_unit1_moddep12", 1.0f);
+    rig.set ("low_unit1_modsrc12", 2.0f);
+    rig.set ("low_unit1_moddep21", 0.0f);
+    rig.set ("low_unit1_modsrc21", 1.0f);
+    rig.set ("low_unit1_moddep22", 1.0f);
+    rig.set ("low_unit1_modsrc22", 5.0f);
+    rig.set ("low_unit1_moddep31", 1.0f);
+    rig.set ("low_unit1_modsrc31", 1.0f);
+    rig.set ("low_unit1_moddep32", 1.0f);
+    rig.set ("low_unit1_modsrc32", 5.0f);
+    rig.set ("low_unit1_moddep42", 0.75f);
+    rig.set ("low_unit1_modsrc42", 5.0f);
     rig.block();
 
     const auto& lanes = rig.unit->getLanes();
@@ -515,8 +521,7 @@ TEST (FxUnitEngine, ConcurrentTypeChangesNeverStallTheUnit)
 
     std::atomic<bool> stop { false };
     std::atomic<bool> bad { false };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         auto io = constant (64);
         while (! stop.load())
         {

@@ -14,7 +14,11 @@ namespace engine_test
     // Pass-through node that records how the unit drives it.
     struct ProbeNode : public mbfx::nodes::EffectNode
     {
-        void prepare (const juce::dsp::ProcessSpec& s) override { spec = s; ++prepares; }
+        void prepare (const juce::dsp::ProcessSpec& s) override
+        {
+            spec = s;
+            ++prepares;
+        }
         void reset() override { ++resets; }
         void process (juce::dsp::ProcessContextReplacing<float>&, const juce::dsp::AudioBlock<float>& lanes,
                       const mbfx::nodes::FxNodeParams& p, const bool active[5], int numSamples) override

@@ -9,7 +9,7 @@ using namespace mbfx::engine;
 
 namespace
 {
-    const float thresholdGain = std::pow (10.0f, -0.005f);   // -0.1 dB
+    const float thresholdGain = std::pow (10.0f, -0.005f); // -0.1 dB
 
     // The limiter as the main engine configures it; `settle` restarts it at the threshold, as
     // every reset after the first prepare does.
@@ -38,12 +38,18 @@ namespace
 
 TEST (Limiter, LookAheadCoefficientsAndThreshold)
 {
-    struct Case { double sampleRate; int lookAhead; float attack; float release; };
+    struct Case
+    {
+        double sampleRate;
+        int lookAhead;
+        float attack;
+        float release;
+    };
     for (const auto c : { Case { 44100.0, 44, 0.90084f, 0.98961f }, Case { 48000.0, 48, 0.90852f, 0.99045f },
                           Case { 96000.0, 96, -1.0f, -1.0f }, Case { 22050.0, 22, -1.0f, -1.0f } })
     {
         LookAheadLimiter limiter;
-        EXPECT_EQ (limiter.getLookAhead(), 1);   // 1 ms at the construction rate of 1 kHz
+        EXPECT_EQ (limiter.getLookAhead(), 1); // 1 ms at the construction rate of 1 kHz
         configure (limiter, c.sampleRate, 512);
         EXPECT_EQ (limiter.getLookAhead(), c.lookAhead) << c.sampleRate;
         if (c.attack > 0.0f)

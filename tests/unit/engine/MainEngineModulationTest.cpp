@@ -26,9 +26,7 @@ namespace
     struct ModRig : public MainEngineRig<>
     {
         explicit ModRig (double rate = 44100.0, int block = 256)
-            : MainEngineRig (rate, block, {
-                  { "lfo_unit1_rate", 0.5f }, { "lfo_unit1_offst", 0.5f }, { "lfo_unit1_wid", 1.0f },
-                  { "env_unit1_lp", 1.0f }, { "env_unit1_atk", 0.5f }, { "env_unit1_rel", 0.5f }, { "env_unit1_amp", 1.0f } })
+            : MainEngineRig (rate, block, { { "lfo_unit1_rate", 0.5f }, { "lfo_unit1_offst", 0.5f }, { "lfo_unit1_wid", 1.0f }, { "env_unit1_lp", 1.0f }, { "env_unit1_atk", 0.5f }, { "env_unit1_rel", 0.5f }, { "env_unit1_amp", 1.0f } })
         {
         }
 
@@ -68,13 +66,13 @@ TEST (MainEngineModulation, ParametersReachLfoOneAndFollowerOneOnly)
 TEST (MainEngineModulation, LfoAndFollowerRenderTheirChannels)
 {
     ModRig rig;
-    rig.view.setCaptureEnabled (true);   // the view shows selection 0, LFO 1: it has a reader
+    rig.view.setCaptureEnabled (true); // the view shows selection 0, LFO 1: it has a reader
     auto& buffer = rig.engine->getModSourceBuffer().buffer;
     for (int ch = 0; ch < ModSourceBuffer::numChannels; ++ch)
         EXPECT_EQ (buffer.getMagnitude (ch, 0, buffer.getNumSamples()), 0.0f) << "channel " << ch << " before the first block";
 
-    rig.engine->parameterChanged ("lfo_unit1_wave", 3.0f);   // "Up": the phase itself
-    rig.engine->parameterChanged ("lfo_unit1_rate", 1.0f);   // 20 Hz
+    rig.engine->parameterChanged ("lfo_unit1_wave", 3.0f); // "Up": the phase itself
+    rig.engine->parameterChanged ("lfo_unit1_rate", 1.0f); // 20 Hz
     for (int b = 0; b < 20; ++b)
         rig.runSine (b);
 
@@ -110,11 +108,10 @@ TEST (MainEngineModulation, AnUnreadLfoKeepsItsClockAndIsTheSameOnceReadAgain)
     for (const auto& c : cases)
     {
         ModRig readAllAlong, readLater;
-        auto startReading = [&c] (ModRig& rig)
-        {
+        auto startReading = [&c] (ModRig& rig) {
             if (c.readThroughAnAssignment)
             {
-                auto& record = rig.records[0];   // the low band's unit 1, lane 1, slot 1
+                auto& record = rig.records[0]; // the low band's unit 1, lane 1, slot 1
                 record.source[0] = 1;
                 record.depth[0] = 0.5f;
                 record.enabled[0] = true;
@@ -132,8 +129,7 @@ TEST (MainEngineModulation, AnUnreadLfoKeepsItsClockAndIsTheSameOnceReadAgain)
             // The changes come from another thread between two blocks, as a host's may.
             if (b == changeBlock)
             {
-                std::thread writer ([&]
-                {
+                std::thread writer ([&] {
                     for (auto* rig : { &readAllAlong, &readLater })
                         for (const auto& [id, value] : c.changesWhileUnread)
                             rig->engine->parameterChanged (id, value);
@@ -240,7 +236,11 @@ TEST (MainEngineModulation, ANewSampleRateMarksTheLatencyAgain)
 // modulation channel, counted across blocks (here 200 samples long), and hands 16 over at once.
 TEST (MainEngineModulation, SignalViewKeepsEvery128thSampleOfTheSelectedChannel)
 {
-    struct Case { float window; int channel; };
+    struct Case
+    {
+        float window;
+        int channel;
+    };
     for (const auto& c : { Case { 0.0f, 0 }, Case { 4.0f, 4 }, Case { 2.0f, 2 } })
     {
         ModRig rig (44100.0, 200);
@@ -281,13 +281,12 @@ TEST (MainEngineModulation, AnAssignmentChangedOnAnyThreadBetweenBlocksActsInThe
 {
     using Ids = mbfx::core::ParameterIds;
     ModRig rig;
-    auto& record = rig.records[0];   // the low band's unit 1
+    auto& record = rig.records[0]; // the low band's unit 1
     record.buildParameterIds (0, 0);
     const auto* unit = rig.engine->getBandEngine (0)->getUnit (0);
     rig.engine->parameterChanged ("lfo_unit1_rate", 1.0f);
 
-    auto changeOnAnotherThread = [&record] (const juce::String& id, float value)
-    {
+    auto changeOnAnotherThread = [&record] (const juce::String& id, float value) {
         std::thread writer ([&] { record.parameterChanged (id, value); });
         writer.join();
     };
@@ -338,17 +337,21 @@ TEST (MainEngineModulation, ASlotSwitchedOnActsInTheBlockItIsSwitchedOnIn)
         std::function<void()> during;
     };
 
-    enum class When { beforeTheBlock, afterTheBlockBegan };
+    enum class When
+    {
+        beforeTheBlock,
+        afterTheBlockBegan
+    };
     for (const auto when : { When::beforeTheBlock, When::afterTheBlockBegan })
     {
         const auto name = when == When::beforeTheBlock ? "before the block" : "after the block began";
         ModRig tested, reference;
-        reference.view.setCaptureEnabled (true);   // selection 0: LFO 1 read every block
+        reference.view.setCaptureEnabled (true); // selection 0: LFO 1 read every block
         HookNode* hooks[2] {};
         int r = 0;
         for (auto* rig : { &tested, &reference })
         {
-            rig->records[5].buildParameterIds (1, 0);   // the mid band's unit 1
+            rig->records[5].buildParameterIds (1, 0); // the mid band's unit 1
             rig->engine->parameterChanged ("lfo_unit1_rate", 0.8f);
             auto hook = std::make_unique<HookNode>();
             hooks[r++] = hook.get();
@@ -367,8 +370,7 @@ TEST (MainEngineModulation, ASlotSwitchedOnActsInTheBlockItIsSwitchedOnIn)
         for (auto* rig : { &tested, &reference })
         {
             auto& record = rig->records[5];
-            auto switchOn = [&record]
-            {
+            auto switchOn = [&record] {
                 record.parameterChanged (Ids::modSource (1, 0, 2, 1), 1.0f);
                 record.parameterChanged (Ids::modDepth (1, 0, 2, 1), 1.0f);
             };

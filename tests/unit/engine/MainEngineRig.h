@@ -10,7 +10,7 @@ namespace engine_test
     // A main engine with its six band meters, a signal view of type View and fifteen
     // assignment records, prepared for stereo blocks; `settings` (parameter ID, plain value)
     // reach the engine before the prepare.
-    template <typename View = mbfx::gui::SignalView>
+    template<typename View = mbfx::gui::SignalView>
     struct MainEngineRig
     {
         using Settings = std::initializer_list<std::pair<const char*, float>>;
@@ -21,7 +21,7 @@ namespace engine_test
             for (int i = 0; i < 15; ++i)
                 recs[i] = &records[i];
             engine = std::make_unique<mbfx::engine::MainEngine> (&meters[0], &meters[1], &meters[2], &meters[3],
-                                                             &meters[4], &meters[5], &view, recs);
+                                                                 &meters[4], &meters[5], &view, recs);
             for (auto [id, v] : settings)
                 engine->parameterChanged (id, v);
             engine->prepare (makeSpec (rate, block));

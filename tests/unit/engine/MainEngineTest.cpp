@@ -17,7 +17,12 @@ namespace
             SignalView::pushSamples (samples, count);
         }
 
-        struct Push { bool hasData; int count; float first; };
+        struct Push
+        {
+            bool hasData;
+            int count;
+            float first;
+        };
         std::vector<Push> pushes;
     };
 
@@ -54,7 +59,10 @@ namespace
 
 TEST (MainEngine, CrossoverParametersMapLogarithmically)
 {
-    struct Case { float plain, lowMid, midHigh; };
+    struct Case
+    {
+        float plain, lowMid, midHigh;
+    };
     const Case cases[] = { { 0.0f, 50.0f, 1400.0f }, { 0.5f, 254.95f, 4427.19f }, { 1.0f, 1300.0f, 14000.0f } };
     for (const auto& c : cases)
     {
@@ -75,7 +83,11 @@ TEST (MainEngine, CrossoverParametersMapLogarithmically)
 
 TEST (MainEngine, MasterGainAndPanLaws)
 {
-    struct Case { const char* id; float plain, left, right; };
+    struct Case
+    {
+        const char* id;
+        float plain, left, right;
+    };
     const float plus8dB = std::pow (10.0f, 8.0f / 20.0f);
     const Case cases[] = {
         { "master_bandctrl_out", 0.75f, plus8dB, plus8dB },
@@ -131,8 +143,7 @@ TEST (MainEngine, TempoIsHandedToEveryUnitOncePerChange)
     FakePlayHead playHead;
     rig.engine->setPlayHead (&playHead);
 
-    auto forEachUnit = [&] (const std::function<void (EffectUnit&)>& f)
-    {
+    auto forEachUnit = [&] (const std::function<void (EffectUnit&)>& f) {
         for (int b = 0; b < 3; ++b)
             for (int u = 0; u < 5; ++u)
                 f (*rig.engine->getBandEngine (b)->getUnit (u));
@@ -271,8 +282,7 @@ TEST (MainEngine, BandMetersReceiveTheBandSignals)
     EngineRig rig;
     for (int b = 0; b < 40; ++b)
         rig.runSine (b);
-    ASSERT_TRUE (pumpUntil ([&]
-    {
+    ASSERT_TRUE (pumpUntil ([&] {
         for (int k = 0; k < 6; ++k)
             if (rig.meters[k].getValidCount() != 256)
                 return false;
@@ -320,8 +330,7 @@ TEST (MainEngine, AChangeOnAnyThreadBetweenBlocksAtRestShapesTheNextBlock)
         const char* what;
         std::function<void (EngineRig&)> change;
     };
-    const auto setParameter = [] (juce::String id, float value)
-    {
+    const auto setParameter = [] (juce::String id, float value) {
         return [id, value] (EngineRig& rig) { rig.engine->parameterChanged (id, value); };
     };
     const Case cases[] = {
@@ -335,13 +344,12 @@ TEST (MainEngine, AChangeOnAnyThreadBetweenBlocksAtRestShapesTheNextBlock)
         { "unit mix", setParameter ("high_unit1_slider", 0.9f) },
         { "unit switched off", setParameter ("mid_unit1_onoff", 0.0f) },
         { "unit type", setParameter ("low_unit1_fxtype", 5.0f) },
-        { "assignment on the mix lane", [] (EngineRig& rig)
-          {
-              auto& record = rig.records[10];   // the high band's unit 1
-              record.buildParameterIds (2, 0);
-              record.parameterChanged (Ids::modSource (2, 0, 5, 1), 5.0f);   // envelope follower 1
-              record.parameterChanged (Ids::modDepth (2, 0, 5, 1), 1.0f);
-          } },
+        { "assignment on the mix lane", [] (EngineRig& rig) {
+             auto& record = rig.records[10]; // the high band's unit 1
+             record.buildParameterIds (2, 0);
+             record.parameterChanged (Ids::modSource (2, 0, 5, 1), 5.0f); // envelope follower 1
+             record.parameterChanged (Ids::modDepth (2, 0, 5, 1), 1.0f);
+         } },
     };
 
     for (const auto& c : cases)
@@ -422,8 +430,7 @@ TEST (MainEngine, BandMetersAtRestShowTheBandsThatMakeTheSum)
             ASSERT_EQ (io.getSample (ch, i), sum) << "channel " << ch << ", sample " << i;
         }
     // Each band carries its own part: the low band the 97 Hz left, the high band the 6.1 kHz right.
-    const auto peak = [] (const std::vector<float>& v)
-    {
+    const auto peak = [] (const std::vector<float>& v) {
         float m = 0.0f;
         for (float x : v)
             m = juce::jmax (m, std::abs (x));
@@ -462,8 +469,7 @@ TEST (MainEngine, RestingPassMatchesTheBandsOwnPath)
                 const auto expected = touched.runSine (b, 0.5f, 0.7f, 1000.0);
                 const auto got = resting.runSine (b, 0.5f, 0.7f, 1000.0);
                 for (int ch = 0; ch < 2; ++ch)
-                    same = same && std::memcmp (got.getReadPointer (ch), expected.getReadPointer (ch),
-                                                sizeof (float) * (size_t) blockSize) == 0;
+                    same = same && std::memcmp (got.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) blockSize) == 0;
             }
             EXPECT_TRUE (same) << rate << " Hz, blocks of " << blockSize << ", differs from block " << b - 1;
         }

@@ -10,7 +10,11 @@ namespace
     // Keeps the first sample and the length of every block pushed to it.
     struct RecordingSink : public mbfx::core::SampleSink
     {
-        struct Push { float first; int length; };
+        struct Push
+        {
+            float first;
+            int length;
+        };
 
         void pushSamples (const float* samples, int numSamples) override
         {
@@ -37,7 +41,11 @@ namespace
 
 TEST (MeterCapture, EachMeterShowsItsChannelAndAMonoBandFeedsBothMetersOfItsPair)
 {
-    struct Case { int channels; float expectedFirst[6]; };
+    struct Case
+    {
+        int channels;
+        float expectedFirst[6];
+    };
     const Case cases[] = {
         { 6, { 1, 2, 3, 4, 5, 6 } },
         { 3, { 1, 1, 2, 2, 3, 3 } },

@@ -71,17 +71,18 @@ TEST (ModulationAllocation, ProcessingAllocatesNothing)
         auto side = signals::sine (512, 90.0, 48000.0, 0.5f, 1);
         juce::dsp::AudioBlock<float> mainBlock (main), sideBlock (side);
 
-        EXPECT_EQ (countAllocations ([&]
-        {
-            if (block % 2 == 1)
-                lfo.setTempo (100.0f + (float) block);
-            lfo.process (lfoOut, (float) block, block % 4 < 2, 512);
-            env.process (envOut, mainBlock, sideBlock, 0.0f, false, 512);
-            macro.process (modBlock, 0.0f, false, 512);
-            limiter.process (juce::dsp::ProcessContextReplacing<float> (mainBlock), 512);
-            eq.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
-            if (block % 16 == 15)
-                limiter.reset();
-        }), 0) << "block " << block;
+        EXPECT_EQ (countAllocations ([&] {
+                       if (block % 2 == 1)
+                           lfo.setTempo (100.0f + (float) block);
+                       lfo.process (lfoOut, (float) block, block % 4 < 2, 512);
+                       env.process (envOut, mainBlock, sideBlock, 0.0f, false, 512);
+                       macro.process (modBlock, 0.0f, false, 512);
+                       limiter.process (juce::dsp::ProcessContextReplacing<float> (mainBlock), 512);
+                       eq.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
+                       if (block % 16 == 15)
+                           limiter.reset();
+                   }),
+                   0)
+            << "block " << block;
     }
 }

@@ -94,7 +94,9 @@ namespace
         for (int s = 0; s < 3; ++s)
             for (int ch = 0; ch < channels; ++ch)
                 for (int k = 0; k < 3; ++k)
-                    EXPECT_EQ (xover.getSection (s).getState (ch, k), (s == 0 ? chain.a : s == 1 ? chain.b : chain.c).getState (ch, k));
+                    EXPECT_EQ (xover.getSection (s).getState (ch, k), (s == 0 ? chain.a : s == 1 ? chain.b
+                                                                                                 : chain.c)
+                                                                          .getState (ch, k));
     }
 }
 

@@ -80,7 +80,11 @@ namespace
 
 TEST (ThreeBandCrossover, BandSumIsAnAllpassWithFlatMagnitude)
 {
-    struct Case { double rate; float f1, f2; };
+    struct Case
+    {
+        double rate;
+        float f1, f2;
+    };
     const Case cases[] = {
         { 44100.0, 255.0f, 4427.0f },
         { 48000.0, 50.0f, 1400.0f },
@@ -225,7 +229,7 @@ TEST (ThreeBandCrossover, StereoPassesMatchTheScalarPathToTheBit)
     for (auto* x : { &plain, &avx, &monoLeft, &monoRight })
         x->prepare (spec);
     plain.setUsesAvx (false);
-    avx.setUsesAvx (true);   // stays the SSE build on a processor without AVX
+    avx.setUsesAvx (true); // stays the SSE build on a processor without AVX
 
     juce::Random random (7);
     juce::AudioBuffer<float> stereo (2, 512), left (1, 512), right (1, 512);
@@ -238,8 +242,7 @@ TEST (ThreeBandCrossover, StereoPassesMatchTheScalarPathToTheBit)
             b->setSize (1, 512);
     }
     const auto run = [] (ThreeBandCrossover& x, juce::AudioBuffer<float>& in, juce::AudioBuffer<float>* out,
-                         float f1, float f2, int n)
-    {
+                         float f1, float f2, int n) {
         juce::dsp::AudioBlock<float> input (in), low (out[0]), mid (out[1]), high (out[2]);
         x.process (input, low, mid, high, f1, f2, n);
     };
@@ -294,8 +297,7 @@ TEST (ThreeBandCrossover, StereoFlushKeepsAndClearsWhatTheScalarPathDoes)
         leftOut[k].setSize (1, 8);
         rightOut[k].setSize (1, 8);
     }
-    const auto run = [] (ThreeBandCrossover& x, juce::AudioBuffer<float>& in, juce::AudioBuffer<float>* out, int n)
-    {
+    const auto run = [] (ThreeBandCrossover& x, juce::AudioBuffer<float>& in, juce::AudioBuffer<float>* out, int n) {
         juce::dsp::AudioBlock<float> input (in), low (out[0]), mid (out[1]), high (out[2]);
         x.process (input, low, mid, high, 255.0f, 13000.0f, n);
     };
@@ -382,7 +384,7 @@ TEST (ThreeBandCrossover, StereoEntryOnPointersMatchesProcessToTheBit)
                 for (int i = 0; i < n; ++i)
                 {
                     float x = random.nextFloat() * 2.0f - 1.0f;
-                    if (b >= 150)   // near and below the flush threshold, now and then past the largest float
+                    if (b >= 150) // near and below the flush threshold, now and then past the largest float
                         x = (b % 13 == 4) ? std::numeric_limits<float>::max() : x * std::pow (10.0f, -12.0f + 5.0f * random.nextFloat());
                     in.setSample (ch, i, x);
                 }
@@ -396,11 +398,19 @@ TEST (ThreeBandCrossover, StereoEntryOnPointersMatchesProcessToTheBit)
             // the other moves during its glide and again mid-glide; after a re-prepare both move
             // at once, and one block has a NaN cutoff.
             float f1 = 255.0f, f2 = 4427.0f;
-            if (b >= 50) f2 = 9000.0f;
-            if (b >= 60) f1 = 600.0f;
-            if (b >= 65) f1 = 180.0f;
-            if (b >= 130) { f1 = 1300.0f; f2 = 2500.0f; }
-            if (b == 175) f2 = std::numeric_limits<float>::quiet_NaN();
+            if (b >= 50)
+                f2 = 9000.0f;
+            if (b >= 60)
+                f1 = 600.0f;
+            if (b >= 65)
+                f1 = 180.0f;
+            if (b >= 130)
+            {
+                f1 = 1300.0f;
+                f2 = 2500.0f;
+            }
+            if (b == 175)
+                f2 = std::numeric_limits<float>::quiet_NaN();
             if (b == 110)
                 for (auto* x : { &blocks, &pointers })
                 {
@@ -415,7 +425,8 @@ TEST (ThreeBandCrossover, StereoEntryOnPointersMatchesProcessToTheBit)
             for (int k = 0; k < 3; ++k)
                 for (int ch = 0; ch < 2; ++ch)
                     ASSERT_EQ (std::memcmp (blockOut[k].getReadPointer (ch), pointerOut[k].getReadPointer (ch),
-                                            sizeof (float) * maxBlock), 0)
+                                            sizeof (float) * maxBlock),
+                               0)
                         << "AVX " << avx << ", band " << k << ", channel " << ch << ", block " << b;
             for (int s = 0; s < 3; ++s)
             {

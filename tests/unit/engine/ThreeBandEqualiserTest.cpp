@@ -132,7 +132,11 @@ TEST (ThreeBandEQ, MidPeakBoostsItsCentre)
 
 TEST (ThreeBandEQ, HighBandTopFollowsTheSampleRate)
 {
-    struct Case { double sampleRate; float top; };
+    struct Case
+    {
+        double sampleRate;
+        float top;
+    };
     for (const auto c : { Case { 44100.0, 20000.0f }, Case { 32000.0, 15968.0f }, Case { 96000.0, 20000.0f } })
     {
         EqRig rig (c.sampleRate);

@@ -82,7 +82,11 @@ namespace
     struct ClockNode : modulation::LfoNodeBase
     {
         ClockNode() : LfoNodeBase (1.0f, 1.0f) {}
-        void prepare (const juce::dsp::ProcessSpec& s) override { spec = s; prepareClock(); }
+        void prepare (const juce::dsp::ProcessSpec& s) override
+        {
+            spec = s;
+            prepareClock();
+        }
         int blockCapacity() const { return maxBlock; }
         using LfoNodeBase::setClockRateFromPosition;
     };
@@ -184,16 +188,16 @@ TEST (FxNodeBase, KnobWithLaneReadRules)
     };
 
     const Case cases[] = {
-        { "inactive lane leaves 0 unclamped",           0.0f, false, { 0.5f, 0.5f },       2, 0.0001f, 0.9999f, 0.0f },
-        { "inactive lane leaves 1 unclamped",           1.0f, false, { -0.5f },            1, 0.0001f, 0.9999f, 1.0f },
-        { "inactive lane ignores stale lane samples",   0.3f, false, { 0.6f, 0.6f },       2, 0.0001f, 0.9999f, 0.3f },
-        { "active zero lane clamps 0 up",               0.0f, true,  { 0.0f, 0.0f },       2, 0.0001f, 0.9999f, 0.0001f },
-        { "active zero lane clamps 1 down",             1.0f, true,  { 0.0f, 0.0f },       2, 0.0001f, 0.9999f, 0.9999f },
-        { "maximum of the block is added",              0.3f, true,  { -0.5f, 0.2f, -1.0f }, 3, 0.0001f, 0.9999f, 0.5f },
-        { "negative maximum lowers the knob",           0.5f, true,  { -0.9f, -0.1f, -0.9f }, 3, 0.0001f, 0.9999f, 0.4f },
-        { "sum beyond the bound is clamped",            0.8f, true,  { 0.5f },             1, 0.0001f, 0.9999f, 0.9999f },
-        { "other bounds of a node",                     0.0f, true,  { -1.0f },            1, 0.00001f, 0.999999f, 0.00001f },
-        { "samples after the block do not count",       0.2f, true,  { 0.1f, 0.1f, 0.9f }, 2, 0.0f, 1.0f, 0.3f },
+        { "inactive lane leaves 0 unclamped", 0.0f, false, { 0.5f, 0.5f }, 2, 0.0001f, 0.9999f, 0.0f },
+        { "inactive lane leaves 1 unclamped", 1.0f, false, { -0.5f }, 1, 0.0001f, 0.9999f, 1.0f },
+        { "inactive lane ignores stale lane samples", 0.3f, false, { 0.6f, 0.6f }, 2, 0.0001f, 0.9999f, 0.3f },
+        { "active zero lane clamps 0 up", 0.0f, true, { 0.0f, 0.0f }, 2, 0.0001f, 0.9999f, 0.0001f },
+        { "active zero lane clamps 1 down", 1.0f, true, { 0.0f, 0.0f }, 2, 0.0001f, 0.9999f, 0.9999f },
+        { "maximum of the block is added", 0.3f, true, { -0.5f, 0.2f, -1.0f }, 3, 0.0001f, 0.9999f, 0.5f },
+        { "negative maximum lowers the knob", 0.5f, true, { -0.9f, -0.1f, -0.9f }, 3, 0.0001f, 0.9999f, 0.4f },
+        { "sum beyond the bound is clamped", 0.8f, true, { 0.5f }, 1, 0.0001f, 0.9999f, 0.9999f },
+        { "other bounds of a node", 0.0f, true, { -1.0f }, 1, 0.00001f, 0.999999f, 0.00001f },
+        { "samples after the block do not count", 0.2f, true, { 0.1f, 0.1f, 0.9f }, 2, 0.0f, 1.0f, 0.3f },
     };
 
     for (const auto& c : cases)
@@ -250,14 +254,21 @@ TEST (FxNodeBase, GainAndLevelLawsWithSilenceFloor)
 //==============================================================================
 TEST (FxNodeBase, FrameTakesTheBlockOnlyAfterPrepareAndAtMostItsCapacity)
 {
-    struct Case { const char* what; bool prepare; int capacity; int ioSamples, numSamples; int expected; };
+    struct Case
+    {
+        const char* what;
+        bool prepare;
+        int capacity;
+        int ioSamples, numSamples;
+        int expected;
+    };
     const Case cases[] = {
-        { "unprepared",                      false, 64, 32, 32, 0 },
-        { "within the capacity",             true,  64, 32, 32, 32 },
-        { "block longer than the capacity",  true,  16, 32, 32, 16 },
+        { "unprepared", false, 64, 32, 32, 0 },
+        { "within the capacity", true, 64, 32, 32, 32 },
+        { "block longer than the capacity", true, 16, 32, 32, 16 },
         { "count beyond the context's block", true, 64, 20, 32, 20 },
-        { "no samples",                      true,  64, 32, 0, 0 },
-        { "negative count",                  true,  64, 32, -5, 0 },
+        { "no samples", true, 64, 32, 0, 0 },
+        { "negative count", true, 64, 32, -5, 0 },
     };
 
     for (const auto& c : cases)
@@ -294,7 +305,7 @@ TEST (FxNodeBase, FrameScalesFadesAndAppliesTheOutputGainAroundTheNodesSamples)
     runBlock (node, buffer, 8);
     EXPECT_EQ (node.seenFirstSample, 0.25f);
     for (int i = 0; i < 8; ++i)
-        ASSERT_EQ (buffer.getSample (1, i), 10.0f) << i;   // 1 x 0.25 x 10 x 4
+        ASSERT_EQ (buffer.getSample (1, i), 10.0f) << i; // 1 x 0.25 x 10 x 4
 
     // Fade-in over 4 steps, one per sample, then the output gain of 0.5.
     FrameProbe faded (frame, 64, true, true);
@@ -409,8 +420,7 @@ TEST (FxNodeBase, EveryTypeCopesWithBlocksLongerThanPreparedWithoutAllocating)
         params.knob (3) = 0.4f;
         const bool active[5] = { true, false, true, false, false };
 
-        auto run = [&] (juce::AudioBuffer<float>& buffer, int numSamples)
-        {
+        auto run = [&] (juce::AudioBuffer<float>& buffer, int numSamples) {
             juce::dsp::AudioBlock<float> block (buffer);
             juce::dsp::ProcessContextReplacing<float> context (block);
             return testing_support::countAllocations ([&] { node->process (context, lanes.block(), params, active, numSamples); });

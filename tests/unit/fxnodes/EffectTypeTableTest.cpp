@@ -14,8 +14,14 @@ namespace
         bool popups[4];
     };
 
-    #define NONE4 { "----", "----", "----", "----" }
-    #define NOPOP { false, false, false, false }
+#define NONE4                          \
+    {                                  \
+        "----", "----", "----", "----" \
+    }
+#define NOPOP                      \
+    {                              \
+        false, false, false, false \
+    }
 
     const ExpectedRow expected[23] = {
         { NONE4, NONE4, { 0, 0, 0, 0, 0.5f }, NOPOP },
@@ -43,8 +49,8 @@ namespace
         { { "Pre", "Decay", "HiDamp", "Gain" }, NONE4, { 0, 0.5f, 0.5f, 0, 0.5f }, NOPOP },
     };
 
-    #undef NONE4
-    #undef NOPOP
+#undef NONE4
+#undef NOPOP
 }
 
 TEST (FxTypeTable, EveryTypeHasItsLabelsDefaultsAndPopupFlags)
@@ -96,10 +102,19 @@ TEST (FxTypeTable, MenuTextsGroupsAndItemNumbers)
     }
     EXPECT_EQ (EffectTypeTable::getTypeName (23), juce::String());
 
-    struct Group { const char* name; int first, last; };
+    struct Group
+    {
+        const char* name;
+        int first, last;
+    };
     const Group groups[7] = {
-        { "Delay", 1, 5 }, { "Filter", 6, 9 }, { "ModFx", 10, 13 }, { "Shifter", 14, 15 },
-        { "Nonlinear", 16, 18 }, { "Dynamics", 19, 21 }, { "Reverb", 22, 22 },
+        { "Delay", 1, 5 },
+        { "Filter", 6, 9 },
+        { "ModFx", 10, 13 },
+        { "Shifter", 14, 15 },
+        { "Nonlinear", 16, 18 },
+        { "Dynamics", 19, 21 },
+        { "Reverb", 22, 22 },
     };
 
     // Counting items through the root item and the sub-menus in order gives the type.

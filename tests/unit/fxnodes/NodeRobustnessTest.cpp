@@ -74,7 +74,8 @@ namespace robustness
 
 using robustness::SweepRow;
 
-class FxNodeRobustness : public ::testing::TestWithParam<SweepRow> {};
+class FxNodeRobustness : public ::testing::TestWithParam<SweepRow>
+{};
 
 TEST_P (FxNodeRobustness, OutputStaysFiniteAndBoundedOverTheWholeSweep)
 {
@@ -112,7 +113,7 @@ namespace robustness
 {
     struct BadSample
     {
-        std::optional<float> left, right;   // none: the input sample stays
+        std::optional<float> left, right; // none: the input sample stays
     };
 
     const float badNumber = std::numeric_limits<float>::quiet_NaN();
@@ -124,20 +125,19 @@ namespace robustness
         double sampleRate;
         int blockSize;
         std::array<float, 4> knobs, buttons;
-        int length;                // samples in the run
-        int badAt;                 // where the bad sample goes
+        int length; // samples in the run
+        int badAt;  // where the bad sample goes
         std::vector<BadSample> badSamples;
-        int finiteFrom;            // every sample finite from here on
-        int levelFrom;             // level compared from here on
-        double minLevel;           // least RMS of every channel there
+        int finiteFrom;  // every sample finite from here on
+        int levelFrom;   // level compared from here on
+        double minLevel; // least RMS of every channel there
     };
 
     // Delays at 44.1 kHz: feedback and the tone filter on, the bad sample in the left channel
     // only; the last second is compared.
     inline RecoveryRow delayRow (EffectType type)
     {
-        return { type, 44100.0, 512, { 0.5f, 0.5f, 0.6f, 1.0f }, { 0, 0, 1, 0 }, 3 * 44100, 1000,
-                 { { badNumber, {} }, { badInfinity, {} }, { -badInfinity, {} } }, 2 * 44100, 2 * 44100, 0.01 };
+        return { type, 44100.0, 512, { 0.5f, 0.5f, 0.6f, 1.0f }, { 0, 0, 1, 0 }, 3 * 44100, 1000, { { badNumber, {} }, { badInfinity, {} }, { -badInfinity, {} } }, 2 * 44100, 2 * 44100, 0.01 };
     }
 
     // Filters at 48 kHz: high resonance; a NaN on the left and an infinity on the right, at
@@ -145,25 +145,30 @@ namespace robustness
     // half of the following 0.3 s is compared.
     inline RecoveryRow filterRow (EffectType type)
     {
-        return { type, 48000.0, 64, { 0.5f, 0.5f, 0.9f, 0.5f }, {}, 256 + 14400, 70,
-                 { { badNumber, badInfinity } }, 256, 256 + 7200, 0.001 };
+        return { type, 48000.0, 64, { 0.5f, 0.5f, 0.9f, 0.5f }, {}, 256 + 14400, 70, { { badNumber, badInfinity } }, 256, 256 + 7200, 0.001 };
     }
 
     // Modulation effects at 44.1 kHz: full feedback or depth; the same bad value in both
     // channels; compared from 0.3 s on.
     inline RecoveryRow modulationRow (EffectType type)
     {
-        return { type, 44100.0, 64, { 0.5f, 0.5f, 1.0f, 0.5f }, {}, 22050, 1000,
-                 { { badNumber, badNumber }, { badInfinity, badInfinity } }, 13230, 13230, 0.001 };
+        return { type, 44100.0, 64, { 0.5f, 0.5f, 1.0f, 0.5f }, {}, 22050, 1000, { { badNumber, badNumber }, { badInfinity, badInfinity } }, 13230, 13230, 0.001 };
     }
 
     const RecoveryRow recoveryTable[] = {
-        delayRow (EffectType::simpleDelay), delayRow (EffectType::pingPongDelay), delayRow (EffectType::reverseDelay),
-        delayRow (EffectType::multiTapDelay), delayRow (EffectType::haasDelay),
-        filterRow (EffectType::stateVariableFilter), filterRow (EffectType::highLowPass),
-        filterRow (EffectType::formantFilter), filterRow (EffectType::combFilter),
-        modulationRow (EffectType::chorus), modulationRow (EffectType::flanger),
-        modulationRow (EffectType::phaser), modulationRow (EffectType::tremoloPan),
+        delayRow (EffectType::simpleDelay),
+        delayRow (EffectType::pingPongDelay),
+        delayRow (EffectType::reverseDelay),
+        delayRow (EffectType::multiTapDelay),
+        delayRow (EffectType::haasDelay),
+        filterRow (EffectType::stateVariableFilter),
+        filterRow (EffectType::highLowPass),
+        filterRow (EffectType::formantFilter),
+        filterRow (EffectType::combFilter),
+        modulationRow (EffectType::chorus),
+        modulationRow (EffectType::flanger),
+        modulationRow (EffectType::phaser),
+        modulationRow (EffectType::tremoloPan),
     };
 
     inline juce::AudioBuffer<float> runRecovery (const RecoveryRow& row, const std::optional<BadSample>& bad)
@@ -187,7 +192,8 @@ namespace robustness
 
 using robustness::RecoveryRow;
 
-class FxNodeRecovery : public ::testing::TestWithParam<RecoveryRow> {};
+class FxNodeRecovery : public ::testing::TestWithParam<RecoveryRow>
+{};
 
 TEST_P (FxNodeRecovery, ABadInputSampleDoesNotSilenceTheNode)
 {

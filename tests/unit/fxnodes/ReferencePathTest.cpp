@@ -18,9 +18,9 @@ namespace
 {
     enum class Motion
     {
-        standing,      // knobs set once
-        jumping,       // every knob jumps part way through
-        modulated      // a lane sweeps knob 1 and the knobs jump
+        standing, // knobs set once
+        jumping,  // every knob jumps part way through
+        modulated // a lane sweeps knob 1 and the knobs jump
     };
 
     const char* nameOf (Motion m)
@@ -53,8 +53,7 @@ namespace
 
         juce::AudioBuffer<float> out (in);
         const int jumpAt = in.getNumSamples() / 3;
-        runner.process (out, blockSize, [&] (int, long long first)
-        {
+        runner.process (out, blockSize, [&] (int, long long first) {
             if (motion != Motion::standing && first >= jumpAt && first < jumpAt + blockSize)
                 runner.setKnobs ({ 0.75f, 0.2f, 0.8f, 0.35f });
         });

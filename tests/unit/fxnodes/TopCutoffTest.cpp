@@ -26,7 +26,7 @@ namespace
     {
         auto runner = nodetest::NodeRunner::ofType (lofiType, fs, 256);
         runner.setKnobs ({ 1.0f, 1.0f, 0.0f, 1.0f });
-        return gainAt (runner, f, fs, 0.8);   // measured from 0.4 s on, after the 0.3 s fade-in
+        return gainAt (runner, f, fs, 0.8); // measured from 0.4 s on, after the 0.3 s fade-in
     }
 
     // Its expected gain: 0.9 in, 1.11 out, the high-pass at position 0.00001 of 20 Hz ..
@@ -38,7 +38,7 @@ namespace
         return 0.9 * 1.11 * measure::onePoleHighpass (f, highpassHz, fs) * measure::onePoleLowpass (f, lowpassHz, fs);
     }
 
-    double lofiTopHz (double fs)  { return nodetest::logRange (0.999999, 100.0, std::min (fs / 2, 20000.0)); }
+    double lofiTopHz (double fs) { return nodetest::logRange (0.999999, 100.0, std::min (fs / 2, 20000.0)); }
 
     // SVF low-pass (Type 0) with Cutoff 1 and Reso 0 (R = 0.97), once the cutoff glide has settled.
     double svfGain (double fs, double f)
@@ -89,7 +89,7 @@ TEST (FxNodeTopCutoff, TopOfEachRangeGivesTheFiltersResponseAtItsCutoff)
         std::function<double (double fs, double f)> measure;
     };
 
-    const double held22k = measure::heldCutoffRatio * 22050.0;   // 10804.5 Hz
+    const double held22k = measure::heldCutoffRatio * 22050.0; // 10804.5 Hz
 
     const Case cases[] = {
         // The tops themselves: -3.02 dB at 20 kHz for the lo-fi (with its 0.999 overall gain),

@@ -200,7 +200,7 @@ namespace
 
     // Calls block (start, n) for the fixed block pattern, and halfway (once) before the first
     // block that starts at or after the middle.
-    template <typename BlockFn, typename HalfwayFn>
+    template<typename BlockFn, typename HalfwayFn>
     void forEachBlock (BlockFn&& block, HalfwayFn&& halfway)
     {
         bool changed = false;
@@ -228,7 +228,7 @@ namespace
         std::array<float, 4> knobs, buttons;
         std::array<float, 4> knobsHalfway, buttonsHalfway;
         unsigned laneMask;
-        bool hostTransport;   // a playing host position for nodes that align with it
+        bool hostTransport; // a playing host position for nodes that align with it
     };
 
     float laneValue (int lane, long long i)
@@ -237,10 +237,10 @@ namespace
         constexpr double twoPi = juce::MathConstants<double>::twoPi;
         switch (lane)
         {
-            case 0:  return (float) (0.35 * std::sin (twoPi * 2.3 * t));
-            case 1:  return (float) (0.3 * std::sin (twoPi * 3.7 * t + 1.0));
-            case 2:  return (float) (0.25 * (1.0 - 4.0 * std::abs (std::fmod (1.9 * t, 1.0) - 0.5)));
-            case 3:  return (i / 1500) % 2 == 0 ? 0.2f : -0.2f;
+            case 0: return (float) (0.35 * std::sin (twoPi * 2.3 * t));
+            case 1: return (float) (0.3 * std::sin (twoPi * 3.7 * t + 1.0));
+            case 2: return (float) (0.25 * (1.0 - 4.0 * std::abs (std::fmod (1.9 * t, 1.0) - 0.5)));
+            case 3: return (i / 1500) % 2 == 0 ? 0.2f : -0.2f;
             default: return (float) (0.2 + 0.1 * std::sin (twoPi * 1.3 * t));
         }
     }
@@ -350,15 +350,12 @@ namespace
                 runner.setLane (lane, [lane] (long long i) { return laneValue (lane, i); });
 
         auto buffer = makeInput();
-        forEachBlock ([&] (int start, int n)
-                      {
+        forEachBlock ([&] (int start, int n) {
                           // Beats from a position that leaves the clock a phase error to take up.
                           if (transport != nullptr)
                               transport->playPosition = (float) (3.3 + start / kSampleRate * kNodeTempo / 60.0);
-                          runner.processBlock (buffer, start, n);
-                      },
-                      [&]
-                      {
+                          runner.processBlock (buffer, start, n); },
+                      [&] {
                           runner.setKnobs (c.knobsHalfway);
                           runner.setButtons (c.buttonsHalfway);
                       });
@@ -374,9 +371,9 @@ namespace
     {
         const char* name;
         Settings settings, settingsHalfway;
-        double hostBpm;   // 0: no host position
+        double hostBpm; // 0: no host position
         double hostStartBeats;
-        bool floatSensitive;   // LFO 1 moves the filter's cutoff per sample
+        bool floatSensitive; // LFO 1 moves the filter's cutoff per sample
     };
 
     // The mid band's unit 1 runs a state-variable filter with LFO 1 on its cutoff (lane 2) and
@@ -384,12 +381,20 @@ namespace
     Settings modulatedUnit (Settings extra)
     {
         Settings s {
-            { "mid_unit1_fxtype", 6.0f }, { "mid_unit1_knob1", 0.3f }, { "mid_unit1_knob2", 0.45f },
-            { "mid_unit1_knob3", 0.7f }, { "mid_unit1_slider", 0.6f },
-            { "mid_unit1_modsrc21", 1.0f }, { "mid_unit1_moddep21", 0.9f },
-            { "mid_unit1_modsrc51", 5.0f }, { "mid_unit1_moddep51", 0.2f },
-            { "env_unit1_sc", 1.0f }, { "env_unit1_atk", 0.3f }, { "env_unit1_rel", 0.6f },
-            { "xover_lowmid", 0.4f }, { "xover_midhigh", 0.6f },
+            { "mid_unit1_fxtype", 6.0f },
+            { "mid_unit1_knob1", 0.3f },
+            { "mid_unit1_knob2", 0.45f },
+            { "mid_unit1_knob3", 0.7f },
+            { "mid_unit1_slider", 0.6f },
+            { "mid_unit1_modsrc21", 1.0f },
+            { "mid_unit1_moddep21", 0.9f },
+            { "mid_unit1_modsrc51", 5.0f },
+            { "mid_unit1_moddep51", 0.2f },
+            { "env_unit1_sc", 1.0f },
+            { "env_unit1_atk", 0.3f },
+            { "env_unit1_rel", 0.6f },
+            { "xover_lowmid", 0.4f },
+            { "xover_midhigh", 0.6f },
         };
         s.insert (s.end(), extra.begin(), extra.end());
         return s;
@@ -399,27 +404,40 @@ namespace
         { "Processor_DefaultPatch", {}, { { "master_bandctrl_pan", 0.3f } }, 0.0, 0.0, false },
         { "Processor_Limiter",
           { { "master_bandctrl_lim", 1.0f }, { "master_bandctrl_in", 1.0f } },
-          { { "master_bandctrl_in", 0.8f } }, 0.0, 0.0, false },
+          { { "master_bandctrl_in", 0.8f } },
+          0.0,
+          0.0,
+          false },
         { "Processor_LfoSineFree_EnvelopeSideChain",
           modulatedUnit ({ { "lfo_unit1_wave", 0.0f }, { "lfo_unit1_rate", 0.6f } }),
-          { { "lfo_unit1_rate", 0.7f }, { "mid_unit1_knob2", 0.3f } }, 0.0, 0.0, true },
+          { { "lfo_unit1_rate", 0.7f }, { "mid_unit1_knob2", 0.3f } },
+          0.0,
+          0.0,
+          true },
         { "Processor_LfoTriangleSynced_EnvelopeSideChain",
           modulatedUnit ({ { "lfo_unit1_wave", 1.0f }, { "lfo_unit1_rate", 0.55f }, { "lfo_unit1_sync", 1.0f } }),
-          { { "lfo_unit1_rate", 0.65f }, { "mid_unit1_knob3", 0.4f } }, 128.0, 0.0, true },
+          { { "lfo_unit1_rate", 0.65f }, { "mid_unit1_knob3", 0.4f } },
+          128.0,
+          0.0,
+          true },
         { "Processor_LfoUpShaped_EnvelopeSideChain",
-          modulatedUnit ({ { "lfo_unit1_wave", 3.0f }, { "lfo_unit1_rate", 0.65f }, { "lfo_unit1_ph", 0.25f },
-                           { "lfo_unit1_inv", 1.0f }, { "lfo_unit1_squ", 1.0f }, { "lfo_unit1_sat", 1.0f },
-                           { "lfo_unit1_smth", 0.3f }, { "lfo_unit1_wid", 0.7f }, { "lfo_unit1_offst", 0.6f } }),
-          { { "lfo_unit1_smth", 0.1f }, { "lfo_unit1_ph", 0.5f } }, 0.0, 0.0, true },
+          modulatedUnit ({ { "lfo_unit1_wave", 3.0f }, { "lfo_unit1_rate", 0.65f }, { "lfo_unit1_ph", 0.25f }, { "lfo_unit1_inv", 1.0f }, { "lfo_unit1_squ", 1.0f }, { "lfo_unit1_sat", 1.0f }, { "lfo_unit1_smth", 0.3f }, { "lfo_unit1_wid", 0.7f }, { "lfo_unit1_offst", 0.6f } }),
+          { { "lfo_unit1_smth", 0.1f }, { "lfo_unit1_ph", 0.5f } },
+          0.0,
+          0.0,
+          true },
         { "Processor_LfoWave6Synced_EnvelopeSideChain",
           modulatedUnit ({ { "lfo_unit1_wave", 6.0f }, { "lfo_unit1_rate", 0.6f }, { "lfo_unit1_sync", 1.0f } }),
-          { { "lfo_unit1_rate", 0.5f }, { "mid_unit1_slider", 0.8f } }, 96.0, 2.5, true },
+          { { "lfo_unit1_rate", 0.5f }, { "mid_unit1_slider", 0.8f } },
+          96.0,
+          2.5,
+          true },
         { "Processor_LfoWave5Free_EnvelopeInput",
-          modulatedUnit ({ { "lfo_unit1_wave", 5.0f }, { "lfo_unit1_rate", 0.55f }, { "env_unit1_sc", 0.0f },
-                           { "env_unit1_hp", 0.2f }, { "env_unit1_lp", 0.8f }, { "env_unit1_gain", 0.4f },
-                           { "env_unit1_smth", 0.2f }, { "env_unit1_amp", 0.8f }, { "env_unit1_delay", 0.3f },
-                           { "env_unit1_inv", 1.0f } }),
-          { { "env_unit1_rel", 0.2f }, { "lfo_unit1_rate", 0.45f } }, 0.0, 0.0, true },
+          modulatedUnit ({ { "lfo_unit1_wave", 5.0f }, { "lfo_unit1_rate", 0.55f }, { "env_unit1_sc", 0.0f }, { "env_unit1_hp", 0.2f }, { "env_unit1_lp", 0.8f }, { "env_unit1_gain", 0.4f }, { "env_unit1_smth", 0.2f }, { "env_unit1_amp", 0.8f }, { "env_unit1_delay", 0.3f }, { "env_unit1_inv", 1.0f } }),
+          { { "env_unit1_rel", 0.2f }, { "lfo_unit1_rate", 0.45f } },
+          0.0,
+          0.0,
+          true },
     };
 
     struct SteadyPlayHead : public juce::AudioPlayHead
@@ -463,16 +481,14 @@ namespace
         const auto sideChain = makeSideChain();
         juce::AudioBuffer<float> out (2, kNumSamples);
 
-        forEachBlock ([&] (int start, int n)
-                      {
+        forEachBlock ([&] (int start, int n) {
                           host.beats = c.hostStartBeats + start / kSampleRate * c.hostBpm / 60.0;
                           juce::AudioBuffer<float> io (2, n);
                           for (int ch = 0; ch < 2; ++ch)
                               io.copyFrom (ch, 0, in, ch, start, n);
                           testing_support::processStereo (*p, io, sideChain.data() + start);
                           for (int ch = 0; ch < 2; ++ch)
-                              out.copyFrom (ch, start, io, ch, 0, n);
-                      },
+                              out.copyFrom (ch, start, io, ch, 0, n); },
                       [&] { applySettings (*p, c.settingsHalfway); });
 
         p->setPlayHead (nullptr);
@@ -529,9 +545,10 @@ namespace
              "// Written by RegressionTest.cpp (MBFX_REGRESSION_WRITE): the output digests of the current code.\n"
              "// Per case and channel (left, then right): RMS, RMS of each quarter, peak, sum, twelve samples.\n\n"
              "namespace regression_data\n{\n"
-             "    constexpr int numValues = " << regression_data::numValues << ";\n\n"
-             "    struct Row\n    {\n        const char* name;\n        double values[numValues];\n    };\n\n"
-             "    inline const Row rows[] = {\n";
+             "    constexpr int numValues = "
+          << regression_data::numValues << ";\n\n"
+                                           "    struct Row\n    {\n        const char* name;\n        double values[numValues];\n    };\n\n"
+                                           "    inline const Row rows[] = {\n";
 
         char number[40];
         for (const auto& c : allCases())
@@ -560,7 +577,8 @@ namespace
     }
 
     //==============================================================================
-    class Regression : public ::testing::TestWithParam<RegressionCase> {};
+    class Regression : public ::testing::TestWithParam<RegressionCase>
+    {};
 
     TEST_P (Regression, Digest)
     {

@@ -62,7 +62,7 @@ TEST (MidiLearn, UnlearnRemovesOnlyAnExistingAssignment)
 {
     MidiLearn h;
     h.handleMenuResult (1, "knob");
-    h.handleMenuResult (2, "knob");   // no assignment: nothing changes
+    h.handleMenuResult (2, "knob"); // no assignment: nothing changes
     EXPECT_TRUE (h.learning);
     EXPECT_TRUE (h.isTimerRunning());
 

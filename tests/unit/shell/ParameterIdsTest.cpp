@@ -6,7 +6,7 @@ using Ids = mbfx::core::ParameterIds;
 
 namespace
 {
-    template <typename Control, int count, typename Make>
+    template<typename Control, int count, typename Make>
     void addEach (juce::StringArray& ids, Make make)
     {
         for (int c = 0; c < count; ++c)

@@ -9,7 +9,10 @@ using namespace testing_support;
 
 namespace
 {
-    struct Flags { float lowMute, midMute, highMute, lowSolo, midSolo, highSolo; };
+    struct Flags
+    {
+        float lowMute, midMute, highMute, lowSolo, midSolo, highSolo;
+    };
 
     Flags readFlags (PluginProcessor& p)
     {
@@ -77,8 +80,7 @@ TEST_F (ParameterRouting, RepeatingAFlagsStateChangesNothingElse)
 TEST_F (ParameterRouting, MasterBypassFollowsItsParameter)
 {
     juce::AudioBuffer<float> io (2, 64);
-    auto run = [&] (float bypassValue)
-    {
+    auto run = [&] (float bypassValue) {
         proc->parameterChanged ("master_bandctrl_byp", bypassValue);
         for (int i = 0; i < 64; ++i)
             io.setSample (0, i, 0.25f), io.setSample (1, i, -0.25f);
@@ -86,8 +88,8 @@ TEST_F (ParameterRouting, MasterBypassFollowsItsParameter)
         return io.getSample (0, 63);
     };
 
-    EXPECT_EQ (run (0.5f), 0.25f);  // on: the dry input
-    EXPECT_NE (run (0.0f), 0.25f);  // off: the engine's output, scaled
+    EXPECT_EQ (run (0.5f), 0.25f); // on: the dry input
+    EXPECT_NE (run (0.0f), 0.25f); // off: the engine's output, scaled
 }
 
 TEST_F (ParameterRouting, ModulationIdsReachExactlyTheirRecord)
@@ -120,14 +122,25 @@ TEST_F (ParameterRouting, EveryUnitAndModulationControlReachesItsOwnField)
     using Unit = Names::UnitControl;
     auto& engine = proc->getEngine();
 
-    struct UnitCase { Unit control; float value; };
-    const UnitCase unitCases[] = {
-        { Unit::knob1, 0.11f }, { Unit::knob2, 0.22f }, { Unit::knob3, 0.33f }, { Unit::knob4, 0.44f },
-        { Unit::button1, 1.0f }, { Unit::button2, 1.0f }, { Unit::button3, 1.0f }, { Unit::button4, 1.0f },
-        { Unit::slider, 0.66f }, { Unit::onOff, 0.0f }, { Unit::effectType, 7.0f },
-    };
-    auto read = [] (const mbfx::engine::EffectUnit& unit, Unit control) -> float
+    struct UnitCase
     {
+        Unit control;
+        float value;
+    };
+    const UnitCase unitCases[] = {
+        { Unit::knob1, 0.11f },
+        { Unit::knob2, 0.22f },
+        { Unit::knob3, 0.33f },
+        { Unit::knob4, 0.44f },
+        { Unit::button1, 1.0f },
+        { Unit::button2, 1.0f },
+        { Unit::button3, 1.0f },
+        { Unit::button4, 1.0f },
+        { Unit::slider, 0.66f },
+        { Unit::onOff, 0.0f },
+        { Unit::effectType, 7.0f },
+    };
+    auto read = [] (const mbfx::engine::EffectUnit& unit, Unit control) -> float {
         const auto& params = unit.getParams();
         const int c = (int) control;
         if (c <= (int) Unit::knob4)
@@ -223,12 +236,16 @@ TEST_F (ParameterRouting, SetFxOrderWritesGuiStateAndTheBandEngine)
 
 TEST_F (ParameterRouting, SetFxOrderHandsTheBandEngineOnlyPermutationsOfTheFiveUnits)
 {
-    struct Case { std::array<int, 5> order; const char* text; };
+    struct Case
+    {
+        std::array<int, 5> order;
+        const char* text;
+    };
     const Case cases[] = {
         { { 0, 3, 1, 2, 4 }, "0_3_1_2_4" },
         { { 4, 0, 3, 1, 2 }, "4_0_3_1_2" },
-        { { 0, 0, 0, 0, 0 }, "0_1_2_3_4" },            // repeats
-        { { 1000000000, 0, 0, 0, 0 }, "0_1_2_3_4" },   // far outside the units
+        { { 0, 0, 0, 0, 0 }, "0_1_2_3_4" },          // repeats
+        { { 1000000000, 0, 0, 0, 0 }, "0_1_2_3_4" }, // far outside the units
         { { 0, 1, 2, 3, 5 }, "0_1_2_3_4" },
         { { -1, 0, 1, 2, 3 }, "0_1_2_3_4" },
     };

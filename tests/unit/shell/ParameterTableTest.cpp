@@ -42,11 +42,23 @@ TEST (ParameterTable, OnlyTheBandMuteAndSoloRowsAreMeta)
 
 TEST (ParameterTable, RangeAndDefaultTotalsMatchThePublishedCounts)
 {
-    struct Kind { float end; float interval; float def; int expectedRows; };
+    struct Kind
+    {
+        float end;
+        float interval;
+        float def;
+        int expectedRows;
+    };
     const Kind kinds[] = {
-        { 1, 0, 0.5f, 70 }, { 1, 0, 0.0f, 7 }, { 1, 0, 1.0f, 3 },
-        { 1, 1, 0.0f, 33 }, { 1, 1, 1.0f, 3 }, { 10, 1, 0.0f, 34 },
-        { 22, 1, 0.0f, 3 }, { 6, 1, 0.0f, 1 }, { 7, 1, 0.0f, 1 },
+        { 1, 0, 0.5f, 70 },
+        { 1, 0, 0.0f, 7 },
+        { 1, 0, 1.0f, 3 },
+        { 1, 1, 0.0f, 33 },
+        { 1, 1, 1.0f, 3 },
+        { 10, 1, 0.0f, 34 },
+        { 22, 1, 0.0f, 3 },
+        { 6, 1, 0.0f, 1 },
+        { 7, 1, 0.0f, 1 },
     };
 
     int total = 0;

@@ -21,9 +21,16 @@ TEST_F (ParameterTreeContents, StateTreeHoldsTheUiStateDefaultsAsFirstChild)
     EXPECT_EQ (ui.getType().toString(), "uistate");
 
     const std::pair<const char*, const char*> defaults[] = {
-        { "fxOrder1", "0_1_2_3_4" }, { "fxOrder2", "0_1_2_3_4" }, { "fxOrder3", "0_1_2_3_4" },
-        { "fxHideStates1", "0_1_1_1_1" }, { "fxHideStates2", "0_1_1_1_1" }, { "fxHideStates3", "0_1_1_1_1" },
-        { "bandViewPos1", "0.f" }, { "bandViewPos2", "0.f" }, { "bandViewPos3", "0.f" }, { "lockStates", "0_0_0_0" },
+        { "fxOrder1", "0_1_2_3_4" },
+        { "fxOrder2", "0_1_2_3_4" },
+        { "fxOrder3", "0_1_2_3_4" },
+        { "fxHideStates1", "0_1_1_1_1" },
+        { "fxHideStates2", "0_1_1_1_1" },
+        { "fxHideStates3", "0_1_1_1_1" },
+        { "bandViewPos1", "0.f" },
+        { "bandViewPos2", "0.f" },
+        { "bandViewPos3", "0.f" },
+        { "lockStates", "0_0_0_0" },
     };
     EXPECT_EQ (ui.getNumProperties(), 10);
     for (auto [name, value] : defaults)
@@ -48,7 +55,15 @@ TEST_F (ParameterTreeContents, EveryParameterStartsAtItsDefaultAndIsNotAutomatab
 
 TEST_F (ParameterTreeContents, FlagSettersRewriteOneToken)
 {
-    struct Case { const char* property; const char* before; int band; int index; bool on; const char* after; };
+    struct Case
+    {
+        const char* property;
+        const char* before;
+        int band;
+        int index;
+        bool on;
+        const char* after;
+    };
     const Case cases[] = {
         { "lockStates", "0_0_0_0", -1, 2, true, "0_0_1_0" },
         { "lockStates", "1_1", -1, 0, false, "0_1_" },

@@ -16,8 +16,7 @@ TEST (ProcessorPresetName, SetOnAHostThreadReachesTheEditorsValueOnTheMessageThr
     } counter;
 
     std::atomic<bool> done { false };
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int i = 0; i <= 200; ++i)
             processor->setPresetName ("host " + juce::String (i));
         done.store (true);

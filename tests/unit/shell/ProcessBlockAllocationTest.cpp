@@ -30,8 +30,14 @@ void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 // library's own would allocate what the replacements above free.
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return operator new (size); }
-    catch (...) { return nullptr; }
+    try
+    {
+        return operator new (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
@@ -78,8 +84,7 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
     juce::MidiBuffer midi;
     auto& unit = *proc->getEngine().getBandEngine (1)->getUnit (0);
 
-    auto processCounted = [&] (int block)
-    {
+    auto processCounted = [&] (int block) {
         auto in = signals::sine (256, 330.0, 48000.0, 0.5f, 3);
         buffer.makeCopyOf (in, true);
         EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
@@ -96,8 +101,7 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
         processCounted (block++);
     ASSERT_FALSE (unit.isReady());
     ASSERT_TRUE (waitUntil ([&] { return unit.isReady(); },
-                            [&]
-                            {
+                            [&] {
                                 processCounted (block++);
                                 pumpMessages (2);
                             }));
@@ -124,8 +128,7 @@ TEST (ProcessorAudioThread, ParameterChangesOnAPlainThreadAllocateNothing)
         Ids::modAssignment (0, 1, 0),
     };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         for (const auto& id : ids)
             for (const float value : { 1.0f, 0.0f })
                 EXPECT_EQ (countAllocations ([&] { proc->parameterChanged (id, value); }), 0) << id;
@@ -165,11 +168,14 @@ TEST (ProcessorAudioThread, ALimiterToggleLeavesTheLatencyToTheMessageThread)
     const auto messageThread = std::this_thread::get_id();
 
     // 44 samples: the limiter's look-ahead at 44.1 kHz.
-    struct Step { float limiter; int before, after; };
+    struct Step
+    {
+        float limiter;
+        int before, after;
+    };
     for (const auto& step : { Step { 1.0f, 0, 44 }, Step { 0.0f, 44, 0 } })
     {
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             hostSet (*proc, "master_bandctrl_lim", step.limiter);
             juce::AudioBuffer<float> buffer (3, 64);
             juce::MidiBuffer midi;

@@ -48,7 +48,11 @@ TEST_F (ProcessorAudio, BypassReturnsTheInputThroughGainAndClip)
 // not a multiple of four, loud inputs that reach the clip and a side-chain channel included.
 TEST (ProcessorOutput, WithoutBypassTheOutputIsTheEngineOutputTimes098AndTheOutputGain)
 {
-    struct Case { float outputGain, amplitude; int blockSize; };
+    struct Case
+    {
+        float outputGain, amplitude;
+        int blockSize;
+    };
     for (const auto c : { Case { 1.0f, 0.5f, 512 }, Case { 1.0f, 80.0f, 509 }, Case { 0.5f, 0.5f, 512 },
                           Case { 0.5f, 150.0f, 511 }, Case { 0.25f, 300.0f, 3 } })
     {
@@ -75,7 +79,7 @@ TEST (ProcessorOutput, WithoutBypassTheOutputIsTheEngineOutputTimes098AndTheOutp
             reference->getEngine().process (main, side);
 
             if (block * c.blockSize < 4410)
-                continue;   // the output gain still ramps
+                continue; // the output gain still ramps
             for (int i = 0; i < c.blockSize; ++i)
             {
                 for (int ch = 0; ch < 2; ++ch)
@@ -172,7 +176,11 @@ TEST (ProcessorLayout, AcceptsMonoOrStereoInWithStereoOutOnly)
 {
     PluginProcessor proc;
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool ok; };
+    struct Case
+    {
+        Set in, out;
+        bool ok;
+    };
     const Case cases[] = {
         { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::stereo(), true },
@@ -225,8 +233,7 @@ TEST (ProcessorLayout, ALayoutChangedAfterThePrepareActsFromTheNextBlock)
     proc.prepareToPlay (44100.0, 64);
     setParam (proc, "master_bandctrl_byp", 1);
 
-    auto runBlock = [&proc]
-    {
+    auto runBlock = [&proc] {
         juce::AudioBuffer<float> buffer (3, 64);
         for (int i = 0; i < 64; ++i)
             buffer.setSample (0, i, 0.25f), buffer.setSample (1, i, -0.75f), buffer.setSample (2, i, 0.5f);
@@ -237,8 +244,7 @@ TEST (ProcessorLayout, ALayoutChangedAfterThePrepareActsFromTheNextBlock)
 
     EXPECT_EQ (runBlock().getSample (1, 10), -0.75f);
 
-    auto layoutWithMainInput = [] (const Set& mainInput)
-    {
+    auto layoutWithMainInput = [] (const Set& mainInput) {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (mainInput);
         layout.inputBuses.add (Set::mono());

@@ -14,14 +14,12 @@ TEST (ProcessorThreads, OutputMeterPushRunsSafelyAgainstARePrepare)
 {
     auto proc = makePrepared (44100.0, 32);
     std::atomic<bool> done { false };
-    std::thread pusher ([&]
-    {
+    std::thread pusher ([&] {
         while (! done.load())
             proc->timerCallback (PluginProcessor::outputMeterTimerId);
     });
 
-    auto processConstant = [&proc] (int block)
-    {
+    auto processConstant = [&proc] (int block) {
         juce::AudioBuffer<float> io (2, block);
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (io.getWritePointer (ch), 0.25f, block);
@@ -68,8 +66,7 @@ TEST (ProcessorThreads, MuteAndSoloFromTwoHostThreadsEndConsistent)
 {
     auto proc = makePrepared();
     std::atomic<int> running { 2 };
-    auto flipper = [&] (int seed)
-    {
+    auto flipper = [&] (int seed) {
         juce::Random rng (seed);
         for (int k = 0; k < 100; ++k)
             hostSet (*proc, bandControlIds[rng.nextInt (6)], rng.nextBool() ? 1.0f : 0.0f);
@@ -157,15 +154,14 @@ namespace
     using mbfx::engine::EffectUnit;
 
     constexpr int reverbType = 22;
-    constexpr int audioBlockSize = 200;   // unlike the meters' initial sample count
+    constexpr int audioBlockSize = 200; // unlike the meters' initial sample count
 
     // A host's audio thread: automation of a band mute (band rules, timer 5), of a band input
     // (preset mark, timer 2) and of the low band's first effect type, then blocks until that
     // unit has faded out and handed its node over for the rebuild (timer 0 of the unit).
     void runAudioThreadUntilHandedOver (PluginProcessor& p, EffectUnit& unit)
     {
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             hostSet (p, "mid_bandctrl_mute", 1.0f);
             hostSet (p, "low_bandctrl_in", 0.3f);
             using Ids = mbfx::core::ParameterIds;
@@ -206,8 +202,7 @@ TEST (ProcessorThreads, TheAudioThreadLeavesEveryTimerToTheMessageThread)
 
     // What the timers do, in the message loop: the meters get the last blocks, the mid band's
     // solo rule runs, the preset is marked modified and the unit gets its new node.
-    ASSERT_TRUE (pumpUntil ([&]
-    {
+    ASSERT_TRUE (pumpUntil ([&] {
         return proc->getMeter (0).getValidCount() == audioBlockSize && proc->getMeter (2).getValidCount() == audioBlockSize;
     }));
     ASSERT_TRUE (pumpUntil ([&] { return ! proc->bandRulesPending(); }));
@@ -227,13 +222,12 @@ TEST (ProcessorThreads, ReleaseOnAHostThreadLeavesNoTimerRunning)
     runAudioThreadUntilHandedOver (*proc, *proc->getEngine().getBandEngine (0)->getUnit (0));
 
     std::atomic<bool> released { false };
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         proc.reset();
         released = true;
     });
     const bool done = pumpUntil ([&] { return released.load(); });
     host.join();
     ASSERT_TRUE (done);
-    pumpMessages (400);   // past the 300 ms mark and the 130 ms end of the type change
+    pumpMessages (400); // past the 300 ms mark and the 130 ms end of the type change
 }

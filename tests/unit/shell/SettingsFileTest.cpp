@@ -3,7 +3,8 @@
 
 using namespace mbfx::shell;
 
-struct SettingsFile : settings_tests::SettingsHome {};
+struct SettingsFile : settings_tests::SettingsHome
+{};
 
 TEST_F (SettingsFile, LivesInTheUsersVendorFolder)
 {
@@ -50,8 +51,8 @@ TEST_F (SettingsFile, ValuesRoundTripThroughTheFile)
         s.openGlOn = true;
         s.setWindowSize (1000, 600);
         s.resizeWidthMode = true;
-        s.setResizeRightCorner (false);   // saves
-        s.setScaleFactor (1.5f);          // saves
+        s.setResizeRightCorner (false); // saves
+        s.setScaleFactor (1.5f);        // saves
     }
     UserSettings s;
     s.loadSettings();
@@ -66,7 +67,11 @@ TEST_F (SettingsFile, ValuesRoundTripThroughTheFile)
 
 TEST_F (SettingsFile, ScaleIsClampedOnLoad)
 {
-    struct Case { juce::var stored; float expected; };
+    struct Case
+    {
+        juce::var stored;
+        float expected;
+    };
     const Case cases[] = { { 0.1, 0.4f }, { 12.0, 8.0f }, { 2.5, 2.5f }, { "abc", 0.4f } };
     for (const auto& c : cases)
     {
@@ -154,7 +159,14 @@ TEST_F (SettingsFile, NumbersReadThroughTheOneNumberReader)
 {
     // Text that is no number reads as 0 (the framework's rule); a number that is not finite, or
     // whose exponent is too long to read, counts as missing.
-    struct Case { const char* key; const char* stored; float scale; int width; bool openGl; };
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        float scale;
+        int width;
+        bool openGl;
+    };
     const Case cases[] = {
         { "window_scalefactor", "1e4294967296", 1.0f, 838, false },
         { "window_scalefactor", "1e-4294967296", 1.0f, 838, false },
@@ -166,7 +178,7 @@ TEST_F (SettingsFile, NumbersReadThroughTheOneNumberReader)
         { "window_scalefactor", " 2.25", 2.25f, 838, false },
         { "window_width", "1e4294967296", 1.0f, 838, false },
         { "window_width", "99999999999", 1.0f, INT_MAX, false },
-        { "window_width", "-99999999999", 1.0f, 838, false },   // below 1: unset
+        { "window_width", "-99999999999", 1.0f, 838, false }, // below 1: unset
         { "window_width", "1200.9", 1.0f, 1200, false },
         { "window_width", "inf", 1.0f, 838, false },
         { "openglonoff", "4294967296", 1.0f, 838, true },
@@ -267,7 +279,11 @@ TEST_F (SettingsFile, FolderChooserStartsAboveTheCurrentFolderAndSavesTheChoice)
 
 TEST (PresetModifiedMark, AddsOneStarOnly)
 {
-    struct Case { const char* before; const char* after; };
+    struct Case
+    {
+        const char* before;
+        const char* after;
+    };
     const Case cases[] = { { "Preset", "Preset*" }, { "", "Preset*" }, { "init*", "init*" }, { "a*b", "a*b" } };
     for (const auto& c : cases)
     {

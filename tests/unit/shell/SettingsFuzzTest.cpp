@@ -12,12 +12,42 @@ using namespace mbfx::shell;
 // seed for a longer search.
 namespace settings_tests
 {
-    struct SettingsFuzz : SettingsHome {};
+    struct SettingsFuzz : SettingsHome
+    {};
 
     const char* const settingsJunk[] = {
-        "", "nan", "nan(123)", "\xc2\xa0nan", "-nan", "inf", "-inf", "Infinity", "1e400", "-1e400", "1e4294967296",
-        "1e-4294967296", "1e99999999999", "99999999999", "-2147483648", "2147483648", "0x10", "12abc", ".", "-",
-        "+1", " 7", "0.1", "12", "&amp;", "&lt;a&gt;", "&#0;", "&#xD800;", "\xc3\xa9", "\"", "<", "&",
+        "",
+        "nan",
+        "nan(123)",
+        "\xc2\xa0nan",
+        "-nan",
+        "inf",
+        "-inf",
+        "Infinity",
+        "1e400",
+        "-1e400",
+        "1e4294967296",
+        "1e-4294967296",
+        "1e99999999999",
+        "99999999999",
+        "-2147483648",
+        "2147483648",
+        "0x10",
+        "12abc",
+        ".",
+        "-",
+        "+1",
+        " 7",
+        "0.1",
+        "12",
+        "&amp;",
+        "&lt;a&gt;",
+        "&#0;",
+        "&#xD800;",
+        "\xc3\xa9",
+        "\"",
+        "<",
+        "&",
     };
 
     // Markup that hides nesting from a count of opening and closing tags.
@@ -42,13 +72,20 @@ namespace settings_tests
             for (int n = 1 + rng.nextInt (3); --n >= 0;)
             {
                 const int op = rng.nextInt (100);
-                if (op < 15)      flip (s);
-                else if (op < 25) cut (s);
-                else if (op < 35) splice (s);
-                else if (op < 65) junkValue (s);
-                else if (op < 75) duplicateValue (s);
-                else if (op < 90) nest (s);
-                else              declareType (s);
+                if (op < 15)
+                    flip (s);
+                else if (op < 25)
+                    cut (s);
+                else if (op < 35)
+                    splice (s);
+                else if (op < 65)
+                    junkValue (s);
+                else if (op < 75)
+                    duplicateValue (s);
+                else if (op < 90)
+                    nest (s);
+                else
+                    declareType (s);
             }
         }
 
@@ -57,7 +94,7 @@ namespace settings_tests
             static const char specials[] = { '<', '>', '&', '"', '=', '/', '!', '?', '-', '[', ']', 'e', '0', '\0', '\xff' };
             for (int n = 1 + rng.nextInt (4); --n >= 0 && ! s.empty();)
                 s[(size_t) rng.nextInt ((int) s.size())] = rng.nextBool() ? (char) rng.nextInt (256)
-                                                                           : specials[rng.nextInt ((int) sizeof (specials))];
+                                                                          : specials[rng.nextInt ((int) sizeof (specials))];
         }
 
         void cut (std::string& s)
@@ -210,8 +247,7 @@ TEST_F (SettingsFuzz, MutatedFilesLoadInRangeAndAWriteLosesNothing)
         const auto what = "seed " + std::to_string (seed) + " case " + std::to_string (c) + ": " + settings_tests::printable (text);
         writeBytes (file, text);
 
-        settings_tests::runWithinDeadline (what, [&]
-        {
+        settings_tests::runWithinDeadline (what, [&] {
             UserSettings s;
             s.loadSettings();
             settings_tests::expectInRange (s, what);
@@ -225,8 +261,7 @@ TEST_F (SettingsFuzz, MutatedFilesLoadInRangeAndAWriteLosesNothing)
             continue;
         aside.deleteFile();
         const auto before = SharedSettingsFile::read (file);
-        settings_tests::runWithinDeadline (what, []
-        {
+        settings_tests::runWithinDeadline (what, [] {
             UserSettings s;
             s.loadSettings();
             s.setScaleFactor (s.scaleFactor == 3.0f ? 4.0f : 3.0f);

@@ -67,8 +67,7 @@ namespace settings_tests
         // processor, which loads them as its last step.
         void constructAndCheck (const std::string& what)
         {
-            settings_tests::runWithinDeadline (what, []
-            {
+            settings_tests::runWithinDeadline (what, [] {
                 UserSettings s;
                 s.loadSettings();
             });
@@ -105,7 +104,7 @@ TEST_F (SettingsFileHostile, ANamedPipeInPlaceOfTheFileIsNeverOpened)
 
     constructAndCheck ("named pipe");
 
-    struct stat info {};
+    struct stat info = {};
     ASSERT_EQ (::stat (settingsFile().getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
 
@@ -128,8 +127,7 @@ TEST_F (SettingsFileHostile, AWriteOverAHostileFileKeepsItBesideAndWritesASoundO
         const auto bytes = c.bytes();
         writeBytes (settingsFile(), bytes);
 
-        settings_tests::runWithinDeadline (c.name, []
-        {
+        settings_tests::runWithinDeadline (c.name, [] {
             UserSettings s;
             s.loadSettings();
             s.setResizeRightCorner (false);

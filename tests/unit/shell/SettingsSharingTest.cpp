@@ -7,7 +7,8 @@ using namespace mbfx::shell;
 // its instance changed, on top of what the file holds then, and concurrent writes lose nothing.
 namespace settings_tests
 {
-    struct SettingsSharing : SettingsHome {};
+    struct SettingsSharing : SettingsHome
+    {};
 
     // The two writers of the two-process test: each changes its own key many times and checks,
     // before and after each of its writes, that the file holds its last value (so that no write

@@ -87,7 +87,7 @@ namespace settings_tests
         {
             std::fprintf (stderr, "%s: hung\n", what.c_str());
             std::fflush (stderr);
-            std::_Exit (1);   // the hung thread still uses this test's objects
+            std::_Exit (1); // the hung thread still uses this test's objects
         }
     }
 }

@@ -20,13 +20,60 @@ namespace
     // Texts the number readers of the state must survive: extreme, empty, non-numeric,
     // non-finite, overflowing, and GUI-state lists damaged in each of those ways.
     const char* const junkValues[] = {
-        "1e38", "-1e38", "", "12abc", "nan", "inf", "-inf", "0x10", "NaN", "-nan", "INF", "Infinity",
-        "1e308", "1e309", "-1e400", "1e-400", "4.9e-324", "-0", "0.f", ".", "-", "+1", " 7", "7 ",
-        "99999999999", "-2147483648", "2147483648", "-9223372036854775808", "1e99999999999",
-        "-1e-99999999999", "1e0000000000000000001", "123456789012345678901234567890", "0.000000000000001",
-        "1_2", "0_1_2_3_4_5", "0__1_2_3", "_", "0_1_2_3_", "4_3_2_1_0", "0_0_0_0_0", "0_1_1_1_1", "0_0_0_0",
-        "1_1", "-1_-1_-1_-1", "nan_0_0_0", "0_inf_2_3_4", "1_1_1_1_1e38", "0_1_2_3_99999999999",
-        "\"", "&", "<", "a\"b", "\xc3\xa9", "\t",
+        "1e38",
+        "-1e38",
+        "",
+        "12abc",
+        "nan",
+        "inf",
+        "-inf",
+        "0x10",
+        "NaN",
+        "-nan",
+        "INF",
+        "Infinity",
+        "1e308",
+        "1e309",
+        "-1e400",
+        "1e-400",
+        "4.9e-324",
+        "-0",
+        "0.f",
+        ".",
+        "-",
+        "+1",
+        " 7",
+        "7 ",
+        "99999999999",
+        "-2147483648",
+        "2147483648",
+        "-9223372036854775808",
+        "1e99999999999",
+        "-1e-99999999999",
+        "1e0000000000000000001",
+        "123456789012345678901234567890",
+        "0.000000000000001",
+        "1_2",
+        "0_1_2_3_4_5",
+        "0__1_2_3",
+        "_",
+        "0_1_2_3_",
+        "4_3_2_1_0",
+        "0_0_0_0_0",
+        "0_1_1_1_1",
+        "0_0_0_0",
+        "1_1",
+        "-1_-1_-1_-1",
+        "nan_0_0_0",
+        "0_inf_2_3_4",
+        "1_1_1_1_1e38",
+        "0_1_2_3_99999999999",
+        "\"",
+        "&",
+        "<",
+        "a\"b",
+        "\xc3\xa9",
+        "\t",
     };
 
     juce::int64 seedFor (juce::int64 base)
@@ -36,13 +83,13 @@ namespace
         return base;
     }
 
-    using ChunkText = std::string;                           // UTF-8 bytes, any value
-    using PastedText = std::basic_string<juce::juce_wchar>;  // code points, always valid
+    using ChunkText = std::string;                          // UTF-8 bytes, any value
+    using PastedText = std::basic_string<juce::juce_wchar>; // code points, always valid
 
     ChunkText convert (const juce::String& s, ChunkText*) { return s.toStdString(); }
     PastedText convert (const juce::String& s, PastedText*) { return PastedText (s.toUTF32().getAddress()); }
 
-    template <typename Str>
+    template<typename Str>
     Str as (const juce::String& s) { return convert (s, (Str*) nullptr); }
 
     juce::String toJuce (const PastedText& s) { return juce::String (juce::CharPointer_UTF32 (s.c_str())); }
@@ -65,13 +112,13 @@ namespace
 
     // Damages one valid state text: flips, cuts, splices, junk attribute values, duplicated and
     // missing attributes, nesting. Works on bytes for chunks and on code points for pasted text.
-    template <typename Str>
+    template<typename Str>
     struct Mutator
     {
         juce::Random& rng;
-        std::vector<Str> donors;      // valid states to splice from
-        juce::StringArray names;      // every attribute of the state element
-        juce::StringArray guiNames;   // the ten GUI-state attributes
+        std::vector<Str> donors;    // valid states to splice from
+        juce::StringArray names;    // every attribute of the state element
+        juce::StringArray guiNames; // the ten GUI-state attributes
 
         int pos (const Str& s) { return rng.nextInt ((int) s.size() + 1); }
 
@@ -80,13 +127,20 @@ namespace
             for (int n = 1 + rng.nextInt (3); --n >= 0;)
             {
                 const int op = rng.nextInt (100);
-                if (op < 12)        flip (s);
-                else if (op < 20)   cut (s);
-                else if (op < 30)   splice (s);
-                else if (op < 65)   junkValue (s);
-                else if (op < 75)   duplicateAttribute (s);
-                else if (op < 87)   removeAttributes (s);
-                else                nest (s);
+                if (op < 12)
+                    flip (s);
+                else if (op < 20)
+                    cut (s);
+                else if (op < 30)
+                    splice (s);
+                else if (op < 65)
+                    junkValue (s);
+                else if (op < 75)
+                    duplicateAttribute (s);
+                else if (op < 87)
+                    removeAttributes (s);
+                else
+                    nest (s);
             }
         }
 
@@ -123,7 +177,7 @@ namespace
         juce::String junk()
         {
             const juce::String value = juce::CharPointer_UTF8 (junkValues[rng.nextInt ((int) std::size (junkValues))]);
-            return rng.nextInt (5) == 0 ? value : escaped (value);  // raw quotes and ampersands break the XML
+            return rng.nextInt (5) == 0 ? value : escaped (value); // raw quotes and ampersands break the XML
         }
 
         // The span of ` name="value"`, or npos.
@@ -273,7 +327,7 @@ namespace
     {
         const auto digits = token.startsWithChar ('-') ? token.substring (1) : token;
         return digits.isNotEmpty() && digits.containsOnly ("0123456789")
-            && std::abs (digits.getDoubleValue()) <= (double) INT_MAX;
+               && std::abs (digits.getDoubleValue()) <= (double) INT_MAX;
     }
 
     void expectGuiStateNumbersFinite (PluginProcessor& p, const std::string& what)
@@ -305,7 +359,7 @@ namespace
         bool operator== (const Snapshot& other) const
         {
             return texts == other.texts && values.size() == other.values.size()
-                && std::memcmp (values.data(), other.values.data(), values.size() * sizeof (float)) == 0;
+                   && std::memcmp (values.data(), other.values.data(), values.size() * sizeof (float)) == 0;
         }
     };
 
@@ -389,7 +443,7 @@ namespace
     constexpr int casesPerBatch = 1000;
 
     // Runs numBatches x casesPerBatch mutated loads through `loadInto`.
-    template <typename Str, typename LoadFn>
+    template<typename Str, typename LoadFn>
     void fuzz (juce::int64 baseSeed, LoadFn loadInto)
     {
         const auto bases = baseStates();
@@ -425,8 +479,7 @@ namespace
 
 TEST (StateFuzz, MutatedChunksLoadSafelyAndRoundTrip)
 {
-    fuzz<ChunkText> (1000, [] (PluginProcessor& p, const ChunkText& text, juce::Random& rng)
-    {
+    fuzz<ChunkText> (1000, [] (PluginProcessor& p, const ChunkText& text, juce::Random& rng) {
         auto chunk = frameAsChunk ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + text);
         auto* bytes = static_cast<char*> (chunk.getData());
 
@@ -449,8 +502,7 @@ TEST (StateFuzz, MutatedChunksLoadSafelyAndRoundTrip)
 
 TEST (StateFuzz, MutatedPastedTextsLoadSafelyAndRoundTrip)
 {
-    fuzz<PastedText> (2000, [] (PluginProcessor& p, const PastedText& text, juce::Random&)
-    {
+    fuzz<PastedText> (2000, [] (PluginProcessor& p, const PastedText& text, juce::Random&) {
         p.loadStateFromXmlText (toJuce (text));
     });
 }
@@ -465,8 +517,7 @@ TEST (StateFuzz, EveryJunkValueInEveryGuiStateAttributeAndAllParameters)
     for (const auto* junk : junkValues)
     {
         const juce::String value = juce::CharPointer_UTF8 (junk);
-        auto loadWith = [&] (const std::function<void (juce::XmlElement&)>& damage, const std::string& what)
-        {
+        auto loadWith = [&] (const std::function<void (juce::XmlElement&)>& damage, const std::string& what) {
             auto xml = juce::parseXML (valid);
             damage (*xml);
             pair.target.loadStateFromXmlText (textOf (*xml));
@@ -481,11 +532,10 @@ TEST (StateFuzz, EveryJunkValueInEveryGuiStateAttributeAndAllParameters)
         }
 
         pair.target.firstStateLoad = true;
-        loadWith ([&] (juce::XmlElement& xml)
-                  {
-                      for (int i = 0; i < 155; ++i)
-                          xml.setAttribute (pair.target.parameterTable.ids[i], value);
-                  },
+        loadWith ([&] (juce::XmlElement& xml) {
+            for (int i = 0; i < 155; ++i)
+                xml.setAttribute (pair.target.parameterTable.ids[i], value);
+        },
                   "every parameter");
 
         if (::testing::Test::HasFailure())

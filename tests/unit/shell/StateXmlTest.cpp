@@ -101,7 +101,7 @@ TEST (StateXml, MissingAttributesFallBackAsPublished)
     p.presetName = "Other";
 
     p.loadStateFromXml (xml.get());
-    EXPECT_EQ (getParam (p, "low_unit1_onoff"), 0.0f);   // 0, not the default 1
+    EXPECT_EQ (getParam (p, "low_unit1_onoff"), 0.0f); // 0, not the default 1
     EXPECT_EQ (p.presetName.toString(), "Preset");
     EXPECT_EQ (p.getFxHideStates (1), "0_1_1_1_1");
 }
@@ -194,14 +194,32 @@ TEST (StateXmlDamage, WrongMagicOrShortChunkChangesNothing)
 
 TEST (StateXmlDamage, JunkValuesLoadAsInRangeNumbers)
 {
-    struct Case { const char* text; float expected; };
+    struct Case
+    {
+        const char* text;
+        float expected;
+    };
     const Case cases[] = {
-        { "nan", 0.0f }, { "inf", 0.0f }, { "-inf", 0.0f }, { "-1e30", 0.0f }, { "1e30", 1.0f },
-        { "1e300", 1.0f }, { "abc", 0.0f }, { "0.25xyz", 0.25f }, { "", 0.0f }, { "7", 1.0f },
+        { "nan", 0.0f },
+        { "inf", 0.0f },
+        { "-inf", 0.0f },
+        { "-1e30", 0.0f },
+        { "1e30", 1.0f },
+        { "1e300", 1.0f },
+        { "abc", 0.0f },
+        { "0.25xyz", 0.25f },
+        { "", 0.0f },
+        { "7", 1.0f },
         // Exponents too long for the framework's int arithmetic: infinite or zero, so 0.
-        { "1e99999999999", 0.0f }, { "-1e-99999999999", 0.0f },
+        { "1e99999999999", 0.0f },
+        { "-1e-99999999999", 0.0f },
         // Never 1 (an exponent that wraps to 0), and NaN however it is spelt: 0.
-        { "1e4294967296", 0.0f }, { "nan(123)", 0.0f }, { "\xc2\xa0nan", 0.0f }, { "\xc2\xa0" "0.5", 0.5f },
+        { "1e4294967296", 0.0f },
+        { "nan(123)", 0.0f },
+        { "\xc2\xa0nan", 0.0f },
+        { "\xc2\xa0"
+          "0.5",
+          0.5f },
     };
 
     for (const auto& c : cases)
@@ -222,26 +240,44 @@ TEST (StateXmlDamage, GuiStateTextsWithoutTheirNumbersLoadAsDefaults)
 {
     // A view position needs a finite number at its start, as getBandViewPos reads it; the order,
     // collapse and lock texts need every "_"-separated token to be an integer of at most 9 digits.
-    struct Case { const char* property; const char* text; const char* expected; };
+    struct Case
+    {
+        const char* property;
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
-        { "bandViewPos2", "inf", "0.f" },           { "bandViewPos2", "-inf", "0.f" },
-        { "bandViewPos2", "nan", "0.f" },           { "bandViewPos2", "1e999", "0.f" },
-        { "bandViewPos2", "1e99999999999", "0.f" }, { "bandViewPos2", "abc", "0.f" },
-        { "bandViewPos2", "1e4294967296", "0.f" },  { "bandViewPos2", "nan(123)", "0.f" },
+        { "bandViewPos2", "inf", "0.f" },
+        { "bandViewPos2", "-inf", "0.f" },
+        { "bandViewPos2", "nan", "0.f" },
+        { "bandViewPos2", "1e999", "0.f" },
+        { "bandViewPos2", "1e99999999999", "0.f" },
+        { "bandViewPos2", "abc", "0.f" },
+        { "bandViewPos2", "1e4294967296", "0.f" },
+        { "bandViewPos2", "nan(123)", "0.f" },
         { "bandViewPos2", "\xc2\xa0nan", "0.f" },
-        { "bandViewPos2", "", "0.f" },              { "bandViewPos1", "123.457", "123.457" },
-        { "bandViewPos1", "-0.5", "-0.5" },         { "bandViewPos1", "1e-05", "1e-05" },
-        { "bandViewPos1", "1e38", "1e38" },         { "bandViewPos3", "12abc", "12abc" },
+        { "bandViewPos2", "", "0.f" },
+        { "bandViewPos1", "123.457", "123.457" },
+        { "bandViewPos1", "-0.5", "-0.5" },
+        { "bandViewPos1", "1e-05", "1e-05" },
+        { "bandViewPos1", "1e38", "1e38" },
+        { "bandViewPos3", "12abc", "12abc" },
         { "bandViewPos3", "0.f", "0.f" },
-        { "fxOrder1", "nan_1_2_3_4", "0_1_2_3_4" }, { "fxOrder1", "0_1_2_3_inf", "0_1_2_3_4" },
+        { "fxOrder1", "nan_1_2_3_4", "0_1_2_3_4" },
+        { "fxOrder1", "0_1_2_3_inf", "0_1_2_3_4" },
         { "fxOrder1", "0_1_2_3_1e38", "0_1_2_3_4" },
         { "fxOrder1", "0_1_2_3_99999999999", "0_1_2_3_4" },
-        { "fxOrder1", "0_1__2_3", "0_1_2_3_4" },    { "fxOrder1", "0_1_2_3_", "0_1_2_3_4" },
-        { "fxOrder1", "", "0_1_2_3_4" },            { "fxOrder1", "4_3_2_1_0", "4_3_2_1_0" },
-        { "fxOrder2", "0_0_0_0_0", "0_0_0_0_0" },   { "fxOrder3", "1_2", "1_2" },
-        { "fxHideStates3", "1_1_1_1_nan", "0_1_1_1_1" }, { "fxHideStates3", "1_1_1_1_12abc", "0_1_1_1_1" },
+        { "fxOrder1", "0_1__2_3", "0_1_2_3_4" },
+        { "fxOrder1", "0_1_2_3_", "0_1_2_3_4" },
+        { "fxOrder1", "", "0_1_2_3_4" },
+        { "fxOrder1", "4_3_2_1_0", "4_3_2_1_0" },
+        { "fxOrder2", "0_0_0_0_0", "0_0_0_0_0" },
+        { "fxOrder3", "1_2", "1_2" },
+        { "fxHideStates3", "1_1_1_1_nan", "0_1_1_1_1" },
+        { "fxHideStates3", "1_1_1_1_12abc", "0_1_1_1_1" },
         { "fxHideStates2", "1_0_1_0_1", "1_0_1_0_1" },
-        { "lockStates", "inf_0_0_0", "0_0_0_0" },   { "lockStates", "0_0_0_-2147483648", "0_0_0_0" },
+        { "lockStates", "inf_0_0_0", "0_0_0_0" },
+        { "lockStates", "0_0_0_-2147483648", "0_0_0_0" },
         { "lockStates", "1_0_0_1", "1_0_0_1" },
     };
 

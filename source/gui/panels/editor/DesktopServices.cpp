@@ -42,26 +42,22 @@ DesktopServices::DesktopServices()
     openFolder = [opener] (const juce::File& folder) { opener->open (folder.getFullPathName()); };
     openUrl = [opener] (const juce::URL& url) { opener->open (url.toString (true)); };
 
-    showAlert = [] (const juce::String& message)
-    {
+    showAlert = [] (const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, {}, message);
     };
 
-    showWarning = [] (const juce::String& message, juce::Component* associatedComponent)
-    {
+    showWarning = [] (const juce::String& message, juce::Component* associatedComponent) {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, message, "OK",
                                                 associatedComponent);
     };
 
     // The wording of the framework's own file browser, which asks the same for the file chosen.
-    confirmReplace = [] (const juce::File& file, std::function<void (bool)> answer)
-    {
+    confirmReplace = [] (const juce::File& file, std::function<void (bool)> answer) {
         juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
                                             "There's already a file called: " + file.getFullPathName()
                                                 + "\n\nAre you sure you want to overwrite it?",
                                             "Overwrite", "Cancel", nullptr,
-                                            juce::ModalCallbackFunction::create ([answer] (int result)
-                                                                                 { answer (result != 0); }));
+                                            juce::ModalCallbackFunction::create ([answer] (int result) { answer (result != 0); }));
     };
 }
 

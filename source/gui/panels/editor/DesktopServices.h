@@ -62,7 +62,8 @@ struct DesktopServices
     // When set, the effect-unit panels' save and folder choosers hand their title and starting
     // folder here instead of opening; choose(file) completes the chooser, an empty file cancels.
     std::function<void (const juce::String& title, const juce::File& initialFolder,
-                        std::function<void (const juce::File& chosen)> choose)> unitChooserHook;
+                        std::function<void (const juce::File& chosen)> choose)>
+        unitChooserHook;
 };
 
 } // namespace mbfx::gui

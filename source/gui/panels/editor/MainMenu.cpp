@@ -83,8 +83,7 @@ void MainMenu::showMainMenu (juce::Rectangle<int> editorBounds, juce::Component*
     juce::WeakReference<MainMenu> self (this);
     buildMainMenu (cornerResizerOn)
         .showMenuAsync (menuOptions (editorBounds, targetButton, parent, mainMenuColumns),
-                        [self] (int result)
-                        {
+                        [self] (int result) {
                             if (result > 0 && self != nullptr)
                                 self->menuItemChosen (result);
                         });
@@ -193,8 +192,7 @@ PresetFolderListing PresetFolderListing::of (const juce::File& root, const juce:
             listing.subFolders.push_back ({ next.folder, sortedByPath (files) });
     }
 
-    std::sort (listing.subFolders.begin(), listing.subFolders.end(), [] (const SubFolder& a, const SubFolder& b)
-               { return ByPathIgnoringCase::compareElements (a.folder, b.folder) < 0; });
+    std::sort (listing.subFolders.begin(), listing.subFolders.end(), [] (const SubFolder& a, const SubFolder& b) { return ByPathIgnoringCase::compareElements (a.folder, b.folder) < 0; });
 
     listing.reusable = std::all_of (listing.stamps.begin(), listing.stamps.end(),
                                     [&started] (const Stamp& s) { return s.modified < started - kTimeResolution; });
@@ -289,8 +287,7 @@ void MainMenu::showPresetMenu (juce::Rectangle<int> editorBounds, juce::Componen
     juce::WeakReference<MainMenu> self (this);
     buildPresetMenuInto (folder, currentPath)
         .showMenuAsync (menuOptions (editorBounds, presetButton, parent, presetMenuColumns),
-                        [self] (int result)
-                        {
+                        [self] (int result) {
                             if (result > 0 && self != nullptr)
                                 self->menuItemChosen (result);
                         });

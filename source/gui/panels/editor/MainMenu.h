@@ -27,8 +27,8 @@ struct MainMenuItemId
         copyToClipboard = 100000015,
         pasteFromClipboard = 100000016,
         cornerResizer = 100000018,
-        firstScale = 100000019,    // 50 %, then up in steps of 10 %
-        lastScale = 100000034      // 200 %
+        firstScale = 100000019, // 50 %, then up in steps of 10 %
+        lastScale = 100000034   // 200 %
     };
 };
 

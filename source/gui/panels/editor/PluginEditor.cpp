@@ -199,11 +199,20 @@ void PluginEditor::timerCallback (int timerId)
 
     switch (timerId)
     {
-        case restoreTimer:      finishLoad(); break;
-        case presetItemTimer:   loadPendingPresetItem(); startTimer (restoreTimer, followUpIntervalMs); break;
-        case windowSizeTimer:   storeWindowSize(); break;
-        case droppedFileTimer:  loadPendingDroppedFile(); startTimer (restoreTimer, followUpIntervalMs); break;
-        case pastedTextTimer:   loadPendingText(); startTimer (restoreTimer, followUpIntervalMs); break;
+        case restoreTimer: finishLoad(); break;
+        case presetItemTimer:
+            loadPendingPresetItem();
+            startTimer (restoreTimer, followUpIntervalMs);
+            break;
+        case windowSizeTimer: storeWindowSize(); break;
+        case droppedFileTimer:
+            loadPendingDroppedFile();
+            startTimer (restoreTimer, followUpIntervalMs);
+            break;
+        case pastedTextTimer:
+            loadPendingText();
+            startTimer (restoreTimer, followUpIntervalMs);
+            break;
         default: break;
     }
 }

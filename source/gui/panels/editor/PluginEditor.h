@@ -34,11 +34,11 @@ public:
 
     enum TimerId
     {
-        restoreTimer = 0,       // end of a load: fade in, clear the loading marks, restore the band views
-        presetItemTimer = 1,    // load the remembered preset item
-        windowSizeTimer = 2,    // remember the window size and scale
-        droppedFileTimer = 3,   // load the pending dropped file
-        pastedTextTimer = 4     // load the pending pasted text
+        restoreTimer = 0,     // end of a load: fade in, clear the loading marks, restore the band views
+        presetItemTimer = 1,  // load the remembered preset item
+        windowSizeTimer = 2,  // remember the window size and scale
+        droppedFileTimer = 3, // load the pending dropped file
+        pastedTextTimer = 4   // load the pending pasted text
     };
 
     static constexpr int openingRestoreDelayMs = 1000;

@@ -22,20 +22,20 @@ void PluginEditor::menuItemChosen (int id)
 
     switch (id)
     {
-        case Id::save:               savePreset (false); break;
-        case Id::saveAsNew:          savePreset (true); break;
-        case Id::initialise:         initialiseAllParameters(); break;
-        case Id::setPresetFolder:    services.choosePresetFolder(); break;
-        case Id::openPresetFolder:   openPresetFolder(); break;
-        case Id::visitSite:          openLink (0); break;
-        case Id::manualPage:         openLink (1); break;
-        case Id::bugReport:          openLink (2); break;
-        case Id::about:              showAbout(); break;
-        case Id::resetWindowSize:    resetWindowSize(); break;
-        case Id::copyToClipboard:    desktop.setClipboardText (services.getStateAsXmlText()); break;
+        case Id::save: savePreset (false); break;
+        case Id::saveAsNew: savePreset (true); break;
+        case Id::initialise: initialiseAllParameters(); break;
+        case Id::setPresetFolder: services.choosePresetFolder(); break;
+        case Id::openPresetFolder: openPresetFolder(); break;
+        case Id::visitSite: openLink (0); break;
+        case Id::manualPage: openLink (1); break;
+        case Id::bugReport: openLink (2); break;
+        case Id::about: showAbout(); break;
+        case Id::resetWindowSize: resetWindowSize(); break;
+        case Id::copyToClipboard: desktop.setClipboardText (services.getStateAsXmlText()); break;
         case Id::pasteFromClipboard: requestPastedTextLoad (desktop.getClipboardText()); break;
-        case Id::cornerResizer:      toggleCornerResizer(); break;
-        default:                     requestPresetItemLoad (id); break;
+        case Id::cornerResizer: toggleCornerResizer(); break;
+        default: requestPresetItemLoad (id); break;
     }
 }
 

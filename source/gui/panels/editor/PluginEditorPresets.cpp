@@ -67,8 +67,7 @@ void PluginEditor::createSaveChooser (const juce::File& initialFolder)
     juce::Component::SafePointer<PluginEditor> self (this);
     saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [self] (const juce::FileChooser& chooser)
-                              {
+                              [self] (const juce::FileChooser& chooser) {
                                   if (self != nullptr)
                                       self->saveAsChosen (chooser.getResult());
                               });
@@ -104,8 +103,7 @@ void PluginEditor::saveAsChosen (const juce::File& chosen)
     if (archive != chosen && archive.exists())
     {
         juce::Component::SafePointer<PluginEditor> self (this);
-        desktop.confirmReplace (archive, [self, entryFile, archive] (bool mayReplace)
-        {
+        desktop.confirmReplace (archive, [self, entryFile, archive] (bool mayReplace) {
             if (mayReplace && self != nullptr)
                 self->savePresetAs (entryFile, archive);
         });

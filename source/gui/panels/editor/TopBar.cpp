@@ -153,8 +153,7 @@ void TopBar::updateLayout()
     const int gap = juce::jmax (share (kGapProportion), 1);
 
     int x = 2;
-    const auto next = [&x, h] (int buttonWidth)
-    {
+    const auto next = [&x, h] (int buttonWidth) {
         const juce::Rectangle<int> r { x, 1, buttonWidth, h };
         x += buttonWidth;
         return r;

@@ -31,7 +31,7 @@ struct Bindings
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliders;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttons;
 
-    template <typename Sliders, typename SliderControls, typename Buttons, typename ButtonControls, typename IdOf>
+    template<typename Sliders, typename SliderControls, typename Buttons, typename ButtonControls, typename IdOf>
     void attach (juce::AudioProcessorValueTreeState& tree, Sliders& sliderComponents, const SliderControls& sliderControls,
                  Buttons& buttonComponents, const ButtonControls& buttonControls, IdOf idOf)
     {
@@ -46,7 +46,7 @@ struct Bindings
     }
 
 private:
-    template <typename Attachment, typename Components, typename Controls, typename IdOf>
+    template<typename Attachment, typename Components, typename Controls, typename IdOf>
     static void bindEach (juce::AudioProcessorValueTreeState& tree, juce::OwnedArray<Attachment>& into,
                           Components& components, const Controls& controls, IdOf idOf)
     {

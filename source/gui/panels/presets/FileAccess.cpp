@@ -5,11 +5,11 @@
 #include <cstring>
 
 #if ! JUCE_WINDOWS
- #include <cerrno>
- #include <cstdlib>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace mbfx::gui
@@ -23,12 +23,12 @@ namespace
 
 bool FileAccess::isRegularFile (const juce::File& file)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return file.existsAsFile();
-   #else
-    struct stat info {};
+#else
+    struct stat info = {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
+#endif
 }
 
 bool FileAccess::readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryOutputStream& content)
@@ -89,17 +89,17 @@ bool FileAccess::isPlainFileName (const juce::String& name)
 
 juce::String FileAccess::canonicalPathOf (const juce::File& file)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const auto target = file.getLinkedTarget();
     return target.exists() ? target.getFullPathName() : juce::String();
-   #else
+#else
     char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
     if (resolved == nullptr)
         return {};
     const auto path = juce::String::fromUTF8 (resolved);
     std::free (resolved);
     return path;
-   #endif
+#endif
 }
 
 } // namespace mbfx::gui

@@ -137,8 +137,7 @@ void CrossoverPanel::updateLayout()
     layout.knobs[1] = { truncToInt (x2) + knobGap, rowY, k, k };
 
     // Rectangles given by two corners never get a negative size.
-    const auto between = [] (int left, int top, int right, int bottom)
-    {
+    const auto between = [] (int left, int top, int right, int bottom) {
         return juce::Rectangle<int> (juce::Point<int> (left, top), juce::Point<int> (right, bottom));
     };
 

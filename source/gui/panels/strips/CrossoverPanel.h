@@ -17,7 +17,7 @@ namespace mbfx::gui
 class CrossoverPanel : public PanelBase
 {
 public:
-    static constexpr int numPoints = 2;   // 0 low/mid, 1 mid/high
+    static constexpr int numPoints = 2; // 0 low/mid, 1 mid/high
 
     CrossoverPanel();
 

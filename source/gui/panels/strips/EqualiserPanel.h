@@ -17,7 +17,7 @@ namespace mbfx::gui
 class EqualiserPanel : public PanelBase
 {
 public:
-    static constexpr int numKnobs = 6;   // low frequency, low gain, mid ..., high ...
+    static constexpr int numKnobs = 6; // low frequency, low gain, mid ..., high ...
     static constexpr int numLabels = 3;
 
     EqualiserPanel();

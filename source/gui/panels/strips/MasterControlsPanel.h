@@ -19,8 +19,19 @@ namespace mbfx::gui
 class MasterControlsPanel : public PanelBase
 {
 public:
-    enum KnobIndex { inputKnob, panKnob, outputKnob, numKnobs };
-    enum ButtonIndex { limiterButton, bypassButton, numButtons };
+    enum KnobIndex
+    {
+        inputKnob,
+        panKnob,
+        outputKnob,
+        numKnobs
+    };
+    enum ButtonIndex
+    {
+        limiterButton,
+        bypassButton,
+        numButtons
+    };
 
     // The strip's number in the "lockStates" GUI state.
     static constexpr int lockStripIndex = 3;

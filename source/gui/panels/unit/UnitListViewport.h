@@ -4,16 +4,16 @@
 
 namespace mbfx::gui
 {
-    // The viewport that shows a band's unit list. It knows its band; the band panel turns off
-    // every way of scrolling it.
-    class UnitListViewport : public juce::Viewport
-    {
-    public:
-        UnitListViewport() = default;
+// The viewport that shows a band's unit list. It knows its band; the band panel turns off
+// every way of scrolling it.
+class UnitListViewport : public juce::Viewport
+{
+public:
+    UnitListViewport() = default;
 
-        int bandIndex = 0;
+    int bandIndex = 0;
 
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitListViewport)
-    };
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitListViewport)
+};
 }

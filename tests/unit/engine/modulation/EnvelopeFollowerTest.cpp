@@ -30,8 +30,7 @@ namespace
         {
             EnvelopeFollower::buildParameterIds (params, 0);
             for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
-                     { "hp", 0.0f }, { "lp", 1.0f }, { "atk", 0.5f }, { "rel", 0.5f }, { "gain", 0.0f },
-                     { "smth", 0.0f }, { "amp", 1.0f }, { "delay", 0.0f }, { "inv", 0.0f }, { "sc", 0.0f } })
+                     { "hp", 0.0f }, { "lp", 1.0f }, { "atk", 0.5f }, { "rel", 0.5f }, { "gain", 0.0f }, { "smth", 0.0f }, { "amp", 1.0f }, { "delay", 0.0f }, { "inv", 0.0f }, { "sc", 0.0f } })
                 set (id, v);
         }
 
@@ -111,7 +110,11 @@ TEST (EnvEngine, SettlesAtTwoPointTwoFiveTimesTheSmoothedLevel)
     // for two equal channels), its rectified mean 2/pi of the amplitude, through the default
     // pre-filters (20 Hz high-pass, 15 kHz low-pass).
     const double filters = measure::onePoleLowpass (1000.0, 15000.0, 48000.0) * measure::onePoleHighpass (1000.0, 20.0, 48000.0);
-    struct Case { int channels; double monoFactor; };
+    struct Case
+    {
+        int channels;
+        double monoFactor;
+    };
     for (const auto c : { Case { 1, 0.9 }, Case { 2, 0.9 * 2.0 * 0.707 } })
     {
         EnvRig rig;
@@ -128,7 +131,13 @@ TEST (EnvEngine, AttackAndReleaseTimes)
     // From silence to a steady sine the output reaches 1 - 1/e of its settled value after about
     // the attack time (plus about 1 ms of the fixed smoothing); after the input stops it falls to
     // 1/e of it after about the release time.
-    struct Case { float atk; float rel; double attackSeconds; double releaseSeconds; };
+    struct Case
+    {
+        float atk;
+        float rel;
+        double attackSeconds;
+        double releaseSeconds;
+    };
     for (const auto c : { Case { 0.5f, 0.5f, 0.053859, 0.158454 }, Case { 0.0f, 0.0f, 0.01, 0.015 },
                           Case { 1.0f, 1.0f, 0.249750, 0.799184 } })
     {
@@ -211,7 +220,7 @@ TEST (EnvEngine, MissingSideChainIsSilence)
     rig.prepare();
     auto main = signals::sine (480, 1000.0, 48000.0, 0.5f, 2);
     juce::dsp::AudioBlock<float> mainBlock (main);
-    juce::dsp::AudioBlock<float> none;    // no side-chain bus: no channels, no samples
+    juce::dsp::AudioBlock<float> none; // no side-chain bus: no channels, no samples
     juce::dsp::AudioBlock<float> o (rig.out);
     for (int b = 0; b < 20; ++b)
     {
@@ -224,8 +233,7 @@ TEST (EnvEngine, MissingSideChainIsSilence)
 TEST (EnvEngine, GainAmountAndInvert)
 {
     // A quiet input stays below the clip, so +16 dB of gain scales the output by 10^0.8.
-    auto settled = [] (float gain, float amp, bool inv, float amplitude)
-    {
+    auto settled = [] (float gain, float amp, bool inv, float amplitude) {
         EnvRig rig;
         rig.set ("gain", gain);
         rig.set ("amp", amp);
@@ -252,8 +260,7 @@ TEST (EnvEngine, DelayOneShiftsTheEnvelopeByHalfASecond)
     // At 44.1 kHz delay 1 is 0.499 s: trunc (0.499 x 44100) - 1 = 22004 samples. The delay
     // glides over four blocks, so the burst starts after them.
     const int n = 441, start = 10 * n, total = 80 * n;
-    auto makeRig = [&] (float delay)
-    {
+    auto makeRig = [&] (float delay) {
         auto rig = std::make_unique<EnvRig> (44100.0, n);
         rig->set ("delay", delay);
         rig->prepare();
@@ -312,7 +319,7 @@ TEST (EnvEngine, PreFilterCutoffsGlideOneStepPerBlock)
     silence.clear();
     rig.set ("hp", 0.5f);
     rig.set ("lp", 0.25f);
-    rig.run (silence, nullptr, 480);   // 30 blocks
+    rig.run (silence, nullptr, 480); // 30 blocks
 
     // 24 steps at 48 kHz (0.5 ms): long settled after 30 blocks.
     EXPECT_NEAR (rig.engine.getHighpass().cutoff, std::sqrt (20.0 * 1000.0), 0.05);
@@ -419,7 +426,7 @@ TEST (EnvelopeDetector, CoefficientFromTimeAndRate)
 // the ring's wrap and with blocks that end on it.
 TEST (EnvDelayLine, BlockWritesLeaveTheSameHistoryAsSampleWrites)
 {
-    constexpr float rate = 1000.0f;   // a ring of 500 places
+    constexpr float rate = 1000.0f; // a ring of 500 places
     for (int blockSize : { 1, 17, 250, 499, 500, 501, 1200 })
     {
         SCOPED_TRACE (blockSize);
@@ -478,10 +485,21 @@ TEST (EnvelopeFollowerEngine, ControlsReadOnlyAfterChangesGiveTheOutputOfEveryBl
     for (auto* rig : { &tested, &everyBlock, &untouched })
         rig->prepare();
 
-    struct Change { int block; const char* suffix; float plain; };
+    struct Change
+    {
+        int block;
+        const char* suffix;
+        float plain;
+    };
     const Change changes[] = {
-        { 5, "delay", 0.3f }, { 12, "hp", 0.4f }, { 20, "gain", 0.6f }, { 28, "amp", 0.5f },
-        { 28, "inv", 1.0f }, { 35, "smth", 0.5f }, { 40, "atk", 0.2f }, { 47, "delay", 0.0f },
+        { 5, "delay", 0.3f },
+        { 12, "hp", 0.4f },
+        { 20, "gain", 0.6f },
+        { 28, "amp", 0.5f },
+        { 28, "inv", 1.0f },
+        { 35, "smth", 0.5f },
+        { 40, "atk", 0.2f },
+        { 47, "delay", 0.0f },
     };
 
     bool changedSomething = false;

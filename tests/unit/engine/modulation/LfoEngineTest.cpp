@@ -53,8 +53,7 @@ namespace
         {
             LfoEngine::buildParameterIds (params, 0);
             for (auto [id, v] : std::initializer_list<std::pair<const char*, float>> {
-                     { "wave", 0.0f }, { "rate", 0.5f }, { "sync", 0.0f }, { "ph", 0.0f }, { "inv", 0.0f },
-                     { "offst", 0.5f }, { "jit", 0.0f }, { "squ", 0.0f }, { "sat", 0.0f }, { "wid", 1.0f }, { "smth", 0.0f } })
+                     { "wave", 0.0f }, { "rate", 0.5f }, { "sync", 0.0f }, { "ph", 0.0f }, { "inv", 0.0f }, { "offst", 0.5f }, { "jit", 0.0f }, { "squ", 0.0f }, { "sat", 0.0f }, { "wid", 1.0f }, { "smth", 0.0f } })
                 set (id, v);
         }
 
@@ -118,16 +117,31 @@ TEST (LfoEngine, EveryTableWaveOverOnePeriod)
 
 TEST (LfoEngine, WaveLandmarks)
 {
-    struct Landmark { int wave; int sample; double expected; double tolerance; };
+    struct Landmark
+    {
+        int wave;
+        int sample;
+        double expected;
+        double tolerance;
+    };
     // 20 Hz at 48 kHz: sample 600 is phase 0.25, 1200 is 0.5, 1800 is 0.75.
     const Landmark marks[] {
-        { 0, 0, 0.0, 1.0e-6 }, { 0, 1200, 1.0, 2.0e-3 }, { 0, 600, 0.42, 2.0e-3 },
-        { 1, 600, 0.5, 1.0e-3 }, { 1, 1200, 1.0, 1.0e-2 }, { 1, 1800, 0.5, 1.0e-3 },
-        { 2, 1200, 1.0, 1.5e-2 },   // the table points either side of the peak lie below it { 2, 600, std::pow (0.5, 2.8), 2.0e-3 }, { 2, 1800, std::pow (0.5, 0.3), 2.0e-3 },
-        { 3, 600, 0.25, 1.0e-4 }, { 3, 1800, 0.75, 1.0e-4 },
-        { 4, 1200, 0.5, 2.0e-3 }, { 4, 600, std::pow (0.5, -1.8) * std::pow (0.25, 2.8), 2.0e-3 },
-        { 5, 840, 0.65, 1.0e-2 }, { 5, 1200, 0.5, 1.0e-3 }, { 5, 1560, 0.35, 1.0e-2 },
-        { 6, 600, std::atan (100.0) / pi + 0.5, 1.0e-3 }, { 6, 1800, 0.5 - std::atan (100.0) / pi, 1.0e-3 },
+        { 0, 0, 0.0, 1.0e-6 },
+        { 0, 1200, 1.0, 2.0e-3 },
+        { 0, 600, 0.42, 2.0e-3 },
+        { 1, 600, 0.5, 1.0e-3 },
+        { 1, 1200, 1.0, 1.0e-2 },
+        { 1, 1800, 0.5, 1.0e-3 },
+        { 2, 1200, 1.0, 1.5e-2 }, // the table points either side of the peak lie below it { 2, 600, std::pow (0.5, 2.8), 2.0e-3 }, { 2, 1800, std::pow (0.5, 0.3), 2.0e-3 },
+        { 3, 600, 0.25, 1.0e-4 },
+        { 3, 1800, 0.75, 1.0e-4 },
+        { 4, 1200, 0.5, 2.0e-3 },
+        { 4, 600, std::pow (0.5, -1.8) * std::pow (0.25, 2.8), 2.0e-3 },
+        { 5, 840, 0.65, 1.0e-2 },
+        { 5, 1200, 0.5, 1.0e-3 },
+        { 5, 1560, 0.35, 1.0e-2 },
+        { 6, 600, std::atan (100.0) / pi + 0.5, 1.0e-3 },
+        { 6, 1800, 0.5 - std::atan (100.0) / pi, 1.0e-3 },
     };
 
     for (const auto& m : marks)
@@ -153,7 +167,11 @@ TEST (LfoEngine, DefaultPatchIsTheRaisedCosineAtPoint447Hz)
 
 TEST (LfoEngine, FreeRateSpansPoint01To20Hz)
 {
-    struct Case { float knob; double hz; };
+    struct Case
+    {
+        float knob;
+        double hz;
+    };
     for (const auto c : { Case { 0.0f, 0.01 }, Case { 0.25f, 0.01 * std::pow (2000.0, 0.25) },
                           Case { 0.5f, 0.44721 }, Case { 1.0f, 20.0 } })
     {
@@ -188,7 +206,7 @@ TEST (LfoEngine, SyncedRateFollowsTheHostTempo)
     LfoRig rig;
     rig.set ("wave", 3.0f);
     rig.set ("sync", 1.0f);
-    rig.set ("rate", 0.5f);            // row 13, "1/2T": 1.5 Hz at 120 bpm
+    rig.set ("rate", 0.5f); // row 13, "1/2T": 1.5 Hz at 120 bpm
     rig.prepare();
 
     EXPECT_NEAR (rig.engine.getClock().rate.getTargetValue(), 1.5f * 1.0001f, 1.0e-6f);
@@ -210,7 +228,11 @@ TEST (LfoEngine, SyncedRateFollowsTheHostTempo)
 
 TEST (LfoEngine, SyncedTableRows)
 {
-    struct Case { int row; double hz; };
+    struct Case
+    {
+        int row;
+        double hz;
+    };
     for (const auto c : { Case { 0, 0.03125 }, Case { 8, 0.5 }, Case { 14, 2.0 }, Case { 26, 32.0 } })
     {
         LfoRig rig;
@@ -250,7 +272,11 @@ TEST (LfoEngine, PlayingWithSyncLocksThePhaseToTheSongPosition)
 
 TEST (LfoEngine, PhaseOffsetShiftsTheWave)
 {
-    struct Case { float knob; float firstSample; };
+    struct Case
+    {
+        float knob;
+        float firstSample;
+    };
     for (const auto c : { Case { 0.25f, 0.25f }, Case { 0.75f, 0.75f }, Case { 1.0f, 0.9999f } })
     {
         LfoRig rig;
@@ -282,16 +308,14 @@ TEST (LfoEngine, OutputChainOnTheUpWave)
         { "invert", { { "inv", 1.0f } }, [] (double p) { return 1 - p; } },
         { "square", { { "squ", 1.0f } }, [] (double p) { return p * p; } },
         { "saturate", { { "sat", 1.0f } }, [&] (double p) { return fastTanh (2 * p); } },
-        { "invert square saturate", { { "inv", 1.0f }, { "squ", 1.0f }, { "sat", 1.0f } },
-          [&] (double p) { return fastTanh (2 * (1 - p) * (1 - p)); } },
+        { "invert square saturate", { { "inv", 1.0f }, { "squ", 1.0f }, { "sat", 1.0f } }, [&] (double p) { return fastTanh (2 * (1 - p) * (1 - p)); } },
         { "offset +1 clips to 1", { { "offst", 1.0f } }, [] (double) { return 1.0; } },
         { "offset -1 clips to 0", { { "offst", 0.0f } }, [] (double) { return 0.0; } },
         { "offset +0.5", { { "offst", 0.75f } }, [] (double p) { return std::min (p + 0.5, 1.0); } },
         { "width 0", { { "wid", 0.0f } }, [] (double) { return 0.5; } },
         { "width 0.5", { { "wid", 0.5f } }, [] (double p) { return p * 0.5 + 0.25; } },
         { "width 0 after offset", { { "wid", 0.0f }, { "offst", 1.0f } }, [] (double) { return 0.5; } },
-        { "offset -0.5 then width 0.5", { { "offst", 0.25f }, { "wid", 0.5f } },
-          [] (double p) { return std::max (0.0, (p - 0.5) * 0.5 + 0.25); } },
+        { "offset -0.5 then width 0.5", { { "offst", 0.25f }, { "wid", 0.5f } }, [] (double p) { return std::max (0.0, (p - 0.5) * 0.5 + 0.25); } },
     };
 
     for (const auto& c : cases)
@@ -328,8 +352,7 @@ TEST (LfoEngine, JitterAddsBoundedDrift)
 {
     // The same slow wave with and without jitter: jitter 0 changes nothing, jitter 0.5 adds a
     // drift bounded by gain / (1 - gain) with gain 0.11785 (its accumulated noise).
-    auto run = [] (float jitter)
-    {
+    auto run = [] (float jitter) {
         LfoRig rig;
         rig.set ("rate", 0.0f);
         rig.set ("offst", 0.75f);
@@ -368,7 +391,7 @@ TEST (LfoEngine, RandomStepsHoldBetweenWraps)
     // and in the block in which the phase wraps, where it starts at trunc (48000 x phase).
     LfoRig rig (48000.0, 512);
     rig.set ("wave", 7.0f);
-    rig.set ("rate", std::log (100.0f) / std::log (2000.0f));   // 0.01 x 2000^x = 1 Hz
+    rig.set ("rate", std::log (100.0f) / std::log (2000.0f)); // 0.01 x 2000^x = 1 Hz
     rig.prepare();
     juce::dsp::AudioBlock<float> block (rig.out);
 
@@ -531,14 +554,36 @@ TEST (LfoParamBlock, IdsSelectTheFields)
 TEST (LfoShapes, FactoryTypesAndBezier)
 {
     const double k = std::pow (0.5, -1.8);
-    struct Case { int type; float x; double expected; };
+    struct Case
+    {
+        int type;
+        float x;
+        double expected;
+    };
     const Case cases[] {
-        { 1, 0.0f, 1.0 }, { 3, 0.0f, 1.0 }, { 3, 0.25f, 0.5 }, { 4, 0.5f, 1.0 }, { 4, 0.25f, std::pow (0.5, 2.3) },
-        { 8, 0.1f, 0.4874 }, { 8, 0.5f, 0.5 }, { 8, 0.9f, 0.5126 }, { 8, 0.0f, 0.0 }, { 8, 1.0f, 1.0 },
-        { 9, 0.25f, 0.75 }, { 10, 0.25f, 1.0 - k * std::pow (0.25, 2.8) }, { 11, 0.5f, 0.9375 },
-        { 13, 0.2f, 1.0 - 1.85714 * 0.2 }, { 13, 0.5f, 0.5 }, { 14, 0.5f, 1.0 }, { 14, 0.51f, 0.0 },
-        { 16, 0.25f, std::atan (100.0) / pi + 0.5 }, { 15, 0.75f, 0.5 - std::atan (100.0) / pi }, { 17, 0.3f, 1.0 },
-        { 18, 0.5f, 1.0 }, { -1, 0.5f, 1.0 }, { 99, 0.0f, 0.0 },
+        { 1, 0.0f, 1.0 },
+        { 3, 0.0f, 1.0 },
+        { 3, 0.25f, 0.5 },
+        { 4, 0.5f, 1.0 },
+        { 4, 0.25f, std::pow (0.5, 2.3) },
+        { 8, 0.1f, 0.4874 },
+        { 8, 0.5f, 0.5 },
+        { 8, 0.9f, 0.5126 },
+        { 8, 0.0f, 0.0 },
+        { 8, 1.0f, 1.0 },
+        { 9, 0.25f, 0.75 },
+        { 10, 0.25f, 1.0 - k * std::pow (0.25, 2.8) },
+        { 11, 0.5f, 0.9375 },
+        { 13, 0.2f, 1.0 - 1.85714 * 0.2 },
+        { 13, 0.5f, 0.5 },
+        { 14, 0.5f, 1.0 },
+        { 14, 0.51f, 0.0 },
+        { 16, 0.25f, std::atan (100.0) / pi + 0.5 },
+        { 15, 0.75f, 0.5 - std::atan (100.0) / pi },
+        { 17, 0.3f, 1.0 },
+        { 18, 0.5f, 1.0 },
+        { -1, 0.5f, 1.0 },
+        { 99, 0.0f, 0.0 },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (makeShapeFunction (c.type) (c.x), c.expected, 1.0e-4) << "type " << c.type << " x " << c.x;

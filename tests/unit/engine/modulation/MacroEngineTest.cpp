@@ -19,17 +19,21 @@ TEST (ModEngineTempoSyncRate, NoteRowsAt120Bpm)
 {
     MacroEngine engine (nullptr);
 
-    struct Row { float value; float hz; };
+    struct Row
+    {
+        float value;
+        float hz;
+    };
     const Row rows[] {
-        { 0.0f, 0.03125f },          // "16/1"
-        { -0.02f, 0.03125f },        // truncates toward zero: still row 0
-        { syncRow (3), 0.166667f },  // "2/1D"
-        { syncRow (8), 0.5f },       // "1/1"
-        { syncRow (13), 1.5f },      // "1/2T"
-        { syncRow (14), 2.0f },      // "1/4"
-        { syncRow (16), 3.0f },      // "1/4T"
-        { 1.0f, 32.0f },             // "1/64"
-        { -0.5f, 0.0f },             // outside the table
+        { 0.0f, 0.03125f },         // "16/1"
+        { -0.02f, 0.03125f },       // truncates toward zero: still row 0
+        { syncRow (3), 0.166667f }, // "2/1D"
+        { syncRow (8), 0.5f },      // "1/1"
+        { syncRow (13), 1.5f },     // "1/2T"
+        { syncRow (14), 2.0f },     // "1/4"
+        { syncRow (16), 3.0f },     // "1/4T"
+        { 1.0f, 32.0f },            // "1/64"
+        { -0.5f, 0.0f },            // outside the table
         { 2.0f, 0.0f },
     };
 
@@ -70,7 +74,11 @@ TEST_F (MacroEngineTest, AllMacrosAtZeroGiveFourSilentChannels)
 TEST_F (MacroEngineTest, MacroChangeGlidesOverTheRampSteps)
 {
     // 0.01 s as a single-precision constant: one step fewer than sampleRate / 100.
-    struct Case { double sampleRate; int steps; };
+    struct Case
+    {
+        double sampleRate;
+        int steps;
+    };
     for (const auto c : { Case { 48000.0, 479 }, Case { 44100.0, 440 } })
     {
         float values[4] { 0.0f, 0.0f, 0.0f, 0.0f };
@@ -100,7 +108,10 @@ TEST_F (MacroEngineTest, MacroChangeGlidesOverTheRampSteps)
 TEST_F (MacroEngineTest, EachMacroReachesItsOwnChannel)
 {
     engine.prepare (specAt (44100.0));
-    macros[0] = 0.25f; macros[1] = 0.5f; macros[2] = 0.75f; macros[3] = 1.0f;
+    macros[0] = 0.25f;
+    macros[1] = 0.5f;
+    macros[2] = 0.75f;
+    macros[3] = 1.0f;
     for (int k = 0; k < 2; ++k)
         run (512);
     for (int ch = 0; ch < 4; ++ch)

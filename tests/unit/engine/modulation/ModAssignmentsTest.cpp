@@ -7,10 +7,20 @@ using namespace mbfx::engine::mod;
 
 TEST (ModAssignBlock, DepthIsShapedToSignedPowerOfTwoPointThree)
 {
-    struct Case { float plain, depth; };
+    struct Case
+    {
+        float plain, depth;
+    };
     const Case cases[] = {
-        { 0.0f, -1.0f }, { 0.05f, -0.78480f }, { 0.25f, -0.20306f }, { 0.4f, -0.024681f }, { 0.5f, 0.0f },
-        { 0.6f, 0.024681f }, { 0.75f, 0.20306f }, { 0.95f, 0.78480f }, { 1.0f, 1.0f },
+        { 0.0f, -1.0f },
+        { 0.05f, -0.78480f },
+        { 0.25f, -0.20306f },
+        { 0.4f, -0.024681f },
+        { 0.5f, 0.0f },
+        { 0.6f, 0.024681f },
+        { 0.75f, 0.20306f },
+        { 0.95f, 0.78480f },
+        { 1.0f, 1.0f },
     };
 
     ModAssignments record;
@@ -41,14 +51,14 @@ TEST (ModAssignBlock, SlotIsEnabledOnlyWithADepthAndASource)
     const int slot = ModAssignments::slotIndex (2, 1);
 
     record.parameterChanged ("low_unit1_moddep21", 1.0f);
-    record.parameterChanged ("low_unit1_modsrc21", 0.9f);   // truncates to 0: no source
+    record.parameterChanged ("low_unit1_modsrc21", 0.9f); // truncates to 0: no source
     EXPECT_EQ (record.source[slot].load(), 0);
     EXPECT_FALSE (record.enabled[slot].load());
 
     record.parameterChanged ("low_unit1_modsrc21", 1.0f);
     EXPECT_TRUE (record.enabled[slot].load());
 
-    record.parameterChanged ("low_unit1_moddep21", 0.5f);   // depth 0
+    record.parameterChanged ("low_unit1_moddep21", 0.5f); // depth 0
     EXPECT_FALSE (record.enabled[slot].load());
 
     // A source chosen first, then a depth.
@@ -95,8 +105,7 @@ TEST (ModAssignBlock, ConcurrentDepthAndSourceChangesLeaveTheSwitchConsistent)
     constexpr int rounds = 50000;
 
     std::atomic<int> started { -1 }, finished { 0 };
-    auto writer = [&] (const char* id, int period)
-    {
+    auto writer = [&] (const char* id, int period) {
         for (int r = 0; r < rounds; ++r)
         {
             while (started.load() < r)

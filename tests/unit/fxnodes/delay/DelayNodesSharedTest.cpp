@@ -40,17 +40,29 @@ namespace
         return glideOf (runner.getNode()).times.getSample (channel, lastBlockSize - 1);
     }
 
-    struct GlideCase { EffectType type; int knob; float from, to; };
+    struct GlideCase
+    {
+        EffectType type;
+        int knob;
+        float from, to;
+    };
 }
 
 TEST (FxNodeDelayGlide, TimesGlideWithTheTimeConstantAndArriveExactly)
 {
     // A time change moves the delay 1 - 1/e of the way in 0.35 s and then lands on the new time
     // exactly (a follower on the absolute time would stall 5 to 20 samples short at 44.1 kHz).
-    const int bs = 441;                    // 0.35 s = 35 blocks
+    const int bs = 441; // 0.35 s = 35 blocks
     const GlideCase cases[] = {
-        { EffectType::simpleDelay, 0, 0.5f, 1.0f }, { EffectType::simpleDelay, 0, 1.0f, 0.0f }, { EffectType::pingPongDelay, 0, 0.5f, 1.0f }, { EffectType::pingPongDelay, 1, 0.3f, 0.9f },
-        { EffectType::reverseDelay, 0, 0.5f, 1.0f }, { EffectType::multiTapDelay, 0, 0.5f, 1.0f }, { EffectType::multiTapDelay, 0, 1.0f, 0.2f }, { EffectType::haasDelay, 0, 0.25f, 1.0f }, { EffectType::haasDelay, 1, 1.0f, 0.1f },
+        { EffectType::simpleDelay, 0, 0.5f, 1.0f },
+        { EffectType::simpleDelay, 0, 1.0f, 0.0f },
+        { EffectType::pingPongDelay, 0, 0.5f, 1.0f },
+        { EffectType::pingPongDelay, 1, 0.3f, 0.9f },
+        { EffectType::reverseDelay, 0, 0.5f, 1.0f },
+        { EffectType::multiTapDelay, 0, 0.5f, 1.0f },
+        { EffectType::multiTapDelay, 0, 1.0f, 0.2f },
+        { EffectType::haasDelay, 0, 0.25f, 1.0f },
+        { EffectType::haasDelay, 1, 1.0f, 0.1f },
     };
 
     for (const auto& c : cases)
@@ -104,10 +116,16 @@ TEST (FxNodeDelayToneFilter, CutoffsStayBelowNyquistAtEverySampleRate)
     // where the coefficient tan(pi fc / fs) blows up. Every coefficient, after reset (which maps
     // the positions without their clamp) and after the updates, stays that of a cutoff of at
     // most 0.49 fs; elsewhere it is the mapped cutoff itself.
-    struct Range { EffectType type; double lpMin, lpTop, hpMin, hpMax; };
+    struct Range
+    {
+        EffectType type;
+        double lpMin, lpTop, hpMin, hpMax;
+    };
     const Range ranges[] = {
-        { EffectType::simpleDelay, 250.0, 17000.0, 25.0, 1500.0 }, { EffectType::pingPongDelay, 200.0, 18000.0, 25.0, 1500.0 },
-        { EffectType::reverseDelay, 200.0, 18000.0, 25.0, 1500.0 }, { EffectType::multiTapDelay, 300.0, 18000.0, 160.0, 1500.0 },
+        { EffectType::simpleDelay, 250.0, 17000.0, 25.0, 1500.0 },
+        { EffectType::pingPongDelay, 200.0, 18000.0, 25.0, 1500.0 },
+        { EffectType::reverseDelay, 200.0, 18000.0, 25.0, 1500.0 },
+        { EffectType::multiTapDelay, 300.0, 18000.0, 160.0, 1500.0 },
     };
 
     for (const auto& r : ranges)

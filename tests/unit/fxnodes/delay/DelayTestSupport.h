@@ -50,7 +50,7 @@ namespace delaytest
     {
         const double a = std::abs (v);
         return (0.99949944 * v * v * v * a + 1.25088608 * v * a + 0.46657485 * v)
-             / (v * v * v * v + 1.0759393 * v * v + a + 0.48728478);
+               / (v * v * v * v + 1.0759393 * v * v + a + 0.48728478);
     }
 
     // Knob position of a synced note length (index 0 = whole note .. 21 = 1/128).

@@ -14,14 +14,19 @@ TEST (FxNodeHaas, EachChannelIsUndelayedOrDelayedOneToFortyMilliseconds)
 {
     // Delay = 0.001 + 0.039 x knob above 0, else 0 (which reads one sample back). No filter or
     // feedback, and 0.25 x 4 = 1: the echo is the impulse itself, split by the fraction.
-    struct Case { double fs; float knob1, knob2; double left, right; };
+    struct Case
+    {
+        double fs;
+        float knob1, knob2;
+        double left, right;
+    };
     const Case cases[] = {
         { 44100.0, 0.0f, 1.0f, 1.0 / 44100.0, 0.04 },
         { 44100.0, 0.5f, 0.0f, 0.0205, 1.0 / 44100.0 },
         { 44100.0, 1.0f, 0.25f, 0.04, 0.01075 },
         { 48000.0, 0.1f, 0.9f, 0.0049, 0.0361 },
         { 192000.0, 1.0f, 0.5f, 0.04, 0.0205 },
-        { 384000.0, 0.75f, 1.0f, 0.03025, 0.04 },   // 40 ms is 15360 samples here
+        { 384000.0, 0.75f, 1.0f, 0.03025, 0.04 }, // 40 ms is 15360 samples here
     };
 
     for (const auto& c : cases)
@@ -39,7 +44,11 @@ TEST (FxNodeHaas, EachChannelIsUndelayedOrDelayedOneToFortyMilliseconds)
 
 TEST (FxNodeHaas, GainKnobSpansZeroToTwelveDecibelsAndRampsPerSample)
 {
-    struct Case { float knob3; double gain; };
+    struct Case
+    {
+        float knob3;
+        double gain;
+    };
     const Case cases[] = { { 0.0f, 1.0 }, { 0.5f, 1.995262 }, { 1.0f, 3.981072 } };
 
     for (const auto& c : cases)
@@ -73,12 +82,19 @@ TEST (FxNodeHaas, LanesMoveEachDelayBetweenZeroAndFortyMilliseconds)
 {
     // delay + lane x (0.04 - delay), held to 0..40 ms: +1 reaches 40 ms from anywhere, -1 reaches
     // 0 only from 20 ms or less. Lane 1 moves the left delay, lane 2 the right one.
-    struct Case { float knob, lane; double seconds; };
+    struct Case
+    {
+        float knob, lane;
+        double seconds;
+    };
     const Case cases[] = {
-        { 0.25f, 1.0f, 0.04 }, { 0.25f, -1.0f, 0.0 }, { 0.75f, -1.0f, 2 * 0.03025 - 0.04 }, { 0.5f, 0.5f, 0.0205 + 0.5 * 0.0195 },
+        { 0.25f, 1.0f, 0.04 },
+        { 0.25f, -1.0f, 0.0 },
+        { 0.75f, -1.0f, 2 * 0.03025 - 0.04 },
+        { 0.5f, 0.5f, 0.0205 + 0.5 * 0.0195 },
     };
 
-    const int glideSamples = (int) (6.0 * fs);   // the times glide (0.35 s) to where the lanes put them
+    const int glideSamples = (int) (6.0 * fs); // the times glide (0.35 s) to where the lanes put them
 
     for (const auto& c : cases)
     {

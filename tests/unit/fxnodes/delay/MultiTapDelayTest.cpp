@@ -10,7 +10,11 @@ namespace
 
     // Taps at t x s^3, + t x s^2, + t x s, feedback after + t; each line delays by its own whole
     // and fractional part, and the chain input enters the first line one sample late.
-    struct Line { int whole; double fraction; };
+    struct Line
+    {
+        int whole;
+        double fraction;
+    };
 
     Line lineDelay (double seconds)
     {
@@ -78,7 +82,11 @@ TEST (FxNodeMTapDelay, FeedbackGainFollowsKnob3)
 {
     // The returned first tap over the first one: g = 0.08 + 0.97 f^0.9 times the saturator's
     // slope, the fractions of lines 1 to 4 (0.9375 x 0.75 x 1 x 1) and one more filter pass.
-    struct Case { float knob3; double g; };
+    struct Case
+    {
+        float knob3;
+        double g;
+    };
     const Case cases[] = { { 0.0f, 0.0802 }, { 0.5f, 0.5998 }, { 1.0f, 1.05 } };
 
     for (const auto& c : cases)
@@ -107,7 +115,7 @@ TEST (FxNodeMTapDelay, WidthShortensTheRightTimeAndCrossesTheFeedback)
     io.setSample (0, i0, 0.004f);
     owner->process (io, blockSize);
 
-    const int feedbackAt = i0 + 1 + 689 + 2756 + 11025 + 44100;   // left line 3 hands over
+    const int feedbackAt = i0 + 1 + 689 + 2756 + 11025 + 44100; // left line 3 hands over
     const Line rightFirst = lineDelay (0.9 * 0.015625);
     const int rightOnset = feedbackAt + 1 + rightFirst.whole;
     const int leftOnset = feedbackAt + 1 + 689;

@@ -16,14 +16,18 @@ namespace
 
 TEST (FxNodePingPongDelay, PingAndPongTimesSetTheFirstEchoOfEachSide)
 {
-    struct Case { float knob1, knob2, sync1, sync2; double ping, pong; };
+    struct Case
+    {
+        float knob1, knob2, sync1, sync2;
+        double ping, pong;
+    };
     const Case cases[] = {
         { 0.5f, 0.25f, 0, 0, 0.17320625, 0.072105 },
         { 0.0f, 1.0f, 0, 0, 0.030134, 1.0 },
         { 1.0f, 0.75f, 0, 0, 1.0, 0.416179 },
-        { 0.5f, 0.5f, 1, 0, 0.1665, 0.17320625 },   // ping synced to 1/8T
-        { 0.5f, 1.0f, 0, 1, 0.17320625, 1.0 },      // pong synced to 1/1, held to 1 s
-        { 0.0f, 0.0f, 1, 1, 0.03, 0.03 },           // 1/128 held to 0.03 s
+        { 0.5f, 0.5f, 1, 0, 0.1665, 0.17320625 }, // ping synced to 1/8T
+        { 0.5f, 1.0f, 0, 1, 0.17320625, 1.0 },    // pong synced to 1/1, held to 1 s
+        { 0.0f, 0.0f, 1, 1, 0.03, 0.03 },         // 1/128 held to 0.03 s
     };
 
     const double h0 = firstFilteredSample (cutoffAt (0.0, 25.0, 1500.0), cutoffAt (1.0, 200.0, 18000.0), fs);
@@ -52,7 +56,10 @@ TEST (FxNodePingPongDelay, LeftInputAlternatesLeftRightLeftRight)
     io.setSample (0, i0, 1.0f);
     owner->process (io, blockSize);
 
-    struct Echo { int channel, start, end; };
+    struct Echo
+    {
+        int channel, start, end;
+    };
     const Echo echoes[] = { { 0, 3000, 12000 }, { 1, 9000, 18000 }, { 0, 12000, 21000 }, { 1, 18000, 27000 }, { 0, 21000, 30000 } };
 
     for (const auto& e : echoes)
@@ -97,7 +104,11 @@ TEST (FxNodePingPongDelay, ToneFilterRangesAndModes)
 {
     // Ping-pong ranges: high-pass 25..1500 Hz, low-pass 200..18000 Hz (below fs/2).
     const double fs = 48000.0;
-    struct Case { float mode, knob4; double f; };
+    struct Case
+    {
+        float mode, knob4;
+        double f;
+    };
     const Case cases[] = { { 0, 0.0f, 1000.0 }, { 0, 0.3f, 5000.0 }, { 1, 1.0f, 300.0 }, { 1, 0.6f, 300.0 } };
 
     for (const auto& c : cases)

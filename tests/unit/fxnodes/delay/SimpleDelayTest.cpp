@@ -26,7 +26,13 @@ namespace
 
 TEST (FxNodeSimpleDelay, EchoPositionsFollowTimeOffsetAndTempoSync)
 {
-    struct Case { float knob1, knob2; bool sync; float bpm; double leftSeconds, rightSeconds; };
+    struct Case
+    {
+        float knob1, knob2;
+        bool sync;
+        float bpm;
+        double leftSeconds, rightSeconds;
+    };
     const Case cases[] = {
         // Free times: mapLogRange (knob, 0.03, 1); right = left x ratio (0.7 .. 1.3).
         { 0.5f, 0.5f, false, 120.0f, 0.17320625, 0.17320625 },
@@ -39,10 +45,10 @@ TEST (FxNodeSimpleDelay, EchoPositionsFollowTimeOffsetAndTempoSync)
         // Longest time with the largest offset: 1.3 s on the right, inside the ring.
         { 1.0f, 1.0f, false, 120.0f, 1.0, 1.29999995 },
         // Synced: note lengths held to 0.03..1 s.
-        { 1.0f, 0.5f, true, 120.0f, 1.0, 1.0 },          // 1/1 = 2 s
-        { 0.0f, 0.5f, true, 120.0f, 0.03, 0.03 },        // 1/128 = 0.015625 s
-        { 0.5f, 0.5f, true, 120.0f, 0.1665, 0.1665 },    // 1/8T = 19.98 / 120
-        { 0.7045f, 0.5f, true, 120.0f, 0.5, 0.5 },       // 1/4
+        { 1.0f, 0.5f, true, 120.0f, 1.0, 1.0 },       // 1/1 = 2 s
+        { 0.0f, 0.5f, true, 120.0f, 0.03, 0.03 },     // 1/128 = 0.015625 s
+        { 0.5f, 0.5f, true, 120.0f, 0.1665, 0.1665 }, // 1/8T = 19.98 / 120
+        { 0.7045f, 0.5f, true, 120.0f, 0.5, 0.5 },    // 1/4
         { 0.7045f, 0.5f, true, 90.0f, 60.0 / 90.0, 60.0 / 90.0 },
         { 1.0f, 1.0f, true, 120.0f, 1.0, 1.29999995 },
     };
@@ -71,10 +77,10 @@ TEST (FxNodeSimpleDelay, FeedbackSetsTheDecayPerRepeat)
     // A quiet 1 kHz burst stays in the saturator's linear range (slope 0.957499); every repeat
     // passes the tone filter once more. knob3 = 0 still feeds back 0.01 (gain 0.0271).
     const double f = 1000.0;
-    const int D = 7638;   // knob1 = 0.5: 7638.4 samples
+    const int D = 7638; // knob1 = 0.5: 7638.4 samples
     const int burst = 2205;
     const double filter = measure::onePoleHighpass (f, cutoffAt (0.0, 25.0, 1500.0), fs)
-                        * measure::onePoleLowpass (f, cutoffAt (1.0, 250.0, 17000.0), fs);
+                          * measure::onePoleLowpass (f, cutoffAt (1.0, 250.0, 17000.0), fs);
 
     for (float knob3 : { 0.0f, 0.25f, 0.5f, 0.9f })
     {
@@ -99,10 +105,10 @@ TEST (FxNodeSimpleDelay, FullFeedbackSustainsWithinTheSaturatorBound)
 {
     // knob3 = 1: loop gain 1.08 x 0.957499 > 1, so a burst builds up to the saturation level
     // and stays there; the output is the loop content (at most about 1.0015) times 4.
-    const int D = 1329;   // knob1 = 0: 0.030134 s
+    const int D = 1329; // knob1 = 0: 0.030134 s
     const int total = settleSamples + 120 * D;
     auto owner = makeSimple ({ 0.0f, 0.5f, 1.0f, 1.0f }, { 0, 0, 0, 0 });
-        auto& runner = *owner;
+    auto& runner = *owner;
     auto io = toneBurst (total, settleSamples, 600, 1000.0, fs, 0.2f);
     runner.process (io, blockSize);
 
@@ -153,10 +159,20 @@ TEST (FxNodeSimpleDelay, ToneFilterSwitchesBetweenLowPassAndHighPass)
     // the read free of interpolation.
     const double rate = 48000.0;
     const int D = 12000;
-    struct Case { float mode, knob4; double f; };
+    struct Case
+    {
+        float mode, knob4;
+        double f;
+    };
     const Case cases[] = {
-        { 0, 0.0f, 100.0 }, { 0, 0.0f, 4000.0 }, { 0, 1.0f, 4000.0 }, { 0, 0.5f, 4000.0 },
-        { 1, 1.0f, 100.0 }, { 1, 1.0f, 4000.0 }, { 1, 0.0f, 100.0 }, { 1, 0.5f, 100.0 },
+        { 0, 0.0f, 100.0 },
+        { 0, 0.0f, 4000.0 },
+        { 0, 1.0f, 4000.0 },
+        { 0, 0.5f, 4000.0 },
+        { 1, 1.0f, 100.0 },
+        { 1, 1.0f, 4000.0 },
+        { 1, 0.0f, 100.0 },
+        { 1, 0.5f, 100.0 },
     };
 
     for (const auto& c : cases)
@@ -190,13 +206,23 @@ TEST (FxNodeSimpleDelay, TimeChangeDucksTheWriteLevelPerBlock)
     // 0.7 over floor(fs x 0.001) = 44 blocks and back to 1 over as many. An impulse entering at
     // the start of block b is written with that block's level.
     const int bs = 64;
-    struct Case { int block; double level; };
+    struct Case
+    {
+        int block;
+        double level;
+    };
     const Case cases[] = {
-        { 0, 1.0 - 0.3 / 44 }, { 21, 0.85 }, { 43, 0.7 }, { 44, 0.7 + 0.3 / 44 }, { 65, 0.85 }, { 87, 1.0 }, { 120, 1.0 },
+        { 0, 1.0 - 0.3 / 44 },
+        { 21, 0.85 },
+        { 43, 0.7 },
+        { 44, 0.7 + 0.3 / 44 },
+        { 65, 0.85 },
+        { 87, 1.0 },
+        { 120, 1.0 },
     };
 
     const double h0 = restingH0 (fs);
-    const double y = 0.17320625 * fs;   // 7638.4 samples
+    const double y = 0.17320625 * fs; // 7638.4 samples
     const int D = (int) y;
     const double f = y - D;
 
@@ -217,7 +243,13 @@ TEST (FxNodeSimpleDelay, NegativeLaneBlockShortensTimeAndCrossingLaneLengthensIt
     // Lane 1 adds its signed square to both times, lane 2 adds 0.3 x its signed square to the
     // right time; a lane below 0 for the whole block subtracts, one that crosses 0 only adds.
     // Lane-moved times are held to 0.03..0.999999 s and glide there (run long enough to arrive).
-    struct Case { float lane1; bool alternate; float lane2; double left, right; };
+    struct Case
+    {
+        float lane1;
+        bool alternate;
+        float lane2;
+        double left, right;
+    };
     const double t = 0.17320625;
     const Case cases[] = {
         { -0.3f, false, 0.0f, t - 0.09, t - 0.09 },

@@ -33,7 +33,11 @@ namespace
 // Threshold position onto -60..+6 dB of |L + R| (66 v^0.7 - 60 dB), from the first block on.
 TEST (FxNodeComp, ThresholdMapsKnobOntoMinus60ToPlus6Decibels)
 {
-    const struct { float knob; double db; } cases[] = { { 0.0f, -60.0 }, { 0.5f, -19.37 }, { 1.0f, 6.0 } };
+    const struct
+    {
+        float knob;
+        double db;
+    } cases[] = { { 0.0f, -60.0 }, { 0.5f, -19.37 }, { 1.0f, 6.0 } };
 
     for (const auto& c : cases)
     {
@@ -109,8 +113,12 @@ TEST (FxNodeComp, BelowThresholdOutputEqualsInputExactly)
 // overshoot in dB times 1/R - 1: -0.75 for ratio 4 and -0.9375 for ratio 16.
 TEST (FxNodeComp, StaticGainReductionFollowsRatio)
 {
-    const double thresholdDb = -19.37;   // Thresh 0.5
-    const struct { float button; double slope; } ratios[] = { { 0.0f, 1.0 / 4.0 - 1.0 }, { 1.0f, 1.0 / 16.0 - 1.0 } };
+    const double thresholdDb = -19.37; // Thresh 0.5
+    const struct
+    {
+        float button;
+        double slope;
+    } ratios[] = { { 0.0f, 1.0 / 4.0 - 1.0 }, { 1.0f, 1.0 / 16.0 - 1.0 } };
     const double overshootsDb[] = { -6.0, 6.0, 12.0, 18.0 };
 
     for (const auto& ratio : ratios)
@@ -119,10 +127,10 @@ TEST (FxNodeComp, StaticGainReductionFollowsRatio)
         {
             // Small blocks: the knob smoothers step once per block (88 blocks for the attack).
             auto runner = nodetest::NodeRunner::ofType (kCompType, kRate, 64);
-            runner.setKnobs ({ 0.5f, 0.0f, 0.5f, 0.0f });   // attack 0.3 ms: settles quickly
+            runner.setKnobs ({ 0.5f, 0.0f, 0.5f, 0.0f }); // attack 0.3 ms: settles quickly
             runner.setButton (0, ratio.button);
 
-            const float level = 0.5f * dbToGain (thresholdDb + over);   // |L + R| = T + over
+            const float level = 0.5f * dbToGain (thresholdDb + over); // |L + R| = T + over
             auto b = constant (8192, level);
             runner.process (b);
 
@@ -141,7 +149,10 @@ TEST (FxNodeComp, AttackAndReleaseBallisticsOnLevelSteps)
 {
     const double tauRemaining = std::exp (-1.0023934841156006);
     const double thresholdDb = -19.37;
-    const struct { float attackKnob, releaseKnob; } settings[] = { { 0.5f, 0.5f }, { 0.25f, 0.3f }, { 0.75f, 0.1f } };
+    const struct
+    {
+        float attackKnob, releaseKnob;
+    } settings[] = { { 0.5f, 0.5f }, { 0.25f, 0.3f }, { 0.75f, 0.1f } };
 
     for (const auto& s : settings)
     {
@@ -191,8 +202,7 @@ TEST (FxNodeComp, AttackAndReleaseBallisticsOnLevelSteps)
 
         const double g0 = (double) c.getSample (0, settle - 1) / over1;
         EXPECT_NEAR (juce::Decibels::gainToDecibels (g0), -0.75, 0.01);
-        auto deficitAt = [&] (double samplesAfterDrop)
-        {
+        auto deficitAt = [&] (double samplesAfterDrop) {
             const int i = settle + (int) std::lround (samplesAfterDrop);
             return (1.0 - (double) c.getSample (0, i) / under) / (1.0 - g0);
         };
@@ -204,7 +214,11 @@ TEST (FxNodeComp, AttackAndReleaseBallisticsOnLevelSteps)
 // Make-up gain: 12 v dB, reached after floor (0.001 fs) samples.
 TEST (FxNodeComp, MakeupGainSpansZeroToTwelveDecibels)
 {
-    const struct { float knob; float gain; } cases[] = { { 0.0f, 1.0f }, { 0.5f, 1.99526f }, { 1.0f, 3.98107f } };
+    const struct
+    {
+        float knob;
+        float gain;
+    } cases[] = { { 0.0f, 1.0f }, { 0.5f, 1.99526f }, { 1.0f, 3.98107f } };
 
     for (const auto& c : cases)
     {
@@ -223,7 +237,7 @@ TEST (FxNodeComp, MakeupGainSpansZeroToTwelveDecibels)
 TEST (FxNodeComp, InfiniteInputSampleDoesNotSilenceTheNodeForGood)
 {
     auto runner = nodetest::NodeRunner::ofType (kCompType, kRate, 64);
-    runner.setKnobs ({ 0.5f, 0.5f, 0.0f, 0.0f });   // release 8 ms once the smoother has settled
+    runner.setKnobs ({ 0.5f, 0.5f, 0.0f, 0.0f }); // release 8 ms once the smoother has settled
 
     auto b = nodetest::sine (44100, 440.0, kRate, 0.01f);
     b.setSample (0, 6000, std::numeric_limits<float>::infinity());

@@ -40,7 +40,11 @@ namespace
 // input times the output gain (0 dB at 0, +12 dB at 1), exactly, once the fade-in is over.
 TEST (FxNodeEnvShape, NeutralSettingsGiveTheInputTimesTheOutputGain)
 {
-    const struct { float knob; float gain; } cases[] = { { 0.0f, 1.0f }, { 0.5f, 1.99526f }, { 1.0f, 3.98107f } };
+    const struct
+    {
+        float knob;
+        float gain;
+    } cases[] = { { 0.0f, 1.0f }, { 0.5f, 1.99526f }, { 1.0f, 3.98107f } };
 
     for (const auto& c : cases)
     {
@@ -78,12 +82,16 @@ TEST (FxNodeEnvShape, InputFadesInOverThreeTenthsOfASecond)
 // S2 = 1 - 10^(2.7c - 5.85); below, with c = 0.98 v + 0.01, S1 = 1 - 10^(-3.15 - 2.7c).
 TEST (FxNodeEnvShape, KnobsMapOntoFollowerCoefficients)
 {
-    const struct { float attack, sustain; double a1, a2, s1, s2; } cases[] = {
+    const struct
+    {
+        float attack, sustain;
+        double a1, a2, s1, s2;
+    } cases[] = {
         { 0.5f, 0.5f, 0.0316228, 0.0316228, 1.0 - 3.16228e-5, 1.0 - 3.16228e-5 },
         { 1.0f, 1.0f, 0.0316228, 1.0e-4, 1.0 - 3.16228e-5, 1.0 - std::pow (10.0, -3.15) },
         { 0.0f, 0.0f, std::pow (10.0, 5.0 * 0.005 - 4.0), 0.0316228, 1.0 - std::pow (10.0, -3.15 - 2.7 * 0.01), 1.0 - 3.16228e-5 },
         { 0.25f, 0.75f, std::pow (10.0, 5.0 * (0.99 * 0.25 + 0.005) - 4.0), 0.0316228,
-                        1.0 - 3.16228e-5, 1.0 - std::pow (10.0, 2.7 * 0.75 - 5.85) },
+          1.0 - 3.16228e-5, 1.0 - std::pow (10.0, 2.7 * 0.75 - 5.85) },
     };
 
     for (const auto& c : cases)
@@ -111,8 +119,7 @@ TEST (FxNodeEnvShape, AttackShapesOnsetsAndSustainShapesTails)
     const int total = decayStart + 8000;
     const auto input = toneBurst (total, onset, decayStart);
 
-    auto run = [&] (float attack, float sustain)
-    {
+    auto run = [&] (float attack, float sustain) {
         auto runner = nodetest::NodeRunner::ofType (kEnvShapeType, kRate, 256);
         runner.setKnobs ({ attack, sustain, 0.0f, 0.0f });
         auto b = input;
@@ -120,7 +127,7 @@ TEST (FxNodeEnvShape, AttackShapesOnsetsAndSustainShapesTails)
         return b;
     };
 
-    const int onsetEnd = onset + 441;               // first 10 ms of the tone
+    const int onsetEnd = onset + 441; // first 10 ms of the tone
     const int tailStart = decayStart + 2205, tailEnd = decayStart + 6615;
 
     const auto punchy = run (1.0f, 0.5f);

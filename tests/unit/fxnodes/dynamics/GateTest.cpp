@@ -16,13 +16,19 @@ namespace
 
     Gate& gateOf (nodetest::NodeRunner& r) { return dynamic_cast<Gate&> (r.getNode()); }
 
-    double attackSamples (float knob)  { return (0.5 + 499.5 * expCurve01 (knob)) * 0.001 * kRate; }
+    double attackSamples (float knob) { return (0.5 + 499.5 * expCurve01 (knob)) * 0.001 * kRate; }
     double releaseSamples (float knob) { return (15.0 + 1485.0 * expCurve01 (knob)) * 0.001 * kRate; }
 }
 
 TEST (FxNodeGate, KnobsMapOntoThresholdAttackReleaseAndHold)
 {
-    const struct { float knob; double thresholdDb; double attackMs; double releaseMs; } cases[] = {
+    const struct
+    {
+        float knob;
+        double thresholdDb;
+        double attackMs;
+        double releaseMs;
+    } cases[] = {
         { 0.0f, -60.0, 0.5, 15.0 },
         { 0.5f, -23.07, 91.78, 286.37 },
         { 1.0f, 0.0, 0.5 + 499.5 * 0.99896, 15.0 + 1485.0 * 0.99896 },
@@ -56,7 +62,7 @@ TEST (FxNodeGate, StaysClosedAndSilentBelowThreshold)
 {
     auto runner = nodetest::NodeRunner::ofType (kGateType, kRate, 512);
     runner.setKnobs ({ 0.0f, 0.5f, 0.5f, 0.0f });
-    auto b = nodetest::sine (30000, 500.0, kRate, 0.00049f);   // |L + R| at most 0.00098
+    auto b = nodetest::sine (30000, 500.0, kRate, 0.00049f); // |L + R| at most 0.00098
     runner.process (b);
 
     EXPECT_EQ (measure::peak (b), 0.0f);
@@ -69,17 +75,17 @@ TEST (FxNodeGate, StaysClosedAndSilentBelowThreshold)
 TEST (FxNodeGate, OpenHoldCloseTimelineOnABurst)
 {
     const float attackKnob = 0.25f, releaseKnob = 0.25f;
-    const double ta = attackSamples (attackKnob);    // 1314.4 samples
-    const double tr = releaseSamples (releaseKnob);  // 4503.9 samples
+    const double ta = attackSamples (attackKnob);   // 1314.4 samples
+    const double tr = releaseSamples (releaseKnob); // 4503.9 samples
     const int hold = (int) std::lround (tr);
 
     // Blocks of 64: the knob smoothers have settled (88 blocks) long before the burst.
     auto runner = nodetest::NodeRunner::ofType (kGateType, kRate, 64);
-    runner.setKnobs ({ 0.5f, attackKnob, releaseKnob, 0.0f });   // threshold -23.07 dB
+    runner.setKnobs ({ 0.5f, attackKnob, releaseKnob, 0.0f }); // threshold -23.07 dB
 
     // Silence past the input fade, a loud burst, a quiet stretch under the threshold, one loud
     // sample while the gate closes, quiet again.
-    const float loud = 0.25f, quiet = 0.01f;   // |L + R| 0.5 and 0.02 against T = 0.0702
+    const float loud = 0.25f, quiet = 0.01f; // |L + R| 0.5 and 0.02 against T = 0.0702
     const int burstStart = kFadeInSamples + 100;
     const int drop = burstStart + 4000;
     const int reopen = drop + hold + 2000;
@@ -129,7 +135,7 @@ TEST (FxNodeGate, OpenHoldCloseTimelineOnABurst)
 TEST (FxNodeGate, FadeInAfterPrepareLowersTheDetectedLevel)
 {
     auto runner = nodetest::NodeRunner::ofType (kGateType, kRate, 64);
-    runner.setKnobs ({ 0.5f, 0.0f, 0.5f, 0.0f });   // attack 0.5 ms
+    runner.setKnobs ({ 0.5f, 0.0f, 0.5f, 0.0f }); // attack 0.5 ms
     const float t = std::pow (10.0f, (60.0f * std::pow (0.5f, 0.7f) - 60.0f) / 20.0f);
 
     // Silent while the threshold smoother comes up from -60 dB (44 blocks); the fade runs on.
@@ -137,7 +143,7 @@ TEST (FxNodeGate, FadeInAfterPrepareLowersTheDetectedLevel)
     juce::AudioBuffer<float> b (2, 20000);
     b.clear();
     for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (b.getWritePointer (ch, start), t, b.getNumSamples() - start);   // |L + R| = 2T
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch, start), t, b.getNumSamples() - start); // |L + R| = 2T
     runner.process (b);
 
     const int half = kFadeInSamples / 2;
@@ -149,7 +155,11 @@ TEST (FxNodeGate, FadeInAfterPrepareLowersTheDetectedLevel)
 
 TEST (FxNodeGate, MakeupGainSpansZeroToTwelveDecibels)
 {
-    const struct { float knob; float gain; } cases[] = { { 0.0f, 1.0f }, { 1.0f, 3.98107f } };
+    const struct
+    {
+        float knob;
+        float gain;
+    } cases[] = { { 0.0f, 1.0f }, { 1.0f, 3.98107f } };
 
     for (const auto& c : cases)
     {

@@ -30,7 +30,11 @@ namespace
     }
 
     // Whole and fractional line-1 delay of a Delay1 knob value: 10 ms + 15 ms x the clipped knob.
-    struct LineDelay { int whole; float fraction; };
+    struct LineDelay
+    {
+        int whole;
+        float fraction;
+    };
     LineDelay line1Delay (float knob, double fs)
     {
         const float t = 0.01f + 0.015f * juce::jlimit (0.001f, 0.999999f, knob);
@@ -52,7 +56,11 @@ namespace
 // makes the first echo of sample 0 arrive at floor (delay x fs) + 1, with weight 1 - fraction.
 TEST (FxNodeComb, OutputIsTheScaledInputUntilTheCombDelayAndFirstDiffersThere)
 {
-    struct Case { double fs; float delay1; };
+    struct Case
+    {
+        double fs;
+        float delay1;
+    };
     const Case cases[] = { { 48000.0, 0.0f }, { 44100.0, 0.5f }, { 96000.0, 0.26f }, { 22050.0, 1.0f }, { 44100.0, 0.77f } };
 
     for (const auto& c : cases)
@@ -93,7 +101,12 @@ TEST (FxNodeComb, OutputIsTheScaledInputUntilTheCombDelayAndFirstDiffersThere)
 // low-pass (held at 0.49 fs at 22.05 and 24 kHz, where 12 kHz reaches or passes Nyquist).
 TEST (FxNodeComb, FirstEchoCarriesFeedbackToneAndLoopFilters)
 {
-    struct Case { double fs; float fb, tone; double g, a; };
+    struct Case
+    {
+        double fs;
+        float fb, tone;
+        double g, a;
+    };
     const Case cases[] = {
         { 48000.0, 0.0f, 0.0f, 0.5, 0.1 },
         { 48000.0, 1.0f, 0.0f, 0.95, 0.1 },
@@ -112,7 +125,7 @@ TEST (FxNodeComb, FirstEchoCarriesFeedbackToneAndLoopFilters)
         runner->process (out);
 
         const double expected = 1.3 * c.a * c.g * (1.0 - d.fraction)
-                              * (1.0 - onePoleG (150.0, c.fs)) * onePoleG (12000.0, c.fs);
+                                * (1.0 - onePoleG (150.0, c.fs)) * onePoleG (12000.0, c.fs);
         EXPECT_NEAR (out.getSample (0, d.whole + 1), expected, std::abs (expected) * 1.0e-4)
             << c.fs << " Hz, FB " << c.fb << ", Tone " << c.tone;
     }
@@ -240,9 +253,14 @@ TEST (FxNodeComb, FeedbackAndToneRanges)
     EXPECT_FLOAT_EQ (CombFilter::feedbackGainFor (0.0f), 0.5f);
     EXPECT_FLOAT_EQ (CombFilter::feedbackGainFor (1.0f), 0.95f);
 
-    struct Case { float tone; bool lane; float laneValue; float expected; };
-    const Case cases[] = { { 0.0f, false, 0.0f, 0.1f }, { 1.0f, false, 0.0f, 0.9f },
-                           { 1.0f, true, 1.0f, 0.9f }, { 0.0f, true, -1.0f, 0.1f }, { 0.5f, true, 0.1f, 0.6f } };
+    struct Case
+    {
+        float tone;
+        bool lane;
+        float laneValue;
+        float expected;
+    };
+    const Case cases[] = { { 0.0f, false, 0.0f, 0.1f }, { 1.0f, false, 0.0f, 0.9f }, { 1.0f, true, 1.0f, 0.9f }, { 0.0f, true, -1.0f, 0.1f }, { 0.5f, true, 0.1f, 0.6f } };
     for (const auto& c : cases)
     {
         nodetest::NodeRunner runner (createEffectNode (combType), 48000.0, 64);
@@ -260,8 +278,7 @@ TEST (FxNodeComb, FeedbackAndToneRanges)
 TEST (FxNodeComb, ResetEmptiesTheDelayLines)
 {
     const double fs = 48000.0;
-    auto ringing = [fs] (bool resetFirst)
-    {
+    auto ringing = [fs] (bool resetFirst) {
         auto runner = settledComb (fs, { 0.5f, 0.5f, 1.0f, 0.5f }, false);
         auto noise = nodetest::whiteNoise ((int) (0.2 * fs), 0.5f);
         runner->process (noise);

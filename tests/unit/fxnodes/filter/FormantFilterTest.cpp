@@ -20,23 +20,28 @@ namespace
     }
 
     // Vowel index (knob order) and speaker as knob values in the middle of their steps.
-    float vowelKnob (int index)     { return ((float) index + 0.5f) / 10.0f; }
-    float charKnob (int speaker)    { return ((float) speaker + 0.5f) / 3.0f; }
+    float vowelKnob (int index) { return ((float) index + 0.5f) / 10.0f; }
+    float charKnob (int speaker) { return ((float) speaker + 0.5f) / 3.0f; }
 
     // Published averages (Peterson and Barney 1952, Table II) of the vowels in knob order:
     // F1..F3 for man, woman, child and L1..L3.
-    struct Vowel { const char* word; float f[3][3]; float level[3]; };
+    struct Vowel
+    {
+        const char* word;
+        float f[3][3];
+        float level[3];
+    };
     const Vowel knobOrder[10] = {
-        { "hud",   { { 640, 1190, 2390 }, { 760, 1400, 2780 }, { 850, 1590, 3360 } }, { -1, -10, -27 } },
-        { "hod",   { { 730, 1090, 2440 }, { 850, 1220, 2810 }, { 1030, 1370, 3170 } }, { -1, -5, -28 } },
-        { "had",   { { 660, 1720, 2410 }, { 860, 2050, 2850 }, { 1010, 2320, 3320 } }, { -1, -12, -22 } },
-        { "head",  { { 530, 1840, 2480 }, { 610, 2330, 2990 }, { 690, 2610, 3570 } }, { -2, -17, -24 } },
+        { "hud", { { 640, 1190, 2390 }, { 760, 1400, 2780 }, { 850, 1590, 3360 } }, { -1, -10, -27 } },
+        { "hod", { { 730, 1090, 2440 }, { 850, 1220, 2810 }, { 1030, 1370, 3170 } }, { -1, -5, -28 } },
+        { "had", { { 660, 1720, 2410 }, { 860, 2050, 2850 }, { 1010, 2320, 3320 } }, { -1, -12, -22 } },
+        { "head", { { 530, 1840, 2480 }, { 610, 2330, 2990 }, { 690, 2610, 3570 } }, { -2, -17, -24 } },
         { "heard", { { 490, 1350, 1690 }, { 500, 1640, 1960 }, { 560, 1820, 2160 } }, { -5, -15, -20 } },
-        { "heed",  { { 270, 2290, 3010 }, { 310, 2790, 3310 }, { 370, 3200, 3730 } }, { -4, -24, -28 } },
-        { "hid",   { { 390, 1990, 2550 }, { 430, 2480, 3070 }, { 530, 2730, 3600 } }, { -3, -23, -27 } },
-        { "hawed", { { 570, 840, 2410 },  { 590, 920, 2710 },  { 680, 1060, 3180 } }, { 0, -7, -34 } },
-        { "hood",  { { 440, 1020, 2240 }, { 470, 1160, 2680 }, { 560, 1410, 3310 } }, { -1, -12, -34 } },
-        { "who'd", { { 300, 870, 2240 },  { 370, 950, 2670 },  { 430, 1170, 3260 } }, { -3, -19, -43 } },
+        { "heed", { { 270, 2290, 3010 }, { 310, 2790, 3310 }, { 370, 3200, 3730 } }, { -4, -24, -28 } },
+        { "hid", { { 390, 1990, 2550 }, { 430, 2480, 3070 }, { 530, 2730, 3600 } }, { -3, -23, -27 } },
+        { "hawed", { { 570, 840, 2410 }, { 590, 920, 2710 }, { 680, 1060, 3180 } }, { 0, -7, -34 } },
+        { "hood", { { 440, 1020, 2240 }, { 470, 1160, 2680 }, { 560, 1410, 3310 } }, { -1, -12, -34 } },
+        { "who'd", { { 300, 870, 2240 }, { 370, 950, 2670 }, { 430, 1170, 3260 } }, { -3, -19, -43 } },
     };
 
     // The formant node's response: three parallel trapezoidal band-passes (damping 0.17, gain
@@ -90,21 +95,25 @@ TEST (FxNodeFormant2, VowelTableHoldsThePublishedRowsInItsThreeSections)
     }
 
     for (float x : table)
-        EXPECT_FALSE (std::isnan (x));   // all 200 written
+        EXPECT_FALSE (std::isnan (x)); // all 200 written
 }
 
 // The Vowel knob's index mapping (0 = hud .. 9 = who'd; 0.1 still index 0) and the Char knob's
 // speaker (man, woman, child), as the band targets of the next block show them.
 TEST (FxNodeFormant2, VowelAndCharKnobsSelectTheTableRow)
 {
-    struct Case { float vowel, character; int index, speaker; };
+    struct Case
+    {
+        float vowel, character;
+        int index, speaker;
+    };
     const Case cases[] = {
-        { 0.0f, 0.0f, 0, 0 },          // hud, man
-        { 1.0f, 0.0f, 9, 0 },          // who'd
-        { 0.1f, 0.5f, 0, 1 },          // 0.1 x 9.999999 is below 1
+        { 0.0f, 0.0f, 0, 0 }, // hud, man
+        { 1.0f, 0.0f, 9, 0 }, // who'd
+        { 0.1f, 0.5f, 0, 1 }, // 0.1 x 9.999999 is below 1
         { 0.1000001f, 1.0f, 1, 2 },
-        { 0.5f, 0.666689f, 4, 2 },     // heard; Char from 0.666689 up is child
-        { 0.55f, 0.6666f, 5, 1 },      // heed
+        { 0.5f, 0.666689f, 4, 2 }, // heard; Char from 0.666689 up is child
+        { 0.55f, 0.6666f, 5, 1 },  // heed
         { 0.95f, 0.33333f, 9, 0 },
     };
 
@@ -130,13 +139,13 @@ TEST (FxNodeFormant2, LanesKeepVowelAndSpeakerInsideTheTable)
     runner.setLaneConstant (2, 1.0f);
     auto b = nodetest::silence (64);
     runner.process (b);
-    EXPECT_EQ (formantOf (runner).targetHz[0], knobOrder[9].f[2][0]);   // who'd, child
+    EXPECT_EQ (formantOf (runner).targetHz[0], knobOrder[9].f[2][0]); // who'd, child
 
     runner.setKnobs ({ 0.0f, 0.0f, 0.0f, 0.0f });
     runner.setLaneConstant (0, -1.0f);
     runner.setLaneConstant (2, -1.0f);
     runner.process (b);
-    EXPECT_EQ (formantOf (runner).targetHz[0], knobOrder[0].f[0][0]);   // hud, man
+    EXPECT_EQ (formantOf (runner).targetHz[0], knobOrder[0].f[0][0]); // hud, man
 }
 
 // For every vowel and speaker the impulse response has its peaks at F1, F2 and F3 (within the
@@ -233,7 +242,11 @@ TEST (FxNodeFormant2, BandPassesItsCentreAtFivePointEightEight)
 // sets: 2.4 ms at 0, 16.2 ms at 0.25, 30 ms at 0.5, 0.183 s at 0.75 and 0.6 s at 1.
 TEST (FxNodeFormant2, SmoothSetsTheGlideHalfTime)
 {
-    struct Case { float s; double seconds; };
+    struct Case
+    {
+        float s;
+        double seconds;
+    };
     const Case cases[] = { { 0.0f, 0.0024 }, { 0.25f, 0.0162 }, { 0.5f, 0.03 }, { 0.75f, 0.18273 }, { 1.0f, 0.6 } };
     const double fs = 48000.0;
 
@@ -270,8 +283,7 @@ TEST (FxNodeFormant2, ResetStartsTheFormantsFromZeroHertz)
 TEST (FxNodeFormant2, OutputGainAndFadeInOfANewNode)
 {
     const double fs = 44100.0;
-    auto makeRunner = [fs] (float gainKnob)
-    {
+    auto makeRunner = [fs] (float gainKnob) {
         auto r = std::make_unique<nodetest::NodeRunner> (createEffectNode (formantType), fs, 256);
         r->setKnobs ({ 0.0f, 0.0f, 0.0f, gainKnob });
         return r;
@@ -310,11 +322,11 @@ TEST (FxNodeFormant2, VowelChangeGlidesTheCentresAndRampsTheLevels)
 {
     const double fs = 48000.0;
     nodetest::NodeRunner runner (createEffectNode (formantType), fs, 16);
-    runner.setKnobs ({ 0.0f, 0.0f, 0.0f, 0.0f });   // hud, man
+    runner.setKnobs ({ 0.0f, 0.0f, 0.0f, 0.0f }); // hud, man
     auto b = nodetest::silence ((int) (0.2 * fs));
     runner.process (b);
 
-    runner.setKnob (0, 1.0f);                         // who'd
+    runner.setKnob (0, 1.0f); // who'd
     const int half = (int) std::lround (0.0024 * fs);
     auto c = nodetest::silence (half);
     runner.process (c);

@@ -38,19 +38,24 @@ namespace
 // output gain (12 x Gain dB): magnitudes at and around both cutoffs.
 TEST (FxNodeHpLp, MagnitudeIsTheProductOfBothOnePolesAndTheGain)
 {
-    struct Case { double fs; float hp, lp, gain; double f; };
+    struct Case
+    {
+        double fs;
+        float hp, lp, gain;
+        double f;
+    };
     const Case cases[] = {
-        { 48000.0, 0.0f, 1.0f, 0.0f, 1000.0 },      // wide open: 20 Hz .. 18 kHz, unity gain
-        { 48000.0, 0.0f, 1.0f, 1.0f, 1000.0 },      // +12 dB
-        { 48000.0, 0.0f, 1.0f, 0.5f, 1000.0 },      // +6 dB
-        { 44100.0, 0.5f, 1.0f, 0.0f, 600.0 },       // HP knob 0.5: sqrt (20 x 18000) = 600 Hz
+        { 48000.0, 0.0f, 1.0f, 0.0f, 1000.0 }, // wide open: 20 Hz .. 18 kHz, unity gain
+        { 48000.0, 0.0f, 1.0f, 1.0f, 1000.0 }, // +12 dB
+        { 48000.0, 0.0f, 1.0f, 0.5f, 1000.0 }, // +6 dB
+        { 44100.0, 0.5f, 1.0f, 0.0f, 600.0 },  // HP knob 0.5: sqrt (20 x 18000) = 600 Hz
         { 44100.0, 0.5f, 1.0f, 0.0f, 300.0 },
         { 44100.0, 0.5f, 1.0f, 0.0f, 1200.0 },
-        { 44100.0, 0.0f, 0.5f, 0.0f, 1039.23 },     // LP knob 0.5: sqrt (60 x 18000) Hz
+        { 44100.0, 0.0f, 0.5f, 0.0f, 1039.23 }, // LP knob 0.5: sqrt (60 x 18000) Hz
         { 44100.0, 0.0f, 0.5f, 0.0f, 519.6 },
         { 44100.0, 0.0f, 0.5f, 0.0f, 4156.9 },
         { 96000.0, 0.3f, 0.6f, 0.25f, 800.0 },
-        { 22050.0, 0.0f, 1.0f, 0.0f, 9000.0 },      // top of the range capped below Nyquist
+        { 22050.0, 0.0f, 1.0f, 0.0f, 9000.0 }, // top of the range capped below Nyquist
     };
 
     for (const auto& c : cases)
@@ -60,8 +65,8 @@ TEST (FxNodeHpLp, MagnitudeIsTheProductOfBothOnePolesAndTheGain)
         settleCutoffs (runner, c.fs);
 
         const double expected = measure::onePoleHighpass (c.f, hpCutoff (c.hp, c.fs), c.fs)
-                              * measure::onePoleLowpass (c.f, lpCutoff (c.lp, c.fs), c.fs)
-                              * std::pow (10.0, 12.0 * c.gain / 20.0);
+                                * measure::onePoleLowpass (c.f, lpCutoff (c.lp, c.fs), c.fs)
+                                * std::pow (10.0, 12.0 * c.gain / 20.0);
         EXPECT_NEAR (gainAt (runner, c.f, c.fs, 0.4, 64), expected, expected * 2.0e-3)
             << c.fs << " Hz, HP " << c.hp << ", LP " << c.lp << ", Gain " << c.gain << ", at " << c.f;
     }
@@ -96,8 +101,7 @@ TEST (FxNodeHpLp, GainRampsPerSampleOverOneMillisecond)
     const int rampSamples = 48;
     const float top = std::pow (10.0f, 12.0f / 20.0f);
 
-    auto makeRunner = [fs]
-    {
+    auto makeRunner = [fs] {
         auto r = std::make_unique<nodetest::NodeRunner> (createEffectNode (hpLpType), fs, 256);
         r->setKnobs ({ 0.0f, 1.0f, 0.0f, 0.0f });
         settleCutoffs (*r, fs);
@@ -157,7 +161,7 @@ TEST (FxNodeHpLp, LaneActivePositionsAreClampedInsideTheirRanges)
     auto& node = dynamic_cast<HighLowPass&> (runner.getNode());
     EXPECT_EQ (node.filters.highpassPosition.getTargetValue(), 0.999999f);
     EXPECT_EQ (node.filters.lowpassPosition.getTargetValue(), 0.00001f);
-    EXPECT_NEAR (node.gain.getTargetValue(), 3.98107f, 1.0e-4f);   // Gain lane clamped at 1
+    EXPECT_NEAR (node.gain.getTargetValue(), 3.98107f, 1.0e-4f); // Gain lane clamped at 1
     EXPECT_NEAR (node.filters.highpass.cutoff, hpCutoff (0.999999, fs), 0.5);
     EXPECT_NEAR (node.filters.lowpass.cutoff, lpCutoff (0.00001, fs), 0.01);
 }

@@ -41,7 +41,10 @@ namespace
 
 TEST (FxNodeSVF, TypeMorphIsAnEqualPowerCrossfadeThroughTheSquareRootTable)
 {
-    struct Case { float t, lp, bp, hp; };
+    struct Case
+    {
+        float t, lp, bp, hp;
+    };
     const Case cases[] = {
         { 0.0f, 1.0f, 0.0f, 0.0f },
         { 0.1f, (float) std::sqrt (0.8), (float) std::sqrt (0.2), 0.0f },
@@ -67,14 +70,19 @@ TEST (FxNodeSVF, TypeMorphIsAnEqualPowerCrossfadeThroughTheSquareRootTable)
 
 TEST (FxNodeSVF, CutoffRangeRunsFrom35HzTo20kHzOrJustBelowNyquist)
 {
-    struct Case { float position; float fs; double expected; };
+    struct Case
+    {
+        float position;
+        float fs;
+        double expected;
+    };
     const Case cases[] = {
         { 0.0f, 44100.0f, 35.0 },
-        { 1.0f, 44100.0f, 20000.0 },                         // 0.4535 fs, left alone
+        { 1.0f, 44100.0f, 20000.0 }, // 0.4535 fs, left alone
         { 1.0f, 48000.0f, 20000.0 },
         { 0.5f, 48000.0f, std::sqrt (35.0 * 20000.0) },
-        { 0.5f, 32000.0f, std::sqrt (35.0 * 16000.0) },       // range top fs / 2 below 40 kHz
-        { 1.0f, 32000.0f, 0.49 * 32000.0 },                   // ... but never Nyquist itself
+        { 0.5f, 32000.0f, std::sqrt (35.0 * 16000.0) }, // range top fs / 2 below 40 kHz
+        { 1.0f, 32000.0f, 0.49 * 32000.0 },             // ... but never Nyquist itself
         { 1.0f, 22050.0f, 0.49 * 22050.0 },
     };
 
@@ -94,7 +102,11 @@ TEST (FxNodeSVF, MagnitudeAroundTheCutoffMatchesEachModeAndResonance)
     const double fs = 48000.0;
     const double fc = svfCutoff (0.5, fs);
 
-    struct Mode { float type; const char* name; };
+    struct Mode
+    {
+        float type;
+        const char* name;
+    };
     const Mode modes[] = { { 0.0f, "low-pass" }, { 0.5f, "band-pass" }, { 1.0f, "high-pass" } };
     const float resos[] = { 0.0f, 0.5f, 1.0f };
     const double ratios[] = { 0.5, 1.0, 2.0 };
@@ -111,9 +123,9 @@ TEST (FxNodeSVF, MagnitudeAroundTheCutoffMatchesEachModeAndResonance)
             for (double ratio : ratios)
             {
                 const double f = fc * ratio;
-                const double expected = mode.type == 0.0f ? std::abs (measure::svfLowpass (f, fc, fs, R))
-                                      : mode.type == 0.5f ? std::abs (measure::svfBandpass (f, fc, fs, R))
-                                                          : std::abs (measure::svfHighpass (f, fc, fs, R));
+                const double expected = mode.type == 0.0f   ? std::abs (measure::svfLowpass (f, fc, fs, R))
+                                        : mode.type == 0.5f ? std::abs (measure::svfBandpass (f, fc, fs, R))
+                                                            : std::abs (measure::svfHighpass (f, fc, fs, R));
                 const double measured = gainAt (runner, f, fs);
                 EXPECT_NEAR (measured, expected, expected * 5.0e-3)
                     << mode.name << ", Reso " << reso << ", " << ratio << " x cutoff";
@@ -151,7 +163,7 @@ TEST (FxNodeSVF, ResonancePeakHeightFollowsTheDamping)
         EXPECT_LT (gainAt (runner, fPeak * 1.03, fs), atPeak);
     }
 
-    EXPECT_NEAR (1.0 / (2.0 * svfDamping (1.0)), 8.0, 1.0e-9);   // Reso 1: R = 0.0625
+    EXPECT_NEAR (1.0 / (2.0 * svfDamping (1.0)), 8.0, 1.0e-9); // Reso 1: R = 0.0625
 }
 
 // Every mode at every cutoff and both resonance extremes, at low, common and high sample rates:
@@ -220,10 +232,16 @@ TEST (FxNodeSVF, TypeChangeArrivesAfterHalfAMillisecondOfBlocks)
 
 TEST (FxNodeSVF, LanesKeepTypeAndResoInsideTheirBoundsButPlainKnobsReachTheEnds)
 {
-    struct Case { bool lane; float knob; float laneValue; float expectedType; };
+    struct Case
+    {
+        bool lane;
+        float knob;
+        float laneValue;
+        float expectedType;
+    };
     const Case cases[] = {
-        { false, 1.0f, 0.0f, 1.0f },       // plain knob: exactly 1, pure high-pass
-        { true, 1.0f, 0.0f, 0.9999f },     // lane active, even all zeros: clamped
+        { false, 1.0f, 0.0f, 1.0f },   // plain knob: exactly 1, pure high-pass
+        { true, 1.0f, 0.0f, 0.9999f }, // lane active, even all zeros: clamped
         { true, 0.5f, 1.0f, 0.9999f },
         { false, 0.0f, 0.0f, 0.0f },
         { true, 0.0f, -1.0f, 0.0001f },

@@ -33,7 +33,7 @@ namespace
         double fs, rateHz, depth, stereoOffset;
 
         double offsetSamples() const { return 0.007f * (float) fs; }
-        double sweepSamples() const  { return 0.015f * (float) fs; }
+        double sweepSamples() const { return 0.015f * (float) fs; }
 
         // Taps move every 32 samples, counted from the first processed sample.
         double delayAt (double phase0, int t, int channel) const
@@ -46,8 +46,8 @@ namespace
         }
     };
 
-    double chorusRateHz (float knob)   { return 0.1 * std::pow (20.5, (double) knob); }
-    double chorusDepth (float knob)    { return 0.15 + 0.6 * (double) expCurve01 (knob); }
+    double chorusRateHz (float knob) { return 0.1 * std::pow (20.5, (double) knob); }
+    double chorusDepth (float knob) { return 0.15 + 0.6 * (double) expCurve01 (knob); }
 }
 
 // An impulse into an empty line comes out no earlier than the shortest delay, 7 ms: the sweep
@@ -97,8 +97,7 @@ TEST (FxNodeChorus, DefaultRateRunsFromTheFirstBlockWhileTheDepthGlides)
     ChorusSweep sweep { fs, chorusRateHz (0.5f), 0.0, 0.0 };
     EXPECT_NEAR (sweep.rateHz, 0.453, 0.001);
 
-    auto model = [&] (int t)
-    {
+    auto model = [&] (int t) {
         const int tapTime = (t / 32) * 32;
         const double glide = std::min (1.0, (tapTime + 1.0) / glideSteps);
         ChorusSweep s = sweep;
@@ -124,12 +123,17 @@ TEST (FxNodeChorus, DefaultRateRunsFromTheFirstBlockWhileTheDepthGlides)
 // right channel's phase is 0.05 of a cycle ahead with Width off and 0.45 with Width on.
 TEST (FxNodeChorus, SweepFollowsRateDepthAndWidth)
 {
-    struct Case { float rate, depth; bool width; double expectedHz, expectedOffset; };
+    struct Case
+    {
+        float rate, depth;
+        bool width;
+        double expectedHz, expectedOffset;
+    };
     const Case cases[] = {
-        { 1.0f,  1.0f, false, 2.05,  0.05 },
-        { 1.0f,  0.5f, true,  2.05,  0.45 },
-        { 0.75f, 1.0f, true,  0.1 * std::pow (20.5, 0.75), 0.45 },
-        { 0.5f,  0.0f, false, 0.4528, 0.05 },
+        { 1.0f, 1.0f, false, 2.05, 0.05 },
+        { 1.0f, 0.5f, true, 2.05, 0.45 },
+        { 0.75f, 1.0f, true, 0.1 * std::pow (20.5, 0.75), 0.45 },
+        { 0.5f, 0.0f, false, 0.4528, 0.05 },
     };
 
     const double fs = 44100.0;
@@ -186,8 +190,7 @@ TEST (FxNodeChorus, CrossFeedbackInvertsAndScalesTheOtherChannel)
 
     // Both sweeps start near phase 0, so both delays sit near O.
     const int O = (int) std::floor (0.007f * (float) fs);
-    auto sum = [&] (int ch, int from, int to)
-    {
+    auto sum = [&] (int ch, int from, int to) {
         double s = 0.0;
         for (int i = from; i < to; ++i)
             s += buffer.getSample (ch, i);
@@ -197,7 +200,7 @@ TEST (FxNodeChorus, CrossFeedbackInvertsAndScalesTheOtherChannel)
     // The right line receives -0.12 x HP23 (left tap); with both delays near O the right
     // output is that signal one delay later. Equal windows over the two echoes.
     const double G = std::tan (juce::MathConstants<double>::pi * 23.0 / fs)
-                   / (1.0 + std::tan (juce::MathConstants<double>::pi * 23.0 / fs));
+                     / (1.0 + std::tan (juce::MathConstants<double>::pi * 23.0 / fs));
     double state = 0.0, expectedRight = 0.0;
     for (int i = 0; i < O + 14; ++i)
     {
@@ -225,18 +228,21 @@ TEST (FxNodeChorus, CrossFeedbackInvertsAndScalesTheOtherChannel)
 // 0.00001..0.999999.
 TEST (FxNodeChorus, HighPassAndLowPassShapeTheInput)
 {
-    struct Case { float hp, lp; double probeHz; };
+    struct Case
+    {
+        float hp, lp;
+        double probeHz;
+    };
     const Case cases[] = {
-        { 1.0f, 1.0f, 200.0 },    // high-pass at 999.997 Hz
-        { 0.5f, 1.0f, 100.0 },    // high-pass at sqrt(50 x 1000) Hz
-        { 0.0f, 0.0f, 1500.0 },   // low-pass at 300.0 Hz
-        { 0.0f, 0.3f, 2000.0 },   // low-pass at 300 x 56.67^0.3 Hz
-        { 0.0f, 1.0f, 1000.0 },   // both open
+        { 1.0f, 1.0f, 200.0 },  // high-pass at 999.997 Hz
+        { 0.5f, 1.0f, 100.0 },  // high-pass at sqrt(50 x 1000) Hz
+        { 0.0f, 0.0f, 1500.0 }, // low-pass at 300.0 Hz
+        { 0.0f, 0.3f, 2000.0 }, // low-pass at 300 x 56.67^0.3 Hz
+        { 0.0f, 1.0f, 1000.0 }, // both open
     };
 
     const double fs = 44100.0;
-    auto cutoff = [] (double p, double lo, double hi)
-    {
+    auto cutoff = [] (double p, double lo, double hi) {
         p = juce::jlimit (0.00001, 0.999999, p);
         return std::exp (std::log (lo) + (std::log (hi) - std::log (lo)) * p);
     };
@@ -257,8 +263,8 @@ TEST (FxNodeChorus, HighPassAndLowPassShapeTheInput)
         const double ratioHp = tangent (c.probeHz) / tangent (cutoff (c.hp, 50.0, 1000.0));
         const double ratioLp = tangent (c.probeHz) / tangent (cutoff (c.lp, 300.0, 17000.0));
         const double expected = 0.25 * 4.05
-                              * ratioHp / std::sqrt (1.0 + ratioHp * ratioHp)
-                              / std::sqrt (1.0 + ratioLp * ratioLp);
+                                * ratioHp / std::sqrt (1.0 + ratioHp * ratioHp)
+                                / std::sqrt (1.0 + ratioLp * ratioLp);
 
         const double measured = measure::rms (buffer, 0, (int) (0.2 * fs)) * std::sqrt (2.0);
         EXPECT_NEAR (measured / expected, 1.0, 0.04) << "expected gain " << expected;
@@ -293,7 +299,7 @@ TEST (FxNodeChorus, TapsStayInsideTheRingAtVeryHighSampleRates)
         longest = std::max (longest, r.delay);
         EXPECT_GT (std::abs (buffer.getSample (0, r.arrival)), 0.05f) << "echo at " << r.arrival;
     }
-    EXPECT_GT (longest, 8000);   // the sweep does reach the ring's end
+    EXPECT_GT (longest, 8000); // the sweep does reach the ring's end
 }
 
 // At 2 kHz the shortest delay, 14 samples, is shorter than the 32 samples the taps stand still:

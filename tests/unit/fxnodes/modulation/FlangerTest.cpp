@@ -61,14 +61,19 @@ namespace
 // (base samples, whatever the sample rate) and no later than the longest, W.
 TEST (FxNodeFlanger, SilentUntilTheShortestDelayAfterAnImpulse)
 {
-    struct Case { float depth, delayKnob; bool delayLaneAtBottom; float expectedRange, expectedBase; };
+    struct Case
+    {
+        float depth, delayKnob;
+        bool delayLaneAtBottom;
+        float expectedRange, expectedBase;
+    };
     const Case cases[] = {
-        { 0.0f, 0.0f, false, 180.0f,  162.0f },    // Depth 0: W = 180; Delay 0: 0.9 W .. W
-        { 0.0f, 0.5f, false, 180.0f,  81.0f },
-        { 0.0f, 1.0f, false, 180.0f,  1.0f },      // Delay 1: 1 sample .. W
-        { 1.0f, 0.0f, false, 1960.2f, 1764.18f },  // Depth 1: W = 1960.2
+        { 0.0f, 0.0f, false, 180.0f, 162.0f }, // Depth 0: W = 180; Delay 0: 0.9 W .. W
+        { 0.0f, 0.5f, false, 180.0f, 81.0f },
+        { 0.0f, 1.0f, false, 180.0f, 1.0f },      // Delay 1: 1 sample .. W
+        { 1.0f, 0.0f, false, 1960.2f, 1764.18f }, // Depth 1: W = 1960.2
         { 1.0f, 1.0f, false, 1960.2f, 1.0f },
-        { 0.0f, 0.0f, true,  180.0f,  179.982f },  // lane 4 at the bottom: 0.9999 W .. W
+        { 0.0f, 0.0f, true, 180.0f, 179.982f }, // lane 4 at the bottom: 0.9999 W .. W
     };
 
     for (double fs : { 44100.0, 96000.0 })
@@ -110,11 +115,16 @@ TEST (FxNodeFlanger, SilentUntilTheShortestDelayAfterAnImpulse)
 // channel runs 0.35 of a cycle ahead with Width on and exactly with the left one when off.
 TEST (FxNodeFlanger, SweepFollowsRateAndWidth)
 {
-    struct Case { float rate; bool width; double expectedHz; };
+    struct Case
+    {
+        float rate;
+        bool width;
+        double expectedHz;
+    };
     const Case cases[] = {
-        { 0.5f,  true,  0.837 },
+        { 0.5f, true, 0.837 },
         { 0.75f, false, 0.07 * std::pow (10.0 / 0.07, 0.75) },
-        { 1.0f,  true,  10.0 },
+        { 1.0f, true, 10.0 },
     };
 
     const double fs = 44100.0;
@@ -134,8 +144,7 @@ TEST (FxNodeFlanger, SweepFollowsRateAndWidth)
 
         const double rateHz = flangerRateHz (c.rate);
         const double stereo = c.width ? 0.35 : 0.0;
-        auto delayAt = [&] (double phase0, int t, int channel)
-        {
+        auto delayAt = [&] (double phase0, int t, int channel) {
             double phase = measure::frac (phase0 + rateHz * t / fs);
             if (channel == 1)
                 phase = measure::frac (phase + stereo);
@@ -174,7 +183,11 @@ TEST (FxNodeFlanger, SweepFollowsRateAndWidth)
 // 500 Hz high-pass and low-pass and scaled by g.
 TEST (FxNodeFlanger, FeedbackGainAndSign)
 {
-    struct Case { float fbk; bool negative; };
+    struct Case
+    {
+        float fbk;
+        bool negative;
+    };
     const Case cases[] = { { 0.0f, false }, { 0.0f, true }, { 0.5f, false }, { 1.0f, true } };
 
     const double fs = 44100.0;

@@ -8,9 +8,16 @@ using namespace mbfx::nodes;
 
 namespace
 {
-    struct ModulationType { EffectType type; const char* name; };
+    struct ModulationType
+    {
+        EffectType type;
+        const char* name;
+    };
     const ModulationType modulationTypes[] = {
-        { EffectType::chorus, "Chorus" }, { EffectType::flanger, "Flanger" }, { EffectType::phaser, "Phaser" }, { EffectType::tremoloPan, "Tremolo/Pan" },
+        { EffectType::chorus, "Chorus" },
+        { EffectType::flanger, "Flanger" },
+        { EffectType::phaser, "Phaser" },
+        { EffectType::tremoloPan, "Tremolo/Pan" },
     };
 }
 
@@ -20,12 +27,16 @@ namespace
 // twice, with silence processed in between, then produces what a node prepared once does.
 TEST (FxNodeModulationRecovery, RepeatedPrepareDerivesRateAndFiltersAgain)
 {
-    struct Case { ModulationType type; std::array<float, 4> knobs; };
+    struct Case
+    {
+        ModulationType type;
+        std::array<float, 4> knobs;
+    };
     const Case cases[] = {
-        { modulationTypes[0], { 0.5f, 0.8318f, 0.0f, 1.0f } },      // depth 0.15 + 0.6 expCurve01 = 0.5
-        { modulationTypes[1], { 0.5f, 0.5f, 0.5f, 0.4444447f } },   // delay 0.1 + 0.899999 x knob4 = 0.5
+        { modulationTypes[0], { 0.5f, 0.8318f, 0.0f, 1.0f } },    // depth 0.15 + 0.6 expCurve01 = 0.5
+        { modulationTypes[1], { 0.5f, 0.5f, 0.5f, 0.4444447f } }, // delay 0.1 + 0.899999 x knob4 = 0.5
         { modulationTypes[2], { 0.5f, 0.5f, 0.0f, 1.0f } },
-        { modulationTypes[3], { 0.5146f, 0.0f, 0.0f, 1.0f } },      // 0.01 x 2000^x = 0.5 Hz
+        { modulationTypes[3], { 0.5146f, 0.0f, 0.0f, 1.0f } }, // 0.01 x 2000^x = 0.5 Hz
     };
 
     const double fs = 44100.0;

@@ -53,8 +53,7 @@ namespace
             const Complex stage = (zi - a) / (1.0 - a * zi);
             const Complex chain = std::pow (stage, 6);
 
-            auto lowpass = [&] (double fc)
-            {
+            auto lowpass = [&] (double fc) {
                 const double t = std::tan (pi * measure::heldCutoff (fc, fs) / fs);
                 const double G = t / (1.0 + t);
                 return G * (1.0 + zi) / (1.0 - (1.0 - 2.0 * G) * zi);
@@ -69,7 +68,7 @@ namespace
     };
 
     // Frequencies of the local minima of f over lo..hi, each refined to 0.01 Hz.
-    template <typename F>
+    template<typename F>
     std::vector<double> minimaOf (F f, double lo, double hi)
     {
         std::vector<double> result;
@@ -82,7 +81,10 @@ namespace
                 while (b - a > 0.01)
                 {
                     const double m1 = a + (b - a) / 3.0, m2 = b - (b - a) / 3.0;
-                    if (f (m1) < f (m2)) b = m2; else a = m1;
+                    if (f (m1) < f (m2))
+                        b = m2;
+                    else
+                        a = m1;
                 }
                 result.push_back (0.5 * (a + b));
             }
@@ -115,12 +117,12 @@ TEST (FxNodePhaser, NotchesOfTheStaticSweep)
         double fs;
         float feedbackKnob, cutoffKnob;
         bool highpassMode, feedbackLaneAtBottom;
-        double g;                       // 0.3 + 0.697 sqrt (f)
+        double g; // 0.3 + 0.697 sqrt (f)
     };
     const Case cases[] = {
         { 44100.0, 0.0f, 1.0f, false, false, 0.3 },
-        { 44100.0, 0.0f, 1.0f, false, true,  0.3 + 0.697 * std::sqrt (0.001) },   // lane 3 clamps f at 0.001
-        { 48000.0, 0.5f, 1.0f, true,  false, 0.3 + 0.697 * std::sqrt (0.5) },
+        { 44100.0, 0.0f, 1.0f, false, true, 0.3 + 0.697 * std::sqrt (0.001) }, // lane 3 clamps f at 0.001
+        { 48000.0, 0.5f, 1.0f, true, false, 0.3 + 0.697 * std::sqrt (0.5) },
         { 96000.0, 1.0f, 0.0f, false, false, 0.997 },
         { 44100.0, 1.0f, 0.5f, false, false, 0.997 },
     };
@@ -243,11 +245,16 @@ namespace
 // by 0.45 of a cycle with Width on and runs with the left one when off.
 TEST (FxNodePhaser, SweepPeriodFollowsTheRateAndWidthOffsetsTheRightChannel)
 {
-    struct Case { float rate; bool width; double expectedHz; };
+    struct Case
+    {
+        float rate;
+        bool width;
+        double expectedHz;
+    };
     const Case cases[] = {
-        { 0.5f,  false, 0.707 },
-        { 0.75f, true,  0.05 * std::pow (200.0, 0.75) },
-        { 1.0f,  true,  10.0 },
+        { 0.5f, false, 0.707 },
+        { 0.75f, true, 0.05 * std::pow (200.0, 0.75) },
+        { 1.0f, true, 10.0 },
     };
 
     const double fs = 44100.0;

@@ -123,13 +123,18 @@ namespace
 // the right channel's curve by 0.5 x Width of a cycle: 0 tremolo, 1 auto-pan.
 TEST (FxNodeTrePan, GainCurvePeakRateAndWidth)
 {
-    struct Case { float rate, width; bool tri; double expectedHz; };
+    struct Case
+    {
+        float rate, width;
+        bool tri;
+        double expectedHz;
+    };
     const Case cases[] = {
-        { 1.0f,  0.0f, false, 20.0 },
-        { 1.0f,  1.0f, true,  20.0 },
+        { 1.0f, 0.0f, false, 20.0 },
+        { 1.0f, 1.0f, true, 20.0 },
         { 0.75f, 0.5f, false, 0.01 * std::pow (2000.0, 0.75) },
-        { 0.6f,  0.0f, true,  0.01 * std::pow (2000.0, 0.6) },
-        { 0.5f,  1.0f, false, 0.447 },
+        { 0.6f, 0.0f, true, 0.01 * std::pow (2000.0, 0.6) },
+        { 0.5f, 1.0f, false, 0.447 },
     };
 
     const double fs = 44100.0;
@@ -178,12 +183,17 @@ TEST (FxNodeTrePan, GainCurvePeakRateAndWidth)
 // host is stopped (play position -1), or there is no transport record to ask, the curve runs freely.
 TEST (FxNodeTrePan, SyncedRateRunsFreelyWhileTheHostIsStopped)
 {
-    struct Case { float rate, tempo; double expectedHz; bool withTransport; };
+    struct Case
+    {
+        float rate, tempo;
+        double expectedHz;
+        bool withTransport;
+    };
     const Case cases[] = {
-        { 0.53f, 120.0f, 2.0, true },     // "1/4" at 120 bpm
-        { 0.53f, 90.0f,  1.5, true },     // "1/4" at 90 bpm
-        { 0.72f, 120.0f, 6.0, false },    // "1/8T": 1 / (2 x 0.125) x 1.5
-        { 1.0f,  120.0f, 32.0, true },    // "1/64"
+        { 0.53f, 120.0f, 2.0, true },  // "1/4" at 120 bpm
+        { 0.53f, 90.0f, 1.5, true },   // "1/4" at 90 bpm
+        { 0.72f, 120.0f, 6.0, false }, // "1/8T": 1 / (2 x 0.125) x 1.5
+        { 1.0f, 120.0f, 32.0, true },  // "1/64"
     };
 
     const double fs = 48000.0;
@@ -227,10 +237,9 @@ namespace
         if (rateLane)
             runner->setLaneConstant (0, 0.0f);
 
-        const double beatsPerSample = 2.0 / fs;   // 120 bpm
+        const double beatsPerSample = 2.0 / fs; // 120 bpm
         auto buffer = carrier ((int) (seconds * fs) / block * block, fs);
-        runner->process (buffer, block, [&] (int, long long firstSample)
-        {
+        runner->process (buffer, block, [&] (int, long long firstSample) {
             transport.playPosition = (float) (startBeats + beatsPerSample * (double) firstSample);
         });
 
@@ -249,7 +258,7 @@ namespace
         std::vector<double> cycles;
         const int from = (int) run.gain.size() - (int) fs;
         const int to = (int) run.gain.size() - 8;
-        bool inDip = run.gain[(size_t) from] < 0.1;   // a dip already under way is skipped
+        bool inDip = run.gain[(size_t) from] < 0.1; // a dip already under way is skipped
         bool skip = inDip;
         double weightSum = 0.0, weightedBeats = 0.0;
 
@@ -286,13 +295,18 @@ namespace
 // just before it are close, and the glide must not drag the clock the long way round.
 TEST (FxNodeTrePan, SyncedCurveLocksToTheHostBeatGrid)
 {
-    struct Case { float rate; double cyclesPerBeat; double startBeats; };
+    struct Case
+    {
+        float rate;
+        double cyclesPerBeat;
+        double startBeats;
+    };
     const Case cases[] = {
-        { 0.53f, 1.0, 0.0 },     // "1/4": one cycle per beat, host from the top
-        { 0.53f, 1.0, 0.45 },    // the clock starts 0.45 of a cycle away
-        { 0.53f, 1.0, 37.98 },   // just before a beat, far into the song
-        { 0.72f, 3.0, 3.3 },     // "1/8T": three cycles per beat
-        { 0.75f, 4.0, 0.9 },     // "1/16": four cycles per beat
+        { 0.53f, 1.0, 0.0 },   // "1/4": one cycle per beat, host from the top
+        { 0.53f, 1.0, 0.45 },  // the clock starts 0.45 of a cycle away
+        { 0.53f, 1.0, 37.98 }, // just before a beat, far into the song
+        { 0.72f, 3.0, 3.3 },   // "1/8T": three cycles per beat
+        { 0.75f, 4.0, 0.9 },   // "1/16": four cycles per beat
     };
 
     const double fs = 44100.0;

@@ -25,21 +25,37 @@ namespace
     }
 
     // Slope of the curve at 0: 0.42 (3 (pi/4 + 0.2447) (1 - 1.5) + 1.5 x 8 pi) + 0.4 x 9 pi.
-    const double kCurveSlope = 0.42 * (3.0 * (juce::MathConstants<double>::pi / 4.0 + 0.2447) * (1.0 - 1.5)
-                                       + 1.5 * 8.0 * juce::MathConstants<double>::pi)
-                               + 0.4 * 9.0 * juce::MathConstants<double>::pi;   // 26.494
+    const double kCurveSlope = 0.42 * (3.0 * (juce::MathConstants<double>::pi / 4.0 + 0.2447) * (1.0 - 1.5) + 1.5 * 8.0 * juce::MathConstants<double>::pi)
+                               + 0.4 * 9.0 * juce::MathConstants<double>::pi; // 26.494
 }
 
 TEST (FxNodeClipper, CurveValuesAreOddAndFoldOver)
 {
-    const struct { float d, y; } table[] = {
-        { 0.0f, 0.0f }, { 0.01f, 0.262f }, { 0.02f, 0.505f }, { 0.05f, 0.958f }, { 0.1f, 0.425f },
-        { 0.125f, -0.215f }, { 0.2f, -0.824f }, { 0.25f, 0.025f }, { 0.3f, -0.680f },
-        { 0.35f, -1.0f }, { 0.5f, -1.0f }, { 1.0f, -1.0f }, { 10.0f, -1.0f },
+    const struct
+    {
+        float d, y;
+    } table[] = {
+        { 0.0f, 0.0f },
+        { 0.01f, 0.262f },
+        { 0.02f, 0.505f },
+        { 0.05f, 0.958f },
+        { 0.1f, 0.425f },
+        { 0.125f, -0.215f },
+        { 0.2f, -0.824f },
+        { 0.25f, 0.025f },
+        { 0.3f, -0.680f },
+        { 0.35f, -1.0f },
+        { 0.5f, -1.0f },
+        { 1.0f, -1.0f },
+        { 10.0f, -1.0f },
     };
 
     std::vector<float> in;
-    for (const auto& row : table) { in.push_back (row.d); in.push_back (-row.d); }
+    for (const auto& row : table)
+    {
+        in.push_back (row.d);
+        in.push_back (-row.d);
+    }
     const auto out = curveOf (in);
 
     for (size_t i = 0; i < std::size (table); ++i)
@@ -64,7 +80,11 @@ TEST (FxNodeClipper, VeryLargeDriveStaysOnThePlateau)
     const std::vector<float> large { 43.3f, 50.0f, 1000.0f, 1.0e4f, 1.0e5f, 1.0e10f, 1.0e30f,
                                      std::numeric_limits<float>::infinity() };
     std::vector<float> in;
-    for (float d : large) { in.push_back (d); in.push_back (-d); }
+    for (float d : large)
+    {
+        in.push_back (d);
+        in.push_back (-d);
+    }
     const auto out = curveOf (in);
 
     for (size_t i = 0; i < large.size(); ++i)
@@ -78,7 +98,7 @@ TEST (FxNodeClipper, CurveNeverLeavesPlusMinusOne)
 {
     std::vector<float> in;
     for (int i = -200000; i <= 200000; ++i)
-        in.push_back ((float) i * 0.0005f);   // -100..100
+        in.push_back ((float) i * 0.0005f); // -100..100
     for (float y : curveOf (in))
         ASSERT_TRUE (y >= -1.0f && y <= 1.0f) << y;
 }
@@ -87,7 +107,13 @@ TEST (FxNodeClipper, CurveNeverLeavesPlusMinusOne)
 // Level: -12..0 dB.
 TEST (FxNodeClipper, KnobsMapOntoGainAndLevel)
 {
-    const struct { float knob; bool lane; float gain; float level; } cases[] = {
+    const struct
+    {
+        float knob;
+        bool lane;
+        float gain;
+        float level;
+    } cases[] = {
         { 0.0f, false, 0.03f, 0.251189f },
         { 0.5f, false, 0.173119f, 0.501187f },
         { 1.0f, false, 0.999f, 1.0f },
@@ -115,7 +141,11 @@ TEST (FxNodeClipper, KnobsMapOntoGainAndLevel)
 // Small signals pass at the curve's slope (26.49) times the input gain times the level.
 TEST (FxNodeClipper, SmallSignalGainIsCurveSlopeTimesInputGainTimesLevel)
 {
-    const struct { float gainKnob, levelKnob; double expected; } cases[] = {
+    const struct
+    {
+        float gainKnob, levelKnob;
+        double expected;
+    } cases[] = {
         { 0.0f, 1.0f, kCurveSlope * 0.03 },
         { 0.5f, 1.0f, kCurveSlope * std::sqrt (0.03 * 0.999) },
         { 0.0f, 0.0f, kCurveSlope * 0.03 * 0.251189 },

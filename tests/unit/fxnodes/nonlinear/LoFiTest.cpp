@@ -20,7 +20,7 @@ namespace
     LoFi& lofiOf (nodetest::NodeRunner& r) { return dynamic_cast<LoFi&> (r.getNode()); }
 
     // Prepared for blocks of up to 4096 samples, the longest the tests hand the quantizers.
-    nodetest::NodeRunner lofiRunner()   { return nodetest::NodeRunner::ofType (kLofiType, kRate, 4096); }
+    nodetest::NodeRunner lofiRunner() { return nodetest::NodeRunner::ofType (kLofiType, kRate, 4096); }
 
     // Lets the bit-depth and hold smoothers (13 blocks at 44.1 kHz) settle on the knobs.
     LoFi& settle (nodetest::NodeRunner& runner, float bitDepth, float sampleRate)
@@ -47,8 +47,14 @@ TEST (FxNodeLofi, BitDepthSetsTheQuantizerSteps)
 {
     const std::vector<float> in { 0.2f, 0.26f, 0.3f, 0.74f, 0.76f, 1.0f, -0.3f, -0.8f, 0.123456f, -0.654321f };
 
-    const struct { float knob; double q; } cases[] = {
-        { 0.0f, 2.0 }, { 0.5f, std::pow (2.0, 4.5) }, { 1.0f, 32768.0 },
+    const struct
+    {
+        float knob;
+        double q;
+    } cases[] = {
+        { 0.0f, 2.0 },
+        { 0.5f, std::pow (2.0, 4.5) },
+        { 1.0f, 32768.0 },
     };
 
     for (const auto& c : cases)
@@ -226,8 +232,7 @@ TEST (FxNodeLofi, PlainQuantizerWithHoldMatchesTheSampleBySampleModel)
                 const int reload = (int) node.getHoldTarget();
                 const float q = std::max (std::pow (2.0f, node.getBitsTarget() - 1.0f), 2.0f);
                 const float invQ = 1.0f / q;
-                const auto quantize = [q, invQ] (float x)
-                {
+                const auto quantize = [q, invQ] (float x) {
                     if (std::abs (x) < 0.01f)
                         x = 0.0f;
                     const float sign = x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f);
@@ -309,7 +314,13 @@ TEST (FxNodeLofi, SixteenBitsPassesAtUnityAfterTheFadeIn)
 // Cutoff ranges of the lo-fi, overdrive and clipper filters, with the top limited to fs / 2.
 TEST (FxNodeLofi, NonlinearNodesMapHighpassAndLowpassOntoTheirRanges)
 {
-    const struct { EffectType type; int hpKnob, lpKnob; double rate; float hpMin, hpMax, lpMin, lpMax; } cases[] = {
+    const struct
+    {
+        EffectType type;
+        int hpKnob, lpKnob;
+        double rate;
+        float hpMin, hpMax, lpMin, lpMax;
+    } cases[] = {
         { EffectType::loFi, 2, 3, 44100.0, 20.0f, 5000.0f, 100.0f, 20000.0f },
         { EffectType::loFi, 2, 3, 22050.0, 20.0f, 5000.0f, 100.0f, 11025.0f },
         { EffectType::overdrive, 1, 2, 44100.0, 20.0f, 5000.0f, 60.0f, 18000.0f },
@@ -331,9 +342,9 @@ TEST (FxNodeLofi, NonlinearNodesMapHighpassAndLowpassOntoTheirRanges)
 
             // Positions are kept within 0.00001..0.999999 of the range.
             auto& node = runner.getNode();
-            const auto& filters = c.type == EffectType::loFi ? dynamic_cast<LoFi&> (node).getFilters()
-                                : c.type == EffectType::overdrive ? dynamic_cast<Overdrive&> (node).getFilters()
-                                                                  : dynamic_cast<Clipper&> (node).getFilters();
+            const auto& filters = c.type == EffectType::loFi        ? dynamic_cast<LoFi&> (node).getFilters()
+                                  : c.type == EffectType::overdrive ? dynamic_cast<Overdrive&> (node).getFilters()
+                                                                    : dynamic_cast<Clipper&> (node).getFilters();
             const float hpExpected = position == 0.0f ? c.hpMin : c.hpMax;
             const float lpExpected = position == 0.0f ? c.lpMax : c.lpMin;
             EXPECT_NEAR (filters.highpass.cutoff, hpExpected, hpExpected * 1.0e-4f) << "type " << numberOf (c.type) << " fs " << c.rate;

@@ -32,7 +32,13 @@ namespace
 // Level: 24 v - 24 dB.
 TEST (FxNodeDrive, KnobsMapOntoDriveFactorAndLevel)
 {
-    const struct { float knob; bool lane; float drive; float level; } cases[] = {
+    const struct
+    {
+        float knob;
+        bool lane;
+        float drive;
+        float level;
+    } cases[] = {
         { 0.0f, false, 1.0f, 0.0630957f },
         { 0.5f, false, 5.308844f, 0.251189f },
         { 1.0f, false, 28.183829f, 1.0f },
@@ -56,7 +62,11 @@ TEST (FxNodeDrive, KnobsMapOntoDriveFactorAndLevel)
 // Small signals: k / sin (clamp (k, 0.01, pi/2)): 1.017 at drive 0, k itself above k = pi/2.
 TEST (FxNodeDrive, SmallSignalGainFollowsDrive)
 {
-    const struct { float knob; double expected; } cases[] = {
+    const struct
+    {
+        float knob;
+        double expected;
+    } cases[] = {
         { 0.0f, 1.0166 },
         { 0.25f, smallSignalGain (std::pow (10.0, 29.0 * 0.25 / 20.0)) },
         { 0.5f, smallSignalGain (std::pow (10.0, 29.0 * 0.5 / 20.0)) },
@@ -99,7 +109,7 @@ TEST (FxNodeDrive, FullDriveFoldsLikeASineForLoudInputs)
             runner.process (b);
 
             auto& node = driveOf (runner);
-            const double k = node.getDriveTarget() * Overdrive::driveScale;   // past pi/2: f = 1
+            const double k = node.getDriveTarget() * Overdrive::driveScale; // past pi/2: f = 1
             OnePoleTpt hp, lp;
             hp.setup ({ kRate, 512, 2 });
             lp.setup ({ kRate, 512, 2 });

@@ -111,7 +111,8 @@ TEST (FxNodeReverbRecords, AllpassSignConventionsAndDelays)
         late[(size_t) i] = modulated.process (i == 0 ? 1.0f : 0.0f);
 
     const auto echo = std::max_element (late.begin() + 1, late.end(),
-                                        [] (float a, float b) { return std::abs (a) < std::abs (b); }) - late.begin();
+                                        [] (float a, float b) { return std::abs (a) < std::abs (b); })
+                      - late.begin();
     EXPECT_NEAR ((double) echo, 683.0, 1.0);
 }
 
@@ -123,8 +124,7 @@ TEST (FxNodeReverb, SettledOutputDoesNotDependOnTheBlockSize)
     constexpr int maxBlock = 6000, settle = 6400, length = 30000;
     const auto input = nodetest::whiteNoise (length, 0.8f, 21);
 
-    auto render = [&] (int blockSize, float pre)
-    {
+    auto render = [&] (int blockSize, float pre) {
         auto runner = makeReverb (48000.0, maxBlock);
         runner.setKnobs ({ pre, 0.85f, 0.3f, 0.4f });
         auto quiet = nodetest::silence (settle);
@@ -156,7 +156,11 @@ TEST (FxNodeReverb, SettledOutputDoesNotDependOnTheBlockSize)
 // are sample counts) and block size.
 TEST (FxNodeReverb, OutputIsZeroUntilTheFirstTapOfEachChannel)
 {
-    struct Case { double sampleRate; int blockSize; };
+    struct Case
+    {
+        double sampleRate;
+        int blockSize;
+    };
     const Case cases[] = { { 44100.0, 64 }, { 48000.0, 1 }, { 96000.0, 512 }, { 22050.0, 17 } };
 
     for (const auto& c : cases)
@@ -191,15 +195,19 @@ TEST (FxNodeReverb, AntiphaseInputGivesSilence)
 // Gain knob: 12 v dB on the wet signal, the same tail otherwise.
 TEST (FxNodeReverb, GainKnobScalesTheWetSignal)
 {
-    struct Case { float knob; bool laneUp; float expectedRatio; };
+    struct Case
+    {
+        float knob;
+        bool laneUp;
+        float expectedRatio;
+    };
     const Case cases[] = {
-        { 1.0f, false, 3.9810717f },                          // +12 dB
-        { 0.5f, false, 1.9952623f },                          // +6 dB
+        { 1.0f, false, 3.9810717f },                                // +12 dB
+        { 0.5f, false, 1.9952623f },                                // +6 dB
         { 0.25f, true, std::pow (10.0f, 12.0f * 0.9999f / 20.0f) }, // lane +1 clamps to 0.9999
     };
 
-    auto run = [] (float gainKnob, bool laneUp)
-    {
+    auto run = [] (float gainKnob, bool laneUp) {
         auto runner = makeReverb (44100.0, 64);
         runner.setKnobs ({ 0.1f, 0.6f, 0.4f, gainKnob });
         if (laneUp)
@@ -349,7 +357,11 @@ TEST (FxNodeReverb, TailDecaysAtFullDecayAndFeedbackIsFlushed)
 // many samples after tap B263.
 TEST (FxNodeReverb, PreDelayRampsToItsLengthAndDelaysTheTail)
 {
-    struct Case { double sampleRate; float pre; };
+    struct Case
+    {
+        double sampleRate;
+        float pre;
+    };
     const Case cases[] = { { 44100.0, 0.25f }, { 44100.0, 1.0f }, { 96000.0, 0.5f }, { 22050.0, 0.75f } };
 
     for (const auto& c : cases)
@@ -397,8 +409,7 @@ TEST (FxNodeReverb, PreDelayTimeCarriesOverToANewSampleRate)
     juce::AudioBuffer<float> lanes (6, 64), audio (2, 64);
     lanes.clear();
 
-    auto runBlock = [&]
-    {
+    auto runBlock = [&] {
         audio.clear();
         juce::dsp::AudioBlock<float> block (audio);
         juce::dsp::ProcessContextReplacing<float> context (block);
@@ -424,9 +435,12 @@ TEST (FxNodeReverb, PreDelayTimeCarriesOverToANewSampleRate)
 // so that the filter stays stable; at 32 kHz the 15 kHz top (0.47 fs) is used as it is.
 TEST (FxNodeReverb, HiDampSetsTheDampingCutoff)
 {
-    struct Case { double sampleRate; float hiDamp; };
-    const Case cases[] = { { 44100.0, 0.0f }, { 44100.0, 0.5f }, { 44100.0, 1.0f }, { 96000.0, 0.3f },
-                           { 32000.0, 0.0f }, { 22050.0, 0.0f }, { 22050.0, 0.5f } };
+    struct Case
+    {
+        double sampleRate;
+        float hiDamp;
+    };
+    const Case cases[] = { { 44100.0, 0.0f }, { 44100.0, 0.5f }, { 44100.0, 1.0f }, { 96000.0, 0.3f }, { 32000.0, 0.0f }, { 22050.0, 0.0f }, { 22050.0, 0.5f } };
 
     for (const auto& c : cases)
     {

@@ -24,8 +24,7 @@ namespace
     // with expCurve01 (x) = (FastExp (ln 20 x) - 1) / 19.
     double shiftHzFor (float v)
     {
-        auto curve = [] (float x)
-        {
+        auto curve = [] (float x) {
             return (juce::dsp::FastMathApproximations::exp (std::log (20.0f) * x) - 1.0f) / 19.0f;
         };
         return v >= 0.5f ? curve (2.0f * (v - 0.5f)) * 1000.0 : -curve (1.0f - 2.0f * v) * 1000.0;
@@ -42,15 +41,20 @@ TEST (FxNodeFreqShifter, FactoryBuildsTheFrequencyShifterForType15)
 // amplitude; with NSB 0 the opposite sideband stays far below, with NSB n it is 0.7 n.
 TEST (FxNodeFreqShifter, SineIsShiftedByTheKnobFrequency)
 {
-    struct Case { double sampleRate; float knob; float nsb; };
+    struct Case
+    {
+        double sampleRate;
+        float knob;
+        float nsb;
+    };
     const Case cases[] = {
-        { 44100.0, 0.75f, 0.0f },   // +182.7 Hz
-        { 44100.0, 0.25f, 0.0f },   // -182.7 Hz
-        { 48000.0, 0.9f,  0.0f },
-        { 48000.0, 0.1f,  0.0f },
-        { 96000.0, 1.0f,  0.0f },   // +999 Hz
+        { 44100.0, 0.75f, 0.0f }, // +182.7 Hz
+        { 44100.0, 0.25f, 0.0f }, // -182.7 Hz
+        { 48000.0, 0.9f, 0.0f },
+        { 48000.0, 0.1f, 0.0f },
+        { 96000.0, 1.0f, 0.0f }, // +999 Hz
         { 44100.0, 0.75f, 0.5f },
-        { 44100.0, 0.8f,  1.0f },   // both sidebands
+        { 44100.0, 0.8f, 1.0f }, // both sidebands
     };
 
     constexpr double inputHz = 1000.0;
@@ -78,7 +82,7 @@ TEST (FxNodeFreqShifter, SineIsShiftedByTheKnobFrequency)
             EXPECT_NEAR (wanted, 0.7 * amplitude, 0.02 * amplitude);
 
             if (c.nsb == 0.0f)
-                EXPECT_LT (opposite, wanted * 0.01);   // at least 40 dB down
+                EXPECT_LT (opposite, wanted * 0.01); // at least 40 dB down
             else
                 EXPECT_NEAR (opposite, 0.7 * c.nsb * amplitude, 0.02 * amplitude);
         }
@@ -139,8 +143,7 @@ TEST (FxNodeFreqShifter, ShiftReachesItsTargetAfterOneStepPerBlock)
 // Gain knob: 12 v dB on the shifted signal.
 TEST (FxNodeFreqShifter, GainKnobGivesTwelveDecibelsAtOne)
 {
-    auto run = [] (float gain)
-    {
+    auto run = [] (float gain) {
         auto runner = makeFrequencyShifter (44100.0, 64);
         runner.setKnobs ({ 0.7f, 0.3f, gain, 0.0f });
         auto buffer = nodetest::whiteNoise (4410, 0.5f, 8);

@@ -32,7 +32,11 @@ TEST (FxNodePitchShifter, FactoryBuildsThePitchShifterForType14)
 // is its input delayed by 2512 samples (0.25 in, 4 out and 0 dB gain cancel).
 TEST (FxNodePitchShifter, CentredKnobsDelayTheInputByTheWindowCentre)
 {
-    struct Case { double sampleRate; int blockSize; };
+    struct Case
+    {
+        double sampleRate;
+        int blockSize;
+    };
     const Case cases[] = { { 44100.0, 1 }, { 44100.0, 64 }, { 48000.0, 512 }, { 96000.0, 17 } };
 
     for (const auto& c : cases)
@@ -60,7 +64,11 @@ TEST (FxNodePitchShifter, CentredKnobsDelayTheInputByTheWindowCentre)
 // Gain knob: 12 v dB on the delayed signal.
 TEST (FxNodePitchShifter, GainKnobGivesTwelveDecibelsAtOne)
 {
-    struct Case { float knob; float expectedGain; };
+    struct Case
+    {
+        float knob;
+        float expectedGain;
+    };
     const Case cases[] = { { 0.0f, 1.0f }, { 0.5f, 1.9952623f }, { 1.0f, 3.9810717f } };
 
     for (const auto& c : cases)
@@ -86,21 +94,26 @@ TEST (FxNodePitchShifter, GainKnobGivesTwelveDecibelsAtOne)
 // hand-over steps the phase by the input's phase across the 2500 samples.
 TEST (FxNodePitchShifter, SineComesOutAtTheRatioOfTheKnob)
 {
-    struct Case { float knob; bool detune; double ratio; };
+    struct Case
+    {
+        float knob;
+        bool detune;
+        double ratio;
+    };
     const Case cases[] = {
-        { 0.0f,  false, 0.5 },     // an octave down
+        { 0.0f, false, 0.5 }, // an octave down
         { 0.25f, false, 0.75 },
         { 0.75f, false, 2.0 },
-        { 1.0f,  false, 3.0 },     // 19.02 semitones up
-        { 0.0f,  true,  0.9945 },  // -9.5 cents
-        { 1.0f,  true,  1.022 },   // +37.7 cents
+        { 1.0f, false, 3.0 },   // 19.02 semitones up
+        { 0.0f, true, 0.9945 }, // -9.5 cents
+        { 1.0f, true, 1.022 },  // +37.7 cents
     };
 
     constexpr double fs = 44100.0;
     constexpr double tapSpacing = 2500.0;
-    constexpr double seamlessHz = 28.0 * fs / tapSpacing;   // 493.92 Hz: 28 periods in 2500 samples
+    constexpr double seamlessHz = 28.0 * fs / tapSpacing; // 493.92 Hz: 28 periods in 2500 samples
     constexpr double otherHz = 500.0;
-    constexpr int skip = 4410;       // past the speed ramp and the first crossfades
+    constexpr int skip = 4410; // past the speed ramp and the first crossfades
     constexpr int length = 65536;
 
     for (const auto& c : cases)
@@ -206,7 +219,11 @@ TEST (FxNodePitchShifter, CentreSnapOnlyWithoutActiveLane)
 // the sample rate: once the window has emptied, silence in gives silence out.
 TEST (FxNodePitchShifter, NoToneAtHalfSampleRateAfterSnapToCentre)
 {
-    struct Case { float shiftKnob; int blockSize; };
+    struct Case
+    {
+        float shiftKnob;
+        int blockSize;
+    };
     const Case cases[] = { { 0.3f, 64 }, { 0.8f, 512 }, { 0.1f, 17 }, { 0.62f, 1 } };
 
     for (const auto& c : cases)
@@ -234,8 +251,7 @@ TEST (FxNodePitchShifter, OutputDoesNotDependOnTheBlockLength)
 {
     const auto input = nodetest::whiteNoise (30000, 0.8f, 21);
 
-    const auto render = [&] (int blockSize)
-    {
+    const auto render = [&] (int blockSize) {
         auto runner = makeShifter (44100.0, blockSize);
         runner.setKnobs ({ 0.2f, 0.85f, 0.3f, 0.0f });
         auto buffer = input;
@@ -268,7 +284,10 @@ TEST (FxNodePitchShifter, ChannelsComeOutAloneAsTogether)
     constexpr int length = 16000;
     const auto input = nodetest::whiteNoise (length + blockSize, 0.8f, 8);
 
-    struct Case { float leftKnob, rightKnob; };
+    struct Case
+    {
+        float leftKnob, rightKnob;
+    };
     const Case cases[] = { { 0.2f, 0.85f }, { 0.9f, 0.05f }, { 0.62f, 0.62f } };
 
     for (const auto& c : cases)

@@ -281,8 +281,7 @@ TEST_F (BaseLookTest, PopupMenuItemsTakeHighlightAndSeparatorFromTheDefaultLook)
 
     const juce::Rectangle<int> area (0, 0, 100, 24);
 
-    const auto draw = [&] (bool separator, bool highlighted)
-    {
+    const auto draw = [&] (bool separator, bool highlighted) {
         juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
         juce::Graphics g (image);
         menuLook.drawPopupMenuItem (g, area, separator, true, highlighted, false, false, "MMMM", {}, nullptr, nullptr);

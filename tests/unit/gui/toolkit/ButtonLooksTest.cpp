@@ -105,8 +105,12 @@ TEST_F (ButtonLooksTest, DisabledTogglesShowOnlyTheirBackground)
         juce::LookAndFeel& look;
         const char* caption;
     } cases[] = {
-        { *unitLook, "Sync" }, { *unitLook, "LP/HP" }, { *unitLook, "4/1/8/1" }, { *bandLook, "BYP" },
-        { *lfoLook, "Sync" },  { *lfoLook, "SC" },
+        { *unitLook, "Sync" },
+        { *unitLook, "LP/HP" },
+        { *unitLook, "4/1/8/1" },
+        { *bandLook, "BYP" },
+        { *lfoLook, "Sync" },
+        { *lfoLook, "SC" },
     };
 
     for (const auto& c : cases)
@@ -173,8 +177,11 @@ TEST_F (ButtonLooksTest, TwoStateCaptionsShowTheirTwoWords)
         const char* right;
         float pointsPerInnerHeight;
     } cases[] = {
-        { "LP/HP", "LP", "HP", 0.93f },   { "+/-", "+", "-", 1.7f },   { "Sin/Tri", "Sin", "Tri", 0.93f },
-        { "1/2", "1", "2", 0.93f },       { "4/1/8/1", "4/1", "16/1", 0.68f },
+        { "LP/HP", "LP", "HP", 0.93f },
+        { "+/-", "+", "-", 1.7f },
+        { "Sin/Tri", "Sin", "Tri", 0.93f },
+        { "1/2", "1", "2", 0.93f },
+        { "4/1/8/1", "4/1", "16/1", 0.68f },
     };
 
     const auto innerHeight = (float) juce::Rectangle<float> (0.0f, 0.0f, w, h).reduced (0.15f * h).toNearestInt().getHeight();

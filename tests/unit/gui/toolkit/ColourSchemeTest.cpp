@@ -10,9 +10,27 @@ namespace
 {
     // Entries 2, 5 and 6 are the shades derived from entry 1.
     const juce::uint32 expectedColours[ColourScheme::numEntries] = {
-        0xff262624, 0xff4b4b48, 0xff494948, 0xff020202, 0xff1a1a19, 0xff373736, 0xff272726,
-        0xff3cb37a, 0xff1781c7, 0xffee7800, 0xfff09199, 0xffffdc00, 0xffea5550, 0xffbbdbf3,
-        0xff909090, 0xff00a3a7, 0xffe62f8b, 0xfffdede4, 0xffcccccc, 0xff248984, 0xffffffff,
+        0xff262624,
+        0xff4b4b48,
+        0xff494948,
+        0xff020202,
+        0xff1a1a19,
+        0xff373736,
+        0xff272726,
+        0xff3cb37a,
+        0xff1781c7,
+        0xffee7800,
+        0xfff09199,
+        0xffffdc00,
+        0xffea5550,
+        0xffbbdbf3,
+        0xff909090,
+        0xff00a3a7,
+        0xffe62f8b,
+        0xfffdede4,
+        0xffcccccc,
+        0xff248984,
+        0xffffffff,
     };
 
     void expectSchemeColours (const ColourScheme& scheme)
@@ -53,7 +71,7 @@ TEST (CentreSnapKnobNames, ListsTheBipolarKnobsExactly)
     juce::SharedResourcePointer<CentreSnapKnobNames> names;
 
     const juce::StringArray expected { "L-R Offst", "Offset", "L-Shift", "R-Shift", "Attack ", "Sustain ",
-                                       "low",       "mid",    "high",    "Spread",  "F-Shift" };
+                                       "low", "mid", "high", "Spread", "F-Shift" };
     EXPECT_EQ (names->names, expected);
 
     struct Case
@@ -63,9 +81,16 @@ TEST (CentreSnapKnobNames, ListsTheBipolarKnobsExactly)
     };
 
     const Case cases[] = {
-        { "Attack ", true }, { "Attack", false }, { "Sustain ", true }, { "Sustain", false },
-        { "low", true },     { "LOW", false },    { "Low", false },     { "F-Shift", true },
-        { "Gain", false },   { "", false },
+        { "Attack ", true },
+        { "Attack", false },
+        { "Sustain ", true },
+        { "Sustain", false },
+        { "low", true },
+        { "LOW", false },
+        { "Low", false },
+        { "F-Shift", true },
+        { "Gain", false },
+        { "", false },
     };
 
     for (const auto& c : cases)

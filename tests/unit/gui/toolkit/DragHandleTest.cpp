@@ -12,9 +12,9 @@ namespace
     {
     };
 
-    const juce::Colour kLfoColour { 0xff00a3a7 };       // scheme colour 15
-    const juce::Colour kLfoIdle { 0xff007d80 };         // each of red, green, blue / 1.3, truncated
-    const juce::Colour kHandleBody { 0xff4b4b48 };      // scheme colour 1
+    const juce::Colour kLfoColour { 0xff00a3a7 };  // scheme colour 15
+    const juce::Colour kLfoIdle { 0xff007d80 };    // each of red, green, blue / 1.3, truncated
+    const juce::Colour kHandleBody { 0xff4b4b48 }; // scheme colour 1
 
     const char* const kHandleDescriptions[] = { "lfo1", "lfo2", "lfo3", "lfo4", "env1",
                                                 "env2", "macro1", "macro2", "macro3", "macro4" };
@@ -143,12 +143,28 @@ TEST_F (DragHandleTest, MacroButtonPicksTheHandleByTheQuarterUnderThePointer)
         int selector, x, width, handle;
     } cases[] = {
         // Buttons 0..5 forward to the handle of their own index wherever the pointer is.
-        { 0, 10, 80, 0 }, { 3, 70, 80, 3 }, { 4, 0, 80, 4 }, { 5, 79, 80, 5 },
+        { 0, 10, 80, 0 },
+        { 3, 70, 80, 3 },
+        { 4, 0, 80, 4 },
+        { 5, 79, 80, 5 },
         // Quarter bounds 20, 40, 60 of a button 80 wide.
-        { 6, -4, 80, 6 }, { 6, 0, 80, 6 }, { 6, 19, 80, 6 }, { 6, 20, 80, 7 }, { 6, 39, 80, 7 },
-        { 6, 40, 80, 8 }, { 6, 59, 80, 8 }, { 6, 60, 80, 9 }, { 6, 79, 80, 9 }, { 6, 120, 80, 9 },
+        { 6, -4, 80, 6 },
+        { 6, 0, 80, 6 },
+        { 6, 19, 80, 6 },
+        { 6, 20, 80, 7 },
+        { 6, 39, 80, 7 },
+        { 6, 40, 80, 8 },
+        { 6, 59, 80, 8 },
+        { 6, 60, 80, 9 },
+        { 6, 79, 80, 9 },
+        { 6, 120, 80, 9 },
         // Bounds truncated to whole pixels: 2, 5 and 7 for a width of 10.
-        { 6, 1, 10, 6 }, { 6, 2, 10, 7 }, { 6, 4, 10, 7 }, { 6, 5, 10, 8 }, { 6, 6, 10, 8 }, { 6, 7, 10, 9 },
+        { 6, 1, 10, 6 },
+        { 6, 2, 10, 7 },
+        { 6, 4, 10, 7 },
+        { 6, 5, 10, 8 },
+        { 6, 6, 10, 8 },
+        { 6, 7, 10, 9 },
     };
 
     for (const auto& c : cases)
@@ -174,10 +190,7 @@ TEST_F (DragHandleTest, SelectorButtonForwardsOnlyDragsThatComeMoreThanTenMillis
     {
         int button, pressMs, x, handle; // handle -1: nothing forwarded
     } cases[] = {
-        { 0, 0, 10, -1 }, { 0, 5, 10, -1 }, { 0, 10, 10, -1 }, { 0, 11, 10, 0 }, { 0, 400, 10, 0 },
-        { 2, 11, 40, 2 }, { 4, 12, 40, 4 }, { 5, 50, 40, 5 },
-        { 6, 10, 70, -1 }, { 6, 11, 10, 6 }, { 6, 11, 30, 7 }, { 6, 11, 50, 8 }, { 6, 11, 70, 9 },
-        { 1, -20, 10, -1 }, // an event before its press
+        { 0, 0, 10, -1 }, { 0, 5, 10, -1 }, { 0, 10, 10, -1 }, { 0, 11, 10, 0 }, { 0, 400, 10, 0 }, { 2, 11, 40, 2 }, { 4, 12, 40, 4 }, { 5, 50, 40, 5 }, { 6, 10, 70, -1 }, { 6, 11, 10, 6 }, { 6, 11, 30, 7 }, { 6, 11, 50, 8 }, { 6, 11, 70, 9 }, { 1, -20, 10, -1 }, // an event before its press
     };
 
     for (const auto& c : cases)

@@ -141,10 +141,18 @@ TEST (HoverCornerPaths, FourBracketsOnTheCornersOfTheSquare)
         EXPECT_EQ (c.path.getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 100.0f)) << c.name;
 
         const std::vector<juce::Point<float>> expected {
-            { 0.0f, c.verticalLeg },           { 0.0f, 0.0f },     { c.leftEnd, 0.0f },
-            { 0.0f, 100.0f - c.verticalLeg },  { 0.0f, 100.0f },   { c.leftEnd, 100.0f },
-            { 100.0f, c.verticalLeg },         { 100.0f, 0.0f },   { c.rightEnd, 0.0f },
-            { 100.0f, 100.0f - c.verticalLeg }, { 100.0f, 100.0f }, { c.rightEnd, 100.0f },
+            { 0.0f, c.verticalLeg },
+            { 0.0f, 0.0f },
+            { c.leftEnd, 0.0f },
+            { 0.0f, 100.0f - c.verticalLeg },
+            { 0.0f, 100.0f },
+            { c.leftEnd, 100.0f },
+            { 100.0f, c.verticalLeg },
+            { 100.0f, 0.0f },
+            { c.rightEnd, 0.0f },
+            { 100.0f, 100.0f - c.verticalLeg },
+            { 100.0f, 100.0f },
+            { c.rightEnd, 100.0f },
         };
         EXPECT_EQ (shape.points, expected) << c.name;
     }

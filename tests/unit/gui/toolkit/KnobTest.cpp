@@ -15,19 +15,41 @@ namespace
 
 TEST_F (KnobTest, ValueTextsFollowTheKnobNameAndSync)
 {
-    struct Case { const char* name; bool synced; double value; const char* text; };
+    struct Case
+    {
+        const char* name;
+        bool synced;
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
-        { "Rate", false, 0.0, "0.01 Hz" },  { "Rate", false, 0.5, "0.447 Hz" }, { "Rate", false, 1.0, "20 Hz" },
-        { "Rate", true, 0.0, "16/1" },      { "Rate", true, 0.5, "1/2T" },      { "Rate", true, 1.0, "1/64" },
+        { "Rate", false, 0.0, "0.01 Hz" },
+        { "Rate", false, 0.5, "0.447 Hz" },
+        { "Rate", false, 1.0, "20 Hz" },
+        { "Rate", true, 0.0, "16/1" },
+        { "Rate", true, 0.5, "1/2T" },
+        { "Rate", true, 1.0, "1/64" },
         { "Rate", true, -0.1, "" },
-        { "Time", false, 0.0, "30.1 ms" },  { "Time", false, 0.5, "173.2 ms" }, { "Time", false, 1.0, "1000 ms" },
-        { "Ping", false, 0.5, "173.2 ms" }, { "Pong", false, 1.0, "1000 ms" },
-        { "Time", true, 0.0, "1/128" },     { "Time", true, 0.5, "1/8T" },      { "Time", true, 1.0, "1/1" },
-        { "Ping", true, 1.1, "" },          { "Pong", true, 0.0, "1/128" },
-        { "Vowel", false, 0.0, "A" },       { "Vowel", false, 0.5, "e" },       { "Vowel", false, 1.0, "u" },
-        { "Vowel", false, 2.0, "u" },       { "Vowel", false, -1.0, "A" },      { "Vowel", true, 0.5, "e" },
+        { "Time", false, 0.0, "30.1 ms" },
+        { "Time", false, 0.5, "173.2 ms" },
+        { "Time", false, 1.0, "1000 ms" },
+        { "Ping", false, 0.5, "173.2 ms" },
+        { "Pong", false, 1.0, "1000 ms" },
+        { "Time", true, 0.0, "1/128" },
+        { "Time", true, 0.5, "1/8T" },
+        { "Time", true, 1.0, "1/1" },
+        { "Ping", true, 1.1, "" },
+        { "Pong", true, 0.0, "1/128" },
+        { "Vowel", false, 0.0, "A" },
+        { "Vowel", false, 0.5, "e" },
+        { "Vowel", false, 1.0, "u" },
+        { "Vowel", false, 2.0, "u" },
+        { "Vowel", false, -1.0, "A" },
+        { "Vowel", true, 0.5, "e" },
         // Any other name, also one differing only in case, shows no text.
-        { "Depth", false, 0.5, "" },        { "rate", false, 0.5, "" },         { "", false, 0.5, "" },
+        { "Depth", false, 0.5, "" },
+        { "rate", false, 0.5, "" },
+        { "", false, 0.5, "" },
         { "Depth", true, 0.5, "" },
     };
 
@@ -54,16 +76,30 @@ TEST_F (KnobTest, NoteLengthTablesRunFromShortestToLongestEnds)
 
 TEST_F (KnobTest, SnapsToTheCentreBetweenSinglePrecisionBounds)
 {
-    struct Case { const char* kind; double value, expected; };
+    struct Case
+    {
+        const char* kind;
+        double value, expected;
+    };
     const Case cases[] = {
         // Strip and crossover knobs: 0.47f is just below 0.47, so 0.47 snaps.
-        { "strip", 0.4699, 0.4699 }, { "strip", 0.47, 0.5 },   { "strip", 0.5299, 0.5 }, { "strip", 0.53, 0.53 },
-        { "strip", 0.0, 0.0 },       { "strip", 1.0, 1.0 },
+        { "strip", 0.4699, 0.4699 },
+        { "strip", 0.47, 0.5 },
+        { "strip", 0.5299, 0.5 },
+        { "strip", 0.53, 0.53 },
+        { "strip", 0.0, 0.0 },
+        { "strip", 1.0, 1.0 },
         // A bipolar unit knob: 0.49f is just above 0.49 and 0.51f just below 0.51.
-        { "Offset", 0.49, 0.49 },    { "Offset", 0.495, 0.5 }, { "Offset", 0.505, 0.5 }, { "Offset", 0.51, 0.51 },
-        { "Attack ", 0.495, 0.5 },   { "low", 0.5001, 0.5 },
+        { "Offset", 0.49, 0.49 },
+        { "Offset", 0.495, 0.5 },
+        { "Offset", 0.505, 0.5 },
+        { "Offset", 0.51, 0.51 },
+        { "Attack ", 0.495, 0.5 },
+        { "low", 0.5001, 0.5 },
         // Names that are not bipolar never snap.
-        { "Depth", 0.495, 0.495 },   { "Attack", 0.495, 0.495 }, { "LOW", 0.495, 0.495 },
+        { "Depth", 0.495, 0.495 },
+        { "Attack", 0.495, 0.495 },
+        { "LOW", 0.495, 0.495 },
     };
 
     for (const auto& c : cases)

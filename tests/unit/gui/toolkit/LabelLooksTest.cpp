@@ -214,7 +214,7 @@ TEST_F (LabelLooksTest, EqualiserLabelsShowTheirIcons)
 
         for (const auto p : c.stroked)
             EXPECT_TRUE (nearColour (image.getPixelAt (p.x, p.y), kLabelText, 24)) << p.toString() << " "
-                                                                                    << image.getPixelAt (p.x, p.y).toDisplayString (true);
+                                                                                   << image.getPixelAt (p.x, p.y).toDisplayString (true);
         for (const auto p : c.clear)
             EXPECT_EQ (image.getPixelAt (p.x, p.y), kLabelBackground) << p.toString();
     }
@@ -274,8 +274,12 @@ TEST_F (LabelLooksTest, TooSmallOrEmptyLabelsDrawNothingOutside)
     constexpr int margin = 6;
     const std::pair<int, int> sizes[] = { { 0, 0 }, { 0, 20 }, { 20, 0 }, { 1, 1 }, { 2, 3 }, { 3, 40 }, { 40, 1 } };
     const std::pair<const char*, juce::LookAndFeel*> looks[] = {
-        { "logo", &logoLook.get() },     { "crossover", &crossoverLook.get() }, { "section", &sectionLook.get() },
-        { "slider", &sliderLook.get() }, { "tooltip", &tooltipLook.get() },     { "info", &infoLook.get() },
+        { "logo", &logoLook.get() },
+        { "crossover", &crossoverLook.get() },
+        { "section", &sectionLook.get() },
+        { "slider", &sliderLook.get() },
+        { "tooltip", &tooltipLook.get() },
+        { "info", &infoLook.get() },
         { "eq", &eqLook.get() },
     };
 

@@ -32,19 +32,24 @@ namespace
 
 TEST_F (LevelMeterTest, LevelAndStepFollowTheHeldPeak)
 {
-    struct Case { float sample; float level; int step; };
+    struct Case
+    {
+        float sample;
+        float level;
+        int step;
+    };
     const Case cases[] = {
-        { 1.0f, 1.0f, 14 },    // 0 dB: green and yellow lit, both reds dark
-        { 0.5f, 0.5f, 12 },    // -6.02 dB: nearest (11.99)
-        { 4.0f, 4.0f, 18 },    // +12 dB: beyond the top, everything lit
-        { -0.9f, 0.0f, 0 },    // a block of only negative samples does not raise the level
+        { 1.0f, 1.0f, 14 }, // 0 dB: green and yellow lit, both reds dark
+        { 0.5f, 0.5f, 12 }, // -6.02 dB: nearest (11.99)
+        { 4.0f, 4.0f, 18 }, // +12 dB: beyond the top, everything lit
+        { -0.9f, 0.0f, 0 }, // a block of only negative samples does not raise the level
         { 0.0f, 0.0f, 0 },
     };
 
     for (const auto& c : cases)
     {
         LevelMeter meter;
-        meter.useTimeSlice();   // the initial block of silence
+        meter.useTimeSlice(); // the initial block of silence
         feed (meter, c.sample, 256);
         EXPECT_FLOAT_EQ (meter.getLevel(), c.level) << c.sample;
 
@@ -122,8 +127,7 @@ TEST_F (LevelMeterTest, SilenceAfterAPeakDecaysToStepZero)
 TEST_F (LevelMeterTest, PaintedSegmentsShowTheStep)
 {
     // Height 161: segments of 10 pixels, segment k from y = 160 - 10k down to 170 - 10k.
-    auto paintAt = [this] (float sample)
-    {
+    auto paintAt = [this] (float sample) {
         LevelMeter meter;
         meter.setSize (20, 161);
         meter.useTimeSlice();
@@ -134,7 +138,7 @@ TEST_F (LevelMeterTest, PaintedSegmentsShowTheStep)
 
     auto middleOf = [] (int segment) { return 165 - 10 * segment; };
 
-    const auto zeroDb = paintAt (1.0f);   // step 14
+    const auto zeroDb = paintAt (1.0f); // step 14
     EXPECT_EQ (pixel (zeroDb, 10, middleOf (1)).getARGB(), kGreen);
     EXPECT_EQ (pixel (zeroDb, 10, middleOf (10)).getARGB(), kGreen);
     EXPECT_EQ (pixel (zeroDb, 10, middleOf (11)).getARGB(), kYellow);
@@ -142,12 +146,12 @@ TEST_F (LevelMeterTest, PaintedSegmentsShowTheStep)
     EXPECT_EQ (pixel (zeroDb, 10, middleOf (15)).getARGB(), kDark);
     EXPECT_EQ (pixel (zeroDb, 10, middleOf (16)).getARGB(), kDark);
 
-    const auto loud = paintAt (4.0f);     // step 18: no overlay at all
+    const auto loud = paintAt (4.0f); // step 18: no overlay at all
     EXPECT_EQ (pixel (loud, 10, middleOf (15)).getARGB(), kRed);
     EXPECT_EQ (pixel (loud, 10, middleOf (16)).getARGB(), kRed);
     EXPECT_EQ (pixel (loud, 3, middleOf (16)).getARGB(), kRed);
 
-    const auto quiet = paintAt (0.0f);    // step 0: every segment dark
+    const auto quiet = paintAt (0.0f); // step 0: every segment dark
     for (int k : { 2, 9, 13, 16 })
         EXPECT_EQ (pixel (quiet, 10, middleOf (k)).getARGB(), kDark) << "segment " << k;
 
@@ -258,8 +262,7 @@ TEST_F (LevelMeterTest, FeedDigestAndTickShareOnlyAtomicsAndTheLock)
 {
     LevelMeter meter;
     std::atomic<bool> done { false };
-    std::thread digest ([&]
-    {
+    std::thread digest ([&] {
         while (! done.load())
             meter.useTimeSlice();
     });

@@ -83,13 +83,17 @@ TEST_F (SampleDisplayTest, PushSamplesKeepsAtMostTheCapacityOfTheLatestBlock)
 
 TEST_F (SampleDisplayTest, PushBufferMergesChannelsByLargestMagnitude)
 {
-    struct Case { std::vector<std::vector<float>> channels; float expected; };
+    struct Case
+    {
+        std::vector<std::vector<float>> channels;
+        float expected;
+    };
     const Case cases[] = {
         { { { 0.25f } }, 0.25f },
-        { { { 0.3f }, { -0.3f } }, -0.3f },          // two channels, a tie: the second channel's sample
+        { { { 0.3f }, { -0.3f } }, -0.3f }, // two channels, a tie: the second channel's sample
         { { { -0.6f }, { 0.5f } }, -0.6f },
         { { { -0.8f }, { 0.5f }, { 0.7f } }, -0.8f },
-        { { { 0.4f }, { -0.4f }, { 0.2f } }, 0.4f },  // three or more, a tie: the earliest channel
+        { { { 0.4f }, { -0.4f }, { 0.2f } }, 0.4f }, // three or more, a tie: the earliest channel
         { { { 0.0f }, { 0.0f }, { -0.0f }, { 0.1f } }, 0.1f },
     };
 

@@ -12,7 +12,7 @@ using namespace mbfx::gui;
 
 namespace
 {
-    template <typename Look>
+    template<typename Look>
     class SharedLookTest : public testing_support::GuiTest
     {
     };
@@ -28,7 +28,7 @@ namespace
 
     TYPED_TEST_SUITE (SharedLookTest, AllLooks);
 
-    template <typename Look>
+    template<typename Look>
     class CentreSnapLookTest : public testing_support::GuiTest
     {
     };
@@ -91,9 +91,21 @@ TEST (ModDepthKnobLook, ShowsTheSourceNumberOfKnownTagsOnly)
     EXPECT_FLOAT_EQ (look->ringInnerProportion, 0.72f);
 
     const std::pair<const char*, const char*> cases[] = {
-        { "L1", "1" }, { "L2", "2" }, { "L3", "3" }, { "L4", "4" }, { "E1", "1" }, { "E2", "2" },
-        { "M1", "1" }, { "M2", "2" }, { "M3", "3" }, { "M4", "4" }, { "-", "" },   { "", "" },
-        { "l1", "" },  { "E3", "" },  { "L1 ", "" },
+        { "L1", "1" },
+        { "L2", "2" },
+        { "L3", "3" },
+        { "L4", "4" },
+        { "E1", "1" },
+        { "E2", "2" },
+        { "M1", "1" },
+        { "M2", "2" },
+        { "M3", "3" },
+        { "M4", "4" },
+        { "-", "" },
+        { "", "" },
+        { "l1", "" },
+        { "E3", "" },
+        { "L1 ", "" },
     };
 
     for (const auto& [tag, digit] : cases)

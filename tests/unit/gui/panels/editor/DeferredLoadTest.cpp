@@ -25,8 +25,7 @@ namespace
         // A preset that differs from the defaults in one knob, the GUI state and its name.
         static juce::String presetText (float knob, const juce::String& name = "Dropped")
         {
-            return testing_support::stateTextAfter ([=] (mbfx::shell::PluginProcessor& p)
-            {
+            return testing_support::stateTextAfter ([=] (mbfx::shell::PluginProcessor& p) {
                 setParam (p, kProbeParameter, knob);
                 const int low[5] = { 4, 3, 2, 1, 0 }, high[5] = { 1, 0, 2, 3, 4 };
                 p.setFxOrder (0, low);
@@ -188,10 +187,8 @@ TEST_F (DeferredLoadTest, AnythingThatLoadsNothingStillFadesBackIn)
     };
 
     const Case cases[] = {
-        { "dropped file that is gone", [] (PluginEditor& e, const juce::File& folder)
-          { e.filesDropped ({ folder.getChildFile ("gone.zip").getFullPathName() }, 0, 0); }, PluginEditor::droppedFileTimer },
-        { "dropped archive that is no preset", [] (PluginEditor& e, const juce::File& folder)
-          { e.filesDropped ({ testing_support::writePresetArchive (folder.getChildFile ("text.zip"), "notes.txt", "not xml").getFullPathName() }, 0, 0); },
+        { "dropped file that is gone", [] (PluginEditor& e, const juce::File& folder) { e.filesDropped ({ folder.getChildFile ("gone.zip").getFullPathName() }, 0, 0); }, PluginEditor::droppedFileTimer },
+        { "dropped archive that is no preset", [] (PluginEditor& e, const juce::File& folder) { e.filesDropped ({ testing_support::writePresetArchive (folder.getChildFile ("text.zip"), "notes.txt", "not xml").getFullPathName() }, 0, 0); },
           PluginEditor::droppedFileTimer },
         { "pasted text that is no XML", [] (PluginEditor& e, const juce::File&) { e.requestPastedTextLoad ("not a preset"); },
           PluginEditor::pastedTextTimer },
@@ -271,18 +268,17 @@ TEST_F (DeferredLoadTest, ClosingTheEditorWithALoadPendingCompletesItAndFadesBac
     const Case cases[] = {
         { "dropped file pending", [this] { editor->filesDropped ({ presetFile ("Dropped", 0.8f).getFullPathName() }, 0, 0); }, 0.8f },
         { "pasted text pending", [this] { editor->requestPastedTextLoad (presetText (0.3f)); }, 0.3f },
-        { "preset item pending", [this]
-          {
-              editor->presetPaths = { presetFile ("Item", 0.6f).getFullPathName() };
-              editor->requestPresetItemLoad (1);
-          }, 0.6f },
-        { "restore pending after the load", [this]
-          {
-              editor->requestPastedTextLoad (presetText (0.4f));
-              editor->timerCallback (PluginEditor::pastedTextTimer);
-          }, 0.4f },
-        { "load of a file that is gone pending", [this]
-          { editor->filesDropped ({ home.folder.getChildFile ("gone.zip").getFullPathName() }, 0, 0); }, 0.5f },
+        { "preset item pending", [this] {
+             editor->presetPaths = { presetFile ("Item", 0.6f).getFullPathName() };
+             editor->requestPresetItemLoad (1);
+         },
+          0.6f },
+        { "restore pending after the load", [this] {
+             editor->requestPastedTextLoad (presetText (0.4f));
+             editor->timerCallback (PluginEditor::pastedTextTimer);
+         },
+          0.4f },
+        { "load of a file that is gone pending", [this] { editor->filesDropped ({ home.folder.getChildFile ("gone.zip").getFullPathName() }, 0, 0); }, 0.5f },
     };
 
     for (const auto& c : cases)

@@ -36,7 +36,7 @@ namespace
             return std::unique_ptr<PluginEditor> (dynamic_cast<PluginEditor*> (processors[i]->createEditor()));
         }
 
-        template <typename Look>
+        template<typename Look>
         static int holders()
         {
             // The probe itself is one holder (and would create the look if there were none).

@@ -155,8 +155,7 @@ TEST_F (OnScreenWatchTest, TheGateHoldsTheThreadWhileNoCheckConfirmsTheWindow)
     thread.addTimeSliceClient (&counter);
     thread.startThread();
 
-    const auto counts = [&counter] (std::function<void()> meanwhile)
-    {
+    const auto counts = [&counter] (std::function<void()> meanwhile) {
         const int before = counter.calls;
         return testing_support::waitUntil ([&] { return counter.calls > before + 2; }, meanwhile);
     };

@@ -21,8 +21,7 @@ namespace
     public:
         explicit RepeatingThread (std::function<void()> w) : work (std::move (w))
         {
-            thread = std::thread ([this]
-            {
+            thread = std::thread ([this] {
                 while (running.load())
                 {
                     work();
@@ -59,7 +58,7 @@ namespace
     };
 
     // Every component of type T under root, at any depth.
-    template <typename T>
+    template<typename T>
     std::vector<T*> componentsUnder (juce::Component& root)
     {
         std::vector<T*> found;
@@ -144,16 +143,14 @@ TEST_F (EditorThreadsTest, OpenUseAndCloseWhileAudioAndHostLoadsRun)
     const int automated = proc.parameterIds.indexOf ("low_bandctrl_pan");
     ASSERT_GE (automated, 0);
     std::atomic<int> loads { 0 };
-    RepeatingThread audio ([&proc]
-    {
+    RepeatingThread audio ([&proc] {
         juce::AudioBuffer<float> block (2, 512);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 512; ++i)
                 block.setSample (ch, i, 0.5f * std::sin (0.05f * (float) i));
         testing_support::processStereo (proc, block);
     });
-    RepeatingThread host ([&proc, &chunks, &loads, automated]
-    {
+    RepeatingThread host ([&proc, &chunks, &loads, automated] {
         const auto& chunk = chunks[loads++ % 2];
         proc.setStateInformation (chunk.getData(), (int) chunk.getSize());
         // Automation from the host's thread between loads.

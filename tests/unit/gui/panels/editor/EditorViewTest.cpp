@@ -30,8 +30,10 @@ namespace
         }
     };
 
-    class EditorViewTest : public EditorViewBase, public ::testing::WithParamInterface<int> {};
-    class EditorViewTableTest : public EditorViewBase {};
+    class EditorViewTest : public EditorViewBase, public ::testing::WithParamInterface<int>
+    {};
+    class EditorViewTableTest : public EditorViewBase
+    {};
 }
 
 TEST_P (EditorViewTest, ShowsTheSampleTableOfItsSize)
@@ -67,7 +69,7 @@ TEST_F (EditorViewTableTest, RejectsAlteredViews)
 
     {
         auto image = snapshot();
-        juce::Graphics (image).fillRect (m.bands[1]);   // black over the mid band
+        juce::Graphics (image).fillRect (m.bands[1]); // black over the mid band
         const auto wrong = view::mismatches (image, table);
         EXPECT_TRUE (contains (wrong, "mid band: strip fill")) << view::joined (wrong);
         EXPECT_TRUE (contains (wrong, "mid band: accent")) << view::joined (wrong);
@@ -77,14 +79,14 @@ TEST_F (EditorViewTableTest, RejectsAlteredViews)
         auto image = snapshot();
         juce::Graphics g (image);
         g.setColour (juce::Colour (view::kLogoText));
-        g.fillRect (m.title);                           // the title label flooded with its text colour
+        g.fillRect (m.title); // the title label flooded with its text colour
         const auto wrong = view::mismatches (image, table);
         EXPECT_TRUE (contains (wrong, "title label")) << view::joined (wrong);
     }
 
     {
         auto image = snapshot();
-        juce::Graphics (image).fillRect (m.modulation);  // black over the modulation section
+        juce::Graphics (image).fillRect (m.modulation); // black over the modulation section
         const auto wrong = view::mismatches (image, table);
         for (const auto* part : { "modulation: background", "modulation: frame", "modulation: caption",
                                   "modulation: \"L1\" on", "modulation: signal view background" })

@@ -66,9 +66,22 @@ TEST (MainMenuStructure, ItemsIdsSeparatorsAndTheResizerTick)
         "---",
         "Use Corner Resizer 100000018",
         "Resize {",
-        "50% 100000019", "60% 100000020", "70% 100000021", "80% 100000022", "90% 100000023", "100% 100000024",
-        "110% 100000025", "120% 100000026", "130% 100000027", "140% 100000028", "150% 100000029",
-        "160% 100000030", "170% 100000031", "180% 100000032", "190% 100000033", "200% 100000034",
+        "50% 100000019",
+        "60% 100000020",
+        "70% 100000021",
+        "80% 100000022",
+        "90% 100000023",
+        "100% 100000024",
+        "110% 100000025",
+        "120% 100000026",
+        "130% 100000027",
+        "140% 100000028",
+        "150% 100000029",
+        "160% 100000030",
+        "170% 100000031",
+        "180% 100000032",
+        "190% 100000033",
+        "200% 100000034",
         "}",
         "---",
         "Reset Window Size 100000014",
@@ -93,7 +106,7 @@ TEST (MainMenuStructure, MenusOpenAtTheirButtonWithSizesFromTheEditorWidth)
     editor.addAndMakeVisible (button);
 
     for (const auto& [width, minimumWidth, itemHeight] : { std::tuple { 1150, 230, 27 }, std::tuple { 575, 115, 13 },
-                                                          std::tuple { 2300, 460, 55 } })
+                                                           std::tuple { 2300, 460, 55 } })
     {
         for (const int columns : { MainMenu::mainMenuColumns, MainMenu::presetMenuColumns })
         {
@@ -118,7 +131,10 @@ TEST_F (MainMenuTest, ScaleItemsSizeTheEditorAndStoreTheScale)
 
     // Single precision: 370 x 1.3 truncates to 480.
     const Case cases[] = {
-        { 100000019, 575, 185 }, { 100000024, 1150, 370 }, { 100000027, 1495, 480 }, { 100000029, 1725, 555 },
+        { 100000019, 575, 185 },
+        { 100000024, 1150, 370 },
+        { 100000027, 1495, 480 },
+        { 100000029, 1725, 555 },
         { 100000034, 2300, 740 },
     };
 
@@ -304,8 +320,9 @@ TEST (DesktopOpenerTest, PassesThePathAsOneArgumentWithoutAShell)
     const auto script = home.folder.getChildFile ("record-arguments");
     const auto record = home.folder.getChildFile ("arguments.txt");
     ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" + record.getFullPathName()
-                                         + ".part\" && mv \"" + record.getFullPathName() + ".part\" \""
-                                         + record.getFullPathName() + "\"\n", false, false, "\n"));
+                                             + ".part\" && mv \"" + record.getFullPathName() + ".part\" \""
+                                             + record.getFullPathName() + "\"\n",
+                                         false, false, "\n"));
     ASSERT_TRUE (script.setExecutePermission (true));
 
     DesktopOpener opener (script.getFullPathName());

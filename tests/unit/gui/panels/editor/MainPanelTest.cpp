@@ -43,12 +43,8 @@ namespace
 TEST_F (MainPanelTest, PlacesItsChildrenByTheLayoutRulesAtItsActualSize)
 {
     const LayoutCase cases[] = {
-        { 1150, 370, { 0, 4, 138, 19 }, { 138, 4, 909, 19 }, { 1047, 4, 103, 19 },
-          { { 0, 27, 287, 292 }, { 287, 27, 287, 292 }, { 574, 27, 287, 292 } },
-          { 0, 319, 861, 51 }, { 861, 27, 289, 93 }, { 861, 120, 289, 250 } },
-        { 1150, 348, { 0, 3, 138, 20 }, { 138, 3, 909, 20 }, { 1047, 3, 103, 20 },
-          { { 0, 26, 287, 274 }, { 287, 26, 287, 274 }, { 574, 26, 287, 274 } },
-          { 0, 300, 861, 48 }, { 861, 26, 289, 86 }, { 861, 112, 289, 236 } },
+        { 1150, 370, { 0, 4, 138, 19 }, { 138, 4, 909, 19 }, { 1047, 4, 103, 19 }, { { 0, 27, 287, 292 }, { 287, 27, 287, 292 }, { 574, 27, 287, 292 } }, { 0, 319, 861, 51 }, { 861, 27, 289, 93 }, { 861, 120, 289, 250 } },
+        { 1150, 348, { 0, 3, 138, 20 }, { 138, 3, 909, 20 }, { 1047, 3, 103, 20 }, { { 0, 26, 287, 274 }, { 287, 26, 287, 274 }, { 574, 26, 287, 274 } }, { 0, 300, 861, 48 }, { 861, 26, 289, 86 }, { 861, 112, 289, 236 } },
     };
 
     auto panel = makePanel();
@@ -88,8 +84,14 @@ TEST_F (MainPanelTest, StacksItsChildrenFromTheBandsUpToTheLabels)
     auto panel = makePanel();
 
     const juce::Component* expected[] = {
-        panel->getBandPanel (0), panel->getBandPanel (1), panel->getBandPanel (2), &panel->getMasterPanel(),
-        &panel->getCrossoverPanel(), &panel->getModulationPanel(), &panel->getTopBar(), &panel->getTitleLabel(),
+        panel->getBandPanel (0),
+        panel->getBandPanel (1),
+        panel->getBandPanel (2),
+        &panel->getMasterPanel(),
+        &panel->getCrossoverPanel(),
+        &panel->getModulationPanel(),
+        &panel->getTopBar(),
+        &panel->getTitleLabel(),
         &panel->getMakerLabel(),
     };
 
@@ -142,7 +144,7 @@ TEST_F (MainPanelTest, LockStateTextSetsTheStripsLockFlags)
         { "0_1_0_1", false, true, false, true },
         { "1_0_1_0", true, false, true, false },
         { "0_0_0_0", false, false, false, false },
-        { "1_1", true, true, false, false },      // a missing number sets no flag
+        { "1_1", true, true, false, false }, // a missing number sets no flag
         { "", false, false, false, false },
         { "2_0_0_0_1", true, false, false, false }, // above 0 locks; a fifth number has no strip
     };
@@ -163,8 +165,7 @@ TEST_F (MainPanelTest, ForwardsOrdersAndCollapseStatesToTheBandsUnitLists)
 {
     auto panel = makePanel ("0_0_0_0", { "4_3_2_1_0", "0_1_2_3_4", "1_0_2_3_4" }, { "1", "0_1_1_1_1", "" });
 
-    const auto order = [&panel] (int band)
-    {
+    const auto order = [&panel] (int band) {
         std::array<int, 5> o {};
         for (int k = 0; k < 5; ++k)
             o[(size_t) k] = panel->getBandPanel (band)->getUnitList()->getOrder (k);

@@ -65,8 +65,7 @@ TEST_F (PluginEditorTest, CornerResizerLimitsTheSizeAndKeepsTheAspect)
     EXPECT_EQ (constrainer->getMaximumHeight(), 2960);
     EXPECT_EQ (constrainer->getFixedAspectRatio(), (double) 3.108108f);
 
-    const auto hasCorner = [this]
-    {
+    const auto hasCorner = [this] {
         for (auto* child : editor->getChildren())
             if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
                 return true;

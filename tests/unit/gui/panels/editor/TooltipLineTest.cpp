@@ -86,8 +86,7 @@ namespace
 
             // Away first, so that there is always a motion to report; again on every turn, as a
             // window the server has not mapped yet reports no motion.
-            const auto move = [centre]
-            {
+            const auto move = [centre] {
                 juce::Desktop::setMousePosition ((centre + juce::Point<float> (3.0f, 2.0f)).roundToInt());
                 testing_support::pumpMessages (5);
                 juce::Desktop::setMousePosition (centre.roundToInt());

@@ -15,7 +15,8 @@ namespace
     void click (juce::Button& button)
     {
         button.triggerClick();
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {}
     }
 
     class TopBarTest : public testing_support::EditorTest
@@ -91,10 +92,14 @@ TEST_F (StandaloneTopBarTest, LaysOutTheButtonsByRoundedFractionsOfItsWidth)
 {
     topBar.setSize (909, 19);
     const std::pair<juce::Component*, Rect> cases[] = {
-        { &topBar.versionLabel, { 2, 1, 100, 17 } },   { &topBar.menuButton, { 216, 1, 53, 17 } },
-        { &topBar.presetButton, { 299, 1, 250, 17 } }, { &topBar.previousButton, { 549, 1, 24, 17 } },
-        { &topBar.nextButton, { 573, 1, 24, 17 } },    { &topBar.saveButton, { 597, 1, 61, 17 } },
-        { &topBar.saveAsButton, { 658, 1, 81, 17 } },  { &topBar.undoButton, { 785, 2, 58, 16 } },
+        { &topBar.versionLabel, { 2, 1, 100, 17 } },
+        { &topBar.menuButton, { 216, 1, 53, 17 } },
+        { &topBar.presetButton, { 299, 1, 250, 17 } },
+        { &topBar.previousButton, { 549, 1, 24, 17 } },
+        { &topBar.nextButton, { 573, 1, 24, 17 } },
+        { &topBar.saveButton, { 597, 1, 61, 17 } },
+        { &topBar.saveAsButton, { 658, 1, 81, 17 } },
+        { &topBar.undoButton, { 785, 2, 58, 16 } },
         { &topBar.redoButton, { 843, 2, 58, 16 } },
     };
     for (const auto& [button, expected] : cases)
@@ -130,7 +135,8 @@ TEST_F (StandaloneTopBarTest, ShowsTheLatestNonEmptyPresetName)
     processorName = "Bass";
     EXPECT_TRUE (testing_support::pumpUntil ([this] { return topBar.presetButton.getButtonText() == "Bass"; }));
     processorName = "";
-    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {}
     EXPECT_EQ (topBar.presetButton.getButtonText(), "Bass") << "an empty name leaves the text";
 
     TopBar fresh;
@@ -180,14 +186,15 @@ TEST_F (TopBarTest, UndoAndRedoActOnlyWhenThereIsAStep)
     auto& history = processor->undoManager;
     const juce::String id = "low_unit1_knob1";
 
-    tree.copyState();   // writes pending parameter values into the tree
+    tree.copyState(); // writes pending parameter values into the tree
     history.clearUndoHistory();
 
     click (bar().undoButton);
     click (bar().redoButton);
     EXPECT_NEAR (getParam (*processor, id), 0.5f, 1.0e-6f) << "no history: nothing happens";
 
-    juce::ParameterAttachment knob (*tree.getParameter (id), [] (float) {}, &history);
+    juce::ParameterAttachment knob (
+        *tree.getParameter (id), [] (float) {}, &history);
     knob.beginGesture();
     knob.setValueAsPartOfGesture (0.9f);
     knob.endGesture();

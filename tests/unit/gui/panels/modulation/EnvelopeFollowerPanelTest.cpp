@@ -20,8 +20,8 @@ namespace
 
     using EnvRect = juce::Rectangle<int>;
 
-    const juce::Colour kEnvelopeGroup { 0xffe62f8b };   // scheme colour 16
-    const juce::Colour kMacroGroup { 0xfffdede4 };      // scheme colour 17
+    const juce::Colour kEnvelopeGroup { 0xffe62f8b }; // scheme colour 16
+    const juce::Colour kMacroGroup { 0xfffdede4 };    // scheme colour 17
     const juce::Colour kEnvScheme2 { 0xff494948 };
     const juce::Colour kEnvScheme2Lighter { 0xff60605f }; // 255 - (255 - c) / 1.15, truncated
 }
@@ -34,8 +34,7 @@ TEST_F (EnvelopeFollowerPanelTest, LaysOutItsControlsByItsFractions)
     EnvelopeFollowerPanel panel;
     panel.setSize (281, 148);
 
-    const EnvRect knobs[] = { { 52, 10, 42, 60 }, { 52, 77, 42, 60 }, { 98, 10, 42, 60 },
-                              { 98, 77, 42, 60 }, { 144, 10, 42, 60 }, { 144, 77, 42, 60 } };
+    const EnvRect knobs[] = { { 52, 10, 42, 60 }, { 52, 77, 42, 60 }, { 98, 10, 42, 60 }, { 98, 77, 42, 60 }, { 144, 10, 42, 60 }, { 144, 77, 42, 60 } };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (panel.getKnob (i).getBounds(), knobs[i]) << panel.getKnob (i).getName();
 
@@ -100,7 +99,11 @@ TEST_F (EnvelopeFollowerPanelTest, SetsUpItsControls)
         EXPECT_EQ (caption->findColour (juce::Label::textColourId), juce::Colour (0xffdddddd));
     }
 
-    const struct { const char* text; const char* tooltip; } buttons[] = {
+    const struct
+    {
+        const char* text;
+        const char* tooltip;
+    } buttons[] = {
         { "Phi", "Invert On/Off  :  turn on this, output signal will be inverted" },
         { "SC", "Side Chain On/Off  :  turn on this, envelope follower reacts again side chain input" },
     };
@@ -124,17 +127,22 @@ TEST_F (EnvelopeFollowerPanelTest, FirstPanelWritesTheParametersOfFollowerOne)
     auto& panel = editor->getMainPanel()->getModulationPanel().getEnvelopePanel (0);
 
     testing_support::expectBindings (*processor, {
-        { panel.getKnob (EnvelopeFollowerPanel::highpassKnob), "env_unit1_hp" },
-        { panel.getKnob (EnvelopeFollowerPanel::lowpassKnob), "env_unit1_lp" },
-        { panel.getKnob (EnvelopeFollowerPanel::attackKnob), "env_unit1_atk" },
-        { panel.getKnob (EnvelopeFollowerPanel::releaseKnob), "env_unit1_rel" },
-        { panel.getKnob (EnvelopeFollowerPanel::gainKnob), "env_unit1_gain" },
-        { panel.getKnob (EnvelopeFollowerPanel::smoothKnob), "env_unit1_smth" },
-        { panel.getKnob (EnvelopeFollowerPanel::ampSlider), "env_unit1_amp" },
-        { panel.getKnob (EnvelopeFollowerPanel::delaySlider), "env_unit1_delay" },
-    }, {});
+                                                     { panel.getKnob (EnvelopeFollowerPanel::highpassKnob), "env_unit1_hp" },
+                                                     { panel.getKnob (EnvelopeFollowerPanel::lowpassKnob), "env_unit1_lp" },
+                                                     { panel.getKnob (EnvelopeFollowerPanel::attackKnob), "env_unit1_atk" },
+                                                     { panel.getKnob (EnvelopeFollowerPanel::releaseKnob), "env_unit1_rel" },
+                                                     { panel.getKnob (EnvelopeFollowerPanel::gainKnob), "env_unit1_gain" },
+                                                     { panel.getKnob (EnvelopeFollowerPanel::smoothKnob), "env_unit1_smth" },
+                                                     { panel.getKnob (EnvelopeFollowerPanel::ampSlider), "env_unit1_amp" },
+                                                     { panel.getKnob (EnvelopeFollowerPanel::delaySlider), "env_unit1_delay" },
+                                                 },
+                                     {});
 
-    const struct { int button; const char* id; } buttonCases[] = {
+    const struct
+    {
+        int button;
+        const char* id;
+    } buttonCases[] = {
         { EnvelopeFollowerPanel::invertButton, "env_unit1_inv" },
         { EnvelopeFollowerPanel::sideChainButton, "env_unit1_sc" },
     };

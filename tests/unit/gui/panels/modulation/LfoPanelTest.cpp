@@ -30,7 +30,7 @@ namespace
 
     using Rect = juce::Rectangle<int>;
 
-    const juce::Colour kLfoGroup { 0xff00a3a7 };      // scheme colour 15
+    const juce::Colour kLfoGroup { 0xff00a3a7 }; // scheme colour 15
     const juce::Colour kScheme2 { 0xff494948 };
     const juce::Colour kScheme2Lighter { 0xff60605f }; // 255 - (255 - c) / 1.15, truncated
     const juce::Colour kOffBody { 0xff474744 };        // scheme colour 1 (0xff4b4b48) / 1.05, truncated
@@ -90,7 +90,11 @@ TEST_F (LfoPanelTest, SetsUpItsControls)
 {
     LfoPanel panel;
 
-    const struct { const char* name; const char* tooltip; } knobs[] = {
+    const struct
+    {
+        const char* name;
+        const char* tooltip;
+    } knobs[] = {
         { "Rate", "Rate :  sets the lfo speed" },
         { "Phase", "Phase  :  sets the phase(start) position of waveform" },
         { "Offset", "Offset  :  controls the pan position of this band" },
@@ -121,7 +125,11 @@ TEST_F (LfoPanelTest, SetsUpItsControls)
         EXPECT_EQ (testing_support::showsValuePopupOnPress (knob), i == LfoPanel::rateKnob) << knob.getName();
     }
 
-    const struct { const char* text; const char* tooltip; } buttons[] = {
+    const struct
+    {
+        const char* text;
+        const char* tooltip;
+    } buttons[] = {
         { "Sync", "Rate Sync :  trun on this, lfo will be synced to host bpm" },
         { "Phi", "Invert  :  inverts output signal" },
         { "Exp", "Square Root  :  turn on this, lfo output will be applied square root" },
@@ -196,17 +204,24 @@ TEST_F (LfoPanelTest, FirstPanelWritesTheParametersOfLfoOne)
     auto& panel = boundPanel();
 
     testing_support::expectBindings (*processor, {
-        { panel.getKnob (LfoPanel::rateKnob), "lfo_unit1_rate" },
-        { panel.getKnob (LfoPanel::phaseKnob), "lfo_unit1_ph" },
-        { panel.getKnob (LfoPanel::offsetKnob), "lfo_unit1_offst" },
-        { panel.getKnob (LfoPanel::jitterKnob), "lfo_unit1_jit" },
-        { panel.getKnob (LfoPanel::widthSlider), "lfo_unit1_wid" },
-        { panel.getKnob (LfoPanel::smoothingKnob), "lfo_unit1_smth" },
-    }, {});
+                                                     { panel.getKnob (LfoPanel::rateKnob), "lfo_unit1_rate" },
+                                                     { panel.getKnob (LfoPanel::phaseKnob), "lfo_unit1_ph" },
+                                                     { panel.getKnob (LfoPanel::offsetKnob), "lfo_unit1_offst" },
+                                                     { panel.getKnob (LfoPanel::jitterKnob), "lfo_unit1_jit" },
+                                                     { panel.getKnob (LfoPanel::widthSlider), "lfo_unit1_wid" },
+                                                     { panel.getKnob (LfoPanel::smoothingKnob), "lfo_unit1_smth" },
+                                                 },
+                                     {});
 
-    const struct { int button; const char* id; } buttonCases[] = {
-        { LfoPanel::syncButton, "lfo_unit1_sync" },   { LfoPanel::invertButton, "lfo_unit1_inv" },
-        { LfoPanel::squareButton, "lfo_unit1_squ" },  { LfoPanel::saturateButton, "lfo_unit1_sat" },
+    const struct
+    {
+        int button;
+        const char* id;
+    } buttonCases[] = {
+        { LfoPanel::syncButton, "lfo_unit1_sync" },
+        { LfoPanel::invertButton, "lfo_unit1_inv" },
+        { LfoPanel::squareButton, "lfo_unit1_squ" },
+        { LfoPanel::saturateButton, "lfo_unit1_sat" },
     };
     for (const auto& c : buttonCases)
     {

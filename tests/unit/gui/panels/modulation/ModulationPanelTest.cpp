@@ -38,9 +38,9 @@ namespace
 
     using ModRect = juce::Rectangle<int>;
 
-    const juce::Colour kModLfo { 0xff00a3a7 };       // scheme colour 15
-    const juce::Colour kModEnvelope { 0xffe62f8b };  // scheme colour 16
-    const juce::Colour kModMacro { 0xfffdede4 };     // scheme colour 17
+    const juce::Colour kModLfo { 0xff00a3a7 };      // scheme colour 15
+    const juce::Colour kModEnvelope { 0xffe62f8b }; // scheme colour 16
+    const juce::Colour kModMacro { 0xfffdede4 };    // scheme colour 17
     const char* const kSelectorNames[] = { "L1", "L2", "L3", "L4", "E1", "E2", "Macro" };
     const char* const kHandleNames[] = { "lfo1", "lfo2", "lfo3", "lfo4", "env1", "env2", "macro1", "macro2", "macro3", "macro4" };
 
@@ -73,7 +73,7 @@ TEST_F (ModulationPanelTest, PlacesItsPartsByTheLayoutRulesAtTheEditorSize)
     EXPECT_EQ (s.getCaption().getBounds(), ModRect (6, 5, 38, 16));
     EXPECT_EQ (s.getLayout().buttonStrip, ModRect (47, 6, 226, 18));
 
-    EXPECT_EQ (s.getSelectorButton (ModulationPanel::lfo1).getBounds(), ModRect (47, 6, 22, 18));   // S0
+    EXPECT_EQ (s.getSelectorButton (ModulationPanel::lfo1).getBounds(), ModRect (47, 6, 22, 18));      // S0
     EXPECT_EQ (s.getDragHandle (0)->getBounds(), ModRect (70, 6, 22, 18));                             // H0
     EXPECT_EQ (s.getSelectorButton (ModulationPanel::envelope1).getBounds(), ModRect (98, 6, 22, 18)); // S1
     EXPECT_EQ (s.getDragHandle (4)->getBounds(), ModRect (121, 6, 22, 18));                            // H1
@@ -133,7 +133,8 @@ TEST_F (ModulationPanelTest, BuildsItsButtonsTabsAndHandles)
     for (int i = 0; i < 7; ++i)
     {
         auto& button = s.getSelectorButton (i);
-        const int group = i < 4 ? 0 : i < 6 ? 1 : 2;
+        const int group = i < 4 ? 0 : i < 6 ? 1
+                                            : 2;
         EXPECT_EQ (button.getButtonText(), kSelectorNames[i]);
         EXPECT_EQ (button.getTooltip(), tooltips[i]);
         EXPECT_EQ (button.getSelectorIndex(), i);
@@ -166,7 +167,9 @@ TEST_F (ModulationPanelTest, BuildsItsButtonsTabsAndHandles)
         auto* handle = s.getDragHandle (i);
         ASSERT_NE (handle, nullptr);
         EXPECT_EQ (handle->getDescription(), kHandleNames[i]);
-        EXPECT_EQ (handle->getSourceColour(), handleColours[i < 4 ? 0 : i < 6 ? 1 : 2]) << kHandleNames[i];
+        EXPECT_EQ (handle->getSourceColour(), handleColours[i < 4 ? 0 : i < 6 ? 1
+                                                                              : 2])
+            << kHandleNames[i];
         EXPECT_TRUE (handle->isOpaque());
         EXPECT_EQ (handle->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
     }
@@ -197,18 +200,18 @@ TEST_F (ModulationPanelTest, WindowParameterSelectsButtonTabTraceColourAndMacroP
     struct Step
     {
         float value;
-        int tab;                 // the radio button that is on, and the tab shown
+        int tab; // the radio button that is on, and the tab shown
         juce::Colour trace;
         bool macroShown;
     };
     const Step steps[] = {
-        { 0.0f, 0, kModLfo, false },       // on opening: the default
+        { 0.0f, 0, kModLfo, false }, // on opening: the default
         { 4.0f, 4, kModEnvelope, false },
-        { 2.0f, 2, kModLfo, false },       // "L3", a button without bounds
-        { 6.0f, 2, kModLfo, true },        // the macros: tab and trace stay
-        { 0.0f, 0, kModLfo, true },        // the macro panel stays shown
+        { 2.0f, 2, kModLfo, false }, // "L3", a button without bounds
+        { 6.0f, 2, kModLfo, true },  // the macros: tab and trace stay
+        { 0.0f, 0, kModLfo, true },  // the macro panel stays shown
         { 4.0f, 4, kModEnvelope, true },
-        { 6.0f, 4, kModEnvelope, false },  // a second 6 turns "Macro" off
+        { 6.0f, 4, kModEnvelope, false }, // a second 6 turns "Macro" off
     };
 
     // Counts the selector buttons' clicks; past a hundred it cuts the selector's value handler,
@@ -287,9 +290,24 @@ TEST_F (ModulationPanelTest, WindowValueIsTruncatedAndKeptToTheSevenButtons)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const struct { double value; int selector; } cases[] = {
-        { 0.0, 0 }, { 2.9, 2 }, { 4.0, 4 }, { 6.0, 6 }, { 6.99, 6 }, { 7.0, 6 }, { 1000.0, 6 },
-        { -0.5, 0 }, { -1.0, 0 }, { -7.0, 0 }, { nan, 0 }, { inf, 0 }, { -inf, 0 },
+    const struct
+    {
+        double value;
+        int selector;
+    } cases[] = {
+        { 0.0, 0 },
+        { 2.9, 2 },
+        { 4.0, 4 },
+        { 6.0, 6 },
+        { 6.99, 6 },
+        { 7.0, 6 },
+        { 1000.0, 6 },
+        { -0.5, 0 },
+        { -1.0, 0 },
+        { -7.0, 0 },
+        { nan, 0 },
+        { inf, 0 },
+        { -inf, 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (ModulationPanel::selectorIndexFor (c.value), c.selector) << c.value;
@@ -400,8 +418,7 @@ TEST_F (ModulationPanelTest, PaintsItsFramesInTheSchemeColours)
     const juce::Colour scheme1 { 0xff4b4b48 }, scheme2 { 0xff494948 }, scheme4 { 0xff1a1a19 };
     const juce::Colour scheme4Lighter { 0xff282828 }; // 255 - (255 - c) / 1.07, truncated
 
-    const auto pixelOf = [] (juce::Component& c, int x, int y)
-    {
+    const auto pixelOf = [] (juce::Component& c, int x, int y) {
         return c.createComponentSnapshot (c.getLocalBounds(), false, 1.0f).getPixelAt (x, y);
     };
 

@@ -104,22 +104,21 @@ TEST_F (FileFuzzTest, MutatedPresetEntriesLoadSafely)
     }
 
     const auto archive = presets.getChildFile ("fuzz.zip");
-    fuzz (3000, seeds, names,
-          [&archive] (const std::string& entry, juce::Random& rng)
-          {
-              juce::ZipFile::Builder builder;
-              builder.addEntry (new juce::MemoryInputStream (entry.data(), entry.size(), true), rng.nextInt (3) == 0 ? 0 : 1,
-                                "fuzz.vopreset", juce::Time());
-              archive.deleteFile();
-              juce::FileOutputStream out (archive);
-              builder.writeToStream (out, nullptr);
-              return archive;
-          },
-          [this] (const juce::File& file)
-          {
-              editor->loadPresetFile (file.getFullPathName());
-              testing_support::drainMessages();
-          });
+    fuzz (
+        3000, seeds, names,
+        [&archive] (const std::string& entry, juce::Random& rng) {
+            juce::ZipFile::Builder builder;
+            builder.addEntry (new juce::MemoryInputStream (entry.data(), entry.size(), true), rng.nextInt (3) == 0 ? 0 : 1,
+                              "fuzz.vopreset", juce::Time());
+            archive.deleteFile();
+            juce::FileOutputStream out (archive);
+            builder.writeToStream (out, nullptr);
+            return archive;
+        },
+        [this] (const juce::File& file) {
+            editor->loadPresetFile (file.getFullPathName());
+            testing_support::drainMessages();
+        });
 }
 
 TEST_F (FileFuzzTest, MutatedUnitPresetsLoadSafely)
@@ -147,22 +146,21 @@ TEST_F (FileFuzzTest, MutatedUnitPresetsLoadSafely)
     }
 
     const auto file = presets.getChildFile ("fuzz.votnd");
-    fuzz (4000, seeds, names,
-          [&file] (const std::string& bytes, juce::Random&)
-          {
-              file.replaceWithData (bytes.data(), bytes.size());
-              return file;
-          },
-          [this] (const juce::File& f)
-          {
-              auto& u = unit (1);
-              if (const auto xml = UnitPresetMenu::readPresetXml (f))
-              {
-                  u.loadPresetTree (juce::ValueTree::fromXml (*xml));
-                  testing_support::drainMessages();
-                  u.applyStoredPreset();
-                  u.timerCallback (UnitPanel::endLoadingTimer);
-                  testing_support::drainMessages();
-              }
-          });
+    fuzz (
+        4000, seeds, names,
+        [&file] (const std::string& bytes, juce::Random&) {
+            file.replaceWithData (bytes.data(), bytes.size());
+            return file;
+        },
+        [this] (const juce::File& f) {
+            auto& u = unit (1);
+            if (const auto xml = UnitPresetMenu::readPresetXml (f))
+            {
+                u.loadPresetTree (juce::ValueTree::fromXml (*xml));
+                testing_support::drainMessages();
+                u.applyStoredPreset();
+                u.timerCallback (UnitPanel::endLoadingTimer);
+                testing_support::drainMessages();
+            }
+        });
 }

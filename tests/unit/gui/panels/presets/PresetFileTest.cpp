@@ -26,8 +26,7 @@ namespace
             return file;
         }
 
-        const juce::String state = testing_support::stateTextAfter ([] (mbfx::shell::PluginProcessor& p)
-        {
+        const juce::String state = testing_support::stateTextAfter ([] (mbfx::shell::PluginProcessor& p) {
             setParam (p, "high_unit1_knob1", 0.9f);
             p.setPresetName ("Stored");
         });
@@ -73,25 +72,22 @@ TEST_F (PresetFileTest, DamagedOrOversizedFilesGiveNoElement)
         { "missing file", [this] { return home.folder.getChildFile ("missing.zip"); } },
         { "not an archive", [this] { return fileWithBytes ("plain.zip", juce::MemoryBlock (state.toRawUTF8(), state.getNumBytesAsUTF8())); } },
         { "empty file", [this] { return fileWithBytes ("empty.zip", {}); } },
-        { "archive without entries", [this]
-          {
-              juce::ZipFile::Builder empty;
-              const auto file = home.folder.getChildFile ("noentries.zip");
-              juce::FileOutputStream out (file);
-              empty.writeToStream (out, nullptr);
-              return file;
-          } },
+        { "archive without entries", [this] {
+             juce::ZipFile::Builder empty;
+             const auto file = home.folder.getChildFile ("noentries.zip");
+             juce::FileOutputStream out (file);
+             empty.writeToStream (out, nullptr);
+             return file;
+         } },
         { "entry that is not XML", [this] { return archive ("x.vopreset", "just words"); } },
-        { "entry over the size cap", [this]
-          {
-              auto big = state.replace ("<VUZODOVA2DEZA", "<VUZODOVA2DEZA padding=\"" + juce::String::repeatedString ("x", (int) PresetFile::maxEntryBytes) + "\"");
-              return archive ("big.vopreset", big);
-          } },
-        { "document type declaration", [this]
-          {
-              const auto body = state.fromFirstOccurrenceOf ("?>", false, false);
-              return archive ("dtd.vopreset", "<?xml version=\"1.0\"?>\n<!DOCTYPE VUZODOVA2DEZA [<!ENTITY e \"x\">]>" + body);
-          } },
+        { "entry over the size cap", [this] {
+             auto big = state.replace ("<VUZODOVA2DEZA", "<VUZODOVA2DEZA padding=\"" + juce::String::repeatedString ("x", (int) PresetFile::maxEntryBytes) + "\"");
+             return archive ("big.vopreset", big);
+         } },
+        { "document type declaration", [this] {
+             const auto body = state.fromFirstOccurrenceOf ("?>", false, false);
+             return archive ("dtd.vopreset", "<?xml version=\"1.0\"?>\n<!DOCTYPE VUZODOVA2DEZA [<!ENTITY e \"x\">]>" + body);
+         } },
         { "nesting no state document has", [this, &nested] { return archive ("deep.vopreset", nested); } },
     };
 

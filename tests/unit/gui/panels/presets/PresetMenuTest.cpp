@@ -250,9 +250,9 @@ TEST_F (PresetMenuTest, FoldersThatLinkToEachOtherAreListedOnceEach)
     struct Case
     {
         const char* what;
-        const char* first;   // the two folders, relative to the home folder
+        const char* first; // the two folders, relative to the home folder
         const char* second;
-        const char* entry;   // how the preset folder reaches the first ("" when it holds both)
+        const char* entry; // how the preset folder reaches the first ("" when it holds both)
         const char* menu;
     };
 
@@ -323,8 +323,7 @@ TEST_F (PresetMenuTest, TheArrowsReuseTheLastScanOnlyWhileItsFoldersAreUnchanged
     // With the folders' times long past, a file slipped in without changing them is not seen:
     // the last scan was reused.
     const auto past = ::time (nullptr) - 3600;
-    const auto settle = [&]
-    {
+    const auto settle = [&] {
         const timeval times[2] = { { past, 0 }, { past, 0 } };
         for (const auto& folder : { presets, presets.getChildFile ("A") })
             ASSERT_EQ (::utimes (folder.getFullPathName().toRawUTF8(), times), 0);

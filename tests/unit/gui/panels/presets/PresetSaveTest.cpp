@@ -262,8 +262,12 @@ TEST_F (PresetSaveTest, TypedNamesWriteOnlyTheArchiveTheChooserNamed)
         const char* written; // relative to the sandbox, or nothing
     };
     const Case cases[] = {
-        { "..", nullptr }, { ".", nullptr }, { ".zip", nullptr }, { ".vopreset", nullptr },
-        { "a/b", "Chosen/a/b.zip" }, { "../x", "x.zip" },
+        { "..", nullptr },
+        { ".", nullptr },
+        { ".zip", nullptr },
+        { ".vopreset", nullptr },
+        { "a/b", "Chosen/a/b.zip" },
+        { "../x", "x.zip" },
     };
 
     const auto sandbox = home.folder.getChildFile ("Sandbox");
@@ -353,15 +357,13 @@ TEST_F (PresetSaveTest, TheChooserStartsInTheLastSaveFolderElseThePresetFolder)
 TEST_F (PresetSaveTest, DamagedPresetFilesLoadNothingUnusable)
 {
     const auto valid = testing_support::stateTextAfter ([] (mbfx::shell::PluginProcessor& p) { p.setPresetName ("Valid"); });
-    const auto withValue = [&valid] (const char* id, const char* text)
-    {
+    const auto withValue = [&valid] (const char* id, const char* text) {
         const auto marker = juce::String (id) + "=\"";
         const int start = valid.indexOf (marker) + marker.length();
         return valid.substring (0, start) + text + valid.substring (valid.indexOfChar (start, '"'));
     };
 
-    const auto fileWith = [this] (const juce::String& name, const juce::String& text)
-    {
+    const auto fileWith = [this] (const juce::String& name, const juce::String& text) {
         return testing_support::writePresetArchive (presets.getChildFile (name), "x.vopreset", text);
     };
 
@@ -503,7 +505,8 @@ TEST_F (HostilePresetTest, NonFiniteNumbersLoadAsMissingFromTheMenuAndTheDrop)
         xml->setAttribute ("bandViewPos3", number);
         xml->setAttribute ("high_unit1_knob1", 0.625);
         const auto file = PresetFile::writeArchive (presets.getChildFile ("numbers.zip"), "x.vopreset", *xml)
-                              ? presets.getChildFile ("numbers.zip") : juce::File();
+                              ? presets.getChildFile ("numbers.zip")
+                              : juce::File();
         ASSERT_NE (file, juce::File());
 
         for (const bool dropped : { false, true })

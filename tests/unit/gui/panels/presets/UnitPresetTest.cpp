@@ -28,8 +28,7 @@ namespace
     {
         std::vector<std::pair<juce::String, juce::String>> attributes;
         const auto addColumn = [&attributes] (const juce::String& prefix, const juce::String& valueName,
-                                              const juce::String& valueBase, const juce::String& knob)
-        {
+                                              const juce::String& valueBase, const juce::String& knob) {
             attributes.push_back ({ prefix + valueName, valueBase });
             for (const char* slot : { "1", "2" })
             {
@@ -70,25 +69,67 @@ namespace
 
     // Values away from every default and from each other's: sources LFO 1 and envelope follower 1.
     const PresetUnitValues kEditedValues {
-        { "knob1", 0.5f },    { "knob2", 0.25f },    { "knob3", 0.875f },   { "knob4", 0.125f },
-        { "button1", 1.0f },  { "button2", 0.0f },   { "button3", 1.0f },   { "button4", 0.0f },
-        { "slider", 0.7f },   { "moddep11", 0.8f },  { "modsrc11", 1.0f },  { "moddep12", 0.5f },
-        { "modsrc12", 0.0f }, { "moddep21", 0.3f },  { "modsrc21", 5.0f },  { "moddep22", 0.65f },
-        { "modsrc22", 1.0f }, { "moddep31", 0.5f },  { "modsrc31", 0.0f },  { "moddep32", 0.1f },
-        { "modsrc32", 5.0f }, { "moddep41", 0.45f }, { "modsrc41", 1.0f },  { "moddep42", 0.5f },
-        { "modsrc42", 0.0f }, { "moddep51", 0.35f }, { "modsrc51", 1.0f },  { "moddep52", 0.95f },
+        { "knob1", 0.5f },
+        { "knob2", 0.25f },
+        { "knob3", 0.875f },
+        { "knob4", 0.125f },
+        { "button1", 1.0f },
+        { "button2", 0.0f },
+        { "button3", 1.0f },
+        { "button4", 0.0f },
+        { "slider", 0.7f },
+        { "moddep11", 0.8f },
+        { "modsrc11", 1.0f },
+        { "moddep12", 0.5f },
+        { "modsrc12", 0.0f },
+        { "moddep21", 0.3f },
+        { "modsrc21", 5.0f },
+        { "moddep22", 0.65f },
+        { "modsrc22", 1.0f },
+        { "moddep31", 0.5f },
+        { "modsrc31", 0.0f },
+        { "moddep32", 0.1f },
+        { "modsrc32", 5.0f },
+        { "moddep41", 0.45f },
+        { "modsrc41", 1.0f },
+        { "moddep42", 0.5f },
+        { "modsrc42", 0.0f },
+        { "moddep51", 0.35f },
+        { "modsrc51", 1.0f },
+        { "moddep52", 0.95f },
         { "modsrc52", 5.0f },
     };
 
     // What a unit holds before a load in the tests: type 19 and other values again.
     const PresetUnitValues kOtherValues {
-        { "knob1", 0.9f },    { "knob2", 0.6f },     { "knob3", 0.15f },    { "knob4", 0.4f },
-        { "button1", 0.0f },  { "button2", 1.0f },   { "button3", 0.0f },   { "button4", 1.0f },
-        { "slider", 0.2f },   { "moddep11", 0.6f },  { "modsrc11", 5.0f },  { "moddep12", 0.7f },
-        { "modsrc12", 1.0f }, { "moddep21", 0.2f },  { "modsrc21", 0.0f },  { "moddep22", 0.4f },
-        { "modsrc22", 5.0f }, { "moddep31", 0.9f },  { "modsrc31", 1.0f },  { "moddep32", 0.3f },
-        { "modsrc32", 1.0f }, { "moddep41", 0.55f }, { "modsrc41", 5.0f },  { "moddep42", 0.25f },
-        { "modsrc42", 5.0f }, { "moddep51", 0.75f }, { "modsrc51", 5.0f },  { "moddep52", 0.15f },
+        { "knob1", 0.9f },
+        { "knob2", 0.6f },
+        { "knob3", 0.15f },
+        { "knob4", 0.4f },
+        { "button1", 0.0f },
+        { "button2", 1.0f },
+        { "button3", 0.0f },
+        { "button4", 1.0f },
+        { "slider", 0.2f },
+        { "moddep11", 0.6f },
+        { "modsrc11", 5.0f },
+        { "moddep12", 0.7f },
+        { "modsrc12", 1.0f },
+        { "moddep21", 0.2f },
+        { "modsrc21", 0.0f },
+        { "moddep22", 0.4f },
+        { "modsrc22", 5.0f },
+        { "moddep31", 0.9f },
+        { "modsrc31", 1.0f },
+        { "moddep32", 0.3f },
+        { "modsrc32", 1.0f },
+        { "moddep41", 0.55f },
+        { "modsrc41", 5.0f },
+        { "moddep42", 0.25f },
+        { "modsrc42", 5.0f },
+        { "moddep51", 0.75f },
+        { "modsrc51", 5.0f },
+        { "moddep52", 0.15f },
         { "modsrc52", 1.0f },
     };
     constexpr int kOtherType = 19;
@@ -104,14 +145,12 @@ namespace
             editor->timerCallback (PluginEditor::restoreTimer);
             processor->fxUnitPresetLocation = folder.getFullPathName();
 
-            editor->desktop.showWarning = [this] (const juce::String& message, juce::Component* component)
-            {
+            editor->desktop.showWarning = [this] (const juce::String& message, juce::Component* component) {
                 warnings.add (message);
                 warnedComponents.push_back (component);
             };
             editor->desktop.unitChooserHook = [this] (const juce::String& title, const juce::File& start,
-                                                      std::function<void (const juce::File&)> choose)
-            {
+                                                      std::function<void (const juce::File&)> choose) {
                 chooserTitles.add (title);
                 chooserFolders.add (start.getFullPathName());
                 pendingChoice = std::move (choose);
@@ -478,8 +517,12 @@ TEST_F (UnitPresetTest, TypedNamesWriteOnlyTheFileTheChooserNamed)
         const char* written; // relative to the sandbox, or nothing
     };
     const Case cases[] = {
-        { "..", nullptr }, { ".", nullptr }, { ".votnd", nullptr }, { ".VOTND", nullptr },
-        { "a/b", "Chosen/a/b.votnd" }, { "../x", "x.votnd" },
+        { "..", nullptr },
+        { ".", nullptr },
+        { ".votnd", nullptr },
+        { ".VOTND", nullptr },
+        { "a/b", "Chosen/a/b.votnd" },
+        { "../x", "x.votnd" },
     };
 
     const auto sandbox = home.folder.getChildFile ("Sandbox");
@@ -560,7 +603,8 @@ TEST_F (UnitPresetTest, DamagedOrOddPresetsLoadTheDefaultsAndFoldedSources)
         { "slot sources 7, 3, 6, 10, -3 fold",
           "<votnd fxindex=\"1\" knobUnit2_modknob2_src=\"7\" knobUnit3_modknob2_src=\"3\" sliderUnit_modknob1_src=\"6\""
           " knobUnit1_modknob1_src=\"10\" knobUnit4_modknob2_src=\"-3\"/>",
-          1, { { "modsrc32", 1.0f }, { "modsrc51", 5.0f } } },
+          1,
+          { { "modsrc32", 1.0f }, { "modsrc51", 5.0f } } },
         { "fxindex 99", "<votnd fxindex=\"99\" knobUnit1_mainknob=\"0.25\"/>", 22, { { "knob1", 0.25f } } },
         { "fxindex 23", "<votnd fxindex=\"23\"/>", 22, {} },
         { "fxindex -1", "<votnd fxindex=\"-1\" knobUnit1_mainknob=\"0.25\"/>", 0, { { "knob1", 0.25f } } },
@@ -571,26 +615,35 @@ TEST_F (UnitPresetTest, DamagedOrOddPresetsLoadTheDefaultsAndFoldedSources)
         { "numbers that are not finite count as missing",
           "<votnd fxindex=\"3\" knobUnit1_mainknob=\"nan\" knobUnit1_modknob1_dep=\"inf\" sliderUnit_slider=\"-inf\""
           " knobUnit2_modknob2_dep=\"1e999\" button1=\"NaN\" knobUnit3_modknob1_src=\"inf\"/>",
-          3, {} },
+          3,
+          {} },
         { "numbers the number reader takes as not finite count as missing, fxindex too (never 1)",
           juce::String (juce::CharPointer_UTF8 ("<votnd fxindex=\"1e4294967296\" knobUnit1_mainknob=\"nan(123)\""
                                                 " knobUnit1_modknob1_dep=\"\xc2\xa0nan\" knobUnit2_modknob2_dep=\"-1e-99999999999\""
                                                 " sliderUnit_slider=\"1e99999999999\" button2=\"1e4294967296\"/>")),
-          0, {} },
+          0,
+          {} },
         { "a few levels of children hidden in comments load",
           testing_support::hostile::nestedInside ("<votnd fxindex=\"4\" knobUnit1_mainknob=\"0.25\"/>",
                                                   testing_support::hostile::nestings[1], 3, true),
-          4, { { "knob1", 0.25f } } },
-        { "fxindex behind a no-break space", juce::String (juce::CharPointer_UTF8 ("<votnd fxindex=\"\xc2\xa0" "7\"/>")), 7, {} },
+          4,
+          { { "knob1", 0.25f } } },
+        { "fxindex behind a no-break space", juce::String (juce::CharPointer_UTF8 ("<votnd fxindex=\"\xc2\xa0"
+                                                                                   "7\"/>")),
+          7,
+          {} },
         { "text that is no number reads 0",
           "<votnd fxindex=\"3\" knobUnit4_modknob1_dep=\"deep\" knobUnit2_mainknob=\"\" button2=\"yes\"/>",
-          3, { { "moddep41", 0.0f } } },
+          3,
+          { { "moddep41", 0.0f } } },
         { "values beyond their ranges end at the range",
           "<votnd fxindex=\"6\" knobUnit1_mainknob=\"7\" knobUnit2_mainknob=\"-2\" sliderUnit_modknob2_dep=\"3\" button3=\"0.75\"/>",
-          6, { { "knob1", 1.0f }, { "moddep52", 1.0f }, { "button3", 1.0f } } },
+          6,
+          { { "knob1", 1.0f }, { "moddep52", 1.0f }, { "button3", 1.0f } } },
         { "another root tag loads as well",
           "<?xml version=\"1.0\"?><other fxindex=\"8\" sliderUnit_slider=\"0.625\"><child/></other>",
-          8, { { "slider", 0.625f } } },
+          8,
+          { { "slider", 0.625f } } },
     };
 
     for (const auto& c : cases)
@@ -611,8 +664,7 @@ TEST_F (UnitPresetTest, DamagedOrOddPresetsLoadTheDefaultsAndFoldedSources)
 
 TEST_F (UnitPresetTest, FilesThatAreNoUnitPresetChangeNothing)
 {
-    const auto atSize = [] (juce::int64 bytes)
-    {
+    const auto atSize = [] (juce::int64 bytes) {
         const juce::String head = "<votnd fxindex=\"4\" pad=\"";
         const juce::String tail = "\"/>";
         return head + juce::String::repeatedString ("x", (int) bytes - head.length() - tail.length()) + tail;

@@ -19,8 +19,7 @@ namespace
         {
             auto source = juce::Desktop::getInstance().getMainMouseSource();
             const auto down = knob.getLocalBounds().getCentre().toFloat();
-            const auto event = [&] (juce::Point<float> at)
-            {
+            const auto event = [&] (juce::Point<float> at) {
                 const auto now = juce::Time::getCurrentTime();
                 return juce::MouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f,
                                          0.0f, 0.0f, 0.0f, &knob, &knob, now, down, now, 1, at != down);
@@ -116,11 +115,16 @@ TEST_F (CrossoverPanelTest, SetsUpTwoKnobsTwoNamesAndTwoReadouts)
     }
 
     // The initial read-outs have no blank before "Hz"; a computed one has.
-    struct LabelCase { juce::Label* label; const char* text; juce::uint32 background; };
+    struct LabelCase
+    {
+        juce::Label* label;
+        const char* text;
+        juce::uint32 background;
+    };
     const LabelCase labels[] = {
         { &crossover.getName (0), "Low/Mid", 0xff424241 },
         { &crossover.getName (1), "Mid/High", 0xff424241 },
-        { &crossover.getReadout (0), "254.9Hz", 0xff363635 },   // scheme colour 2 darkened by 0.7407407
+        { &crossover.getReadout (0), "254.9Hz", 0xff363635 }, // scheme colour 2 darkened by 0.7407407
         { &crossover.getReadout (1), "4427.1Hz", 0xff363635 },
     };
     for (const auto& c : labels)
@@ -150,7 +154,12 @@ TEST_F (CrossoverPanelTest, ReadoutsShowTheFrequencyOfTheParameterCutToHundredth
     EXPECT_EQ (crossover.getReadout (0).getText(), "254.95 Hz");
     EXPECT_EQ (crossover.getReadout (1).getText(), "4427.18 Hz");
 
-    struct Case { float value; const char* lowMid; const char* midHigh; };
+    struct Case
+    {
+        float value;
+        const char* lowMid;
+        const char* midHigh;
+    };
     const Case cases[] = {
         { 0.0f, "50 Hz", "1399.99 Hz" },
         { 1.0f, "1300 Hz", "14000 Hz" },

@@ -67,9 +67,12 @@ TEST_F (EqualiserPanelTest, SetsUpItsKnobsLabelsAndPowerSwitch)
 
     const char* const names[] = { "Freq", "Gain", "Freq", "Gain", "Freq", "Gain" };
     const char* const tooltips[] = {
-        "Low Freq :  adjusts cutoff frequency for low band",   "Low Gain :  sets the gain for low band",
-        "Mid Freq :  adjusts cutoff frequency for mid band",   "Mid Gain :  sets the gain for mid band",
-        "High Freq :  adjusts cutoff frequency for high band", "High Gain :  sets the gain for high band",
+        "Low Freq :  adjusts cutoff frequency for low band",
+        "Low Gain :  sets the gain for low band",
+        "Mid Freq :  adjusts cutoff frequency for mid band",
+        "Mid Gain :  sets the gain for mid band",
+        "High Freq :  adjusts cutoff frequency for high band",
+        "High Gain :  sets the gain for high band",
     };
     for (int i = 0; i < EqualiserPanel::numKnobs; ++i)
     {
@@ -139,8 +142,7 @@ TEST_F (EqualiserPanelTest, LayoutRulesOnAPanelSizedDirectly)
     equaliser.setSize (289, 120);
     const auto& l = equaliser.getLayout();
 
-    const Rect knobs[] = { { 18, 38, 38, 71 }, { 59, 38, 38, 71 }, { 106, 38, 38, 71 },
-                           { 147, 38, 38, 71 }, { 194, 38, 38, 71 }, { 235, 38, 38, 71 } };
+    const Rect knobs[] = { { 18, 38, 38, 71 }, { 59, 38, 38, 71 }, { 106, 38, 38, 71 }, { 147, 38, 38, 71 }, { 194, 38, 38, 71 }, { 235, 38, 38, 71 } };
     for (int i = 0; i < EqualiserPanel::numKnobs; ++i)
     {
         EXPECT_EQ (l.knobs[i], knobs[i]) << "knob " << i;

@@ -76,7 +76,11 @@ TEST_F (MasterPanelTest, StripShowsInputPanOutputLimiterAndBypassOnly)
     EXPECT_FALSE (clicks);
     EXPECT_FALSE (childClicks);
 
-    struct KnobCase { const char* name; const char* tooltip; };
+    struct KnobCase
+    {
+        const char* name;
+        const char* tooltip;
+    };
     const KnobCase knobCases[] = {
         { "Input", "Input Volume :  sets the input volume of this band process" },
         { "Pan", "Pan  :  controls the pan position of this band" },
@@ -98,7 +102,11 @@ TEST_F (MasterPanelTest, StripShowsInputPanOutputLimiterAndBypassOnly)
     }
 
     // The two tooltips end after the colon and two blanks.
-    struct ButtonCase { const char* text; const char* tooltip; };
+    struct ButtonCase
+    {
+        const char* text;
+        const char* tooltip;
+    };
     const ButtonCase buttonCases[] = { { "LIM", "Limiter On/Off  :  " }, { "BYP", "Bypass On/Off  :  " } };
     for (int i = 0; i < MasterControlsPanel::numButtons; ++i)
     {

@@ -22,9 +22,9 @@ namespace
     };
 
     // The tags and scheme colours of the sources.
-    const juce::Colour kNoSourceColour { 0xff909090 };   // scheme 14
-    const juce::Colour kLfoSourceColour { 0xff00a3a7 };  // scheme 15
-    const juce::Colour kEnvSourceColour { 0xffe62f8b };  // scheme 16
+    const juce::Colour kNoSourceColour { 0xff909090 };    // scheme 14
+    const juce::Colour kLfoSourceColour { 0xff00a3a7 };   // scheme 15
+    const juce::Colour kEnvSourceColour { 0xffe62f8b };   // scheme 16
     const juce::Colour kMacroSourceColour { 0xfffdede4 }; // scheme 17
 
     void expectSourceLook (ModSlotKnob& slot, const juce::String& tag, juce::Colour colour, const juce::String& context)
@@ -133,10 +133,16 @@ TEST_F (ModSlotTest, MenuResultsGiveNoneLfoOneOrEnvelopeFollowerOne)
         const char* tag;
         juce::Colour colour;
     } cases[] = {
-        { 0, 0, "-", kNoSourceColour },  // dismissed
-        { 1, 0, "-", kNoSourceColour },  { 2, 1, "L1", kLfoSourceColour }, { 3, 0, "-", kNoSourceColour },
-        { 4, 0, "-", kNoSourceColour },  { 5, 0, "-", kNoSourceColour },   { 6, 5, "E1", kEnvSourceColour },
-        { 7, 0, "-", kNoSourceColour },  { 11, 0, "-", kNoSourceColour },  { 12, 0, "-", kNoSourceColour },
+        { 0, 0, "-", kNoSourceColour }, // dismissed
+        { 1, 0, "-", kNoSourceColour },
+        { 2, 1, "L1", kLfoSourceColour },
+        { 3, 0, "-", kNoSourceColour },
+        { 4, 0, "-", kNoSourceColour },
+        { 5, 0, "-", kNoSourceColour },
+        { 6, 5, "E1", kEnvSourceColour },
+        { 7, 0, "-", kNoSourceColour },
+        { 11, 0, "-", kNoSourceColour },
+        { 12, 0, "-", kNoSourceColour },
     };
 
     ModSlotKnob slot;
@@ -190,10 +196,17 @@ TEST_F (ModSlotTest, WithTheSlotOpenEveryStoredSourceFoldsToARenderedOne)
         const char* tag;
         juce::Colour colour;
     } cases[] = {
-        { 0, 0, "-", kNoSourceColour },  { 1, 1, "L1", kLfoSourceColour }, { 2, 1, "L1", kLfoSourceColour },
-        { 3, 1, "L1", kLfoSourceColour }, { 4, 1, "L1", kLfoSourceColour }, { 5, 5, "E1", kEnvSourceColour },
-        { 6, 5, "E1", kEnvSourceColour }, { 7, 0, "-", kNoSourceColour },  { 8, 0, "-", kNoSourceColour },
-        { 9, 0, "-", kNoSourceColour },  { 10, 0, "-", kNoSourceColour },
+        { 0, 0, "-", kNoSourceColour },
+        { 1, 1, "L1", kLfoSourceColour },
+        { 2, 1, "L1", kLfoSourceColour },
+        { 3, 1, "L1", kLfoSourceColour },
+        { 4, 1, "L1", kLfoSourceColour },
+        { 5, 5, "E1", kEnvSourceColour },
+        { 6, 5, "E1", kEnvSourceColour },
+        { 7, 0, "-", kNoSourceColour },
+        { 8, 0, "-", kNoSourceColour },
+        { 9, 0, "-", kNoSourceColour },
+        { 10, 0, "-", kNoSourceColour },
     };
 
     const juce::String id = "mid_unit1_modsrc31";
@@ -241,10 +254,21 @@ TEST_F (ModSlotTest, AcceptsOnlyTheLfoOneAndEnvelopeOneHandles)
         bool accepted;
         double source;
     } cases[] = {
-        { "lfo1", true, 1.0 },   { "env1", true, 5.0 },    { "lfo2", false, 0 },    { "lfo3", false, 0 },
-        { "lfo4", false, 0 },    { "env2", false, 0 },     { "macro1", false, 0 },  { "macro2", false, 0 },
-        { "macro3", false, 0 },  { "macro4", false, 0 },   { "LFO1", false, 0 },    { "lfo1 ", false, 0 },
-        { "lfo", false, 0 },     { "low1", false, 0 },     { "", false, 0 },
+        { "lfo1", true, 1.0 },
+        { "env1", true, 5.0 },
+        { "lfo2", false, 0 },
+        { "lfo3", false, 0 },
+        { "lfo4", false, 0 },
+        { "env2", false, 0 },
+        { "macro1", false, 0 },
+        { "macro2", false, 0 },
+        { "macro3", false, 0 },
+        { "macro4", false, 0 },
+        { "LFO1", false, 0 },
+        { "lfo1 ", false, 0 },
+        { "lfo", false, 0 },
+        { "low1", false, 0 },
+        { "", false, 0 },
     };
 
     const juce::Colour idle (0xff303030), highlight (0xffaaaaaa);
@@ -278,8 +302,16 @@ TEST_F (ModSlotTest, DepthSnapsToTheCentreOnlyStrictlyInsideItsBounds)
     ModSlotKnob slot;
     auto& knob = slot.getDepthKnob();
     const std::pair<double, double> cases[] = {
-        { 0.503, 0.5 }, { 0.4951, 0.5 }, { 0.5049, 0.5 }, { 0.5, 0.5 },
-        { 0.505, 0.505 }, { 0.495, 0.495 }, { 0.49, 0.49 }, { 0.51, 0.51 }, { 0.0, 0.0 }, { 1.0, 1.0 },
+        { 0.503, 0.5 },
+        { 0.4951, 0.5 },
+        { 0.5049, 0.5 },
+        { 0.5, 0.5 },
+        { 0.505, 0.505 },
+        { 0.495, 0.495 },
+        { 0.49, 0.49 },
+        { 0.51, 0.51 },
+        { 0.0, 0.0 },
+        { 1.0, 1.0 },
     };
 
     for (const auto& [attempted, snapped] : cases)

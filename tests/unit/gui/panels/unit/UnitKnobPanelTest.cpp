@@ -164,9 +164,9 @@ TEST_F (UnitKnobPanelTest, ValueOperationsTouchOnlyAssignedDepths)
     panel.setValues ({ 0.3, 0.1, 1.0, 0.9, 0.0 });
     EXPECT_EQ (panel.getValues(), (KnobValues { 0.3, (double) 0.1f, 1.0, (double) 0.9f, 0.0 }));
 
-    panel.setKnobOrAssignedDepth (1, 0.7);   // slot 1 has a source
-    panel.setKnobOrAssignedDepth (2, 0.2);   // slot 2 has none
-    panel.setKnobOrAssignedDepth (3, 0.4);   // no such part
+    panel.setKnobOrAssignedDepth (1, 0.7); // slot 1 has a source
+    panel.setKnobOrAssignedDepth (2, 0.2); // slot 2 has none
+    panel.setKnobOrAssignedDepth (3, 0.4); // no such part
     panel.setKnobOrAssignedDepth (0, 0.6);
     EXPECT_EQ (panel.getValues(), (KnobValues { 0.6, 0.7, 1.0, (double) 0.9f, 0.0 }));
 

@@ -30,12 +30,16 @@ namespace
 
 TEST_F (UnitListTest, OrderTextsGiveTheOrderTheListShowsAndTheBandEngineReceives)
 {
-    struct Case { const char* text; UnitOrder order; };
+    struct Case
+    {
+        const char* text;
+        UnitOrder order;
+    };
     const Case cases[] = {
         { "0_1_2_3_4", { 0, 1, 2, 3, 4 } },
         { "4_3_2_1_0", { 4, 3, 2, 1, 0 } },
         { "2_0_4_1_3", { 2, 0, 4, 1, 3 } },
-        { "1_0_2_3_4_9", { 1, 0, 2, 3, 4 } },       // numbers beyond the fifth are not read
+        { "1_0_2_3_4_9", { 1, 0, 2, 3, 4 } }, // numbers beyond the fifth are not read
         // Malformed: the default order, never a slot naming a unit outside the five.
         { "0_1_2_3", { 0, 1, 2, 3, 4 } },
         { "1_2", { 0, 1, 2, 3, 4 } },
@@ -47,7 +51,7 @@ TEST_F (UnitListTest, OrderTextsGiveTheOrderTheListShowsAndTheBandEngineReceives
         { "0_1__2_3", { 0, 1, 2, 3, 4 } },
         { "abc", { 0, 1, 2, 3, 4 } },
         { "a_b_c_d_e", { 0, 1, 2, 3, 4 } },
-        { "\"3\"_1_2_0_4", { 0, 1, 2, 3, 4 } },   // a quoted token reads as 0, as the editor splits them
+        { "\"3\"_1_2_0_4", { 0, 1, 2, 3, 4 } }, // a quoted token reads as 0, as the editor splits them
     };
 
     testing_support::RecordingEditor editor (processor);
@@ -97,11 +101,20 @@ TEST_F (UnitListTest, AnEmptyOrderTextKeepsTheOrderAndStillRelaysOut)
 
 TEST_F (UnitListTest, HideStateTextsCollapseTheUnitsTheyName)
 {
-    struct Case { const char* text; bool collapsed; };
+    struct Case
+    {
+        const char* text;
+        bool collapsed;
+    };
     const Case cases[] = {
-        { "1", true },              { "0_1_1_1_1", false }, { "1_0_0_0_0", true },
-        { "5_0", true },            { "-1_1", false },      { "abc", false },
-        { "99999999999", true },    { "0", false },
+        { "1", true },
+        { "0_1_1_1_1", false },
+        { "1_0_0_0_0", true },
+        { "5_0", true },
+        { "-1_1", false },
+        { "abc", false },
+        { "99999999999", true },
+        { "0", false },
     };
 
     testing_support::RecordingEditor editor (processor);
@@ -149,10 +162,17 @@ TEST_F (UnitListTest, ACollapseClickRelaysOutAndStoresTheBandsHideStates)
 
 TEST_F (UnitListTest, MoveUnitInsertsTheDraggedUnitAtTheTargetsSlot)
 {
-    struct Case { const char* start; const char* target; const char* dragged; UnitOrder order; bool stored; };
+    struct Case
+    {
+        const char* start;
+        const char* target;
+        const char* dragged;
+        UnitOrder order;
+        bool stored;
+    };
     const Case cases[] = {
-        { "0_1_2_3_4", "low2", "low4", { 0, 3, 1, 2, 4 }, true },   // 3 dropped on 1
-        { "0_1_2_3_4", "low3", "low1", { 1, 2, 0, 3, 4 }, true },   // 0 dropped on 2
+        { "0_1_2_3_4", "low2", "low4", { 0, 3, 1, 2, 4 }, true }, // 3 dropped on 1
+        { "0_1_2_3_4", "low3", "low1", { 1, 2, 0, 3, 4 }, true }, // 0 dropped on 2
         { "0_1_2_3_4", "low5", "low1", { 1, 2, 3, 4, 0 }, true },
         { "0_1_2_3_4", "low1", "low5", { 4, 0, 1, 2, 3 }, true },
         { "4_3_2_1_0", "low5", "low1", { 0, 4, 3, 2, 1 }, true },

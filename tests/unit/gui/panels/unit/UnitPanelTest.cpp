@@ -415,7 +415,12 @@ TEST_F (UnitPanelTest, TypesThatComeWithTheirValuesKeepThem)
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (loaded), chunk);
 
     const std::pair<const char*, float> expected[] = {
-        { "knob1", 0.11f }, { "knob2", 0.22f }, { "button3", 1.0f }, { "modsrc31", 5.0f }, { "moddep31", 0.66f }, { "slider", 0.33f },
+        { "knob1", 0.11f },
+        { "knob2", 0.22f },
+        { "button3", 1.0f },
+        { "modsrc31", 5.0f },
+        { "moddep31", 0.66f },
+        { "slider", 0.33f },
     };
 
     for (const bool fromHostThread : { false, true })
@@ -525,8 +530,8 @@ TEST_F (UnitPanelTest, PowerOffDisablesKnobsTogglesAndMixOnly)
         }
         EXPECT_EQ (unit->getMix().isEnabled(), controls) << context;
         for (auto* always : std::initializer_list<juce::Component*> { &unit->getTypeSelector(), &unit->getRandomButton(),
-                                                                       &unit->getClearButton(), &unit->getMenuButton(),
-                                                                       &unit->getPowerButton() })
+                                                                      &unit->getClearButton(), &unit->getMenuButton(),
+                                                                      &unit->getPowerButton() })
             EXPECT_TRUE (always->isEnabled()) << context;
     };
 
@@ -642,8 +647,7 @@ TEST_F (UnitPanelTest, TypesOutsideTheTableGetTheNeutralAccent)
     for (const int type : { -1, 0, 23, 100 })
         EXPECT_EQ (unit->accentForType (type), juce::Colour (0xff707070)) << type;
 
-    const std::pair<int, juce::uint32> groups[] = { { 1, 0xff3cb37a }, { 5, 0xff3cb37a }, { 6, 0xff1781c7 }, { 10, 0xffee7800 },
-                                                    { 14, 0xfff09199 }, { 17, 0xffffdc00 }, { 21, 0xffea5550 }, { 22, 0xffbbdbf3 } };
+    const std::pair<int, juce::uint32> groups[] = { { 1, 0xff3cb37a }, { 5, 0xff3cb37a }, { 6, 0xff1781c7 }, { 10, 0xffee7800 }, { 14, 0xfff09199 }, { 17, 0xffffdc00 }, { 21, 0xffea5550 }, { 22, 0xffbbdbf3 } };
     for (const auto& [type, accent] : groups)
         EXPECT_EQ (unit->accentForType (type), juce::Colour (accent)) << type;
 }
@@ -656,8 +660,14 @@ TEST_F (UnitPanelTest, TakesOnlyOtherUnitsOfItsBandDroppedOnIt)
     auto* unit = list->getUnitPanel (0);
 
     const std::pair<const char*, bool> cases[] = {
-        { "low1", false }, { "low2", true }, { "low5", true }, { "low6", false }, { "mid1", false },
-        { "mid2", false }, { "lfo1", false }, { "", false },
+        { "low1", false },
+        { "low2", true },
+        { "low5", true },
+        { "low6", false },
+        { "mid1", false },
+        { "mid2", false },
+        { "lfo1", false },
+        { "", false },
     };
     for (const auto& [description, accepted] : cases)
         EXPECT_EQ (unit->isInterestedInDragSource ({ juce::var (description), nullptr, {} }), accepted) << description;
