@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git patch clang-format
   juce-modules-source fst-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev fontconfig-config fonts-dejavu-core
@@ -17,7 +17,7 @@ packages=(
 # The Windows cross build and its tests under Wine (scripts/build-windows.sh, test-windows.sh),
 # only when asked for with --windows. No 32-bit Wine: 32-bit programs cannot start here.
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest patch wine64)
+  packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine64)
 fi
 
 missing=()

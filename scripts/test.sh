@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks the include directions between the source rooms, builds the plug-ins and every test
+# Checks the include directions between the source rooms and the code layout (.clang-format),
+# builds the plug-ins and every test
 # with assertions on, runs all tests through ctest, the plug-in validators and the plug-ins in a
 # real host (headless Carla, when ../shared/hosts/carla is there), then runs the
 # engine, effect, state and editor tests again under AddressSanitizer with
@@ -38,6 +39,11 @@ else
   bash scripts/setup.sh
 fi
 stage_done "set-up"
+
+# The code layout of .clang-format (clang-format 14), over our sources, tests and benchmarks.
+mapfile -t layout_files < <(git ls-files 'source/*.cpp' 'source/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
+clang-format --dry-run -Werror "${layout_files[@]}" || { echo "test: code layout differs from .clang-format (run clang-format -i)" >&2; exit 1; }
+stage_done "layout"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 # Runs a command under a virtual X display when there is none (editors and pluginval need one).
