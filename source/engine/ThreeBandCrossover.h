@@ -131,7 +131,7 @@ private:
     // A's allpass coefficient and gain on all lanes, then B's on lanes 0-1 with C's on 2-3.
     alignas (16) float laneCoefficients[4][4] {};
     // The stereo pass's state flush (dsp::lanes::StateFlush): its offset and limit on every lane,
-    // loaded at one instruction each where building them takes three.
+    // kept here so that the pass loads them rather than building them every block.
     static constexpr std::uint32_t kFlushOffset = dsp::lanes::StateFlush::kOffset;
     static constexpr std::uint32_t kFlushLimit = dsp::lanes::StateFlush::kLimit;
     alignas (16) std::uint32_t flushConstants[2][4] { { kFlushOffset, kFlushOffset, kFlushOffset, kFlushOffset },
