@@ -52,10 +52,6 @@ endforeach()
 
 include(cmake/EmbeddedFonts.cmake)
 
-# Asks the framework's module header for its X11 declarations, which a shared precompiled
-# header would already have included without them.
-set_source_files_properties(source/gui/toolkit/OnScreenWatch.cpp
-  PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 
 set(MBFX_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
 add_custom_command(TARGET VUZODOVA2_VST POST_BUILD
