@@ -110,8 +110,15 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
         if (! std::isfinite (clock.rate.getCurrentValue()) || ! std::isfinite (clock.rate.getTargetValue()))
             clock.rate.setCurrentAndTargetValue (0.0f);
     }
-    else
+    else if (! referencePath)
         renderPhases (n);
+    else
+    {
+        // The straightforward form: the whole block's modulation, curve and depth applied to
+        // every sample, of which the tap moves read their samples.
+        renderModulation (curveTable, n);
+        scaleModulation (depthSmoother, n);
+    }
 
     const float clockStep = clock.rate.getCurrentValue() * clock.invSampleRate;
     const float clockOffset = clock.phaseOffset;
@@ -120,11 +127,12 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     int clockAt = 0;
 
     // The depth smoother steps once per sample of the block, as scaleModulation steps it.
-    const bool depthMoving = depthSmoother.isSmoothing();
+    const bool depthMoving = depthSmoother.isSmoothing() && ! referencePath;
     float depth = depthSmoother.getTargetValue();
     int depthSteps = 0;
 
-    const float* phases[2] = { modulationChannel (0), modulationChannel (1) };
+    // The rendered phases, or on the reference path the whole modulation.
+    const float* rendered[2] = { modulationChannel (0), modulationChannel (1) };
     const float sweep = sweepSamples;
     const float offset = offsetSamples;
 
@@ -132,27 +140,39 @@ void Chorus::processSamples (const juce::dsp::AudioBlock<float>& block, const ju
     constexpr int maxWhole = ringLength - 2;
 
     const auto moveTaps = [&] (int i) {
-        float phase[2];
-        if (clockInLoop)
+        float scaled[2]; // the curve times the depth, per channel
+        if (referencePath)
         {
-            clockPhase = dsp::PhaseClock::stepPhase (clockPhase, clockStep, i - clockAt);
-            clockAt = i;
-            phase[0] = clockOffset == 0.0f ? clockPhase : dsp::wrapUnit (clockPhase + clockOffset);
-            phase[1] = clockStereo != 0.0f ? dsp::wrapUnit (phase[0] + clockStereo) : phase[0];
+            scaled[0] = rendered[0][i];
+            scaled[1] = rendered[1][i];
         }
         else
         {
-            phase[0] = phases[0][i];
-            phase[1] = phases[1][i];
-        }
+            float phase[2];
+            if (clockInLoop)
+            {
+                clockPhase = dsp::PhaseClock::stepPhase (clockPhase, clockStep, i - clockAt);
+                clockAt = i;
+                phase[0] = clockOffset == 0.0f ? clockPhase : dsp::wrapUnit (clockPhase + clockOffset);
+                phase[1] = clockStereo != 0.0f ? dsp::wrapUnit (phase[0] + clockStereo) : phase[0];
+            }
+            else
+            {
+                phase[0] = rendered[0][i];
+                phase[1] = rendered[1][i];
+            }
 
-        if (depthMoving)
-            for (; depthSteps <= i; ++depthSteps)
-                depth = depthSmoother.getNextValue();
+            if (depthMoving)
+                for (; depthSteps <= i; ++depthSteps)
+                    depth = depthSmoother.getNextValue();
+
+            scaled[0] = curveTable.processSample (phase[0]) * depth;
+            scaled[1] = curveTable.processSample (phase[1]) * depth;
+        }
 
         for (int c = 0; c < 2; ++c)
         {
-            const float d = curveTable.processSample (phase[c]) * depth * sweep + offset;
+            const float d = scaled[c] * sweep + offset;
             const float whole = std::floor (d);
             tapWhole[c] = juce::jlimit (1, maxWhole, (int) whole);
             tapFraction[c] = juce::jmin (d - whole, 1.0f);

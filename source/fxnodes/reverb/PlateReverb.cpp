@@ -54,6 +54,7 @@ void PlateReverb::processSamples (const juce::dsp::AudioBlock<float>& block, con
     auto audio = block;
     juce::dsp::ProcessContextReplacing<float> kernel (audio);
     diffuser.referencePath = referencePath;
+    tank.referencePath = referencePath;
     diffuser.process (kernel);
     tank.process (kernel);
 }

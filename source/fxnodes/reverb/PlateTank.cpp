@@ -223,6 +223,15 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
     float* left = block.getChannelPointer (0);
     float* right = block.getChannelPointer (1);
 
+    if (referencePath)
+    {
+        for (int i = 0; i < n; ++i)
+            step (left[i], right[i], g);
+
+        flushStates();
+        return;
+    }
+
     // States in locals: the ring writes cannot alias them.
     float dampingStates[2] = { damping.state[0], damping.state[1] };
     const float dampingG = damping.G;
@@ -318,6 +327,34 @@ void PlateTank::process (const juce::dsp::ProcessContextReplacing<float>& contex
     damping.state[0] = dampingStates[0];
     damping.state[1] = dampingStates[1];
 
+    flushStates();
+}
+
+void PlateTank::step (float& left, float& right, float g) noexcept
+{
+    // Every tap is read before the sample's writes; tap L of a line of L places is the place the
+    // sample then writes.
+    const float inA = left + feedbackD;
+    const float inB = right + feedbackC;
+    feedbackC = lineC.tap (3719) * g;
+    feedbackD = lineD.tap (3163) * g;
+
+    const float dampedA = dsp::OnePoleTpt::lowpassStep (lineA.tap (4451), damping.state[0], damping.G) * g;
+    const float dampedB = dsp::OnePoleTpt::lowpassStep (lineB.tap (4217), damping.state[1], damping.G) * g;
+
+    left = outputTapGain
+           * (lineB.tap (263) + lineB.tap (2971) + lineD.tap (1997) - lineC.tap (1063) - lineA.tap (1987));
+    right = outputTapGain
+            * (lineA.tap (353) + lineA.tap (3623) + lineC.tap (2671) - lineD.tap (127) - lineB.tap (2111));
+
+    lineA.write (modAllpassA.process (inA));
+    lineB.write (modAllpassB.process (inB));
+    lineC.write (decayAllpassA.process (dampedA));
+    lineD.write (decayAllpassB.process (dampedB));
+}
+
+void PlateTank::flushStates() noexcept
+{
     dsp::flushStateToZero (feedbackC);
     dsp::flushStateToZero (feedbackD);
     dsp::flushStateToZero (damping.state[0]);

@@ -18,6 +18,9 @@ public:
     PlateTank();
     virtual ~PlateTank();
 
+    // Every sample through step(), for the tests (EffectNode::referencePath).
+    bool referencePath = false;
+
     virtual void prepare (const juce::dsp::ProcessSpec& spec);
     virtual void process (const juce::dsp::ProcessContextReplacing<float>& context);
     virtual void reset();
@@ -59,6 +62,12 @@ private:
     juce::SmoothedValue<float> dampingPosition { 0.5f };
 
     void allocateLines();
+
+    // One sample through the whole tank at decay gain g, stage after stage: the reference the
+    // stretch-wise passes of process() are held to.
+    void step (float& left, float& right, float g) noexcept;
+
+    void flushStates() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (PlateTank)
 };

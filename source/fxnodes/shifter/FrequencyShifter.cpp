@@ -118,31 +118,25 @@ void FrequencyShifter::processSamples (const juce::dsp::AudioBlock<float>& block
         phaseIncrement = shiftHz / sampleRate;
     }
 
+    const int channels = juce::jmin (2, (int) block.getNumChannels(), (int) blockA.getNumChannels());
+
+    if (referencePath)
+    {
+        processReference (block, channels, n);
+        return;
+    }
+
     float* cosine = oscillator.getWritePointer (0);
     float* sine = oscillator.getWritePointer (1);
 
     for (int i = 0; i < n; ++i)
-    {
-        cosine[i] = phase;
-
-        float step = phaseIncrement;
-        if (magnitude.isSmoothing())
-            step = magnitude.getNextValue() * invRate * (negative ? -1.0f : 1.0f);
-
-        phase += step;
-        while (phase > 1.0f)
-            phase -= 1.0f;
-        while (phase < 0.0f)
-            phase += 1.0f;
-    }
+        cosine[i] = nextPhase();
 
     for (int i = 0; i < n; ++i)
     {
         sine[i] = sineTable.processSample (cosine[i]);
         cosine[i] = cosineTable.processSample (cosine[i]);
     }
-
-    const int channels = juce::jmin (2, (int) block.getNumChannels(), (int) blockA.getNumChannels());
 
     for (int c = 0; c < channels; ++c)
     {
@@ -199,6 +193,52 @@ void FrequencyShifter::processSamples (const juce::dsp::AudioBlock<float>& block
         }
     }
 
+    flushStates();
+}
+
+float FrequencyShifter::nextPhase() noexcept
+{
+    const float current = phase;
+
+    float step = phaseIncrement;
+    if (magnitude.isSmoothing())
+        step = magnitude.getNextValue() * invRate * (negative ? -1.0f : 1.0f);
+
+    phase += step;
+    while (phase > 1.0f)
+        phase -= 1.0f;
+    while (phase < 0.0f)
+        phase += 1.0f;
+
+    return current;
+}
+
+void FrequencyShifter::processReference (const juce::dsp::AudioBlock<float>& block, int channels,
+                                         int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float p = nextPhase();
+        const float cosine = cosineTable.processSample (p);
+        const float sine = sineTable.processSample (p);
+        const float nsb = oppositeSideband.getNextValue();
+
+        for (int c = 0; c < channels; ++c)
+        {
+            float* out = block.getChannelPointer ((size_t) c);
+            const float x = out[i];
+            const float a = chainA[1].step (chainA[0].step (x, c), c) * cosine;
+            const float b = chainB[1].step (chainB[0].step (x, c), c) * sine;
+            out[i] = (a + b) * sidebandGain;
+            out[i] += (a - b) * sidebandGain * nsb;
+        }
+    }
+
+    flushStates();
+}
+
+void FrequencyShifter::flushStates() noexcept
+{
     for (auto* chain : { chainA, chainB })
     {
         for (int s = 0; s < 2; ++s)

@@ -39,6 +39,15 @@ public:
 
         void clear() noexcept { z1[0] = z1[1] = z2[0] = z2[1] = 0.0f; }
         void process (float* data, int channel, int numSamples) noexcept;
+
+        // One sample of process() on the channel's states.
+        float step (float x, int channel) noexcept
+        {
+            const float y = a2 * x + z1[channel];
+            z1[channel] = a1 * x - a1 * y + z2[channel];
+            z2[channel] = x - a2 * y;
+            return y;
+        }
     };
 
     // F-Shift knob 0..1 to the signed shift in Hz: 0 at 0.5, about +-999 at the ends.
@@ -78,6 +87,16 @@ private:
     juce::dsp::AudioBlock<float> blockA, blockB;
 
     void setControls (float shiftKnob, float sidebandKnob, float gainKnob);
+
+    // The oscillator's next phase (one magnitude step while it ramps).
+    float nextPhase() noexcept;
+
+    // processSamples' block after the shift update, one sample at a time through every stage:
+    // the reference its stage-by-stage passes are held to (referencePath).
+    void processReference (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples) noexcept;
+
+    // The allpass states flushed at the end of a block.
+    void flushStates() noexcept;
     void updateParameters (const juce::dsp::AudioBlock<float>& lanes, const FxNodeParams& params,
                            const bool laneActive[5], int numSamples) override;
     void processSamples (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& lanes,
