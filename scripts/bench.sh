@@ -15,7 +15,7 @@ bash scripts/setup.sh
 build_dir="$root/build/bench"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVO_BUILD_TESTS=ON >/dev/null \
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMBFX_BUILD_TESTS=ON >/dev/null \
   || { echo "bench: CMake configuration failed" >&2; exit 1; }
 cmake --build "$build_dir" -j "$jobs" --target mbfx_bench \
   || { echo "bench: build failed" >&2; exit 1; }

@@ -19,7 +19,7 @@ build_arch() {
   local dir="$root/build/windows-$arch"
   echo "build: Windows $arch"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows/toolchain-$triple.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DVO_BUILD_TESTS=OFF "$@" >/dev/null \
+    -DCMAKE_BUILD_TYPE=Release -DMBFX_BUILD_TESTS=OFF "$@" >/dev/null \
     || { echo "build: CMake configuration for Windows $arch failed" >&2; exit 1; }
   cmake --build "$dir" -j "$jobs" --target VUZODOVA2_VST3 VUZODOVA2_VST \
     || { echo "build: Windows $arch compilation failed" >&2; exit 1; }

@@ -16,7 +16,7 @@ fi
 bash scripts/setup.sh
 
 build_dir="$root/build/release"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVO_BUILD_TESTS=OFF >/dev/null \
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMBFX_BUILD_TESTS=OFF >/dev/null \
   || { echo "build: CMake configuration failed" >&2; exit 1; }
 cmake --build "$build_dir" --target VUZODOVA2_VST3 VUZODOVA2_VST \
   || { echo "build: compilation failed" >&2; exit 1; }

@@ -54,7 +54,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 # Release build of the VST3 bundle of the tree in $1 into build folder $2; prints the bundle path.
 build_vst3() {
-  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVO_BUILD_TESTS=OFF -DVO_SANITIZE= >/dev/null \
+  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMBFX_BUILD_TESTS=OFF -DMBFX_SANITIZE= >/dev/null \
     || { echo "peer-bench: CMake configuration of $1 failed" >&2; return 1; }
   cmake --build "$2" -j "$jobs" --target VUZODOVA2_VST3 >"$2/peer-bench-build.log" 2>&1 \
     || { echo "peer-bench: build of $1 failed, see $2/peer-bench-build.log" >&2; return 1; }

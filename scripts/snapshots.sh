@@ -10,7 +10,7 @@ bash scripts/setup.sh
 build_dir="$root/build/test"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
-  -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON >/dev/null \
+  -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON >/dev/null \
   || { echo "snapshots: CMake configuration failed" >&2; exit 1; }
 cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 2)" --target mbfx_snapshots \
   || { echo "snapshots: build failed" >&2; exit 1; }

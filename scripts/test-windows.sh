@@ -27,7 +27,7 @@ with_display() {
 }
 
 win_dir="$root/build/windows-x64"
-cmake -S . -B "$win_dir" -DVO_WINDOWS_TEST_HOST=ON >/dev/null \
+cmake -S . -B "$win_dir" -DMBFX_WINDOWS_TEST_HOST=ON >/dev/null \
   || { echo "test: CMake configuration of the Windows test host failed" >&2; exit 1; }
 cmake --build "$win_dir" -j "$jobs" --target mbfx_host_tests_windows \
   || { echo "test: Windows test host build failed" >&2; exit 1; }
@@ -39,7 +39,7 @@ if [ ! -x "$linux_host" ]; then
   linux_dir="$root/build/test"
   cmake -S . -B "$linux_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
-    -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON >/dev/null \
+    -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON >/dev/null \
     || { echo "test: CMake configuration failed" >&2; exit 1; }
   cmake --build "$linux_dir" -j "$jobs" --target mbfx_host_tests || { echo "test: Linux host build failed" >&2; exit 1; }
   linux_host="$linux_dir/tests/host/mbfx_host_tests_artefacts/Release/mbfx_host_tests"

@@ -59,7 +59,7 @@ with_display() {
 configure_sanitized() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DVO_SANITIZE="$2" -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON >/dev/null
+    -DMBFX_SANITIZE="$2" -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON >/dev/null
 }
 
 if [ "$mode" != "sanitize" ]; then
@@ -67,7 +67,7 @@ if [ "$mode" != "sanitize" ]; then
   # Release optimisation without NDEBUG, so assert() and the framework's assertion log stay on.
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
-    -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON >/dev/null \
+    -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON >/dev/null \
     || { echo "test: CMake configuration failed" >&2; exit 1; }
   cmake --build "$build_dir" -j "$jobs" || { echo "test: build failed" >&2; exit 1; }
   stage_done "build"
@@ -96,7 +96,7 @@ if [ "$mode" != "sanitize" ]; then
   plain_dir="$root/build/plain-vectors"
   cmake -S . -B "$plain_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
-    -DVO_BUILD_TESTS=ON -DVO_ASSERTIONS=ON -DMBFX_PLAIN_VECTORS=ON >/dev/null \
+    -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON -DMBFX_PLAIN_VECTORS=ON >/dev/null \
     || { echo "test: plain vector backend configuration failed" >&2; exit 1; }
   cmake --build "$plain_dir" -j "$jobs" --target mbfx_unit_tests || { echo "test: plain vector backend build failed" >&2; exit 1; }
   echo "test: regression digests (exact) and reference paths on the plain vector backend"
