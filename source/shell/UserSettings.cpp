@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 namespace mbfx::shell
@@ -29,10 +28,8 @@ namespace
     constexpr size_t maxFileBytes = 64 * 1024;
     constexpr int maxAttributes = 1024;
 
-    // Markup characters in the whole text. The document is two levels deep; every '<' counts,
-    // also inside comments and sections, so no nesting can hide from this bound, which keeps the
-    // framework's recursive parser far from the end of any thread's stack.
-    constexpr int maxMarkup = 256;
+    // Elements in the whole text: a settings file has a dozen; the count also bounds the depth.
+    constexpr int maxElements = 128;
 
     // How long a write waits for another instance's write to end (a write takes milliseconds).
     constexpr int lockTimeoutMs = 2000;
@@ -42,39 +39,13 @@ namespace
         core::XmlTextLimits limits;
         limits.maxBytes = maxFileBytes;
         limits.maxAttributes = maxAttributes;
+        limits.maxElements = maxElements;
         return limits;
-    }
-
-    bool hasShallowMarkup (const char* text, size_t length)
-    {
-        int markup = 0;
-        for (size_t i = 0; i < length; ++i)
-            if (text[i] == '<' && ++markup > maxMarkup)
-                return false;
-        return true;
-    }
-
-    // A processing instruction followed by text inside an element ("<a><?p?>x</a>") sends the
-    // framework's parser round one loop for ever. A settings file has one, the XML declaration,
-    // at its start; any other is refused.
-    bool hasOnlyTheLeadingDeclaration (const char* text, size_t length)
-    {
-        size_t start = 0;
-        if (length >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
-            start = 3;
-        while (start < length && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) text[start]))
-            ++start;
-        for (size_t i = start + 1; i + 1 < length; ++i)
-            if (text[i] == '<' && text[i + 1] == '?')
-                return false;
-        return true;
     }
 
     // The document element of checked text; none when the text fails a check or does not parse.
     std::unique_ptr<juce::XmlElement> parseChecked (const char* utf8, size_t length)
     {
-        if (! hasShallowMarkup (utf8, length) || ! hasOnlyTheLeadingDeclaration (utf8, length))
-            return {};
         return core::parseGuardedXml (utf8, length, textLimits());
     }
 
