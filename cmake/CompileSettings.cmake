@@ -6,10 +6,13 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 # ccache only reuses precompiled headers when told to tolerate their time stamps and defines.
+# Paths below the source folder are hashed relative to it (and the working folder not at all), so
+# that another clone of the project (CI's, a second work tree) hits the same cache entries.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(mbfx_ccache_launcher "${CMAKE_COMMAND}" -E env
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "CCACHE_NOHASHDIR=1"
       "${CCACHE_PROGRAM}")
   set(CMAKE_C_COMPILER_LAUNCHER ${mbfx_ccache_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${mbfx_ccache_launcher})

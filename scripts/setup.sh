@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git patch clang-format
+  build-essential cmake ninja-build pkg-config git patch clang-format ccache
   juce-modules-source fst-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev fontconfig-config fonts-dejavu-core
