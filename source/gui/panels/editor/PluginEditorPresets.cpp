@@ -45,7 +45,8 @@ void PluginEditor::savePreset (bool saveAs)
         auto folder = services.getLastSaveFolder();
         if (folder.isEmpty())
             folder = services.getPresetFolder();
-        createSaveChooser (juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File());
+        createSaveChooser (juce::File::isAbsolutePath (folder) ? FileAccess::folderForSaveChooser (juce::File (folder))
+                                                               : juce::File());
         return;
     }
 

@@ -19,6 +19,10 @@ namespace
 {
     constexpr int kTemporaryNameAttempts = 16;
     constexpr int kWriteBufferBytes = 16384;
+
+    // The longest path Linux accepts (PATH_MAX, with its terminating zero); no existing folder
+    // has a longer one.
+    constexpr int kMaxPathBytes = 4096;
 }
 
 bool FileAccess::isRegularFile (const juce::File& file)
@@ -100,6 +104,29 @@ juce::String FileAccess::canonicalPathOf (const juce::File& file)
     std::free (resolved);
     return path;
 #endif
+}
+
+juce::File FileAccess::folderForSaveChooser (const juce::File& folder)
+{
+    if (folder == juce::File() || folder.isDirectory())
+        return folder;
+
+    // Bounded first: the settings may hold a path of thousands of levels, which would be
+    // created level by level up to the system's limit.
+    const auto path = folder.getFullPathName();
+    const bool creatable = path.getNumBytesAsUTF8() < (size_t) kMaxPathBytes;
+    if (creatable && folder.createDirectory().wasOk() && folder.isDirectory())
+        return folder;
+
+    auto candidate = creatable ? folder : juce::File (path.substring (0, kMaxPathBytes));
+    while (! candidate.isDirectory())
+    {
+        const auto parent = candidate.getParentDirectory();
+        if (parent == candidate)
+            return {};
+        candidate = parent;
+    }
+    return candidate;
 }
 
 } // namespace mbfx::gui

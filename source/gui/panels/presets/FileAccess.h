@@ -34,6 +34,13 @@ namespace FileAccess
     // The path of an existing file or folder with every symbolic link and "." or ".." resolved;
     // empty when it cannot be resolved. Two paths name the same folder when these are equal.
     juce::String canonicalPathOf (const juce::File& file);
+
+    // The folder a save chooser is to open on. A chooser takes a folder that does not exist for
+    // a file name in its parent, so a save would land beside the intended folder (on a new
+    // install nothing has made the default preset folders yet): a missing folder is created
+    // with its parents. When that fails, the nearest existing folder above it; an empty file
+    // when there is none. A path longer than the system accepts is never created.
+    juce::File folderForSaveChooser (const juce::File& folder);
 }
 
 } // namespace mbfx::gui

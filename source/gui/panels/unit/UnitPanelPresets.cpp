@@ -221,7 +221,7 @@ void UnitPanel::savePreset()
         return;
     }
 
-    launchChooser ("save preset as...", juce::File (start),
+    launchChooser ("save preset as...", FileAccess::folderForSaveChooser (juce::File (start)),
                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting,
                    "*" + extension, &UnitPanel::presetFileChosen);

@@ -534,6 +534,7 @@ TEST_F (UnitPresetTest, TypedNamesWriteOnlyTheFileTheChooserNamed)
         sandbox.deleteRecursively();
         ASSERT_TRUE (chosenFolder.createDirectory().wasOk());
         unit (0).currentPresetName = "before";
+        unit (0).lastSaveFolder = {}; // an earlier case's folder went with its sandbox
         warnings.clear();
 
         save (0, chosenFolder.getChildFile (c.typed));
