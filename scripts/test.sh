@@ -166,6 +166,7 @@ if [ "$mode" != "plain" ]; then
     'ParameterRouting.SetFxOrder*'
     'PresetSave*'
     'PresetMenu*'
+    'FirstSave*'
     'MainMenu*'
     '*TopBar*'
     'DesktopOpener*'
