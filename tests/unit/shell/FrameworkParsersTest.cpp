@@ -121,7 +121,8 @@ TEST (FrameworkXml, EntityReferencesInAnAttributeCostMemoryInProportionToTheirNu
 {
     // An attribute value built by appending each expanded reference to a string reallocated to
     // its exact size asks for memory (and copies it) with the square of the number of
-    // references: doubling them quadruples it. Counted in bytes asked, not in time.
+    // references: doubling them quadruples it. Counted in bytes asked of operator new (where
+    // strings take their storage), not in time; a stream that gathers text grows geometrically.
     struct Reference
     {
         const char* text;
