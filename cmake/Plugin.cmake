@@ -62,6 +62,13 @@ add_custom_command(TARGET VUZODOVA2_VST3 POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_directory "$<TARGET_FILE_DIR:VUZODOVA2_VST3>/../.."
           "${MBFX_PLUGIN_DIR}/VU-ZODOVA2_deza.vst3")
 
+# The VST3 wrapper reads the host's whole state into memory before the plug-in sees it; past this
+# many bytes it stops and loads nothing (cmake/juce/patches/vst3-state-bounds.patch). The largest
+# state the plug-in takes is its chunk (PluginProcessor::maxChunkTextBytes of text, 9 bytes of
+# framing) and the wrapper's trailer of a few dozen bytes: 64 KB are left to spare. (The VST2
+# wrapper hands over the host's own memory, which setStateInformation bounds alone.)
+target_compile_definitions(VUZODOVA2_VST3 PRIVATE JUCE_VST3_MAX_STATE_BYTES=327680)
+
 # Compiles a target of ours against the shared code, with its definitions and include paths.
 function(mbfx_use_shared_code target)
   target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:VUZODOVA2,INCLUDE_DIRECTORIES>)

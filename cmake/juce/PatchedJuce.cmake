@@ -35,12 +35,30 @@
 #   document never comes back in part. A hex character reference running to the end of the
 #   text ("&#x12") stepped past the terminating null and read beyond the text. And a processing
 #   instruction before text inside an element ("<a><?p ?>x</a>") sent the parser back and forth
-#   over it for ever: text now skips it as the white-space skip does.
+#   over it for ever: text now skips it as the white-space skip does. An attribute value was
+#   appended to piece by piece, each entity reference reallocating the whole value to its exact
+#   size: a value of many references ("&a;" 349,000 times in 1 MB) took time with the square of
+#   its length. It is gathered in a stream that grows geometrically, to the same text.
 # - patches/valuetree-stream-bounds.patch (juce_ValueTree.cpp): the binary ValueTree reader (the
 #   VST3 wrapper reads the private part of every state with it) recursed without bound, reserved
 #   room for as many children as the data claimed (gigabytes for a 20-byte input) and looped over
-#   a claimed count of properties past the end of the data. Nesting is bounded, the reservation
-#   is capped, and the counts end at the end of the data.
+#   a claimed count of properties past the end of the data; and each of 80,000 distinct names
+#   went into the global name pool and the tree's property set, each searched before it grows:
+#   time with the square of the count. Nesting, the number of names in one read and the counts
+#   (by the bytes left) are bounded; data beyond a bound, that ends before the tree does, or
+#   holds a value its reader refuses gives no tree at all, so nothing of it is loaded.
+# - patches/var-stream-bounds.patch (juce_Variant.cpp): the binary reader of the values in such a
+#   tree took an array's element count and a binary value's size on trust (2^31-1 elements
+#   claimed in 64 bytes grew memory without bound) and recursed once per level of array nesting
+#   (60,000 levels overflowed the stack). Counts and sizes must fit in the bytes left and nesting
+#   is bounded as the tree's is; a value out of bounds makes the reader skip the rest of the data,
+#   so the tree around it sees its data end early and is refused whole.
+# - patches/vst3-state-bounds.patch (juce_VST3_Wrapper.cpp): the wrapper read a state of any size
+#   from the host into memory before looking at it (a sized stream up to 100 MB, an unsized one
+#   without bound), where the VST2 wrapper only sees the host's own memory. With
+#   JUCE_VST3_MAX_STATE_BYTES defined (the plug-in defines it, cmake/Plugin.cmake) reading stops
+#   past that many bytes and nothing of the state is loaded. And private data that does not read
+#   (it is damaged) set the bypass to off: it is ignored, as private data that is absent is.
 # - patches/x11-atoms-created.patch (juce_linux_XWindowSystem.cpp): the X window system looked up
 #   the window-manager atoms (WM_PROTOCOLS, WM_TAKE_FOCUS, WM_DELETE_WINDOW, _NET_WM_PING,
 #   WM_CHANGE_STATE, WM_STATE, _NET_WM_WINDOW_TYPE, _NET_WM_STATE, _NET_WM_STATE_HIDDEN) only if
@@ -84,8 +102,10 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst3-state-trailer-size.patch"
     "${here}/patches/vst3-run-loop-erase-one.patch"
     "${here}/patches/vst3-message-thread-back.patch"
+    "${here}/patches/vst3-state-bounds.patch"
     "${here}/patches/xml-parser-bounds.patch"
     "${here}/patches/valuetree-stream-bounds.patch"
+    "${here}/patches/var-stream-bounds.patch"
     "${here}/patches/x11-atoms-created.patch")
 
   set(stamp_text "")

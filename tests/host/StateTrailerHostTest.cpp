@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 // The VST3 wrapper's own trailer at the end of the component state: an int64 zero, the
 // wrapper's private data (a binary ValueTree), its size as an int64 and the "JUCEPrivateData"
@@ -183,4 +184,207 @@ TEST (StateTrailerHost, DamagedVst3TrailerLoadsNothingHarmfulAndTheInstanceStays
     p->setStateInformation (freshState.getData(), (int) freshState.getSize());
     EXPECT_TRUE (host::pumpUntil ([&] { return valuesOf (*p) == valuesOf (*fresh); }))
         << "a sound state loads after the damaged ones";
+}
+
+namespace
+{
+    // The framework's binary var format: a value's size, its marker, its content.
+    constexpr int kVarArray = 7;
+
+    // A private part as the wrapper writes it, holding the bypass `bypassed`, followed by the
+    // `extraProperties` properties that `writeMore` writes (which a reader keeping what it read
+    // before damage would load the bypass of).
+    juce::MemoryBlock privatePart (bool bypassed, int extraProperties, const std::function<void (juce::MemoryOutputStream&)>& writeMore)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (kMarker);
+        out.writeCompressedInt (1 + extraProperties);
+        out.writeString ("Bypass");
+        juce::var (bypassed).writeToStream (out);
+        writeMore (out);
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    }
+
+    struct DamagedPrivatePart
+    {
+        const char* name;
+        std::function<juce::MemoryBlock (bool bypassed)> make;
+    };
+
+    const DamagedPrivatePart damagedPrivateParts[] = {
+        { "an array claiming 2^31-1 elements",
+          [] (bool bypassed) {
+              return privatePart (bypassed, 1, [] (juce::MemoryOutputStream& out) {
+                  out.writeString ("x");
+                  out.writeCompressedInt (6);
+                  out.writeByte (kVarArray);
+                  out.writeCompressedInt (0x7fffffff);
+              });
+          } },
+        { "arrays nested 60000 deep",
+          [] (bool bypassed) {
+              return privatePart (bypassed, 1, [] (juce::MemoryOutputStream& out) {
+                  out.writeString ("x");
+                  for (int i = 0; i < 60000; ++i)
+                  {
+                      out.writeCompressedInt (1);
+                      out.writeByte (kVarArray);
+                      out.writeCompressedInt (1);
+                  }
+                  juce::var (1).writeToStream (out);
+              });
+          } },
+        { "20000 distinct property names",
+          [] (bool bypassed) {
+              return privatePart (bypassed, 20000, [] (juce::MemoryOutputStream& out) {
+                  for (int i = 0; i < 20000; ++i)
+                  {
+                      out.writeString ("p" + juce::String (i));
+                      juce::var (i).writeToStream (out);
+                  }
+              });
+          } },
+        { "80000 distinct property names",
+          [] (bool bypassed) {
+              return privatePart (bypassed, 80000, [] (juce::MemoryOutputStream& out) {
+                  for (int i = 0; i < 80000; ++i)
+                  {
+                      out.writeString ("p" + juce::String (i));
+                      juce::var (i).writeToStream (out);
+                  }
+              });
+          } },
+    };
+}
+
+TEST (StateTrailerHost, PrivateDataOutOfBoundsIsIgnoredWholeAndTheInstanceStaysUsable)
+{
+    auto p = host::load (host::Kind::vst3);
+    ASSERT_NE (p, nullptr);
+    auto* bypass = p->getBypassParameter();
+    ASSERT_NE (bypass, nullptr) << "the wrapper's own bypass, which its private data holds";
+
+    const auto rows = expected::allRows();
+    for (int i = 3; i < 155; i += 11)
+        if (! rows[(size_t) i].meta)
+            host::setPlain (*p, i, rows[(size_t) i].stepped ? 1.0f : 0.7f, rows[(size_t) i].end);
+    host::pump (20);
+
+    juce::MemoryBlock hostState;
+    p->getStateInformation (hostState);
+    const auto state = componentState (*p);
+    const auto before = valuesOf (*p);
+
+    const auto load = [&] (const juce::MemoryBlock& privateData) {
+        const auto blob = withComponentState (hostState, withPrivateData (state, privateData));
+        ASSERT_GT (blob.getSize(), 0u);
+        p->setStateInformation (blob.getData(), (int) blob.getSize());
+        host::pump (20);
+    };
+
+    // Sound private data is loaded, in both directions: the test sees the bypass it holds.
+    for (const bool bypassed : { true, false })
+    {
+        load (privatePart (bypassed, 0, [] (juce::MemoryOutputStream&) {}));
+        EXPECT_TRUE (host::pumpUntil ([&] { return (bypass->getValue() > 0.5f) == bypassed; }));
+    }
+
+    for (const auto& c : damagedPrivateParts)
+    {
+        // The damage follows the bypass, which is the opposite of the instance's: loading any of
+        // the private part shows.
+        for (const bool bypassed : { true, false })
+        {
+            SCOPED_TRACE (std::string (c.name) + (bypassed ? ", bypass on" : ", bypass off"));
+            bypass->setValueNotifyingHost (bypassed ? 0.0f : 1.0f);
+            host::pump (20);
+            ASSERT_EQ (bypass->getValue() > 0.5f, ! bypassed);
+
+            load (c.make (bypassed));
+
+            EXPECT_EQ (bypass->getValue() > 0.5f, ! bypassed) << "the damaged private part loaded its bypass";
+            EXPECT_EQ (valuesOf (*p), before);
+        }
+    }
+
+    // Still usable: audio comes out finite, and a sound state loads.
+    bypass->setValueNotifyingHost (0.0f);
+    juce::AudioBuffer<float> io (2, 256);
+    io.clear();
+    io.setSample (0, 0, 1.0f);
+    host::process (*p, io);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE (std::isfinite (io.getSample (ch, i)));
+
+    load (privatePart (true, 0, [] (juce::MemoryOutputStream&) {}));
+    EXPECT_TRUE (host::pumpUntil ([&] { return bypass->getValue() > 0.5f; }));
+}
+
+TEST (StateTrailerHost, AVst3StateFarLargerThanAnyThePlugInWritesLoadsNothing)
+{
+    // The plug-in's own part ends where its stored length says, so bytes after it change
+    // nothing; but the wrapper reads the host's whole state into memory first, so a state far
+    // larger than any the plug-in writes (a chunk of at most 256 KB of text) is refused whole.
+    auto source = host::load (host::Kind::vst3);
+    ASSERT_NE (source, nullptr);
+    const auto rows = expected::allRows();
+    for (int i = 5; i < 155; i += 9)
+        if (! rows[(size_t) i].meta)
+            host::setPlain (*source, i, rows[(size_t) i].stepped ? 1.0f : 0.6f, rows[(size_t) i].end);
+    host::pump (20);
+
+    juce::MemoryBlock hostState;
+    source->getStateInformation (hostState);
+    const auto state = componentState (*source);
+    const auto wanted = valuesOf (*source);
+
+    // The state with `padding` zero bytes after the plug-in's own part and a trailer holding the
+    // bypass on.
+    const auto padded = [&] (size_t padding) {
+        juce::uint64 oldSize = 0;
+        std::memcpy (&oldSize, static_cast<const char*> (state.getData()) + state.getSize() - kMarkerSize - sizeof (oldSize), sizeof (oldSize));
+        const auto ownSize = state.getSize() - kMarkerSize - 2 * sizeof (juce::uint64) - (size_t) juce::ByteOrder::swapIfBigEndian (oldSize);
+        juce::MemoryBlock own (state.getData(), ownSize);
+        own.setSize (ownSize + padding, true);
+
+        juce::MemoryBlock trailerState (own);
+        appendInt64 (trailerState, 0);
+        const auto privateData = privatePart (true, 0, [] (juce::MemoryOutputStream&) {});
+        trailerState.append (privateData.getData(), privateData.getSize());
+        appendInt64 (trailerState, privateData.getSize());
+        trailerState.append (kMarker, kMarkerSize);
+        return withComponentState (hostState, trailerState);
+    };
+
+    struct Case
+    {
+        size_t padding;
+        bool loads;
+    };
+
+    for (const auto& c : { Case { 0, true }, Case { 200 * 1024, true }, Case { 1024 * 1024, false } })
+    {
+        SCOPED_TRACE (juce::String (c.padding) + " bytes of padding");
+        auto fresh = host::load (host::Kind::vst3);
+        ASSERT_NE (fresh, nullptr);
+        const auto defaults = valuesOf (*fresh);
+        ASSERT_NE (defaults, wanted);
+
+        const auto blob = padded (c.padding);
+        fresh->setStateInformation (blob.getData(), (int) blob.getSize());
+        host::pump (20);
+
+        if (c.loads)
+        {
+            EXPECT_TRUE (host::pumpUntil ([&] { return valuesOf (*fresh) == wanted; }));
+            EXPECT_GT (fresh->getBypassParameter()->getValue(), 0.5f);
+        }
+        else
+        {
+            EXPECT_EQ (valuesOf (*fresh), defaults);
+            EXPECT_LT (fresh->getBypassParameter()->getValue(), 0.5f);
+        }
+    }
 }

@@ -2,10 +2,17 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 // The framework's XML and binary ValueTree readers, as the build compiles them: every state,
 // preset and settings file of the plug-in goes through them, so they must end on damaged or
 // hostile input without overflowing the stack, reading past the text or reserving memory the
 // input does not justify.
+
+namespace testing_support
+{
+    std::size_t countAllocatedBytes (const std::function<void()>& f);
+}
 
 namespace
 {
@@ -110,11 +117,60 @@ TEST (FrameworkXml, AProcessingInstructionBeforeTextInsideAnElementEnds)
     EXPECT_EQ (juce::parseXML ("<a><?p x</a>"), nullptr);
 }
 
+TEST (FrameworkXml, EntityReferencesInAnAttributeCostMemoryInProportionToTheirNumber)
+{
+    // An attribute value built by appending each expanded reference to a string reallocated to
+    // its exact size asks for memory (and copies it) with the square of the number of
+    // references: doubling them quadruples it. Counted in bytes asked of operator new (where
+    // strings take their storage), not in time; a stream that gathers text grows geometrically.
+    struct Reference
+    {
+        const char* text;
+        const char* expansion;
+    };
+
+    for (const auto& r : { Reference { "&a;", "a" }, Reference { "&amp;", "&" }, Reference { "&#65;", "A" },
+                           Reference { "&#x4E2D;", "\xe4\xb8\xad" }, Reference { "x&lt;", "x<" } })
+    {
+        SCOPED_TRACE (r.text);
+        const auto bytesToParse = [&r] (int references) {
+            const auto text = "<a v=\"" + repeated (r.text, references) + "\"/>";
+            std::unique_ptr<juce::XmlElement> element;
+            const auto bytes = testing_support::countAllocatedBytes ([&] { element = juce::parseXML (text); });
+
+            EXPECT_NE (element, nullptr);
+            if (element != nullptr)
+            {
+                EXPECT_EQ (element->getStringAttribute ("v"), repeated (r.expansion, references));
+            }
+            return bytes;
+        };
+
+        const auto once = bytesToParse (20000);
+        const auto twice = bytesToParse (40000);
+        EXPECT_LT (twice, once * 5 / 2) << once << " bytes for 20000 references, " << twice << " for 40000";
+    }
+}
+
+TEST (FrameworkXml, AttributeValuesKeepTheirText)
+{
+    const auto element = juce::parseXML (juce::String::fromUTF8 (
+        "<a x='it&apos;s &quot;q&quot; &lt;b&gt; &amp;&amp;' y=\"\xc3\xbcn&#x4E2D;&#20013;\xe4\xb8\xad\" z=\"\" w=\"&amp;\" v=\"&a;b\"/>"));
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("x"), "it's \"q\" <b> &&");
+    EXPECT_EQ (element->getStringAttribute ("y"), juce::String::fromUTF8 ("\xc3\xbcn\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"));
+    EXPECT_TRUE (element->hasAttribute ("z"));
+    EXPECT_EQ (element->getStringAttribute ("z"), "");
+    EXPECT_EQ (element->getStringAttribute ("w"), "&");
+    // An unknown entity gives its name.
+    EXPECT_EQ (element->getStringAttribute ("v"), "ab");
+}
+
 namespace
 {
-    void writeLevel (juce::MemoryOutputStream& out, int numProperties, int numChildren)
+    void writeLevel (juce::MemoryOutputStream& out, int numProperties, int numChildren, const juce::String& type = "a")
     {
-        out.writeString ("a");
+        out.writeString (type);
         out.writeCompressedInt (numProperties);
         out.writeCompressedInt (numChildren);
     }
@@ -134,15 +190,14 @@ TEST (FrameworkValueTree, DeepBinaryNestingEndsWithoutOverflowingTheStack)
     EXPECT_LT (levels, kDeep);
 }
 
-TEST (FrameworkValueTree, ClaimedCountsBeyondTheDataEndAtTheEndOfTheData)
+TEST (FrameworkValueTree, ClaimedCountsBeyondTheDataRefuseTheWholeTree)
 {
     {
         // Two thousand million children claimed, none there: nothing near that is reserved.
         juce::MemoryOutputStream out;
         writeLevel (out, 0, 0x7fffffff);
         const auto tree = juce::ValueTree::readFromData (out.getData(), out.getDataSize());
-        ASSERT_TRUE (tree.isValid());
-        EXPECT_EQ (tree.getNumChildren(), 0);
+        EXPECT_FALSE (tree.isValid());
     }
     {
         // Two thousand million properties claimed, none there.
@@ -150,15 +205,14 @@ TEST (FrameworkValueTree, ClaimedCountsBeyondTheDataEndAtTheEndOfTheData)
         out.writeString ("a");
         out.writeCompressedInt (0x7fffffff);
         const auto tree = juce::ValueTree::readFromData (out.getData(), out.getDataSize());
-        ASSERT_TRUE (tree.isValid());
-        EXPECT_EQ (tree.getNumProperties(), 0);
+        EXPECT_FALSE (tree.isValid());
     }
     {
         // A negative child count is damage, not a count.
         juce::MemoryOutputStream out;
         writeLevel (out, 0, -5);
         const auto tree = juce::ValueTree::readFromData (out.getData(), out.getDataSize());
-        EXPECT_EQ (tree.getNumChildren(), 0);
+        EXPECT_FALSE (tree.isValid());
     }
 
     // A tree the framework writes reads back whole.
@@ -169,4 +223,223 @@ TEST (FrameworkValueTree, ClaimedCountsBeyondTheDataEndAtTheEndOfTheData)
     original.writeToStream (out);
     const auto copy = juce::ValueTree::readFromData (out.getData(), out.getDataSize());
     EXPECT_TRUE (copy.isEquivalentTo (original));
+}
+
+namespace
+{
+    // The value markers of the framework's binary var format.
+    constexpr int kArrayMarker = 7;
+    constexpr int kBinaryMarker = 8;
+
+    void writeArrayLevels (juce::MemoryOutputStream& out, int levels)
+    {
+        for (int i = 0; i < levels; ++i)
+        {
+            out.writeCompressedInt (1); // the value's size, which nothing checks for arrays
+            out.writeByte (kArrayMarker);
+            out.writeCompressedInt (1);
+        }
+        juce::var (1).writeToStream (out);
+    }
+
+    using Writer = std::function<void (juce::MemoryOutputStream&)>;
+
+    // A private data block as the VST3 wrapper writes it (the bypass on), with further
+    // properties after that one, then children.
+    juce::MemoryBlock privateBlock (
+        int extraProperties, const Writer& writeProperties, int children = 0,
+        const Writer& writeChildren = [] (juce::MemoryOutputStream&) {})
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("JUCEPrivateData");
+        out.writeCompressedInt (1 + extraProperties);
+        out.writeString ("Bypass");
+        juce::var (true).writeToStream (out);
+        writeProperties (out);
+        out.writeCompressedInt (children);
+        writeChildren (out);
+        return out.getMemoryBlock();
+    }
+
+}
+
+// Named, as a test fixture's type and its parameter's must not be in an anonymous namespace.
+namespace framework_parsers_test
+{
+    struct DamagedBlock
+    {
+        const char* name;
+        std::function<juce::MemoryBlock()> make;
+    };
+
+    const DamagedBlock damagedBlocks[] = {
+        { "ArrayClaiming2To31Elements",
+          [] {
+              return privateBlock (1, [] (juce::MemoryOutputStream& out) {
+                  out.writeString ("x");
+                  out.writeCompressedInt (6);
+                  out.writeByte (kArrayMarker);
+                  out.writeCompressedInt (0x7fffffff);
+              });
+          } },
+        { "BinaryClaiming2To31Bytes",
+          [] {
+              return privateBlock (1, [] (juce::MemoryOutputStream& out) {
+                  out.writeString ("x");
+                  out.writeCompressedInt (0x7fffffff);
+                  out.writeByte (kBinaryMarker);
+              });
+          } },
+        { "ArraysNested100000Deep",
+          [] {
+              return privateBlock (1, [] (juce::MemoryOutputStream& out) {
+                  out.writeString ("x");
+                  writeArrayLevels (out, kDeep);
+              });
+          } },
+        { "Properties80000DistinctNames",
+          [] {
+              return privateBlock (80000, [] (juce::MemoryOutputStream& out) {
+                  for (int i = 0; i < 80000; ++i)
+                  {
+                      out.writeString ("p" + juce::String (i));
+                      juce::var (i).writeToStream (out);
+                  }
+              });
+          } },
+        { "Children80000DistinctTypes",
+          [] {
+              return privateBlock (
+                  0, [] (juce::MemoryOutputStream&) {}, 80000, [] (juce::MemoryOutputStream& out) {
+                  for (int i = 0; i < 80000; ++i)
+                      writeLevel (out, 0, 0, "c" + juce::String (i)); });
+          } },
+    };
+
+    class FrameworkValueTreeDamagedValues : public ::testing::TestWithParam<DamagedBlock>
+    {
+    };
+}
+
+using framework_parsers_test::DamagedBlock;
+using framework_parsers_test::FrameworkValueTreeDamagedValues;
+
+namespace
+{
+    // Runs f on a thread with a stack far smaller than a process's main thread has, as a host's
+    // worker thread may have.
+    void onSmallStack (const std::function<void()>& f)
+    {
+        struct Worker : juce::Thread
+        {
+            explicit Worker (const std::function<void()>& w) : juce::Thread ("small stack", 512 * 1024), work (w) {}
+            void run() override { work(); }
+            const std::function<void()>& work;
+        };
+
+        Worker worker (f);
+        ASSERT_TRUE (worker.startThread());
+        worker.waitForThreadToExit (-1);
+    }
+}
+
+TEST_P (FrameworkValueTreeDamagedValues, TheWholeBlockIsRefused)
+{
+    // Written after the bypass: a reader that kept what it read before the damage would load it.
+    const auto block = GetParam().make();
+    juce::ValueTree tree;
+    onSmallStack ([&] { tree = juce::ValueTree::readFromData (block.getData(), block.getSize()); });
+    EXPECT_FALSE (tree.isValid());
+    EXPECT_FALSE (tree.hasProperty ("Bypass"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, FrameworkValueTreeDamagedValues, ::testing::ValuesIn (framework_parsers_test::damagedBlocks),
+                          [] (const ::testing::TestParamInfo<DamagedBlock>& p) { return std::string (p.param.name); });
+
+TEST (FrameworkValueTree, DeepNestingOfTreesAndArraysTogetherStaysOnASmallStack)
+{
+    // Trees nested deeper than the wrapper ever writes, around arrays nested without bound.
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < 200; ++i)
+        writeLevel (out, 0, 1);
+    out.writeString ("a");
+    out.writeCompressedInt (1);
+    out.writeString ("x");
+    writeArrayLevels (out, kDeep);
+    out.writeCompressedInt (0);
+
+    juce::ValueTree tree;
+    onSmallStack ([&] { tree = juce::ValueTree::readFromData (out.getData(), out.getDataSize()); });
+    EXPECT_FALSE (tree.isValid());
+}
+
+TEST (FrameworkValueTree, DataEndingBeforeTheTreeIsRefusedAtEveryLength)
+{
+    juce::ValueTree original ("JUCEPrivateData");
+    original.setProperty ("Bypass", true, nullptr);
+    original.setProperty ("name", "text", nullptr);
+    juce::ValueTree child ("child");
+    child.setProperty ("values", juce::Array<juce::var> { 1, 2.5, "three", juce::Array<juce::var> { 4 } }, nullptr);
+    original.appendChild (child, nullptr);
+    juce::MemoryOutputStream out;
+    original.writeToStream (out);
+
+    for (size_t length = 0; length < out.getDataSize(); ++length)
+        EXPECT_FALSE (juce::ValueTree::readFromData (out.getData(), length).isValid()) << length << " bytes";
+    EXPECT_TRUE (juce::ValueTree::readFromData (out.getData(), out.getDataSize()).isEquivalentTo (original));
+}
+
+TEST (FrameworkValueTree, SoundTreesReadBackWhole)
+{
+    // Far more than the few properties the wrapper writes, every kind of value, arrays nested
+    // and children with properties of their own.
+    juce::ValueTree original ("JUCEPrivateData");
+    original.setProperty ("Bypass", true, nullptr);
+    for (int i = 0; i < 500; ++i)
+        original.setProperty ("property" + juce::String (i), i, nullptr);
+
+    juce::var nested (juce::Array<juce::var> { 1 });
+    for (int i = 0; i < 30; ++i)
+        nested = juce::Array<juce::var> { nested, i, "level" };
+
+    juce::MemoryBlock bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes.append (&i, 1);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::ValueTree child ("child" + juce::String (i % 3));
+        child.setProperty ("int64", (juce::int64) 1 << 40, nullptr);
+        child.setProperty ("double", 0.25 * i, nullptr);
+        child.setProperty ("text", juce::String::fromUTF8 ("t\xc3\xa9xt ") + juce::String (i), nullptr);
+        child.setProperty ("binary", bytes, nullptr);
+        child.setProperty ("nested", nested, nullptr);
+        child.setProperty ("empty", juce::Array<juce::var>(), nullptr);
+        child.appendChild (juce::ValueTree ("grandchild"), nullptr);
+        original.appendChild (child, nullptr);
+    }
+
+    juce::MemoryOutputStream out;
+    original.writeToStream (out);
+    const auto copy = juce::ValueTree::readFromData (out.getData(), out.getDataSize());
+    EXPECT_TRUE (copy.isEquivalentTo (original));
+
+    // A value read alone, as other readers of the format do.
+    juce::MemoryOutputStream value;
+    nested.writeToStream (value);
+    juce::MemoryInputStream in (value.getData(), value.getDataSize(), false);
+    EXPECT_EQ (juce::var::readFromStream (in), nested);
+}
+
+TEST (FrameworkVar, AValueOutOfBoundsReadsAsNothingAndEndsTheData)
+{
+    juce::MemoryOutputStream out;
+    out.writeCompressedInt (6);
+    out.writeByte (kArrayMarker);
+    out.writeCompressedInt (0x7fffffff);
+    juce::var (1).writeToStream (out);
+
+    juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
+    EXPECT_TRUE (juce::var::readFromStream (in).isVoid());
+    EXPECT_TRUE (in.isExhausted());
 }

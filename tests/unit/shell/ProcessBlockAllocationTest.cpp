@@ -1,4 +1,5 @@
-// Counts heap allocations made on the calling thread while a block is processed.
+// Counts heap allocations made on the calling thread while a block is processed (and the bytes
+// asked, which the parser tests in FrameworkParsersTest.cpp count).
 #include "ProcessorFixture.h"
 #include "core/ParameterIds.h"
 #include <new>
@@ -9,12 +10,16 @@ namespace
 {
     thread_local bool counting = false;
     thread_local long allocations = 0;
+    thread_local std::size_t allocatedBytes = 0;
 }
 
 void* operator new (std::size_t size)
 {
     if (counting)
+    {
         ++allocations;
+        allocatedBytes += size;
+    }
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -53,6 +58,16 @@ namespace testing_support
         f();
         counting = false;
         return allocations;
+    }
+
+    // The bytes asked of operator new on this thread while f runs.
+    std::size_t countAllocatedBytes (const std::function<void()>& f)
+    {
+        allocatedBytes = 0;
+        counting = true;
+        f();
+        counting = false;
+        return allocatedBytes;
     }
 }
 
