@@ -53,6 +53,11 @@
 #   call copied each input bus's channel mapping (with its vector of channel indices) to read
 #   it, an allocation and a free per active input bus in every block on the audio thread. It
 #   reads the mapping in place.
+# - patches/linux-message-queue-room.patch (juce_linux_Messaging.cpp): the message queue's
+#   array gave its storage back whenever it drained, so the next post allocated it again, on the
+#   posting thread. Parameter changes a host delivers on the audio thread reach the editor's
+#   attachments through AsyncUpdater posts: with the editor open, the audio thread allocated
+#   several times a block. The queue keeps room for 1024 waiting messages.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -91,7 +96,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/xml-parser-bounds.patch"
     "${here}/patches/valuetree-stream-bounds.patch"
     "${here}/patches/x11-atoms-created.patch"
-    "${here}/patches/vst3-input-mapping-reference.patch")
+    "${here}/patches/vst3-input-mapping-reference.patch"
+    "${here}/patches/linux-message-queue-room.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"
