@@ -62,6 +62,7 @@ namespace audio_thread_allocations
     public:
         virtual ~Host() = default;
         virtual bool start (int blockSize, bool sideChainActive) = 0;
+        virtual void stop() = 0;
         virtual bool openEditor() = 0;
         virtual void serveEditor() = 0;
         virtual void closeEditor() = 0;
@@ -322,11 +323,7 @@ namespace audio_thread_allocations
         ~Vst3Host() override
         {
             closeEditor();
-            if (processing)
-            {
-                processor->setProcessing (false);
-                component->setActive (false);
-            }
+            stop();
             if (componentPoint != nullptr && controllerPoint != nullptr)
             {
                 componentPoint->disconnect (controllerPoint);
@@ -347,9 +344,18 @@ namespace audio_thread_allocations
             }
         }
 
+        void stop() override
+        {
+            if (! processing)
+                return;
+            processor->setProcessing (false);
+            component->setActive (false);
+            processing = false;
+        }
+
         bool start (int blockSize, bool sideChainActive) override
         {
-            if (processor == nullptr || controller == nullptr || paramIds.size() != expected::allRows().size())
+            if (processing || processor == nullptr || controller == nullptr || paramIds.size() != expected::allRows().size())
                 return false;
 
             Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, kSampleRate };
@@ -515,20 +521,25 @@ namespace audio_thread_allocations
             closeEditor();
             if (effect != nullptr)
             {
-                if (processing)
-                {
-                    dispatch (effStopProcess);
-                    dispatch (effMainsChanged, 0, 0);
-                }
+                stop();
                 dispatch (effClose);
             }
             if (library != nullptr)
                 dlclose (library);
         }
 
+        void stop() override
+        {
+            if (! processing)
+                return;
+            dispatch (effStopProcess);
+            dispatch (effMainsChanged, 0, 0);
+            processing = false;
+        }
+
         bool start (int blockSize, bool) override
         {
-            if (effect == nullptr || effect->numInputs != 3 || effect->numOutputs != 2
+            if (processing || effect == nullptr || effect->numInputs != 3 || effect->numOutputs != 2
                 || effect->numParams < (int) expected::allRows().size())
                 return false;
             makeBuffers (3, 2, blockSize);
@@ -648,11 +659,16 @@ namespace audio_thread_allocations
         { "editor open", Scene::automation, Play::playing, true, true },
     };
 
-    int row (const char* id)
+    // A parameter's row in the published list (asked for a few times a block: the list is made
+    // once).
+    int row (const juce::String& id)
     {
-        const int r = expected::rowOf (id);
-        jassert (r >= 0);
-        return r;
+        static const auto rows = expected::allRows();
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].id == id)
+                return (int) r;
+        jassert (false);
+        return 0;
     }
 
     juce::String unitId (int band, const char* control)
@@ -663,21 +679,21 @@ namespace audio_thread_allocations
 
     // The set-up every case starts from, delivered with the first warm-up block: on every unit
     // lane 1 follows LFO 1 (synced to the host's tempo) and lane 2 envelope follower 1, which
-    // listens to the side-chain.
+    // listens to the side-chain; the master bypass off and the limiter as the case has it.
     std::vector<Change> setUp (const Case& c)
     {
         std::vector<Change> changes;
         for (int band = 0; band < 3; ++band)
         {
-            changes.push_back ({ row (unitId (band, "modsrc11").toRawUTF8()), 0, 1.0 / 10.0 });
-            changes.push_back ({ row (unitId (band, "moddep11").toRawUTF8()), 0, 0.9 });
-            changes.push_back ({ row (unitId (band, "modsrc21").toRawUTF8()), 0, 5.0 / 10.0 });
-            changes.push_back ({ row (unitId (band, "moddep21").toRawUTF8()), 0, 0.1 });
+            changes.push_back ({ row (unitId (band, "modsrc11")), 0, 1.0 / 10.0 });
+            changes.push_back ({ row (unitId (band, "moddep11")), 0, 0.9 });
+            changes.push_back ({ row (unitId (band, "modsrc21")), 0, 5.0 / 10.0 });
+            changes.push_back ({ row (unitId (band, "moddep21")), 0, 0.1 });
         }
         changes.push_back ({ row ("lfo_unit1_sync"), 0, 1.0 });
         changes.push_back ({ row ("env_unit1_sc"), 0, 1.0 });
-        if (c.scene == Scene::limiterOn)
-            changes.push_back ({ row ("master_bandctrl_lim"), 0, 1.0 });
+        changes.push_back ({ row ("master_bandctrl_byp"), 0, 0.0 });
+        changes.push_back ({ row ("master_bandctrl_lim"), 0, c.scene == Scene::limiterOn ? 1.0 : 0.0 });
         return changes;
     }
 
@@ -736,7 +752,15 @@ namespace audio_thread_allocations
             const auto initial = setUp (c);
             changes.assign (initial.begin(), initial.end());
             for (int b = 0; b < kWarmUpBlocks; ++b)
+            {
+                // A thread's first parameter change that moves a value makes the C library set
+                // up the plug-in's thread-local storage for that thread (the framework marks its
+                // parameter callbacks there): once in a host's long-lived audio thread, so here
+                // in the warm-up of each case's new one.
+                if (b == 1 || b == 2)
+                    changes.push_back ({ row ("master_bandctrl_out"), 0, b == 1 ? 0.45 : 0.5 });
                 block (false);
+            }
 
             switch (c.scene)
             {
@@ -807,7 +831,7 @@ namespace audio_thread_allocations
         {
             changes.clear();
             for (int band = 0; band < 3; ++band)
-                changes.push_back ({ row (unitId (band, "fxtype").toRawUTF8()), 0, type / 22.0 });
+                changes.push_back ({ row (unitId (band, "fxtype")), 0, type / 22.0 });
 
             bool wasSilent = false;
             const bool back = testing_support::waitUntil (
@@ -902,16 +926,18 @@ namespace audio_thread_allocations
         if (! host::allocations::canCount())
             GTEST_SKIP() << "a sanitizer build: its runtime owns the allocation functions";
 
+        // One instance through every case, as a host stops and starts processing between them.
+        auto h = makeHost (kind);
         for (const auto& c : cases)
         {
             SCOPED_TRACE (std::string (c.name) + ", blocks of " + std::to_string (blockSize));
             if (c.editor && std::getenv ("DISPLAY") == nullptr)
                 continue; // the editor needs an X display
 
-            auto h = makeHost (kind);
             ASSERT_TRUE (h->start (blockSize, c.sideChainActive)) << "the plug-in did not start processing";
             Run run (*h, c, blockSize);
             EXPECT_EQ (run.go(), "") << c.name;
+            h->stop();
         }
     }
 }
@@ -988,6 +1014,40 @@ TEST (AudioThreadAllocationCounter, SeesEveryFormOnTheCountingThreadOnly)
     dlclose (libc);
     EXPECT_EQ (c.allocations, 1);
     EXPECT_EQ (c.frees, 1);
+}
+
+// A plug-in's audio thread reaches its message thread through the framework's message queue:
+// parameter changes the host delivers there reach the editor's controls as AsyncUpdater posts.
+// A post allocates nothing, also into a queue that has just drained (this executable's copy of
+// the framework is the plug-ins' patched copy).
+TEST (AudioThreadMessages, APostFromAnotherThreadAllocatesNothing)
+{
+    using namespace host::allocations;
+    if (! canCount())
+        GTEST_SKIP() << "a sanitizer build: its runtime owns the allocation functions";
+
+    struct Updater final : juce::AsyncUpdater
+    {
+        ~Updater() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { ++calls; }
+        std::atomic<int> calls { 0 };
+    } updater;
+
+    for (int round = 1; round <= 3; ++round)
+    {
+        Counts counts;
+        std::thread audio ([&] {
+            begin();
+            updater.triggerAsyncUpdate();
+            counts = end();
+        });
+        audio.join();
+        EXPECT_EQ (counts.allocations, 0) << "round " << round;
+        EXPECT_EQ (counts.frees, 0) << "round " << round;
+
+        // Delivered, and the queue drained again.
+        ASSERT_TRUE (testing_support::pumpUntil ([&] { return updater.calls == round; })) << "round " << round;
+    }
 }
 
 class AudioThreadAllocationHost : public host::BothFormats
