@@ -13,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <dlfcn.h>
 #include <memory>
 #include <string>
