@@ -67,6 +67,15 @@
 #   error whose default handler ends the host. They are created, as a window manager would; on a
 #   display that has one nothing changes. (Fixed here rather than in the editor so that the
 #   table is whole before any window of the framework, in either plug-in format, is created.)
+# - patches/vst3-input-mapping-reference.patch (juce_VST3Common.h): the VST3 wrapper's process
+#   call copied each input bus's channel mapping (with its vector of channel indices) to read
+#   it, an allocation and a free per active input bus in every block on the audio thread. It
+#   reads the mapping in place.
+# - patches/linux-message-queue-room.patch (juce_linux_Messaging.cpp): the message queue's
+#   array gave its storage back whenever it drained, so the next post allocated it again, on the
+#   posting thread. Parameter changes a host delivers on the audio thread reach the editor's
+#   attachments through AsyncUpdater posts: with the editor open, the audio thread allocated
+#   several times a block. The queue keeps room for 1024 waiting messages.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -106,7 +115,9 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/xml-parser-bounds.patch"
     "${here}/patches/valuetree-stream-bounds.patch"
     "${here}/patches/var-stream-bounds.patch"
-    "${here}/patches/x11-atoms-created.patch")
+    "${here}/patches/x11-atoms-created.patch"
+    "${here}/patches/vst3-input-mapping-reference.patch"
+    "${here}/patches/linux-message-queue-room.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"
