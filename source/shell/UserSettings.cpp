@@ -381,6 +381,8 @@ void SharedSettingsFile::closeFiles()
 {
     if (pending)
         writePending (closeLockPatienceMs);
+    pendingChanges.clear();
+    pending = false;
 }
 
 juce::StringPairArray SharedSettingsFile::withPending (const juce::StringPairArray& fileValues) const

@@ -93,8 +93,9 @@ public:
     // the result afterwards.
     bool write (const juce::StringPairArray& changes, const juce::StringPairArray& missing);
 
-    // Tries once more to write changes whose write failed (waiting for the lock a little
-    // longer than a write does, as this is the last chance).
+    // The last try to write changes whose write failed, when the instance ends: it waits for
+    // the lock a little longer than a write does, and what it cannot write is given up, so a
+    // second call does not wait again.
     void closeFiles();
 
     // True while a write has not reached the file.

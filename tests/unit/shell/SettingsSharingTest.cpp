@@ -346,6 +346,17 @@ TEST_F (SettingsSharing, ALockHeldByAnotherProcessNeitherStallsAChangeNorLosesIt
         EXPECT_EQ (stored["resize_rightcorner"], "0");
         EXPECT_EQ (stored["presetLocation"], byNextWrite ? "/chosen" : "/p");
     }
+
+    // An instance that ends while the lock is still held ends all the same.
+    auto s = std::make_unique<UserSettings>();
+    s->loadSettings();
+    settings_tests::LockHolder holder (SharedSettingsFile::lockFile (settingsFile()));
+    ASSERT_TRUE (holder.isHolding());
+    settings_tests::runWithinDeadline ("an instance ending while the lock is held", [&s] {
+        s->setScaleFactor (3.0f);
+        s.reset();
+    });
+    EXPECT_TRUE (holder.isHolding());
 }
 
 // The body of each writer process of the four-process tests; does nothing in a test run of its own.
