@@ -3,9 +3,21 @@
 #include "core/GuardedXml.h"
 #include "core/NumberText.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
+
+#if ! JUCE_WINDOWS
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace mbfx::shell
 {
@@ -31,8 +43,11 @@ namespace
     // Elements in the whole text: a settings file has a dozen; the count also bounds the depth.
     constexpr int maxElements = 128;
 
-    // How long a write waits for another instance's write to end (a write takes milliseconds).
-    constexpr int lockTimeoutMs = 2000;
+    // How long a write waits for another instance's write to end: a write takes milliseconds, and
+    // a lock held for longer (a hung instance) must not stall the editor. The last try, when the
+    // instance ends, waits a little longer.
+    constexpr int writeLockPatienceMs = 20;
+    constexpr int closeLockPatienceMs = 200;
 
     core::XmlTextLimits textLimits()
     {
@@ -59,21 +74,205 @@ namespace
         return parseChecked (utf8.data(), utf8.size());
     }
 
-    // Serialises every instance's writes in this process: the inter-process lock excludes other
-    // processes only.
+    // Serialises every instance's writes in this process, so that they never wait for each
+    // other's lock.
     std::mutex& processWriteMutex()
     {
         static std::mutex m;
         return m;
     }
 
-    // One lock per user: settings files of one user (even under another home folder, as in
-    // tests) share it, other users' never do.
+#if JUCE_WINDOWS
+    // One lock per user: settings files of one user share it, other users' never do.
     juce::String lockName()
     {
         return "VI-Razarov.VU-ZODOVA2 deza.settings."
                + juce::String::toHexString (juce::SystemStats::getLogonName().hashCode64());
     }
+
+    class WriteLock
+    {
+    public:
+        WriteLock (const juce::File&, int patienceMs) : held (lock.enter (patienceMs)) {}
+        ~WriteLock()
+        {
+            if (held)
+                lock.exit();
+        }
+        bool isHeld() const { return held; }
+
+    private:
+        juce::InterProcessLock lock { lockName() };
+        bool held;
+    };
+#else
+    // The lock of the writes to one settings file, held while this object lives. The lock file
+    // is opened without following a link and used only when it is a regular file of this user:
+    // anything else in its place (a folder, a link, another user's file) means no lock, never a
+    // lock taken. An flock belongs to the open file, so it also excludes other instances of this
+    // process and ends with the process, however that ends.
+    class WriteLock
+    {
+    public:
+        WriteLock (const juce::File& lockPath, int patienceMs)
+        {
+            fd = ::open (lockPath.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                         S_IRUSR | S_IWUSR);
+            if (fd < 0)
+                return;
+
+            struct stat info = {};
+            if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid())
+                return;
+
+            // Tried at once, then after pauses that double, until the patience is spent.
+            for (int waitedMs = 0, pauseMs = 1;;)
+            {
+                if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+                {
+                    held = true;
+                    return;
+                }
+                if (errno == EINTR)
+                    continue;
+                if (errno != EWOULDBLOCK || waitedMs >= patienceMs)
+                    return;
+                const int pause = juce::jmin (pauseMs, patienceMs - waitedMs);
+                juce::Thread::sleep (pause);
+                waitedMs += pause;
+                pauseMs *= 2;
+            }
+        }
+
+        // Closing the file releases the lock.
+        ~WriteLock()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        WriteLock (const WriteLock&) = delete;
+        WriteLock& operator= (const WriteLock&) = delete;
+
+        bool isHeld() const { return held; }
+
+    private:
+        int fd = -1;
+        bool held = false;
+    };
+
+    // The system's path rules apply to raw paths; a juce::File would fold "a/link/../b" by its
+    // text.
+    std::string folderOf (const std::string& path)
+    {
+        const auto slash = path.rfind ('/');
+        return slash == std::string::npos ? std::string (".") : slash == 0 ? std::string ("/")
+                                                                           : path.substr (0, slash);
+    }
+
+    // The file that a write replaces: the settings file itself, or the file its symbolic links
+    // lead to (which need not exist yet). None when the links loop or cannot be read.
+    std::optional<juce::File> writeTarget (const juce::File& settingsFile)
+    {
+        constexpr int maxLinks = 40; // as the system allows in one path
+        const auto original = settingsFile.getFullPathName().toStdString();
+        auto path = original;
+        for (int link = 0;; ++link)
+        {
+            struct stat info = {};
+            if (::lstat (path.c_str(), &info) != 0)
+            {
+                if (errno != ENOENT)
+                    return std::nullopt;
+                break;
+            }
+            if (! S_ISLNK (info.st_mode))
+                break;
+            if (link == maxLinks)
+                return std::nullopt;
+
+            char target[PATH_MAX];
+            const auto length = ::readlink (path.c_str(), target, sizeof (target));
+            if (length <= 0 || (size_t) length >= sizeof (target))
+                return std::nullopt;
+            const std::string next (target, (size_t) length);
+            path = next.front() == '/' ? next : folderOf (path) + "/" + next;
+        }
+
+        if (path == original)
+            return settingsFile;
+
+        // The folder as the system resolves it; the name as the last link gives it.
+        const auto name = path.substr (path.rfind ('/') + 1);
+        if (name.empty() || name == "." || name == "..")
+            return std::nullopt;
+        char* folder = ::realpath (folderOf (path).c_str(), nullptr);
+        if (folder == nullptr)
+            return std::nullopt;
+        std::string resolved (folder);
+        std::free (folder);
+        if (resolved.back() != '/')
+            resolved += '/';
+        return juce::File (juce::String::fromUTF8 ((resolved + name).c_str()));
+    }
+
+    // A file the user keeps from being written: no write permission at all (which the super-user
+    // would otherwise override), or none for this user.
+    bool isReadOnly (const juce::File& target)
+    {
+        const auto* path = target.getFullPathName().toRawUTF8();
+        struct stat info = {};
+        if (::stat (path, &info) != 0)
+            return false;
+        return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::faccessat (AT_FDCWD, path, W_OK, AT_EACCESS) != 0;
+    }
+
+    bool writeAll (int fd, const char* data, size_t size)
+    {
+        while (size > 0)
+        {
+            const auto n = ::write (fd, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= (size_t) n;
+        }
+        return true;
+    }
+
+    // Writes the bytes beside the target (created anew, never through a link or onto a file
+    // already there) and renames them over it, so no reader ever sees half a file. The new file
+    // keeps the permissions of the one it replaces.
+    bool replaceFile (const juce::File& target, const void* data, size_t size)
+    {
+        const auto targetPath = target.getFullPathName().toStdString();
+        struct stat old = {};
+        const bool keepMode = ::stat (targetPath.c_str(), &old) == 0 && S_ISREG (old.st_mode);
+
+        std::string temporary;
+        int fd = -1;
+        for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
+        {
+            temporary = targetPath + "." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString() + ".tmp";
+            fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                         S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+            if (fd < 0 && errno != EEXIST)
+                return false;
+        }
+        if (fd < 0)
+            return false;
+
+        bool ok = (! keepMode || ::fchmod (fd, old.st_mode & 0777) == 0) && writeAll (fd, static_cast<const char*> (data), size)
+                  && ::fsync (fd) == 0;
+        ok = ::close (fd) == 0 && ok;
+        if (ok && std::rename (temporary.c_str(), targetPath.c_str()) == 0)
+            return true;
+        ::unlink (temporary.c_str());
+        return false;
+    }
+#endif
 
     bool renameFile (const juce::File& from, const juce::File& to)
     {
@@ -165,57 +364,84 @@ juce::File SharedSettingsFile::unreadableCopyName (const juce::File& settingsFil
     return copy.exists() ? copy.getNonexistentSibling (false) : copy;
 }
 
+juce::File SharedSettingsFile::lockFile (const juce::File& settingsFile)
+{
+    return settingsFile.getSiblingFile (settingsFile.getFileName() + ".lock");
+}
+
 bool SharedSettingsFile::write (const juce::StringPairArray& changes, const juce::StringPairArray& missing)
 {
     pendingChanges.addArray (changes);
     pendingMissing = missing;
-    return writeLocked();
+    pending = true;
+    return writePending (writeLockPatienceMs);
 }
 
 void SharedSettingsFile::closeFiles()
 {
-    if (pendingChanges.size() > 0)
-        writeLocked();
+    if (pending)
+        writePending (closeLockPatienceMs);
+    pendingChanges.clear();
+    pending = false;
 }
 
-bool SharedSettingsFile::writeLocked()
+juce::StringPairArray SharedSettingsFile::withPending (const juce::StringPairArray& fileValues) const
 {
-    if (! isOpen())
-        return false;
-
-    const std::lock_guard<std::mutex> inProcess (processWriteMutex());
-    juce::InterProcessLock lock (lockName());
-    if (! lock.enter (lockTimeoutMs))
-        return false;
-    struct Exit
-    {
-        juce::InterProcessLock& l;
-        ~Exit() { l.exit(); }
-    } exitLock { lock };
-
-    auto now = read();
-    if (now.status == Status::unreadable)
-    {
-        // Kept beside under another name rather than replaced: it may hold the user's folders.
-        if (file.isDirectory() || ! renameFile (file, unreadableCopyName (file)))
-            return false;
-        now = {};
-    }
-
-    auto values = now.values;
+    auto values = fileValues;
     const auto& missingKeys = pendingMissing.getAllKeys();
     for (int i = 0; i < missingKeys.size(); ++i)
         if (! values.containsKey (missingKeys[i]))
             values.set (missingKeys[i], pendingMissing.getAllValues()[i]);
     values.addArray (pendingChanges);
+    return values;
+}
 
-    if (now.status == Status::readable && values == now.values)
-    {
+bool SharedSettingsFile::writePending (int lockPatienceMs)
+{
+    if (! isOpen())
+        return false;
+
+    const std::lock_guard<std::mutex> inProcess (processWriteMutex());
+
+    auto done = [this] {
         pendingChanges.clear();
+        pending = false;
         return true;
-    }
+    };
+
+    // A file that already holds every change needs no lock: it is only ever replaced whole, so
+    // it reads whole.
+    if (const auto now = read(); now.status == Status::readable && withPending (now.values) == now.values)
+        return done();
 
     if (! file.getParentDirectory().createDirectory())
+        return false;
+    const WriteLock lock (lockFile (file), lockPatienceMs);
+    if (! lock.isHeld())
+        return false;
+
+#if JUCE_WINDOWS
+    const std::optional<juce::File> target = file;
+#else
+    const auto target = writeTarget (file);
+    if (! target.has_value() || isReadOnly (*target))
+        return false;
+#endif
+
+    auto now = read (*target);
+    if (now.status == Status::unreadable)
+    {
+        // Kept beside under another name rather than replaced: it may hold the user's folders.
+        if (target->isDirectory() || ! renameFile (*target, unreadableCopyName (*target)))
+            return false;
+        now = {};
+    }
+
+    const auto values = withPending (now.values);
+    if (now.status == Status::readable && values == now.values)
+        return done();
+
+    if (! target->getParentDirectory().createDirectory())
         return false;
 
     juce::XmlElement doc (fileTag);
@@ -229,12 +455,17 @@ bool SharedSettingsFile::writeLocked()
             e->setAttribute (valueAttribute, values.getAllValues()[i]);
     }
 
-    // Written beside and renamed over the file, so no reader ever sees half a file.
-    if (! doc.writeTo (file, {}))
+#if JUCE_WINDOWS
+    if (! doc.writeTo (*target, {}))
         return false;
+#else
+    juce::MemoryOutputStream text;
+    doc.writeTo (text, {});
+    if (! replaceFile (*target, text.getData(), text.getDataSize()))
+        return false;
+#endif
 
-    pendingChanges.clear();
-    return true;
+    return done();
 }
 
 //==============================================================================

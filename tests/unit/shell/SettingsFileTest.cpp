@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include "SettingsTestSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace mbfx::shell;
 
 struct SettingsFile : settings_tests::SettingsHome
@@ -275,6 +278,148 @@ TEST_F (SettingsFile, FolderChooserStartsAboveTheCurrentFolderAndSavesTheChoice)
     EXPECT_EQ (s.presetLocation.toString(), "/tmp/chosen");
     juce::PropertiesFile file (UserSettings::settingsOptions());
     EXPECT_EQ (file.getValue ("presetLocation"), "/tmp/chosen");
+}
+
+namespace settings_tests
+{
+    struct stat statusOf (const juce::File& f, bool followLink)
+    {
+        struct stat info = {};
+        const auto* path = f.getFullPathName().toRawUTF8();
+        if ((followLink ? ::stat (path, &info) : ::lstat (path, &info)) != 0)
+            info.st_mode = 0;
+        return info;
+    }
+
+    juce::String linkText (const juce::File& link)
+    {
+        char buffer[4096];
+        const auto n = ::readlink (link.getFullPathName().toRawUTF8(), buffer, sizeof (buffer));
+        return n > 0 ? juce::String::fromUTF8 (buffer, (int) n) : juce::String();
+    }
+}
+
+TEST_F (SettingsFile, ASymbolicLinkStaysALinkAndTheFileItLeadsToGetsTheValues)
+{
+    // As dotfile managers make them: the settings file is a link into a folder of their own.
+    const auto dotfiles = home.getChildFile ("dotfiles");
+    const auto target = dotfiles.getChildFile ("zodova.ini");
+    const auto nextLink = dotfiles.getChildFile ("current.ini");
+    struct Case
+    {
+        const char* name;
+        juce::String linkText;   // what the settings file's link holds
+        bool chain;              // linkText names nextLink, which leads to target
+        std::string targetBytes; // empty: the target does not exist yet
+    };
+    const std::string sound = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"presetLocation\" val=\"/from-target\"/>\n</PROPERTIES>\n";
+    const Case cases[] = {
+        { "absolute link", target.getFullPathName(), false, sound },
+        { "relative link", "../dotfiles/zodova.ini", false, sound },
+        { "link through a folder and back", "../dotfiles/../dotfiles/zodova.ini", false, sound },
+        { "chain of two links", "../dotfiles/current.ini", true, sound },
+        { "link to a file not made yet", target.getFullPathName(), false, {} },
+        { "link to a damaged file", target.getFullPathName(), false, "<PROPERTIES><VALUE" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().getParentDirectory().deleteRecursively();
+        dotfiles.deleteRecursively();
+        ASSERT_TRUE (dotfiles.createDirectory());
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        if (! c.targetBytes.empty())
+        {
+            writeBytes (target, c.targetBytes);
+            ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
+        }
+        if (c.chain)
+        {
+            ASSERT_EQ (::symlink ("zodova.ini", nextLink.getFullPathName().toRawUTF8()), 0);
+        }
+        ASSERT_EQ (::symlink (c.linkText.toRawUTF8(), settingsFile().getFullPathName().toRawUTF8()), 0);
+
+        {
+            UserSettings s;
+            s.loadSettings();
+            EXPECT_EQ (s.presetLocation.toString(), c.targetBytes == sound ? "/from-target" : UserSettings::defaultPresetFolder());
+            s.setScaleFactor (1.5f);
+            EXPECT_FALSE (s.settings.hasPendingChanges());
+        }
+
+        EXPECT_TRUE (S_ISLNK (settings_tests::statusOf (settingsFile(), false).st_mode)) << "the settings file is still a link";
+        EXPECT_EQ (settings_tests::linkText (settingsFile()), c.linkText);
+        if (c.chain)
+        {
+            EXPECT_EQ (settings_tests::linkText (nextLink), "zodova.ini");
+        }
+        const auto written = SharedSettingsFile::read (target);
+        ASSERT_EQ (written.status, SharedSettingsFile::Status::readable);
+        EXPECT_EQ (written.values["window_scalefactor"], "1.5");
+        EXPECT_EQ (written.values["presetLocation"], c.targetBytes == sound ? "/from-target" : UserSettings::defaultPresetFolder());
+        EXPECT_EQ (written.values.size(), 8);
+        EXPECT_EQ (onDisk()["window_scalefactor"], "1.5") << "read through the link";
+        if (c.targetBytes == sound)
+        {
+            EXPECT_EQ (settings_tests::statusOf (target, true).st_mode & 0777, 0640u) << "the file keeps its permissions";
+        }
+
+        // Beside the target: the target, the next link, the damaged file's copy; nothing else.
+        auto expectedBeside = 1 + (c.chain ? 1 : 0);
+        if (c.targetBytes == "<PROPERTIES><VALUE")
+        {
+            EXPECT_EQ (bytesOf (target.getSiblingFile ("zodova.ini.unreadable")), c.targetBytes);
+            ++expectedBeside;
+        }
+        EXPECT_EQ (dotfiles.getNumberOfChildFiles (juce::File::findFilesAndDirectories), expectedBeside);
+    }
+}
+
+TEST_F (SettingsFile, AReadOnlyFileIsLeftAsItIsAndTheChangesHoldForTheSession)
+{
+    const auto dotfiles = home.getChildFile ("dotfiles");
+    struct Case
+    {
+        const char* name;
+        bool throughLink;
+        bool damaged;
+    };
+    const Case cases[] = { { "read-only file", false, false }, { "link to a read-only file", true, false }, { "damaged read-only file", false, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().getParentDirectory().deleteRecursively();
+        dotfiles.deleteRecursively();
+        writeSettings ({ { "presetLocation", "/p" }, { "window_scalefactor", 1.0 } });
+        auto file = settingsFile();
+        if (c.damaged)
+            writeBytes (file, "<PROPERTIES><VALUE");
+        if (c.throughLink)
+        {
+            file = dotfiles.getChildFile ("zodova.ini");
+            ASSERT_TRUE (dotfiles.createDirectory());
+            ASSERT_TRUE (settingsFile().moveFileTo (file));
+            ASSERT_EQ (::symlink (file.getFullPathName().toRawUTF8(), settingsFile().getFullPathName().toRawUTF8()), 0);
+        }
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+        const auto before = bytesOf (file);
+
+        {
+            UserSettings s;
+            s.loadSettings();
+            s.setScaleFactor (2.0f);
+            s.presetFolderChosen (juce::File ("/chosen"));
+            EXPECT_EQ (s.scaleFactor, 2.0f);
+            EXPECT_EQ (s.presetLocation.toString(), "/chosen");
+            EXPECT_TRUE (bytesOf (file) == before);
+        }
+
+        EXPECT_TRUE (bytesOf (file) == before) << "not even when the instance ends";
+        EXPECT_EQ (settings_tests::statusOf (file, false).st_mode & 0777, 0444u);
+        EXPECT_EQ (S_ISLNK (settings_tests::statusOf (settingsFile(), false).st_mode), c.throughLink);
+        EXPECT_FALSE (file.getSiblingFile (file.getFileName() + ".unreadable").exists());
+    }
 }
 
 TEST (PresetModifiedMark, AddsOneStarOnly)
