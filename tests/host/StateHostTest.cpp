@@ -299,7 +299,7 @@ TEST_P (StateHost, KeptTextsSaveAStateThatLoadsBackInAFreshInstance)
         if (c.kept.isEmpty())
             EXPECT_TRUE (isKeptName (kept, c.loaded));
         else
-            EXPECT_EQ (kept, c.kept);
+            EXPECT_TRUE (kept == c.kept) << kept.substring (0, 80);
         EXPECT_LT (saved.getSize(), 32u * 1024u) << "a few kilobytes";
 
         juce::MemoryBlock reopened;
@@ -311,7 +311,7 @@ TEST_P (StateHost, KeptTextsSaveAStateThatLoadsBackInAFreshInstance)
 
         const auto restored = host::pluginStateXml (*fresh);
         ASSERT_NE (restored, nullptr);
-        EXPECT_EQ (restored->getStringAttribute (c.attribute), kept);
+        EXPECT_TRUE (restored->getStringAttribute (c.attribute) == kept) << "the kept text loads back";
         for (auto [i, v] : spread())
             ASSERT_EQ (restored->getStringAttribute (rows[(size_t) i].id), spreadState->getStringAttribute (rows[(size_t) i].id))
                 << rows[(size_t) i].id;

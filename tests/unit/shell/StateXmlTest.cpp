@@ -490,7 +490,7 @@ TEST (StateXmlDamage, KeptTextsAreBoundedAndTheSavedStateLoadsBack)
             if (c.kept.isEmpty())
                 EXPECT_TRUE (isKeptName (kept, c.loaded));
             else
-                EXPECT_EQ (kept, c.kept);
+                EXPECT_TRUE (kept == c.kept) << kept.substring (0, 80);
 
             const auto chunk = chunkOf (loaded);
             EXPECT_LT (chunk.getSize(), 32u * 1024u) << "a few kilobytes";
@@ -504,11 +504,11 @@ TEST (StateXmlDamage, KeptTextsAreBoundedAndTheSavedStateLoadsBack)
             PluginProcessor pasted;
             pasted.loadStateFromXmlText (text);
             pasted.getStateAsXmlText (textAgain);
-            EXPECT_EQ (textAgain, text);
+            EXPECT_TRUE (textAgain == text) << "the pasted form saved again";
 
             // Not a refused load's defaults: the name, the GUI state and every value.
             const auto restored = fresh.createStateXml();
-            EXPECT_EQ (restored->getStringAttribute (c.attribute), kept);
+            EXPECT_TRUE (restored->getStringAttribute (c.attribute) == kept) << "the kept text loads back";
             for (int i = 0; i < 155; ++i)
                 ASSERT_EQ (restored->getStringAttribute (source.parameterTable.ids[i]),
                            expectedValues->getStringAttribute (source.parameterTable.ids[i]))

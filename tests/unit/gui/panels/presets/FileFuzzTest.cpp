@@ -62,7 +62,7 @@ namespace
             ASSERT_NE (xml, nullptr) << what << ": the saved preset entry did not parse";
             fresh.firstStateLoad = true;
             fresh.loadStateFromXml (xml.get());
-            EXPECT_EQ (PresetFile::entryText (*fresh.createStateXml()), entry) << what << ": saved again, the entry is another";
+            EXPECT_TRUE (PresetFile::entryText (*fresh.createStateXml()) == entry) << what << ": saved again, the entry is another";
         }
 
         // The unit preset a unit saves now: its values and its preset name, as the save writes them.
@@ -205,6 +205,6 @@ TEST_F (FileFuzzTest, MutatedUnitPresetsLoadSafely)
             const auto again = presets.getChildFile ("again.votnd");
             ASSERT_TRUE (again.replaceWithText (saved, false, false));
             loadUnitPreset (unit (2), again);
-            EXPECT_EQ (unitPresetText (unit (2)), saved);
+            EXPECT_TRUE (unitPresetText (unit (2)) == saved) << "saved again, the unit preset is another";
         });
 }

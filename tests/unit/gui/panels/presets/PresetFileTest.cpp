@@ -270,7 +270,7 @@ TEST_F (PresetFileTest, KeptTextsSaveAStateThatLoadsBack)
         if (c.kept.isEmpty())
             EXPECT_TRUE (isKeptName (kept, c.loaded));
         else
-            EXPECT_EQ (kept, c.kept);
+            EXPECT_TRUE (kept == c.kept) << kept.substring (0, 80);
 
         // The path of the preset file loaded is saved but never read: an instance has it from
         // its own preset loads.
@@ -280,7 +280,7 @@ TEST_F (PresetFileTest, KeptTextsSaveAStateThatLoadsBack)
         fromChunk.setCurrentPresetPath (processor->lastPresetFolder);
         testing_support::loadChunk (fromChunk, chunk);
         EXPECT_TRUE (testing_support::chunkOf (fromChunk) == chunk) << "the chunk saved again";
-        EXPECT_EQ (fromChunk.createStateXml()->getStringAttribute (c.attribute), kept);
+        EXPECT_TRUE (fromChunk.createStateXml()->getStringAttribute (c.attribute) == kept) << "the kept text loads back";
 
         const auto saved = home.folder.getChildFile ("Saved.zip");
         ASSERT_TRUE (PresetFile::writeArchive (saved, "Saved.vopreset", *processor->createStateXml()));
@@ -289,6 +289,7 @@ TEST_F (PresetFileTest, KeptTextsSaveAStateThatLoadsBack)
         mbfx::shell::PluginProcessor fromFile;
         fromFile.setCurrentPresetPath (processor->lastPresetFolder);
         fromFile.loadStateFromXml (entry.get());
-        EXPECT_EQ (PresetFile::entryText (*fromFile.createStateXml()), PresetFile::entryText (*processor->createStateXml()));
+        EXPECT_TRUE (PresetFile::entryText (*fromFile.createStateXml()) == PresetFile::entryText (*processor->createStateXml()))
+            << "the preset entry saved again";
     }
 }

@@ -988,7 +988,7 @@ TEST_F (UnitPresetTest, LongNamesAreBoundedAndTheSavedPresetLoadsBack)
             choose (2, "Saved");
             finishLoad (2, 1, kOtherValues);
             save (2, folder.getChildFile ("Saved"));
-            EXPECT_EQ (folder.getChildFile ("Saved.votnd").loadFileAsString(), saved);
+            EXPECT_TRUE (folder.getChildFile ("Saved.votnd").loadFileAsString() == saved) << "saved again, the file is another";
         }
     }
 }
