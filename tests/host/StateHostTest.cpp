@@ -283,7 +283,7 @@ TEST_P (StateHost, KeptTextsSaveAStateThatLoadsBackInAFreshInstance)
     for (const auto& k : kinds)
         cases.push_back ({ juce::String ("name of ") + k.what, "presetName", textInDocumentBytes (k, largeBytes), {} });
     cases.push_back ({ "name one CJK character beyond the bound", "presetName", nameTexts (kinds[0], largeBytes)[1], {} });
-    for (const auto& c : guiStateTexts (largeBytes))
+    for (const auto& c : guiStateTexts (largeBytes, 3))
         cases.push_back (c);
 
     for (const auto& c : cases)

@@ -24,8 +24,8 @@ namespace testing_support::longtexts
     inline const Kind kinds[] = {
         { "CJK", "\xe4\xb8\xad" },
         { "newline", "\n" },
-        { "CR LF", "\r\n" },
         { "'>'", ">" },
+        { "CR LF", "\r\n" },
         { "'&'", "&" },
         { "'\"'", "\"" },
         { "control characters", "\x01\x1f" },
@@ -117,12 +117,13 @@ namespace testing_support::longtexts
     };
 
     // A band-view position keeps only the number at its start; a list of more numbers than the
-    // sixteen it may hold loads as the default. The long ones take `largeBytes` bytes.
-    inline std::vector<GuiStateText> guiStateTexts (int largeBytes)
+    // sixteen it may hold loads as the default. The long ones take `largeBytes` bytes; positions
+    // come with the first `kindCount` kinds of text after their number.
+    inline std::vector<GuiStateText> guiStateTexts (int largeBytes, size_t kindCount = std::size (kinds))
     {
         std::vector<GuiStateText> texts;
-        for (const auto& k : kinds)
-            texts.push_back ({ juce::String ("position 5 and ") + k.what, "bandViewPos2", "5" + textInDocumentBytes (k, largeBytes), "5" });
+        for (size_t i = 0; i < kindCount; ++i)
+            texts.push_back ({ juce::String ("position 5 and ") + kinds[i].what, "bandViewPos2", "5" + textInDocumentBytes (kinds[i], largeBytes), "5" });
 
         const auto list = [] (const char* token, int count) {
             return juce::String::repeatedString (juce::String (token) + "_", count - 1) + token;
