@@ -64,6 +64,24 @@ std::optional<double> leadingNumber (const juce::String& text)
     return value;
 }
 
+std::optional<juce::Range<int>> leadingNumberSpan (const juce::String& text)
+{
+    auto start = text.getCharPointer();
+    while (isSpace (*start))
+        ++start;
+
+    if (hasOverlongExponent (start))
+        return std::nullopt;
+
+    auto end = start;
+    juce::CharacterFunctions::readDoubleValue (end);
+    if (end == start)
+        return std::nullopt;
+
+    const auto first = (int) text.getCharPointer().lengthUpTo (start);
+    return juce::Range<int>::withStartAndLength (first, (int) start.lengthUpTo (end));
+}
+
 std::optional<double> finiteNumber (const juce::String& text)
 {
     const auto value = leadingNumber (text);

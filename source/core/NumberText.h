@@ -18,4 +18,9 @@ std::optional<double> leadingNumber (const juce::String& text);
 // not finite ("nan", "nan(1)", "inf", "1e400", "1e4294967296").
 std::optional<double> finiteNumber (const juce::String& text);
 
+// Where the number that leadingNumber reads is written in the text: the index of its first
+// character and its length, in characters. None when the text does not start with a number, or
+// its exponent is too long to read (a number that is never finite).
+std::optional<juce::Range<int>> leadingNumberSpan (const juce::String& text);
+
 } // namespace mbfx::core

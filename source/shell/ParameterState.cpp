@@ -12,12 +12,20 @@ namespace
     // Up to nine digits every int reader takes without overflow.
     constexpr int maxIntegerDigits = 9;
 
-    // The order, collapse and lock texts: integers joined by "_", each an optional minus sign
-    // and one to nine digits. Empty tokens, other characters and longer numbers fail.
+    // The lists hold four or five flags or unit numbers; the bound keeps a saved state small
+    // whatever a loaded one held.
+    constexpr int maxListTokens = 16;
+
+    // A band-view position is written with six significant digits (or as the default "0.f").
+    constexpr int maxBandViewPosChars = 32;
+
+    // The order, collapse and lock texts: up to maxListTokens integers joined by "_", each an
+    // optional minus sign and one to nine digits. Empty tokens, other characters, longer numbers
+    // and longer lists fail.
     bool isIntegerList (const juce::String& text)
     {
         auto p = text.getCharPointer();
-        for (;;)
+        for (int tokens = 1; tokens <= maxListTokens; ++tokens)
         {
             if (*p == '-')
                 ++p;
@@ -31,6 +39,22 @@ namespace
             if (p.getAndAdvance() != '_')
                 return false;
         }
+        return false;
+    }
+
+    // The number at the start of a position's text, as written there, with the float suffix
+    // of the default "0.f"; whatever follows it is not kept. A number written longer than any
+    // position is comes back in the form setBandViewPos writes.
+    juce::String bandViewPosText (const juce::String& text, double position)
+    {
+        const auto span = core::leadingNumberSpan (text);
+        if (! span.has_value())
+            return juce::String (position);
+
+        auto end = span->getEnd();
+        if (text[end] == 'f')
+            ++end;
+        return end - span->getStart() <= maxBandViewPosChars ? text.substring (span->getStart(), end) : juce::String (position);
     }
 }
 
@@ -177,7 +201,8 @@ juce::String ParameterState::uiStateTextOrDefault (int index, const juce::String
     if (index >= firstBandViewPosIndex && index <= lastBandViewPosIndex)
     {
         // Read as getBandViewPos reads it: the number at the start, so "0.f" is 0.
-        return core::finiteNumber (text).has_value() ? text : fallback;
+        const auto position = core::finiteNumber (text);
+        return position.has_value() ? bandViewPosText (text, *position) : fallback;
     }
     return isIntegerList (text) ? text : fallback;
 }

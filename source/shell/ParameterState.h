@@ -47,8 +47,9 @@ public:
     double getBandViewPos (int band) const;
     void setBandViewPos (int band, double position);
 
-    // What a loaded state leaves in GUI-state property `index`: `text` when it holds the numbers
-    // that property expects, otherwise the property's default.
+    // What a loaded state leaves in GUI-state property `index`: for a band-view position the
+    // number `text` starts with (nothing after it), for a list `text` when it holds the numbers
+    // the list expects, otherwise the property's default.
     juce::String uiStateTextOrDefault (int index, const juce::String& text) const;
 
     // GUI-state property `index` (0..9) by its place in uiStateDefaults; any thread.

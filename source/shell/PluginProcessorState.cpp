@@ -2,6 +2,7 @@
 
 #include "core/GuardedXml.h"
 #include "core/NumberText.h"
+#include "core/TextBounds.h"
 
 namespace mbfx::shell
 {
@@ -87,7 +88,8 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
     {
         isLoading = true;
 
-        presetName = xml->getStringAttribute ("presetName", "Preset");
+        // Bounded, so that the state saved next stays far below the load caps and loads back.
+        presetName = core::utf8Prefix (xml->getStringAttribute ("presetName", "Preset"), core::maxPresetNameBytes);
 
         const bool treeExists = valueTreeState != nullptr;
         if (treeExists)

@@ -2,6 +2,7 @@
 #include "ExpectedParameters.h"
 #include "StateAttributes.h"
 #include "HostileXml.h"
+#include "LongTexts.h"
 
 using host::Kind;
 using testing_support::sixDigits;
@@ -256,5 +257,63 @@ TEST_P (StateHost, NonFiniteNumbersInAChunkLoadAsMissing)
         ASSERT_NE (saved, nullptr);
         EXPECT_EQ (saved->getStringAttribute (rows[(size_t) row].id), "0");
         expectWorkingInstance (*p);
+    }
+}
+
+// A project's chunk with a long text the plug-in keeps (a preset name of 240 KB in the
+// characters that grow most when written, a band-view position with text after its number, a
+// long list) loads; the instance then saves a state far below the chunk cap, which a fresh
+// instance loads, with every value, and saves as the same bytes: reopening the project keeps it.
+TEST_P (StateHost, KeptTextsSaveAStateThatLoadsBackInAFreshInstance)
+{
+    using namespace testing_support::longtexts;
+    auto p = host::load (GetParam());
+    ASSERT_NE (p, nullptr);
+    const auto rows = expected::allRows();
+    for (auto [i, v] : spread())
+        host::setPlain (*p, i, v, rows[(size_t) i].end);
+    juce::MemoryBlock project;
+    p->getStateInformation (project);
+    const auto spreadState = host::pluginStateXml (*p);
+    ASSERT_NE (spreadState, nullptr);
+    const auto valid = oneLine (*spreadState);
+
+    constexpr int largeBytes = 240 * 1000;
+    std::vector<GuiStateText> cases;
+    for (const auto& k : kinds)
+        cases.push_back ({ juce::String ("name of ") + k.what, "presetName", textInDocumentBytes (k, largeBytes), {} });
+    cases.push_back ({ "name one CJK character beyond the bound", "presetName", nameTexts (kinds[0], largeBytes)[1], {} });
+    for (const auto& c : guiStateTexts (largeBytes, 3))
+        cases.push_back (c);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto blob = host::withPluginChunk (project, chunkAround (withRawAttribute (valid, c.attribute, c.loaded)));
+        p->setStateInformation (blob.getData(), (int) blob.getSize());
+
+        const auto saved = host::pluginChunk (*p);
+        const auto savedState = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (savedState, nullptr);
+        const auto kept = savedState->getStringAttribute (c.attribute);
+        if (c.kept.isEmpty())
+            EXPECT_TRUE (isKeptName (kept, c.loaded));
+        else
+            EXPECT_TRUE (kept == c.kept) << kept.substring (0, 80);
+        EXPECT_LT (saved.getSize(), 32u * 1024u) << "a few kilobytes";
+
+        juce::MemoryBlock reopened;
+        p->getStateInformation (reopened);
+        auto fresh = host::load (GetParam());
+        ASSERT_NE (fresh, nullptr);
+        fresh->setStateInformation (reopened.getData(), (int) reopened.getSize());
+        EXPECT_TRUE (host::pluginChunk (*fresh) == saved) << "the fresh instance saves the same chunk";
+
+        const auto restored = host::pluginStateXml (*fresh);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_TRUE (restored->getStringAttribute (c.attribute) == kept) << "the kept text loads back";
+        for (auto [i, v] : spread())
+            ASSERT_EQ (restored->getStringAttribute (rows[(size_t) i].id), spreadState->getStringAttribute (rows[(size_t) i].id))
+                << rows[(size_t) i].id;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostileXml.h"
+#include "LongTexts.h"
 
 #include <cstdlib>
 #include <string>
@@ -69,8 +70,10 @@ namespace testing_support::xmlfuzz
                     cut (s);
                 else if (op < 26)
                     splice (s);
-                else if (op < 56)
+                else if (op < 51)
                     junkValue (s);
+                else if (op < 56)
+                    longValue (s);
                 else if (op < 62)
                     duplicateAttribute (s);
                 else if (op < 66)
@@ -135,6 +138,25 @@ namespace testing_support::xmlfuzz
                 if (start != std::string::npos)
                     s.replace (start, length, junkAttribute (name));
             }
+        }
+
+        // An attribute's value replaced by a long text, written raw, of characters that grow
+        // when saved: around the bound of a kept name, now and then far beyond it.
+        void longValue (std::string& s)
+        {
+            using namespace testing_support::longtexts;
+            const auto& kind = kinds[(size_t) rng.nextInt ((int) std::size (kinds))];
+            auto value = rng.nextInt (8) == 0 ? textInDocumentBytes (kind, 300 * 1000)
+                                              : textOf (kind, rng.nextInt (4), keptNameBytes - 4 + rng.nextInt (8));
+            if (rng.nextBool())
+                value = "5" + value;
+
+            // The preset name (of either spelling) half of the time, as the text most often kept.
+            const int nameIndex = names.indexOf ("presetName", true);
+            const auto name = nameIndex >= 0 && rng.nextBool() ? names[nameIndex] : names[rng.nextInt (names.size())];
+            const auto [start, length] = findAttribute (s, name);
+            if (start != std::string::npos)
+                s.replace (start, length, (" " + name + "=" + rawValue (value)).toStdString());
         }
 
         void duplicateAttribute (std::string& s)

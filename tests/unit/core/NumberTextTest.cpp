@@ -61,3 +61,24 @@ TEST (NumberText, UnicodeSpacesBeforeANumberAreSkipped)
     EXPECT_TRUE (std::isnan (*leadingNumber (nbsp + "nan")));
     EXPECT_DOUBLE_EQ (*finiteNumber (nbsp + "3"), 3.0);
 }
+
+TEST (NumberText, TheSpanIsTheNumberAsWrittenAfterTheSpaces)
+{
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "0.f", "0." },
+        { "12abc", "12" },
+        { "-2.25e1 px", "-2.25e1" },
+        { "+7", "+7" },
+        { nbsp + " 0.5\n", "0.5" },
+        { "5" + juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe4\xb8\xad"), 3), "5" },
+    };
+    for (const auto& [text, number] : cases)
+    {
+        const auto span = leadingNumberSpan (text);
+        ASSERT_TRUE (span.has_value()) << text;
+        EXPECT_EQ (text.substring (span->getStart(), span->getEnd()), number) << text;
+    }
+
+    for (const char* none : { "", "abc", " ", "-", "1e99999999999" })
+        EXPECT_FALSE (leadingNumberSpan (none).has_value()) << none;
+}

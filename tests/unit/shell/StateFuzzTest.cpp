@@ -1,6 +1,7 @@
 #include "StateAttributes.h"
 #include "StateHelpers.h"
 #include "HostileXml.h"
+#include "LongTexts.h"
 
 #include <climits>
 #include <cstdlib>
@@ -12,7 +13,8 @@ using namespace testing_support;
 
 // Seeded mutations of saved states, loaded as host chunks and as pasted text. After each load:
 // no crash, every parameter finite and in range, every GUI-state number finite, and the state
-// saved next loads back to the same values. One processor pair serves a whole batch of cases.
+// saved next loads back to the same values and saves the same bytes again. One processor pair
+// serves a whole batch of cases.
 // STATE_FUZZ_SEED in the environment picks another seed for a longer search.
 
 namespace
@@ -133,8 +135,10 @@ namespace
                     cut (s);
                 else if (op < 30)
                     splice (s);
-                else if (op < 65)
+                else if (op < 60)
                     junkValue (s);
+                else if (op < 65)
+                    longText (s);
                 else if (op < 75)
                     duplicateAttribute (s);
                 else if (op < 87)
@@ -202,6 +206,25 @@ namespace
                 if (start != Str::npos)
                     s.replace (start, length, as<Str> (" " + name + "=\"" + junk() + "\""));
             }
+        }
+
+        // The name or a GUI-state text replaced by a long text, written raw, of characters that
+        // grow when the state is saved: around the name's bound, now and then near the chunk cap.
+        void longText (Str& s)
+        {
+            using namespace testing_support::longtexts;
+            const auto& kind = kinds[(size_t) rng.nextInt ((int) std::size (kinds))];
+            const auto name = rng.nextBool() ? juce::String ("presetName") : guiNames[rng.nextInt (guiNames.size())];
+            auto value = rng.nextInt (8) == 0 ? textInDocumentBytes (kind, 200 * 1000)
+                                              : textOf (kind, rng.nextInt (4), keptNameBytes - 4 + rng.nextInt (8));
+            if (rng.nextBool())
+                value = (name.startsWith ("bandViewPos") ? "5" : "1_") + value;
+            else if (rng.nextInt (4) == 0)
+                value = juce::String::repeatedString ("1_", 14 + rng.nextInt (4)) + "1";
+
+            const auto [start, length] = findAttribute (s, name);
+            if (start != Str::npos)
+                s.replace (start, length, as<Str> (" " + name + "=" + rawValue (value)));
         }
 
         void duplicateAttribute (Str& s)
@@ -408,9 +431,11 @@ namespace
             if (expected == lastRoundTrip)
                 return;
 
+            const auto saved = chunkOf (target);
             fresh.firstStateLoad = true;
-            loadChunk (fresh, chunkOf (target));
+            loadChunk (fresh, saved);
             ASSERT_FALSE (fresh.firstStateLoad) << what << ": the saved state did not load";
+            EXPECT_TRUE (chunkOf (fresh) == saved) << what << ": saved again, the state is another";
 
             const auto actual = freshState.read();
             for (int k = 0; k < expected.texts.size(); ++k)

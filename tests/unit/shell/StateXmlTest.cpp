@@ -1,6 +1,7 @@
 #include "StateAttributes.h"
 #include "StateHelpers.h"
 #include "HostileXml.h"
+#include "LongTexts.h"
 
 using namespace mbfx::shell;
 
@@ -261,7 +262,7 @@ TEST (StateXmlDamage, GuiStateTextsWithoutTheirNumbersLoadAsDefaults)
         { "bandViewPos1", "-0.5", "-0.5" },
         { "bandViewPos1", "1e-05", "1e-05" },
         { "bandViewPos1", "1e38", "1e38" },
-        { "bandViewPos3", "12abc", "12abc" },
+        { "bandViewPos3", "12abc", "12" },
         { "bandViewPos3", "0.f", "0.f" },
         { "fxOrder1", "nan_1_2_3_4", "0_1_2_3_4" },
         { "fxOrder1", "0_1_2_3_inf", "0_1_2_3_4" },
@@ -439,6 +440,79 @@ TEST (StateXmlDamage, NonFiniteNumbersLoadAsMissingThroughChunkAndText)
             EXPECT_EQ (getParam (p, "mid_unit1_knob3"), 0.0f);
             EXPECT_EQ (p.getUiState().getProperty ("bandViewPos3").toString(), "0.f");
             expectAllInRange (p, text.toStdString());
+        }
+    }
+}
+
+// A text the state keeps from a chunk or a pasted text (the preset name, the GUI-state texts) is
+// bounded: the state saved next, in either form, is far below every load cap, loads back in a
+// fresh instance and saves the same bytes again, and holds what was loaded. Names at and beyond
+// the bound, in the characters that grow most when written.
+TEST (StateXmlDamage, KeptTextsAreBoundedAndTheSavedStateLoadsBack)
+{
+    using namespace testing_support::longtexts;
+    PluginProcessor source;
+    setSpread (source);
+    const auto valid = source.createStateXml()->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
+    const auto expectedValues = source.createStateXml();
+
+    struct Surface
+    {
+        const char* what;
+        int largeBytes;
+        std::function<void (PluginProcessor&, const juce::String&)> load;
+    };
+    const Surface surfaces[] = {
+        { "chunk", 240 * 1000, [] (PluginProcessor& p, const juce::String& text) { loadChunk (p, chunkAroundText (text)); } },
+        { "pasted text", 300 * 1000, [] (PluginProcessor& p, const juce::String& text) { p.loadStateFromXmlText (text); } },
+    };
+
+    for (const auto& surface : surfaces)
+    {
+        std::vector<GuiStateText> cases;
+        for (const auto& k : kinds)
+            for (const auto& name : nameTexts (k, surface.largeBytes))
+                cases.push_back ({ juce::String ("name of ") + k.what + " in " + juce::String (name.getNumBytesAsUTF8()) + " bytes",
+                                   "presetName",
+                                   name,
+                                   {} });
+        for (const auto& c : guiStateTexts (surface.largeBytes))
+            cases.push_back (c);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (surface.what) + ": " + c.what);
+            PluginProcessor loaded;
+            surface.load (loaded, withRawAttribute (valid, c.attribute, c.loaded));
+            ASSERT_FALSE (loaded.firstStateLoad) << "the state loads";
+
+            const auto kept = loaded.createStateXml()->getStringAttribute (c.attribute);
+            if (c.kept.isEmpty())
+                EXPECT_TRUE (isKeptName (kept, c.loaded));
+            else
+                EXPECT_TRUE (kept == c.kept) << kept.substring (0, 80);
+
+            const auto chunk = chunkOf (loaded);
+            EXPECT_LT (chunk.getSize(), 32u * 1024u) << "a few kilobytes";
+            PluginProcessor fresh;
+            loadChunk (fresh, chunk);
+            ASSERT_FALSE (fresh.firstStateLoad) << "the saved chunk loads";
+            EXPECT_TRUE (chunkOf (fresh) == chunk) << "saved again as it was loaded";
+
+            juce::String text, textAgain;
+            loaded.getStateAsXmlText (text);
+            PluginProcessor pasted;
+            pasted.loadStateFromXmlText (text);
+            pasted.getStateAsXmlText (textAgain);
+            EXPECT_TRUE (textAgain == text) << "the pasted form saved again";
+
+            // Not a refused load's defaults: the name, the GUI state and every value.
+            const auto restored = fresh.createStateXml();
+            EXPECT_TRUE (restored->getStringAttribute (c.attribute) == kept) << "the kept text loads back";
+            for (int i = 0; i < 155; ++i)
+                ASSERT_EQ (restored->getStringAttribute (source.parameterTable.ids[i]),
+                           expectedValues->getStringAttribute (source.parameterTable.ids[i]))
+                    << source.parameterTable.ids[i];
         }
     }
 }

@@ -4,6 +4,8 @@
 #include "gui/panels/editor/MainMenu.h"
 #include "gui/panels/presets/PresetFile.h"
 
+#include "core/TextBounds.h"
+
 namespace mbfx::gui
 {
 UnitPresetMenu::~UnitPresetMenu()
@@ -90,6 +92,6 @@ void UnitPresetMenu::loadPresetAtIndex (int index)
         return;
 
     loadPresetTree (juce::ValueTree::fromXml (*xml));
-    currentPresetName = xml->getStringAttribute ("presetname");
+    currentPresetName = core::utf8Prefix (xml->getStringAttribute ("presetname"), core::maxPresetNameBytes);
 }
 }

@@ -5,14 +5,16 @@
 #include "gui/panels/unit/UnitList.h"
 #include "gui/panels/unit/UnitPanel.h"
 
+#include "LongTexts.h"
 #include "StateHelpers.h"
 #include "XmlFuzz.h"
 
 using namespace mbfx::gui;
 
 // Seeded mutations of the files the plug-in writes, read through the editor's own readers: a
-// preset archive's entry through the preset load, a unit preset through the unit-preset reader
-// and the unit's number reading. After each load: no crash, every parameter finite and in range.
+// preset archive's entry through the preset load, a unit preset through the unit-preset load.
+// After each load: no crash, every parameter finite and in range, and what the plug-in saves next
+// (its state, the preset entry, the unit preset) loads back and saves the same bytes again.
 namespace
 {
     constexpr int fileFuzzBatches = 2;
@@ -44,7 +46,47 @@ namespace
             testing_support::expectAllInRange (*processor, what);
             for (int band = 0; band < 3; ++band)
                 ASSERT_TRUE (std::isfinite (processor->getBandViewPos (band))) << what;
+
+            // The chunk and the preset entry saved now, loaded by an instance as its first load.
+            // The path of the preset file loaded is saved but never read: the instance has it
+            // from its own preset loads.
+            const auto chunk = testing_support::chunkOf (*processor);
+            fresh.firstStateLoad = true;
+            fresh.setCurrentPresetPath (processor->lastPresetFolder);
+            testing_support::loadChunk (fresh, chunk);
+            ASSERT_FALSE (fresh.firstStateLoad) << what << ": the saved chunk did not load";
+            EXPECT_TRUE (testing_support::chunkOf (fresh) == chunk) << what << ": saved again, the chunk is another";
+
+            const auto entry = PresetFile::entryText (*processor->createStateXml());
+            const auto xml = PresetFile::parseXmlText (entry);
+            ASSERT_NE (xml, nullptr) << what << ": the saved preset entry did not parse";
+            fresh.firstStateLoad = true;
+            fresh.loadStateFromXml (xml.get());
+            EXPECT_TRUE (PresetFile::entryText (*fresh.createStateXml()) == entry) << what << ": saved again, the entry is another";
         }
+
+        // The unit preset a unit saves now: its values and its preset name, as the save writes them.
+        juce::String unitPresetText (UnitPanel& u)
+        {
+            auto xml = u.createPresetTree().createXml();
+            xml->setAttribute ("presetname", u.currentPresetName.toString());
+            return xml->toString();
+        }
+
+        // Loads a unit-preset file into a unit through its menu's load, and runs its timers.
+        void loadUnitPreset (UnitPanel& u, const juce::File& f)
+        {
+            u.presetPaths = juce::StringArray (f.getFullPathName());
+            u.loadPresetAtIndex (0);
+            if (! u.isLoading())
+                return;
+            testing_support::drainMessages();
+            u.applyStoredPreset();
+            u.timerCallback (UnitPanel::endLoadingTimer);
+            testing_support::drainMessages();
+        }
+
+        mbfx::shell::PluginProcessor fresh;
 
         // Runs the batches: each case damages one of the seeds, writes it with `write` and loads
         // it with `load`.
@@ -154,13 +196,15 @@ TEST_F (FileFuzzTest, MutatedUnitPresetsLoadSafely)
         },
         [this] (const juce::File& f) {
             auto& u = unit (1);
-            if (const auto xml = UnitPresetMenu::readPresetXml (f))
-            {
-                u.loadPresetTree (juce::ValueTree::fromXml (*xml));
-                testing_support::drainMessages();
-                u.applyStoredPreset();
-                u.timerCallback (UnitPanel::endLoadingTimer);
-                testing_support::drainMessages();
-            }
+            u.currentPresetName = juce::String();
+            loadUnitPreset (u, f);
+            EXPECT_LE ((int) u.currentPresetName.toString().getNumBytesAsUTF8(), testing_support::longtexts::keptNameBytes);
+
+            // What the unit saves now loads into another unit, which saves it the same way.
+            const auto saved = unitPresetText (u);
+            const auto again = presets.getChildFile ("again.votnd");
+            ASSERT_TRUE (again.replaceWithText (saved, false, false));
+            loadUnitPreset (unit (2), again);
+            EXPECT_TRUE (unitPresetText (unit (2)) == saved) << "saved again, the unit preset is another";
         });
 }

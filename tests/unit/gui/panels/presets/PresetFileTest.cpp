@@ -2,6 +2,9 @@
 
 #include "gui/panels/presets/PresetFile.h"
 
+#include "LongTexts.h"
+#include "StateHelpers.h"
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -234,4 +237,59 @@ TEST_F (PresetFileTest, AWriteThatBreaksOffLeavesTheOldArchive)
     ASSERT_TRUE (target.loadFileAsData (after));
     EXPECT_EQ (after, before);
     EXPECT_EQ (home.folder.findChildFiles (juce::File::findFiles, false, "*.part").size(), 0) << "no partial file left";
+}
+
+// A preset file with a long text the plug-in keeps (a name of 300 KB in the characters that grow
+// most when written, a band-view position with text after its number, a long list) loads; the
+// state saved next is far below every cap and loads back in a fresh instance, as a host chunk and
+// as a preset entry, which saves the same bytes again.
+TEST_F (PresetFileTest, KeptTextsSaveAStateThatLoadsBack)
+{
+    using namespace testing_support::longtexts;
+    openEditor();
+
+    constexpr int largeBytes = 300 * 1000;
+    std::vector<GuiStateText> cases;
+    for (const auto& k : kinds)
+        for (const auto& name : nameTexts (k, largeBytes))
+            cases.push_back ({ juce::String ("name of ") + k.what + " in " + juce::String (name.getNumBytesAsUTF8()) + " bytes",
+                               "presetName",
+                               name,
+                               {} });
+    for (const auto& c : guiStateTexts (largeBytes))
+        cases.push_back (c);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor->setPresetName ("Before");
+        editor->loadPresetFile (archive ("Long.vopreset", withRawAttribute (state, c.attribute, c.loaded)).getFullPathName());
+        EXPECT_NEAR (getParam (*processor, "high_unit1_knob1"), 0.9f, 1.0e-6f) << "the file loads";
+
+        const auto kept = processor->createStateXml()->getStringAttribute (c.attribute);
+        if (c.kept.isEmpty())
+            EXPECT_TRUE (isKeptName (kept, c.loaded));
+        else
+            EXPECT_TRUE (kept == c.kept) << kept.substring (0, 80);
+
+        // The path of the preset file loaded is saved but never read: an instance has it from
+        // its own preset loads.
+        const auto chunk = testing_support::chunkOf (*processor);
+        EXPECT_LT (chunk.getSize(), 32u * 1024u) << "a few kilobytes";
+        mbfx::shell::PluginProcessor fromChunk;
+        fromChunk.setCurrentPresetPath (processor->lastPresetFolder);
+        testing_support::loadChunk (fromChunk, chunk);
+        EXPECT_TRUE (testing_support::chunkOf (fromChunk) == chunk) << "the chunk saved again";
+        EXPECT_TRUE (fromChunk.createStateXml()->getStringAttribute (c.attribute) == kept) << "the kept text loads back";
+
+        const auto saved = home.folder.getChildFile ("Saved.zip");
+        ASSERT_TRUE (PresetFile::writeArchive (saved, "Saved.vopreset", *processor->createStateXml()));
+        const auto entry = PresetFile::readStateXml (saved);
+        ASSERT_NE (entry, nullptr) << "the saved preset reads";
+        mbfx::shell::PluginProcessor fromFile;
+        fromFile.setCurrentPresetPath (processor->lastPresetFolder);
+        fromFile.loadStateFromXml (entry.get());
+        EXPECT_TRUE (PresetFile::entryText (*fromFile.createStateXml()) == PresetFile::entryText (*processor->createStateXml()))
+            << "the preset entry saved again";
+    }
 }

@@ -6,6 +6,7 @@
 #include "gui/panels/unit/UnitPanel.h"
 
 #include "HostileXml.h"
+#include "LongTexts.h"
 
 #include <map>
 
@@ -957,4 +958,38 @@ TEST_F (UnitPresetOnScreenTest, TheMenuButtonOpensTheMenuInsideTheEditor)
     editor.reset();
     testing_support::pumpMessages (50);
     SUCCEED();
+}
+
+// A unit preset whose name is long (at and beyond the bound, and 300 KB, in the characters that
+// grow most when written) loads: the unit keeps at most the bound of its name, and what it saves
+// next loads into another unit, which saves the same bytes.
+TEST_F (UnitPresetTest, LongNamesAreBoundedAndTheSavedPresetLoadsBack)
+{
+    using namespace testing_support::longtexts;
+    setUnit (0, 1, kEditedValues);
+    save (0, folder.getChildFile ("Source"));
+    const auto source = folder.getChildFile ("Source.votnd").loadFileAsString();
+
+    for (const auto& k : kinds)
+    {
+        for (const auto& name : nameTexts (k, 300 * 1000))
+        {
+            SCOPED_TRACE (juce::String (k.what) + " in " + juce::String (name.getNumBytesAsUTF8()) + " bytes");
+            setUnit (1, kOtherType, kOtherValues);
+            const auto text = withRawAttribute (source, "presetname", name);
+            ASSERT_TRUE (folder.getChildFile ("Long.votnd").replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+            choose (1, "Long");
+            finishLoad (1, 1, kOtherValues);
+            expectUnitValues (1, kEditedValues, "loaded");
+            EXPECT_TRUE (isKeptName (unit (1).currentPresetName.toString(), name));
+
+            save (1, folder.getChildFile ("Saved"));
+            const auto saved = folder.getChildFile ("Saved.votnd").loadFileAsString();
+            setUnit (2, kOtherType, kOtherValues);
+            choose (2, "Saved");
+            finishLoad (2, 1, kOtherValues);
+            save (2, folder.getChildFile ("Saved"));
+            EXPECT_TRUE (folder.getChildFile ("Saved.votnd").loadFileAsString() == saved) << "saved again, the file is another";
+        }
+    }
 }
