@@ -124,7 +124,9 @@ TEST (SettingsWriterChild, WritesItsKeyWithoutLosingTheOthers)
     for (int i = 0; i < settings_tests::writesPerWriter; ++i)
     {
         if (i > 0)
+        {
             ASSERT_EQ (settings_tests::storedValue (key), settings_tests::writerValue (role, i - 1)) << "before write " << i;
+        }
 
         if (role == "folder")
             s.presetFolderChosen (juce::File (settings_tests::writerValue (role, i)));
