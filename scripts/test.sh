@@ -44,7 +44,10 @@ stage_done "set-up"
 mapfile -t layout_files < <(git ls-files 'source/*.cpp' 'source/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
 clang-format --dry-run -Werror "${layout_files[@]}" || { echo "test: code layout differs from .clang-format (run clang-format -i)" >&2; exit 1; }
 stage_done "layout"
-jobs="$(nproc 2>/dev/null || echo 2)"
+# Parallel jobs of the builds and of ctest: MBFX_JOBS, else CMake's CMAKE_BUILD_PARALLEL_LEVEL,
+# else one a core; the Windows stage takes the same.
+jobs="${MBFX_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}}"
+export MBFX_JOBS="$jobs"
 
 # Runs a command under a virtual X display when there is none (editors and pluginval need one).
 with_display() {
@@ -64,10 +67,11 @@ configure_sanitized() {
 
 if [ "$mode" != "sanitize" ]; then
   build_dir="$root/build/test"
-  # Release optimisation without NDEBUG, so assert() and the framework's assertion log stay on.
+  # Release optimisation without NDEBUG, so assert() and the framework's assertion log stay on;
+  # a warning from our own sources, tests or benchmarks is an error (not one from the framework).
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
-    -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON >/dev/null \
+    -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON -DMBFX_WARNINGS_AS_ERRORS=ON >/dev/null \
     || { echo "test: CMake configuration failed" >&2; exit 1; }
   cmake --build "$build_dir" -j "$jobs" || { echo "test: build failed" >&2; exit 1; }
   stage_done "build"
