@@ -58,11 +58,11 @@ with_display() {
   fi
 }
 
-# Configures a sanitizer build: $1 folder, $2 sanitizer (address or thread).
+# Configures a sanitizer build: $1 folder, $2 sanitizer (address or thread), then more options.
 configure_sanitized() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DMBFX_SANITIZE="$2" -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON >/dev/null
+    -DMBFX_SANITIZE="$2" -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON "${@:3}" >/dev/null
 }
 
 if [ "$mode" != "sanitize" ]; then
@@ -124,7 +124,7 @@ fi
 
 if [ "$mode" != "plain" ]; then
   asan_dir="$root/build/asan"
-  configure_sanitized "$asan_dir" address \
+  configure_sanitized "$asan_dir" address -DMBFX_WARNINGS_AS_ERRORS=ON \
     || { echo "test: sanitizer configuration failed" >&2; exit 1; }
   cmake --build "$asan_dir" -j "$jobs" --target mbfx_unit_tests || { echo "test: sanitizer build failed" >&2; exit 1; }
   # One suite pattern a line (quoted: they are globs for the test runner, not for the shell).
