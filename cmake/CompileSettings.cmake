@@ -47,10 +47,25 @@ target_compile_options(mbfx_compile_settings INTERFACE -Wno-dangling-pointer)
 # bits of the separate operations. GCC's note that eight-lane values would pass differently
 # between separately compiled functions does not apply: source/dsp/lanes only inlines them.
 target_compile_options(mbfx_compile_settings INTERFACE -ffp-contract=off $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>)
+# A unity build includes each file of a room into one generated file, so GCC takes the files for
+# headers and warns that a test fixture local to its file (anonymous namespace) is a base of the
+# tests' classes; that warning guards headers included by several files, which these are not.
+target_compile_options(mbfx_compile_settings INTERFACE
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:-Wno-subobject-linkage>)
 target_compile_definitions(mbfx_compile_settings INTERFACE $<$<BOOL:${MBFX_PLAIN_VECTORS}>:MBFX_PLAIN_VECTORS=1>)
 target_link_libraries(mbfx_compile_settings INTERFACE
   juce::juce_recommended_config_flags
   juce::juce_recommended_warning_flags)
+
+# MBFX_WARNINGS_AS_ERRORS: a warning from our own sources, tests or benchmarks stops the build.
+# The framework is not ours to mend: there its headers are system headers, whose warnings the
+# compiler leaves out (as the VST3 and VST2 SDK headers in every build), and its module sources,
+# compiled into several targets, keep warnings as warnings (mbfx_framework_sources_warn_only).
+if(MBFX_WARNINGS_AS_ERRORS)
+  # -Werror would also turn the VST2 SDK's #warning lines (fst.h) into errors, system header or not.
+  target_compile_options(mbfx_compile_settings INTERFACE -Werror -Wno-error=cpp)
+  target_include_directories(mbfx_compile_settings SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
+endif()
 
 # The framework's module sources define configuration macros before they include their own
 # headers, so they must see no precompiled header in front of them, nor be merged with other
@@ -75,4 +90,15 @@ endfunction()
 function(mbfx_compile_host_framework_unoptimised target)
   get_target_property(dir ${target} SOURCE_DIR)
   set_property(SOURCE ${mbfx_juce_module_sources} DIRECTORY "${dir}" APPEND PROPERTY COMPILE_OPTIONS -O0)
+endfunction()
+
+# The framework's module sources in folder `dir` and every folder below it: -Wno-error after the
+# targets' -Werror. (A per-file option would take a file out of its unity build, so our files
+# cannot be given -Werror one by one; the module sources are built alone anyway.)
+function(mbfx_framework_sources_warn_only dir)
+  set_property(SOURCE ${mbfx_juce_module_sources} DIRECTORY "${dir}" APPEND PROPERTY COMPILE_OPTIONS -Wno-error)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    mbfx_framework_sources_warn_only("${subdir}")
+  endforeach()
 endfunction()

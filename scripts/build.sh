@@ -18,7 +18,13 @@ bash scripts/setup.sh
 build_dir="$root/build/release"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMBFX_BUILD_TESTS=OFF >/dev/null \
   || { echo "build: CMake configuration failed" >&2; exit 1; }
-cmake --build "$build_dir" --target VUZODOVA2_VST3 VUZODOVA2_VST \
+# MBFX_JOBS (or CMake's CMAKE_BUILD_PARALLEL_LEVEL) limits the parallel compile jobs; by default
+# the build tool runs about one a core.
+jobs=()
+if [ -n "${MBFX_JOBS:-}" ]; then
+  jobs=(-j "$MBFX_JOBS")
+fi
+cmake --build "$build_dir" "${jobs[@]}" --target VUZODOVA2_VST3 VUZODOVA2_VST \
   || { echo "build: compilation failed" >&2; exit 1; }
 
 mkdir -p dist

@@ -39,6 +39,52 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq || { echo "setup: apt-get update failed" >&2; exit 1; }
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
+
+# Another package-manager run (a fresh machine's automatic upgrades, a second build started at
+# the same time) may hold apt's and dpkg's locks for minutes: wait for them, up to lock_wait
+# seconds, instead of failing at once. apt-get waits for dpkg's locks itself (DPkg::Lock::Timeout);
+# for the package lists' lock it does not, so an update that fails while a lock is held is retried.
+lock_wait=300
+apt_wait=(-o "DPkg::Lock::Timeout=$lock_wait")
+lock_files=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+
+# True while another process holds one of those locks (/proc/locks lists each lock with its
+# file's inode).
+package_lock_held() {
+  local f inode
+  for f in "${lock_files[@]}"; do
+    inode="$(stat -c %i "$f" 2>/dev/null)" || continue
+    grep -Eq " [0-9a-f]+:[0-9a-f]+:$inode " /proc/locks 2>/dev/null && return 0
+  done
+  return 1
+}
+
+say_waiting() {
+  if package_lock_held; then
+    echo "setup: another package-manager run holds its lock (automatic upgrades?); waiting for it, up to $((lock_wait / 60)) minutes"
+  fi
+}
+
+say_waiting
+deadline=$((SECONDS + lock_wait))
+update_errors="$(mktemp)"
+trap 'rm -f "$update_errors"' EXIT
+while :; do
+  held_before=0
+  if package_lock_held; then held_before=1; fi
+  if $SUDO apt-get update -qq "${apt_wait[@]}" 2>"$update_errors"; then
+    break
+  fi
+  if [ "$SECONDS" -lt "$deadline" ] && { [ "$held_before" = 1 ] || package_lock_held; }; then
+    echo "setup: still waiting for the package manager's lock"
+    sleep 5
+  else
+    cat "$update_errors" >&2
+    echo "setup: apt-get update failed" >&2
+    exit 1
+  fi
+done
+cat "$update_errors" >&2
+say_waiting
+$SUDO apt-get install -y -qq --no-install-recommends "${apt_wait[@]}" "${missing[@]}" >/dev/null \
   || { echo "setup: apt-get install failed for: ${missing[*]}" >&2; exit 1; }

@@ -44,7 +44,10 @@ stage_done "set-up"
 mapfile -t layout_files < <(git ls-files 'source/*.cpp' 'source/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
 clang-format --dry-run -Werror "${layout_files[@]}" || { echo "test: code layout differs from .clang-format (run clang-format -i)" >&2; exit 1; }
 stage_done "layout"
-jobs="$(nproc 2>/dev/null || echo 2)"
+# Parallel jobs of the builds and of ctest: MBFX_JOBS, else CMake's CMAKE_BUILD_PARALLEL_LEVEL,
+# else one a core; the Windows stage takes the same.
+jobs="${MBFX_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}}"
+export MBFX_JOBS="$jobs"
 
 # Runs a command under a virtual X display when there is none (editors and pluginval need one).
 with_display() {
@@ -55,19 +58,20 @@ with_display() {
   fi
 }
 
-# Configures a sanitizer build: $1 folder, $2 sanitizer (address or thread).
+# Configures a sanitizer build: $1 folder, $2 sanitizer (address or thread), then more options.
 configure_sanitized() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DMBFX_SANITIZE="$2" -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON >/dev/null
+    -DMBFX_SANITIZE="$2" -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON "${@:3}" >/dev/null
 }
 
 if [ "$mode" != "sanitize" ]; then
   build_dir="$root/build/test"
-  # Release optimisation without NDEBUG, so assert() and the framework's assertion log stay on.
+  # Release optimisation without NDEBUG, so assert() and the framework's assertion log stay on;
+  # a warning from our own sources, tests or benchmarks is an error (not one from the framework).
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
-    -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON >/dev/null \
+    -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON -DMBFX_WARNINGS_AS_ERRORS=ON >/dev/null \
     || { echo "test: CMake configuration failed" >&2; exit 1; }
   cmake --build "$build_dir" -j "$jobs" || { echo "test: build failed" >&2; exit 1; }
   stage_done "build"
@@ -93,6 +97,8 @@ if [ "$mode" != "sanitize" ]; then
   # regression digests held exactly and every effect type's fast paths against its reference
   # loops. Only the unit tests of the signal path (tests/CMakeLists.txt) are built; with the
   # flags of the build above, the compiler cache serves every file that does not use the layer.
+  # Not yet with warnings as errors: the plain backend (source/dsp/lanes/LanesPlain.h) still
+  # warns (sign conversions, a store GCC takes for an overflow).
   plain_dir="$root/build/plain-vectors"
   cmake -S . -B "$plain_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
@@ -120,7 +126,7 @@ fi
 
 if [ "$mode" != "plain" ]; then
   asan_dir="$root/build/asan"
-  configure_sanitized "$asan_dir" address \
+  configure_sanitized "$asan_dir" address -DMBFX_WARNINGS_AS_ERRORS=ON \
     || { echo "test: sanitizer configuration failed" >&2; exit 1; }
   cmake --build "$asan_dir" -j "$jobs" --target mbfx_unit_tests || { echo "test: sanitizer build failed" >&2; exit 1; }
   # One suite pattern a line (quoted: they are globs for the test runner, not for the shell).
@@ -195,6 +201,7 @@ if [ "$mode" != "plain" ]; then
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
   stage_done "AddressSanitizer"
 
+  # Not yet with warnings as errors: this build has not been checked for warnings.
   tsan_dir="$root/build/tsan"
   configure_sanitized "$tsan_dir" thread \
     || { echo "test: ThreadSanitizer configuration failed" >&2; exit 1; }

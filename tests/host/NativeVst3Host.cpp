@@ -35,9 +35,9 @@ namespace host::native
                 return kNotImplemented;
             }
 
-            tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+            tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
             {
-                if (FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+                if (FUnknownPrivate::iidEqual (queried, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
                 {
                     *obj = this;
                     return kResultOk;
@@ -88,9 +88,9 @@ namespace host::native
         return kResultTrue;
     }
 
-    tresult PLUGIN_API RunLoop::queryInterface (const TUID iid, void** obj)
+    tresult PLUGIN_API RunLoop::queryInterface (const TUID queried, void** obj)
     {
-        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual (queried, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
         {
             *obj = this;
             return kResultOk;
@@ -533,14 +533,14 @@ namespace host::native
         return v->onSize (newSize);
     }
 
-    tresult PLUGIN_API Vst3EditorWindow::queryInterface (const TUID iid, void** obj)
+    tresult PLUGIN_API Vst3EditorWindow::queryInterface (const TUID queried, void** obj)
     {
-        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual (queried, IPlugFrame::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
         {
             *obj = static_cast<IPlugFrame*> (this);
             return kResultOk;
         }
-        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        if (FUnknownPrivate::iidEqual (queried, Linux::IRunLoop::iid))
         {
             *obj = static_cast<Linux::IRunLoop*> (&runLoop);
             return kResultOk;

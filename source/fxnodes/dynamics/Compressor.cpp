@@ -78,7 +78,7 @@ void Compressor::updateParameters (const juce::dsp::AudioBlock<float>& lanes, co
     DynamicsNodeBase::updateParameters (lanes, params, laneActive, numSamples);
 }
 
-void Compressor::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
+void Compressor::applyGain (const float* levels, float* left, float* right, int numSamples) noexcept
 {
     const float t0 = threshold, k = exponent, f = thresholdFactor;
     const float ca = attackCoefficient, cr = releaseCoefficient, cd = detectorCoefficient;
@@ -86,7 +86,7 @@ void Compressor::applyGain (const float* detector, float* left, float* right, in
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float d = detector[i];
+        const float d = levels[i];
 
         // Instant rise, release toward the detector with cd.
         env = d >= env ? d : d + (env - d) * cd;

@@ -43,7 +43,7 @@ private:
                            const bool laneActive[5], int numSamples) override;
 
     // Detector envelope and gain computer.
-    void applyGain (const float* detector, float* left, float* right, int numSamples) noexcept override;
+    void applyGain (const float* levels, float* left, float* right, int numSamples) noexcept override;
 
     void setThresholdFromPosition (float v) noexcept override;
     void setRatio (bool high) noexcept;

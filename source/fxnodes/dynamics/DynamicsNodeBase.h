@@ -63,9 +63,9 @@ protected:
     virtual void setAttackFromPosition (float v) noexcept = 0;
     virtual void setReleaseFromPosition (float v) noexcept = 0;
 
-    // The node's gain computer: one gain per detector sample, applied to left and, when not
+    // The node's gain computer: one gain per detector level, applied to left and, when not
     // null, right.
-    virtual void applyGain (const float* detector, float* left, float* right, int numSamples) noexcept = 0;
+    virtual void applyGain (const float* levels, float* left, float* right, int numSamples) noexcept = 0;
 
     juce::SmoothedValue<float> thresholdSmoother;
     juce::SmoothedValue<float> makeupSmoother { 0.0f };

@@ -61,7 +61,7 @@ void Gate::setReleaseFromPosition (float v) noexcept
     holdLength = juce::roundToInt (releaseSamples);
 }
 
-void Gate::applyGain (const float* detector, float* left, float* right, int numSamples) noexcept
+void Gate::applyGain (const float* levels, float* left, float* right, int numSamples) noexcept
 {
     const float t0 = threshold, sa = attackStep, sr = releaseStep;
     const int hold = holdLength;
@@ -94,7 +94,7 @@ void Gate::applyGain (const float* detector, float* left, float* right, int numS
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const bool above = detector[i] >= t0;
+        const bool above = levels[i] >= t0;
         float g;
 
         switch (s)

@@ -37,7 +37,7 @@ public:
 
 private:
     // The gate's state machine.
-    void applyGain (const float* detector, float* left, float* right, int numSamples) noexcept override;
+    void applyGain (const float* levels, float* left, float* right, int numSamples) noexcept override;
 
     void setThresholdFromPosition (float v) noexcept override;
     void setAttackFromPosition (float v) noexcept override;

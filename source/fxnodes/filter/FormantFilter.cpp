@@ -57,14 +57,14 @@ void FormantBand::setCoefficients (float frequencyHz, float Q) noexcept
     computeCoefficients (frequencyHz, 1.0f / Q);
 }
 
-template<int N>
+template<std::size_t N>
 void FormantBand::processBands (FormantBand* const (&bands)[N], const float (&targetHz)[N], const float* const in[2],
                                 float* const (&out)[N][2], float k, int channels, int n) noexcept
 {
     // States, glides and coefficients in locals (the output stores could otherwise alias them),
     // and every band's and channel's recursion in one loop, so that they overlap.
     float c[N], f[N], s1[N][2], s2[N][2];
-    for (int b = 0; b < N; ++b)
+    for (std::size_t b = 0; b < N; ++b)
     {
         auto& band = *bands[b];
         c[b] = 0.693147f / juce::jmax (band.glideTime * band.sr, 1.0f);
@@ -83,7 +83,7 @@ void FormantBand::processBands (FormantBand* const (&bands)[N], const float (&ta
         // Each glide steps once per sample; the coefficients follow it at the first sample of
         // every coefficientInterval samples.
         float c1[N], c2[N], c3[N];
-        for (int b = 0; b < N; ++b)
+        for (std::size_t b = 0; b < N; ++b)
         {
             auto& band = *bands[b];
             f[b] += (targetHz[b] - f[b]) * c[b];
@@ -97,7 +97,7 @@ void FormantBand::processBands (FormantBand* const (&bands)[N], const float (&ta
 
         for (int j = j0; j < end; ++j)
         {
-            for (int b = 0; b < N; ++b)
+            for (std::size_t b = 0; b < N; ++b)
                 for (int ch = 0; ch < used; ++ch)
                 {
                     const float d = in[ch][j] - s2[b][ch];
@@ -109,12 +109,12 @@ void FormantBand::processBands (FormantBand* const (&bands)[N], const float (&ta
                 }
 
             if (j != j0)
-                for (int b = 0; b < N; ++b)
+                for (std::size_t b = 0; b < N; ++b)
                     f[b] += (targetHz[b] - f[b]) * c[b];
         }
     }
 
-    for (int b = 0; b < N; ++b)
+    for (std::size_t b = 0; b < N; ++b)
     {
         auto& band = *bands[b];
         band.glideFrequency = f[b];

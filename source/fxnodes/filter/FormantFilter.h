@@ -24,7 +24,7 @@ public:
     // Filters the first n samples of channels 0..channels-1 (at most 2) of `in` through N bands
     // at once, band b gliding towards targetHz[b] with damping k into out[b] (band-pass output),
     // the bands' and channels' recursions in one loop.
-    template<int N>
+    template<std::size_t N>
     static void processBands (FormantBand* const (&bands)[N], const float (&targetHz)[N], const float* const in[2],
                               float* const (&out)[N][2], float k, int channels, int n) noexcept;
 

@@ -65,6 +65,8 @@ public:
 private:
     class Checker;
 
+    // The framework's listener overload stays in view beside this one.
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
     void componentMovedOrResized (bool, bool) override {}
     void componentPeerChanged() override { check(); }
     void componentVisibilityChanged() override { check(); }

@@ -50,7 +50,9 @@ TEST (NumberText, ReadsTheLeadingNumberAndTellsNonFiniteOnes)
         const auto finite = finiteNumber (c.text);
         EXPECT_EQ (finite.has_value(), c.isFinite);
         if (c.isFinite && finite.has_value())
+        {
             EXPECT_DOUBLE_EQ (*finite, c.value);
+        }
     }
 }
 

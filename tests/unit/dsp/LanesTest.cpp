@@ -71,8 +71,10 @@ namespace
             op (F4::load (xs.data() + i), F4::load (ys.data() + i)).store (out);
             for (size_t k = 0; k < 4; ++k)
                 if (! (anyNaN && std::isnan (out[k]) && std::isnan (rule (xs[i + k], ys[i + k]))))
+                {
                     ASSERT_EQ (bits (out[k]), bits (rule (xs[i + k], ys[i + k])))
                         << name << " (" << xs[i + k] << ", " << ys[i + k] << ")";
+                }
         }
     }
 }

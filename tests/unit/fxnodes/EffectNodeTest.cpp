@@ -449,9 +449,11 @@ TEST (FxNodeBase, EveryTypeCopesWithBlocksLongerThanPreparedWithoutAllocating)
 
             // A block of the prepared length is the node's alone: nothing beyond it is touched.
             if (n == prepared)
+            {
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = prepared; i < longer; ++i)
                         ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "round " << round << ", sample " << i;
+            }
         }
     }
 }

@@ -26,10 +26,15 @@ void* operator new (std::size_t size)
 }
 
 void* operator new[] (std::size_t size) { return operator new (size); }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// They free what the operator new above took with malloc; GCC, inlining them where a new'd
+// object dies, takes that for a free of memory that operator new gave.
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#pragma GCC diagnostic pop
 
 // The non-throwing forms too (std::stable_sort takes its buffer with them): otherwise the
 // library's own would allocate what the replacements above free.
@@ -105,9 +110,9 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
         EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
     };
 
-    using Ids = mbfx::core::ParameterIds;
-    for (int band = 0; band < Ids::numBands; ++band)
-        setParam (*proc, Ids::unitControl (band, 0, Ids::UnitControl::effectType), 22.0f);
+    using ParamIds = mbfx::core::ParameterIds;
+    for (int band = 0; band < ParamIds::numBands; ++band)
+        setParam (*proc, ParamIds::unitControl (band, 0, ParamIds::UnitControl::effectType), 22.0f);
 
     // Fade-out until the node is handed to the message thread (the audio thread asks for the
     // rebuild timer), the rebuild itself, then the fade-in.
@@ -131,16 +136,16 @@ TEST (ProcessBlockAllocation, EffectTypeChangeAllocatesNothingOnTheAudioThread)
 TEST (ProcessorAudioThread, ParameterChangesOnAPlainThreadAllocateNothing)
 {
     auto proc = makePrepared (48000.0, 256);
-    using Ids = mbfx::core::ParameterIds;
+    using ParamIds = mbfx::core::ParameterIds;
     const juce::String ids[] = {
-        Ids::bandControl (0, Ids::BandControl::mute),
-        Ids::bandControl (1, Ids::BandControl::solo),
-        Ids::bandControl (2, Ids::BandControl::input),
-        Ids::bandControl (Ids::masterBand, Ids::BandControl::bypass),
-        Ids::bandControl (Ids::masterBand, Ids::BandControl::limit),
-        Ids::unitControl (1, 2, Ids::UnitControl::knob1),
-        Ids::unitControl (0, 0, Ids::UnitControl::effectType),
-        Ids::modAssignment (0, 1, 0),
+        ParamIds::bandControl (0, ParamIds::BandControl::mute),
+        ParamIds::bandControl (1, ParamIds::BandControl::solo),
+        ParamIds::bandControl (2, ParamIds::BandControl::input),
+        ParamIds::bandControl (ParamIds::masterBand, ParamIds::BandControl::bypass),
+        ParamIds::bandControl (ParamIds::masterBand, ParamIds::BandControl::limit),
+        ParamIds::unitControl (1, 2, ParamIds::UnitControl::knob1),
+        ParamIds::unitControl (0, 0, ParamIds::UnitControl::effectType),
+        ParamIds::modAssignment (0, 1, 0),
     };
 
     std::thread audio ([&] {

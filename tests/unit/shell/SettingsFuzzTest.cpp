@@ -281,7 +281,9 @@ TEST_F (SettingsFuzz, MutatedFilesLoadInRangeAndAWriteLosesNothing)
             {
                 const auto& key = before.values.getAllKeys()[k];
                 if (key != "window_scalefactor")
+                {
                     ASSERT_EQ (after.values[key], before.values.getAllValues()[k]) << what << ": " << key;
+                }
             }
         }
     }

@@ -378,7 +378,7 @@ TEST (StateXmlDamage, HostileStatesAreRefusedAndLeaveTheStateIntact)
         std::function<void (PluginProcessor&, const juce::String&)> load;
     };
     const Surface surfaces[] = {
-        { "host chunk", PluginProcessor::maxChunkTextBytes - header.length(),
+        { "host chunk", PluginProcessor::maxChunkTextBytes - (size_t) header.length(),
           [&header] (PluginProcessor& p, const juce::String& text) { loadChunk (p, chunkWithText (header + text)); } },
         { "pasted text", PluginProcessor::maxPastedTextBytes,
           [] (PluginProcessor& p, const juce::String& text) { p.loadStateFromXmlText (text); } },

@@ -16,8 +16,8 @@ namespace
 
 }
 
-MessageOverlay::MessageOverlay (const juce::String& messageText, juce::Colour box, juce::Colour textCol)
-    : text (messageText), boxColour (box), textColour (textCol)
+MessageOverlay::MessageOverlay (const juce::String& messageText, juce::Colour boxCol, juce::Colour textCol)
+    : text (messageText), boxColour (boxCol), textColour (textCol)
 {
 }
 

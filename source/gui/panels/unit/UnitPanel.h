@@ -151,7 +151,7 @@ private:
     void layOutTitle (juce::Rectangle<int> titleArea);
     void showFolderNotFound();
     void showSaveFailed();
-    void launchChooser (const juce::String& title, const juce::File& initialFolder, int flags,
+    void launchChooser (const juce::String& title, const juce::File& initialFolder, int chooserFlags,
                         const juce::String& patterns, void (UnitPanel::*completion) (const juce::File&));
 
     // Looks first: they outlive every control that uses them.

@@ -165,7 +165,7 @@ void UnitPanel::showSaveFailed()
         editor->desktop.showWarning ("The preset could not be saved.", this);
 }
 
-void UnitPanel::launchChooser (const juce::String& title, const juce::File& initialFolder, int flags,
+void UnitPanel::launchChooser (const juce::String& title, const juce::File& initialFolder, int chooserFlags,
                                const juce::String& patterns, void (UnitPanel::*completion) (const juce::File&))
 {
     juce::Component::SafePointer<UnitPanel> self (this);
@@ -186,7 +186,7 @@ void UnitPanel::launchChooser (const juce::String& title, const juce::File& init
     }
 
     chooser = std::make_unique<juce::FileChooser> (title, initialFolder, patterns, true);
-    chooser->launchAsync (flags, [choose] (const juce::FileChooser& c) { choose (c.getResult()); });
+    chooser->launchAsync (chooserFlags, [choose] (const juce::FileChooser& c) { choose (c.getResult()); });
 }
 
 void UnitPanel::presetFolderChosen (const juce::File& chosen)

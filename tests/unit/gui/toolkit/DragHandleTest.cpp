@@ -204,7 +204,9 @@ TEST_F (DragHandleTest, SelectorButtonForwardsOnlyDragsThatComeMoreThanTenMillis
 
         EXPECT_EQ (section.totalDrags(), c.handle < 0 ? 0 : 1) << "button " << c.button << " after " << c.pressMs << " ms";
         if (c.handle >= 0)
+        {
             EXPECT_EQ (section.handles[c.handle]->drags, 1) << "button " << c.button << " x " << c.x;
+        }
     }
 
     // A press without a time is no press.

@@ -264,7 +264,7 @@ TEST_F (LabelLooksTest, TooSmallOrEmptyLabelsDrawNothingOutside)
 
     // A tooltip at most 2 pixels wide or high has no text rectangle; an empty tip draws only
     // the background.
-    for (const auto [w, h] : { std::pair { 2, 14 }, std::pair { 200, 2 }, std::pair { 200, 14 } })
+    for (const auto& [w, h] : { std::pair { 2, 14 }, std::pair { 200, 2 }, std::pair { 200, 14 } })
     {
         const auto text = w == 200 && h == 14 ? juce::String() : juce::String ("Save  :  overwrites");
         EXPECT_EQ (countPixelsUnlike (paintLabel (*tooltipLook, text, w, h), { 0, 0, w, h }, kLabelBackground), 0)
@@ -285,13 +285,15 @@ TEST_F (LabelLooksTest, TooSmallOrEmptyLabelsDrawNothingOutside)
 
     for (const auto& [name, look] : looks)
         for (const auto* text : { "low", "mid", "high", "Master" })
-            for (const auto [w, h] : sizes)
+            for (const auto& [w, h] : sizes)
             {
                 SCOPED_TRACE (juce::String (name) + " \"" + text + "\" " + juce::String (w) + " x " + juce::String (h));
                 const auto image = paintLabel (*look, text, w, h, {}, margin);
                 EXPECT_EQ (countPixelsOutside (image, w, h, margin), 0);
                 if (w == 0 || h == 0)
+                {
                     EXPECT_EQ (highestAlpha (image), 0);
+                }
             }
 }
 

@@ -112,7 +112,9 @@ TEST_F (MessageOverlayTest, LayoutFollowsTheEditorSize)
         EXPECT_EQ (overlay.getBox(), c.box);
         EXPECT_EQ (overlay.getTextArea(), c.textArea);
         if (c.pointHeight > 0.0f)
+        {
             EXPECT_NEAR (overlay.getTextFont().getHeightInPoints(), c.pointHeight, 1.0e-3f);
+        }
 
         // The box in its colour, the rest darkened; an empty overlay paints without failing.
         const auto image = testing_support::paint (juce::jmax (c.w, 1), juce::jmax (c.h, 1), [&] (juce::Graphics& g) {

@@ -43,9 +43,13 @@ TEST_F (PluginEditorTest, OpensAtTheStoredScaleWithItsBottomStrip)
         EXPECT_EQ (editor->getMainPanel()->getBounds(), c.mainPanel);
         EXPECT_EQ (editor->getMainArea(), c.mainPanel);
         if (c.infoIcon.has_value())
+        {
             EXPECT_EQ (editor->getInfoLabel().getBounds(), *c.infoIcon);
+        }
         if (c.tooltipLine.has_value())
+        {
             EXPECT_EQ (editor->getTooltipLine().getBounds(), *c.tooltipLine);
+        }
         EXPECT_EQ (editor->getBottomStrip(),
                    c.editor.withTop (c.mainPanel.getBottom()));
     }

@@ -233,8 +233,10 @@ TEST_F (PresetMenuTest, LinksThatFanOutListEachRealFolderOnceWithinTheDepthBound
         ASSERT_TRUE (folder.createDirectory().wasOk());
         ASSERT_TRUE (folder.getChildFile ("p.zip").replaceWithText ("x"));
         if (k < levels)
+        {
             for (const auto* name : { "a", "b" })
                 ASSERT_TRUE (makeLink (folder.getChildFile (name), "../L" + juce::String (k + 1)));
+        }
     }
     const auto insideListing = PresetFolderListing::of (inside, "*.zip");
     ASSERT_EQ ((int) insideListing.subFolders.size(), levels);
@@ -275,7 +277,9 @@ TEST_F (PresetMenuTest, FoldersThatLinkToEachOtherAreListedOnceEach)
         ASSERT_TRUE (makeLink (x.getChildFile ("l"), "../y"));
         ASSERT_TRUE (makeLink (y.getChildFile ("l"), "../x"));
         if (*c.entry != 0)
+        {
             ASSERT_TRUE (makeLink (presets.getChildFile (c.entry), x.getFullPathName()));
+        }
 
         EXPECT_EQ (describe (editor->buildPresetMenuInto (presets.getFullPathName(), {})), c.menu);
     }

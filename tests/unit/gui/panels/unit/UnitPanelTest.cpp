@@ -177,8 +177,10 @@ namespace
                 EXPECT_EQ (unit.getKnobPanel (k).getKnob().findColour (juce::Slider::trackColourId), juce::Colour (c.accent))
                     << context;
                 if (testing_support::hasDisplay())
+                {
                     EXPECT_EQ (testing_support::showsValuePopupOnPress (unit.getKnobPanel (k).getKnob()), c.popups[k])
                         << context << " popup of knob " << k;
+                }
             }
             EXPECT_EQ (unit.getMix().getSlider().findColour (juce::Slider::trackColourId), juce::Colour (c.accent)) << context;
         }
