@@ -1,6 +1,7 @@
 #include "NativeVst2Host.h"
 #include "ProcessWatch.h"
 #include "NativeVst3Host.h"
+#include "ScreenPointer.h"
 #include "TestHelpers.h"
 
 #include <array>
@@ -487,6 +488,12 @@ namespace
         bool detachBeforeRelease; // false: views released while attached, as Carla does
     };
 
+    // At the editor's first size: a window's height and a gap; the first band's effect-type
+    // selector and the Save as button.
+    constexpr int kEditorRowPixels = 450;
+    const juce::Point<int> kEffectTypeSelector { 135, 128 };
+    const juce::Point<int> kSaveAsButton { 843, 13 };
+
     class CarlaUseVst3 : public ::testing::TestWithParam<CarlaUseCase>
     {
     };
@@ -537,11 +544,28 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
         return serveUntil ([&] { return editors[i]->getWindow().pixelAt (575, 1) == kLifetimeEditorBackground; });
     };
 
+    // The windows side by side, so that each editor can be clicked.
+    auto place = [&] (size_t i) { editors[i]->getWindow().move (0, (int) i * kEditorRowPixels); };
     for (size_t i = 0; i < 2; ++i)
     {
         ASSERT_TRUE (editors[i]->open()) << "editor " << i;
+        place (i);
         ASSERT_TRUE (paints (i)) << "editor " << i << " never painted";
     }
+
+    // A click in an editor (the X server's pointer, as a user's), served by the main thread: a
+    // popup menu or a chooser of the editor is open when the host then hides or removes it.
+    auto clickIn = [&] (size_t i, juce::Point<int> at) {
+        testing_support::ScreenPointer pointer;
+        if (! pointer.isAvailable())
+            return;
+        pointer.moveTo (at.translated (0, (int) i * kEditorRowPixels));
+        serveOnMain (5);
+        pointer.press();
+        serveOnMain (3);
+        pointer.release();
+        serveOnMain (50);
+    };
 
     // The engine thread serves an editor's loop (once at least), then the main thread sets the
     // view's size: the main thread must still be the one the editor's work runs on.
@@ -571,6 +595,7 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
             editors[i]->detach();
             serveOnMain (2);
             ASSERT_TRUE (editors[i]->attach()) << "editor " << i << " attached again";
+            place (i);
         }
         else
         {
@@ -604,6 +629,7 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
 
     const auto first = (size_t) scenario.removedFirst;
     const auto kept = 1 - first;
+    clickIn (first, kEffectTypeSelector);
     remove (first);
 
     // The editor left open is still served: it repaints after the host changes a parameter, and
@@ -621,7 +647,8 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
             return;
     }
 
-    // Then its window is hidden and everything is removed.
+    // Then, with a chooser open, its window is hidden and everything is removed.
+    clickIn (kept, kSaveAsButton);
     editors[kept]->getWindow().setMapped (false);
     serveOnMain (2);
     remove (kept);
