@@ -28,6 +28,17 @@
 #   view or a controller while another host thread has the messages (Carla hides an editor
 #   without detaching it and stops serving its loop) takes them over first, as serving a
 #   descriptor does, instead of waiting for a thread that no longer serves them.
+# - patches/vst3-host-threads.patch (juce_VST3_Wrapper.cpp): (a) a host may serve its run loop
+#   from two threads at once (Carla: its main thread and its engine thread), and each descriptor
+#   call made the calling thread JUCE's message thread, so two threads ran timers, paints and the
+#   release of an editor at the same time (thousands of message-thread assertions; a crash
+#   painting one editor while another was released). Only the thread that attached the latest
+#   view (the host's UI thread) takes the messages; another host thread dispatches only while it
+#   is the message thread (a release took them over). (b) A host may release a view it never
+#   detached (Carla, when it removes the plug-in): its run loop stayed in the handler's list
+#   after the host had freed it, and the handler unregistered from that freed loop later (a
+#   crash in ~EventHandler when the last view went). A view that goes while attached leaves its
+#   loop first, and one attached again without being removed keeps a single place.
 # - patches/xml-parser-bounds.patch (juce_XmlDocument.cpp): the parser recurses once per level of
 #   nesting with no bound, so nesting that no pre-scan of the text can see (closing tags inside
 #   comments, CDATA, attribute values or entities) overflowed the stack; past 128 levels the
@@ -111,6 +122,7 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst3-state-trailer-size.patch"
     "${here}/patches/vst3-run-loop-erase-one.patch"
     "${here}/patches/vst3-message-thread-back.patch"
+    "${here}/patches/vst3-host-threads.patch"
     "${here}/patches/vst3-state-bounds.patch"
     "${here}/patches/xml-parser-bounds.patch"
     "${here}/patches/valuetree-stream-bounds.patch"

@@ -1,6 +1,7 @@
 #include "NativeVst2Host.h"
 #include "ProcessWatch.h"
 #include "NativeVst3Host.h"
+#include "ScreenPointer.h"
 #include "TestHelpers.h"
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // Editor lifetimes as real hosts play them: views created when the plug-in loads and released in
 // the host's own order (Carla), two editors served by one host run loop (hosts built on JUCE's
@@ -388,3 +390,286 @@ TEST (BareXServerChild, LoadsThePlugInFirstThenShowsTheEditor)
         }
     }
 }
+
+// Two editors used as Carla uses them: each instance has a run loop of its own, which the host's
+// main thread and its engine thread both serve while the editors show; the host hides and shows
+// an editor's window without detaching the view, and releases the views of a removed plug-in
+// without detaching them (other hosts detach first); one plug-in is removed while the other's
+// editor stays open and in use. Nothing may run the framework's message-thread work on two
+// threads at once, call a run loop of a removed instance, or crash.
+namespace
+{
+    // What the process writes to its standard error while this lives (the framework's assertion
+    // log of test builds among it), written back when it ends.
+    class StandardErrorLog
+    {
+    public:
+        StandardErrorLog()
+        {
+            std::fflush (stderr);
+            saved = dup (2);
+            file = std::tmpfile();
+            if (file != nullptr && saved >= 0)
+                dup2 (fileno (file), 2);
+        }
+
+        ~StandardErrorLog() { finish(); }
+
+        std::string finish()
+        {
+            if (file == nullptr)
+                return text;
+            std::fflush (stderr);
+            if (saved >= 0)
+            {
+                dup2 (saved, 2);
+                close (saved);
+            }
+            std::rewind (file);
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread (buffer, 1, sizeof (buffer), file)) > 0)
+                text.append (buffer, n);
+            std::fclose (file);
+            file = nullptr;
+            std::fwrite (text.data(), 1, text.size(), stderr);
+            return text;
+        }
+
+    private:
+        int saved = -1;
+        std::FILE* file = nullptr;
+        std::string text;
+    };
+
+    int countAssertions (const std::string& log)
+    {
+        int count = 0;
+        for (size_t at = log.find ("JUCE Assertion failure"); at != std::string::npos; at = log.find ("JUCE Assertion failure", at + 1))
+            ++count;
+        return count;
+    }
+
+    // Carla's engine thread: serves the given loops, besides the host's main thread, until stopped.
+    class EngineThread
+    {
+    public:
+        ~EngineThread() { stop(); }
+
+        void start (std::vector<RunLoop*> served)
+        {
+            stop();
+            loops = std::move (served);
+            running = true;
+            thread = std::thread ([this] {
+                while (running)
+                    for (auto* loop : loops)
+                        loop->runOnce (1);
+            });
+        }
+
+        void stop()
+        {
+            running = false;
+            if (thread.joinable())
+                thread.join();
+        }
+
+    private:
+        std::vector<RunLoop*> loops;
+        std::atomic<bool> running { false };
+        std::thread thread;
+    };
+
+    struct CarlaUseCase
+    {
+        const char* name;
+        int removedFirst;         // the instance removed while the other's editor stays open
+        bool detachBeforeRelease; // false: views released while attached, as Carla does
+    };
+
+    // At the editor's first size: a window's height and a gap; the first band's effect-type
+    // selector and the Save as button.
+    constexpr int kEditorRowPixels = 450;
+    const juce::Point<int> kEffectTypeSelector { 135, 128 };
+    const juce::Point<int> kSaveAsButton { 843, 13 };
+
+    class CarlaUseVst3 : public ::testing::TestWithParam<CarlaUseCase>
+    {
+    };
+
+    const CarlaUseCase carlaUseCases[] = {
+        { "CarlaFirstRemovedFirst", 0, false },
+        { "CarlaSecondRemovedFirst", 1, false },
+        { "DetachedFirstRemovedFirst", 0, true },
+        { "DetachedSecondRemovedFirst", 1, true },
+    };
+}
+
+TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
+{
+    const auto& scenario = GetParam();
+    HostWindow probe;
+    if (! probe.isOpen())
+        GTEST_SKIP() << "no X display";
+    const testing_support::HangGuard guard (scenario.name, 2 * testing_support::kHungTestMs);
+    StandardErrorLog errors;
+
+    // One array, so the first instance's loop lies below the second's, as the plug-in orders them.
+    std::array<RunLoop, 2> loops;
+    Vst3Module module (host::pluginPath (host::Kind::vst3).toStdString());
+    ASSERT_TRUE (module.isLoaded());
+    std::unique_ptr<Vst3Instance> instances[2];
+    std::unique_ptr<Vst3EditorWindow> editors[2];
+    for (size_t i = 0; i < 2; ++i)
+    {
+        instances[i] = std::make_unique<Vst3Instance> (module);
+        ASSERT_TRUE (instances[i]->isValid());
+        editors[i] = std::make_unique<Vst3EditorWindow> (*instances[i], loops[i]);
+        ASSERT_TRUE (editors[i]->createView()) << "view " << i << " at load";
+    }
+    // The main thread's share of the host's loops: every instance's loop, a few turns. The
+    // plug-in puts its descriptors in one of them.
+    auto serveOnMain = [&] (int turns) {
+        for (int t = 0; t < turns; ++t)
+        {
+            for (size_t i = 0; i < 2; ++i)
+                if (editors[i] != nullptr)
+                    loops[i].runOnce (0, &editors[i]->getWindow());
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    };
+    auto serveUntil = [&] (const std::function<bool()>& done) { return testing_support::waitUntil (done, [&] { serveOnMain (1); }); };
+    auto paints = [&] (size_t i) {
+        return serveUntil ([&] { return editors[i]->getWindow().pixelAt (575, 1) == kLifetimeEditorBackground; });
+    };
+
+    // The windows side by side, so that each editor can be clicked.
+    auto place = [&] (size_t i) { editors[i]->getWindow().move (0, (int) i * kEditorRowPixels); };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (editors[i]->open()) << "editor " << i;
+        place (i);
+        ASSERT_TRUE (paints (i)) << "editor " << i << " never painted";
+    }
+
+    // A click in an editor (the X server's pointer, as a user's), served by the main thread: a
+    // popup menu or a chooser of the editor is open when the host then hides or removes it.
+    auto clickIn = [&] (size_t i, juce::Point<int> at) {
+        testing_support::ScreenPointer pointer;
+        if (! pointer.isAvailable())
+            return;
+        pointer.moveTo (at.translated (0, (int) i * kEditorRowPixels));
+        serveOnMain (5);
+        pointer.press();
+        serveOnMain (3);
+        pointer.release();
+        serveOnMain (50);
+    };
+
+    // The engine thread serves an editor's loop (once at least), then the main thread sets the
+    // view's size: the main thread must still be the one the editor's work runs on.
+    auto handlerCalls = [&] { return loops[0].numHandlerCalls() + loops[1].numHandlerCalls(); };
+    EngineThread engine;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const int callsBefore = handlerCalls();
+        engine.start ({ &loops[0], &loops[1] });
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return handlerCalls() > callsBefore; },
+                                                 [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); }));
+        engine.stop();
+        editors[i]->hostResize();
+        serveOnMain (2);
+    }
+
+    // Both editors used, hidden and shown again (Carla's Escape and reopen), some closed and
+    // opened again, while both threads serve the loops.
+    engine.start ({ &loops[0], &loops[1] });
+    auto useEditor = [&] (size_t i, int round) {
+        ASSERT_TRUE (instances[i]->setParameter ("LowBand Out", (round % 2) == 0 ? 0.9 : 0.6));
+        auto& window = editors[i]->getWindow();
+        window.setMapped (false);
+        serveOnMain (3);
+        if (round % 4 == 3 && scenario.detachBeforeRelease)
+        {
+            editors[i]->detach();
+            serveOnMain (2);
+            ASSERT_TRUE (editors[i]->attach()) << "editor " << i << " attached again";
+            place (i);
+        }
+        else
+        {
+            editors[i]->getWindow().setMapped (true);
+        }
+        editors[i]->hostResize();
+        ASSERT_TRUE (paints (i)) << "editor " << i << " never painted again in round " << round;
+    };
+    for (int round = 0; round < 12; ++round)
+    {
+        useEditor ((size_t) (round % 2), round);
+        if (HasFatalFailure())
+            return;
+    }
+
+    // Removing a plug-in stops the engine thread, which starts again for the plug-ins left; the
+    // removed instance's view goes, then the instance, then its loop.
+    auto remove = [&] (size_t i) {
+        engine.stop();
+        const size_t kept = 1 - i;
+        if (editors[kept] != nullptr)
+            engine.start ({ &loops[kept] });
+        if (scenario.detachBeforeRelease)
+            editors[i]->detach();
+        editors[i]->releaseView();
+        instances[i]->remove (RemovalOrder::controllerFirst);
+        editors[i].reset();
+        instances[i].reset();
+        loops[i].retire();
+    };
+
+    const auto first = (size_t) scenario.removedFirst;
+    const auto kept = 1 - first;
+    clickIn (first, kEffectTypeSelector);
+    remove (first);
+
+    // The editor left open is still served: it repaints after the host changes a parameter, and
+    // it is used as before.
+    auto& keptWindow = editors[kept]->getWindow();
+    ASSERT_TRUE (paints (kept));
+    const auto before = captureOf (keptWindow);
+    ASSERT_TRUE (instances[kept]->setParameter ("LowBand Out", 0.95));
+    EXPECT_TRUE (serveUntil ([&] { return captureOf (keptWindow) != before; }))
+        << "the editor left open never repainted after the other plug-in went";
+    for (int round = 0; round < 4; ++round)
+    {
+        useEditor (kept, round);
+        if (HasFatalFailure())
+            return;
+    }
+
+    // Then, with a chooser open, its window is hidden and everything is removed.
+    clickIn (kept, kSaveAsButton);
+    editors[kept]->getWindow().setMapped (false);
+    serveOnMain (2);
+    remove (kept);
+    engine.stop();
+
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ (loops[i].numCallsAfterRetire(), 0) << "the plug-in called the loop of removed instance " << i;
+    const auto log = errors.finish();
+    EXPECT_EQ (countAssertions (log), 0) << "the framework's assertions fired (message-thread work off the message thread):\n"
+                                         << log.substr (0, 2000);
+
+    // The module still works: a new instance shows its editor.
+    RunLoop runLoop;
+    Vst3Instance again (module);
+    ASSERT_TRUE (again.isValid());
+    Vst3EditorWindow editor (again, runLoop);
+    ASSERT_TRUE (editor.open());
+    EXPECT_TRUE (waitForPaint (runLoop, editor));
+    editor.close();
+    again.remove (RemovalOrder::controllerFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, CarlaUseVst3, ::testing::ValuesIn (carlaUseCases),
+                          [] (const ::testing::TestParamInfo<CarlaUseCase>& p) { return std::string (p.param.name); });

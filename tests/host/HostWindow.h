@@ -28,6 +28,9 @@ namespace host
 
         void resize (int width, int height);
 
+        // Moves the window's top left corner to (x, y) on the screen.
+        void move (int x, int y);
+
         // Unmaps or maps the window again, as a host hides and shows an editor's window without
         // closing the editor.
         void setMapped (bool mapped);

@@ -54,8 +54,26 @@ namespace host::native
     }
 
     //==============================================================================
+    void RunLoop::retire()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        retired = true;
+        handlers.clear();
+        timers.clear();
+    }
+
+    bool RunLoop::countIfRetired()
+    {
+        if (! retired)
+            return false;
+        ++callsAfterRetire;
+        return true;
+    }
+
     tresult PLUGIN_API RunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
     {
+        if (countIfRetired())
+            return kResultFalse;
         if (handler == nullptr)
             return kInvalidArgument;
         const std::lock_guard<std::mutex> guard (lock);
@@ -65,6 +83,8 @@ namespace host::native
 
     tresult PLUGIN_API RunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
     {
+        if (countIfRetired())
+            return kResultFalse;
         const std::lock_guard<std::mutex> guard (lock);
         handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const Handler& h) { return h.handler == handler; }),
                         handlers.end());
@@ -73,6 +93,8 @@ namespace host::native
 
     tresult PLUGIN_API RunLoop::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
     {
+        if (countIfRetired())
+            return kResultFalse;
         if (handler == nullptr || milliseconds == 0)
             return kInvalidArgument;
         const std::lock_guard<std::mutex> guard (lock);
@@ -82,6 +104,8 @@ namespace host::native
 
     tresult PLUGIN_API RunLoop::unregisterTimer (Linux::ITimerHandler* handler)
     {
+        if (countIfRetired())
+            return kResultFalse;
         const std::lock_guard<std::mutex> guard (lock);
         timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
                       timers.end());
@@ -514,7 +538,17 @@ namespace host::native
         view->setFrame (nullptr);
         view->release();
         view = nullptr;
+        attached = false;
         window.destroy();
+    }
+
+    void Vst3EditorWindow::hostResize()
+    {
+        if (view == nullptr || ! attached)
+            return;
+        ViewRect size;
+        view->getSize (&size);
+        view->onSize (&size);
     }
 
     ViewRect Vst3EditorWindow::viewSize() const

@@ -48,6 +48,12 @@ namespace host::native
         // How many times a handler has been called (from any thread).
         int numHandlerCalls() const { return handlerCalls.load(); }
 
+        // The host has removed the plug-in instance this loop belonged to (Carla keeps one loop
+        // per instance and frees it then): the loop serves nothing more, and any later call of
+        // the plug-in on it is counted, as it would have used freed memory.
+        void retire();
+        int numCallsAfterRetire() const { return callsAfterRetire.load(); }
+
     private:
         struct Handler
         {
@@ -67,6 +73,10 @@ namespace host::native
         std::vector<Handler> handlers;
         std::vector<Timer> timers;
         std::atomic<int> handlerCalls { 0 };
+        std::atomic<bool> retired { false };
+        std::atomic<int> callsAfterRetire { 0 };
+
+        bool countIfRetired();
     };
 
     // The plug-in library, its factory and the class IDs of its component.
@@ -160,8 +170,13 @@ namespace host::native
 
         // The two halves of close: detach the view and destroy the host window, keeping the
         // view (as a host that keeps a closed editor's view until the plug-in goes); release it.
+        // Released while still attached, the view is never detached (as Carla removes a
+        // plug-in).
         void detach();
         void releaseView();
+
+        // The host sets the view's size (IPlugView::onSize), here the size it has.
+        void hostResize();
 
         bool isOpen() const { return view != nullptr; }
         Steinberg::ViewRect viewSize() const;

@@ -82,6 +82,14 @@ namespace host
         XSync (impl->display, False);
     }
 
+    void HostWindow::move (int x, int y)
+    {
+        if (impl->window == 0)
+            return;
+        XMoveWindow (impl->display, impl->window, x, y);
+        XSync (impl->display, False);
+    }
+
     void HostWindow::setMapped (bool mapped)
     {
         if (impl->window == 0)

@@ -140,7 +140,9 @@ TEST_F (FirstSaveTest, AFolderThatCannotBeMadeOpensTheChoosersOnTheNearestExisti
         SCOPED_TRACE (c.what);
         documents.deleteRecursively();
         if (c.documentsIsAFile)
+        {
             ASSERT_TRUE (documents.replaceWithText ("not a folder"));
+        }
         const auto location = c.folderSetting.isNotEmpty() ? c.folderSetting : presetFolder.getFullPathName();
         const auto unitLocation = c.folderSetting.isNotEmpty() ? c.folderSetting : juce::String();
         processor->presetLocation = location;
