@@ -747,6 +747,15 @@ TEST_P (SignalTraceHost, ShowsAMovingLfo1TraceWhileAudioRuns)
 
     AudioThread audio (*hosted);
 
+    // Between two grabs the message loop runs while the audio thread renders a few blocks: the
+    // editor's display works only while its message loop keeps confirming that the window is on
+    // screen, which a loop grabbing the window on every turn leaves no time for on a busy machine.
+    const auto turnBetweenGrabs = [&] {
+        const int until = audio.blocks.load() + 16;
+        for (int i = 0; i < 200 && audio.blocks.load() < until; ++i)
+            turn();
+    };
+
     // Capture starts a while after the display opened; until then the engine feeds nothing.
     std::vector<bool> first, second;
     ASSERT_TRUE (testing_support::waitUntil ([&] {
@@ -754,7 +763,7 @@ TEST_P (SignalTraceHost, ShowsAMovingLfo1TraceWhileAudioRuns)
         first = grab.tracePixels (plot);
         return countOf (grab.tracePixels (areas.aboveSilence)) > 0;
     },
-                                             turn))
+                                             turnBetweenGrabs))
         << "no trace in the plot " << plot.toString() << " after " << audio.blocks.load() << " blocks";
 
     const int blocksAtFirst = audio.blocks.load();
@@ -763,7 +772,7 @@ TEST_P (SignalTraceHost, ShowsAMovingLfo1TraceWhileAudioRuns)
         second = Grab (window).tracePixels (plot);
         return countOf (second) > 0 && second != first;
     },
-                                                   turn);
+                                                   turnBetweenGrabs);
     EXPECT_TRUE (moved) << countOf (first) << " trace pixels, then " << countOf (second) << " at the same places";
 
     const auto name = std::string (kind == host::Kind::vst3 ? "vst3" : "vst2") + "-signal-trace@" + std::to_string (scale) + "x.png";

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <cstring>
 
 namespace host
 {
@@ -155,9 +156,30 @@ namespace host
             return pixels;
 
         pixels.reserve ((size_t) width * (size_t) height);
+        // Rows of 32-bit pixels in the machine's byte order are copied as they are: a pixel at a
+        // time through XGetPixel takes long enough for a whole window that the editor, whose
+        // message loop waits meanwhile, takes its window for one no longer on screen.
+        const std::uint32_t one = 1;
+        const bool littleEndian = *reinterpret_cast<const unsigned char*> (&one) == 1;
+        const bool plainRows = image->bits_per_pixel == 32 && image->byte_order == (littleEndian ? LSBFirst : MSBFirst);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels.push_back ((std::uint32_t) XGetPixel (image, x, y) & 0xffffffu);
+        {
+            if (plainRows)
+            {
+                const auto* row = image->data + (std::ptrdiff_t) y * image->bytes_per_line;
+                for (int x = 0; x < width; ++x)
+                {
+                    std::uint32_t pixel;
+                    std::memcpy (&pixel, row + 4 * x, sizeof (pixel));
+                    pixels.push_back (pixel & 0xffffffu);
+                }
+            }
+            else
+            {
+                for (int x = 0; x < width; ++x)
+                    pixels.push_back ((std::uint32_t) XGetPixel (image, x, y) & 0xffffffu);
+            }
+        }
 
         XDestroyImage (image);
         return pixels;
