@@ -49,6 +49,12 @@
 #   error whose default handler ends the host. They are created, as a window manager would; on a
 #   display that has one nothing changes. (Fixed here rather than in the editor so that the
 #   table is whole before any window of the framework, in either plug-in format, is created.)
+# - patches/x11-query-tree-gone-window.patch (juce_linux_XWindowSystem.cpp): to tell whether a
+#   window has the focus, the X window system walks up from the focus window with XQueryTree;
+#   when that window has just been destroyed (a file chooser or message box closed while the
+#   focus events for it were still queued) X answers BadWindow, and in a plug-in, where the
+#   framework installs no X error handler, the host's default handler ends the host. That one
+#   query's error is trapped and the query counts as failed (no parent).
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -86,7 +92,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst3-message-thread-back.patch"
     "${here}/patches/xml-parser-bounds.patch"
     "${here}/patches/valuetree-stream-bounds.patch"
-    "${here}/patches/x11-atoms-created.patch")
+    "${here}/patches/x11-atoms-created.patch"
+    "${here}/patches/x11-query-tree-gone-window.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"
