@@ -193,6 +193,7 @@ if [ "$mode" != "plain" ]; then
     '*Framework*'
     'OnScreenWatch*'
     'EditorOnScreen*'
+    'EditorPopups*'
   )
   echo "test: framework parser, engine, effect, state, settings file, editor, knob, meter, signal view, band, unit, unit-preset, master, crossover, display and modulation panel tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -87,6 +87,12 @@
 #   posting thread. Parameter changes a host delivers on the audio thread reach the editor's
 #   attachments through AsyncUpdater posts: with the editor open, the audio thread allocated
 #   several times a block. The queue keeps room for 1024 waiting messages.
+# - patches/x11-query-tree-gone-window.patch (juce_linux_XWindowSystem.cpp): to tell whether a
+#   window has the focus, the X window system walks up from the focus window with XQueryTree;
+#   when that window has just been destroyed (a file chooser or message box closed while the
+#   focus events for it were still queued) X answers BadWindow, and in a plug-in, where the
+#   framework installs no X error handler, the host's default handler ends the host. That one
+#   query's error is trapped and the query counts as failed (no parent).
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -128,6 +134,7 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/valuetree-stream-bounds.patch"
     "${here}/patches/var-stream-bounds.patch"
     "${here}/patches/x11-atoms-created.patch"
+    "${here}/patches/x11-query-tree-gone-window.patch"
     "${here}/patches/vst3-input-mapping-reference.patch"
     "${here}/patches/linux-message-queue-room.patch")
 

@@ -47,7 +47,7 @@ juce::String EditorServices::getLastSaveFolder() const { return processor.lastSa
 void EditorServices::setLastSaveFolder (const juce::String& folder) { processor.lastSaveFolder = folder; }
 
 juce::String EditorServices::getPresetFolder() const { return processor.presetLocation.toString(); }
-void EditorServices::choosePresetFolder() { processor.choosePresetFolder(); }
+void EditorServices::choosePresetFolder (gui::EditorPopups& popups) { processor.choosePresetFolder (popups); }
 juce::String EditorServices::getFxUnitPresetFolder() const
 {
     // An empty (or relative) setting names no folder: listing it would scan from the file

@@ -44,7 +44,7 @@ public:
     void setLastSaveFolder (const juce::String& folder) override;
 
     juce::String getPresetFolder() const override;
-    void choosePresetFolder() override;
+    void choosePresetFolder (gui::EditorPopups& popups) override;
     juce::String getFxUnitPresetFolder() const override;
     void setFxUnitPresetFolder (const juce::String& folder) override;
     float getScaleFactor() const override;

@@ -496,7 +496,6 @@ UserSettings::UserSettings()
 
 UserSettings::~UserSettings()
 {
-    folderChooser.reset();
     settings.closeFiles();
 }
 
@@ -601,7 +600,7 @@ void UserSettings::saveSettings()
     knownTexts = texts;
 }
 
-void UserSettings::choosePresetFolder()
+void UserSettings::choosePresetFolder (gui::EditorPopups& popups)
 {
     const auto start = juce::File (presetLocation.toString()).getParentDirectory();
 
@@ -611,13 +610,13 @@ void UserSettings::choosePresetFolder()
         return;
     }
 
-    folderChooser = std::make_unique<juce::FileChooser> ("Select Preset Folder of ZU-ZUROZE2", start, juce::String());
     juce::WeakReference<MidiLearn> self (this);
-    folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                [self] (const juce::FileChooser& chooser) {
-                                    if (auto* s = dynamic_cast<UserSettings*> (self.get()))
-                                        s->presetFolderChosen (chooser.getResult());
-                                });
+    popups.openChooser ("Select Preset Folder of ZU-ZUROZE2", start, juce::String(),
+                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                        [self] (const juce::File& chosen) {
+                            if (auto* s = dynamic_cast<UserSettings*> (self.get()))
+                                s->presetFolderChosen (chosen);
+                        });
 }
 
 void UserSettings::presetFolderChosen (const juce::File& folder)

@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "gui/panels/editor/EditorPopups.h"
 #include "shell/MidiLearn.h"
 
 namespace mbfx::shell
@@ -137,7 +138,8 @@ public:
 
     void loadSettings();
     void saveSettings();
-    void choosePresetFolder();
+    // The chooser belongs to the popups of the editor that asked for it.
+    void choosePresetFolder (gui::EditorPopups& popups);
     void markPresetModified();
 
     void setScaleFactor (float scale);
@@ -167,7 +169,6 @@ public:
     bool resizeWidthMode = false;
     juce::String stateRootTag { "VUZODOVA2DEZA" };
     bool firstStateLoad = true;
-    std::unique_ptr<juce::FileChooser> folderChooser;
 
 private:
     static float clampScale (double scale);

@@ -90,7 +90,7 @@ namespace testing_support
         juce::String getLastSaveFolder() const override { return inner.getLastSaveFolder(); }
         void setLastSaveFolder (const juce::String& folder) override { inner.setLastSaveFolder (folder); }
         juce::String getPresetFolder() const override { return inner.getPresetFolder(); }
-        void choosePresetFolder() override { inner.choosePresetFolder(); }
+        void choosePresetFolder (mbfx::gui::EditorPopups& popups) override { inner.choosePresetFolder (popups); }
         juce::String getFxUnitPresetFolder() const override { return inner.getFxUnitPresetFolder(); }
         void setFxUnitPresetFolder (const juce::String& folder) override { inner.setFxUnitPresetFolder (folder); }
         float getScaleFactor() const override { return inner.getScaleFactor(); }

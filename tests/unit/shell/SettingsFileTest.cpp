@@ -267,7 +267,8 @@ TEST_F (SettingsFile, FolderChooserStartsAboveTheCurrentFolderAndSavesTheChoice)
     s.presetLocation = "/tmp/a/b/presets";
     juce::File started;
     s.folderChooserHook = [&] (const juce::File& start) { started = start; };
-    s.choosePresetFolder();
+    mbfx::gui::EditorPopups popups;
+    s.choosePresetFolder (popups);
     EXPECT_EQ (started, juce::File ("/tmp/a/b"));
 
     s.presetFolderChosen (juce::File());

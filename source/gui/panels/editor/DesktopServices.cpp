@@ -33,7 +33,7 @@ void DesktopOpener::collectEnded()
             started.remove (i);
 }
 
-DesktopServices::DesktopServices()
+DesktopServices::DesktopServices (EditorPopups& popups)
 {
     getClipboardText = [] { return juce::SystemClipboard::getTextFromClipboard(); };
     setClipboardText = [] (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); };
@@ -42,22 +42,20 @@ DesktopServices::DesktopServices()
     openFolder = [opener] (const juce::File& folder) { opener->open (folder.getFullPathName()); };
     openUrl = [opener] (const juce::URL& url) { opener->open (url.toString (true)); };
 
-    showAlert = [] (const juce::String& message) {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, {}, message);
+    showAlert = [&popups] (const juce::String& message) {
+        popups.showMessageBox (juce::MessageBoxIconType::NoIcon, {}, message, { "OK" }, nullptr);
     };
 
-    showWarning = [] (const juce::String& message, juce::Component* associatedComponent) {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, message, "OK",
-                                                associatedComponent);
+    showWarning = [&popups] (const juce::String& message, juce::Component* associatedComponent) {
+        popups.showMessageBox (juce::MessageBoxIconType::WarningIcon, {}, message, { "OK" }, associatedComponent);
     };
 
     // The wording of the framework's own file browser, which asks the same for the file chosen.
-    confirmReplace = [] (const juce::File& file, std::function<void (bool)> answer) {
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
-                                            "There's already a file called: " + file.getFullPathName()
-                                                + "\n\nAre you sure you want to overwrite it?",
-                                            "Overwrite", "Cancel", nullptr,
-                                            juce::ModalCallbackFunction::create ([answer] (int result) { answer (result != 0); }));
+    confirmReplace = [&popups] (const juce::File& file, std::function<void (bool)> answer) {
+        popups.showMessageBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
+                               "There's already a file called: " + file.getFullPathName()
+                                   + "\n\nAre you sure you want to overwrite it?",
+                               { "Overwrite", "Cancel" }, nullptr, [answer] (int result) { answer (result != 0); });
     };
 }
 

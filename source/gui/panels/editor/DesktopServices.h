@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "gui/panels/editor/EditorPopups.h"
 
 namespace mbfx::gui
 {
@@ -32,10 +32,11 @@ private:
 
 // What the editor asks of the desktop: the clipboard, the file manager, the web browser, message
 // boxes and the save-as chooser. Each member starts with the real service; tests replace them.
-// Message thread only.
+// The message boxes belong to the popups given, so that they close with the editor. Message
+// thread only.
 struct DesktopServices
 {
-    DesktopServices();
+    explicit DesktopServices (EditorPopups& popups);
 
     std::function<juce::String()> getClipboardText;
     std::function<void (const juce::String& text)> setClipboardText;

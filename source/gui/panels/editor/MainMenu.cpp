@@ -1,4 +1,5 @@
 #include "gui/panels/editor/MainMenu.h"
+#include "gui/panels/editor/EditorPopups.h"
 #include "gui/panels/presets/FileAccess.h"
 #include "gui/panels/presets/PresetFile.h"
 
@@ -81,12 +82,11 @@ void MainMenu::showMainMenu (juce::Rectangle<int> editorBounds, juce::Component*
 
     // The menu may outlive its handler: a result then goes nowhere.
     juce::WeakReference<MainMenu> self (this);
-    buildMainMenu (cornerResizerOn)
-        .showMenuAsync (menuOptions (editorBounds, targetButton, parent, mainMenuColumns),
-                        [self] (int result) {
-                            if (result > 0 && self != nullptr)
-                                self->menuItemChosen (result);
-                        });
+    showEditorMenu (*parent, buildMainMenu (cornerResizerOn),
+                    menuOptions (editorBounds, targetButton, parent, mainMenuColumns), [self] (int result) {
+                        if (result > 0 && self != nullptr)
+                            self->menuItemChosen (result);
+                    });
 }
 
 //==============================================================================
@@ -284,13 +284,18 @@ void MainMenu::showPresetMenu (juce::Rectangle<int> editorBounds, juce::Componen
     if (folder.isEmpty())
         return;
 
+    auto menu = buildPresetMenuInto (folder, currentPath);
+    const auto options = menuOptions (editorBounds, presetButton, parent, presetMenuColumns);
     juce::WeakReference<MainMenu> self (this);
-    buildPresetMenuInto (folder, currentPath)
-        .showMenuAsync (menuOptions (editorBounds, presetButton, parent, presetMenuColumns),
-                        [self] (int result) {
-                            if (result > 0 && self != nullptr)
-                                self->menuItemChosen (result);
-                        });
+    const auto chosen = [self] (int result) {
+        if (result > 0 && self != nullptr)
+            self->menuItemChosen (result);
+    };
+
+    if (parent != nullptr)
+        showEditorMenu (*parent, menu, options, chosen);
+    else
+        menu.showMenuAsync (options, chosen);
 }
 
 } // namespace mbfx::gui

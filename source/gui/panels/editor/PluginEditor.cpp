@@ -100,6 +100,9 @@ PluginEditor::PluginEditor (juce::AudioProcessor& audioProcessor, ProcessorServi
 
 PluginEditor::~PluginEditor()
 {
+    // First: nothing the editor opened may answer into what goes below.
+    popups.closeAll();
+
     // A load still pending completes and the output comes back: the host may close the window
     // at any moment, and nothing else would fade the processor in again.
     if (loadBusy)
@@ -126,7 +129,6 @@ PluginEditor::~PluginEditor()
         stopTimer (id);
 
     overlay.reset();
-    saveChooser.reset();
     mainPanel.reset();
     infoLabel.setLookAndFeel (nullptr);
     tooltipLine.setLookAndFeel (nullptr);
@@ -334,6 +336,24 @@ ProcessorServices* findEditorServices (const juce::Component& component)
     if (auto* editor = component.findParentComponentOfClass<PluginEditor>())
         return &editor->getProcessorServices();
     return nullptr;
+}
+
+EditorPopups* findEditorPopups (juce::Component& component)
+{
+    if (auto* editor = dynamic_cast<PluginEditor*> (&component))
+        return &editor->popups;
+    if (auto* editor = component.findParentComponentOfClass<PluginEditor>())
+        return &editor->popups;
+    return nullptr;
+}
+
+void showEditorMenu (juce::Component& opener, juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                     std::function<void (int)> callback)
+{
+    if (auto* popups = findEditorPopups (opener))
+        popups->showMenu (std::move (menu), options, std::move (callback));
+    else
+        menu.showMenuAsync (options, std::move (callback));
 }
 
 } // namespace mbfx::gui

@@ -9,6 +9,7 @@
 #include "gui/toolkit/BaseLook.h"
 #include "gui/toolkit/ColourScheme.h"
 #include "gui/toolkit/LabelLooks.h"
+#include "gui/toolkit/OnScreenWatch.h"
 
 namespace mbfx::gui
 {
@@ -127,8 +128,12 @@ public:
     juce::Rectangle<int> getInfoIconArea() const { return infoIconArea; }
     juce::Rectangle<int> getTooltipArea() const { return tooltipArea; }
 
+    // The menus, choosers and message boxes the editor has open beside its window: closed when
+    // the editor goes or its window goes off screen.
+    EditorPopups popups;
+
     // The clipboard, file manager, browser, message boxes and save chooser the editor uses.
-    DesktopServices desktop;
+    DesktopServices desktop { popups };
 
 private:
     void updateLayout();
@@ -168,7 +173,12 @@ private:
     bool loadBusy = false;
     juce::String pendingDroppedPath;
     juce::String pendingText;
-    std::unique_ptr<juce::FileChooser> saveChooser;
+
+    // A popup must not float without its window (a host may hide the window and keep the editor).
+    OnScreenWatch onScreen { *this, [this] (bool shown) {
+                                if (! shown)
+                                    popups.closeAll();
+                            } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -25,7 +25,7 @@ void PluginEditor::menuItemChosen (int id)
         case Id::save: savePreset (false); break;
         case Id::saveAsNew: savePreset (true); break;
         case Id::initialise: initialiseAllParameters(); break;
-        case Id::setPresetFolder: services.choosePresetFolder(); break;
+        case Id::setPresetFolder: services.choosePresetFolder (popups); break;
         case Id::openPresetFolder: openPresetFolder(); break;
         case Id::visitSite: openLink (0); break;
         case Id::manualPage: openLink (1); break;

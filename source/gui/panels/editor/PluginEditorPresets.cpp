@@ -63,15 +63,14 @@ void PluginEditor::createSaveChooser (const juce::File& initialFolder)
         return;
     }
 
-    saveChooser = std::make_unique<juce::FileChooser> ("save preset as...", initialFolder, "*.vopreset; *.zip", true);
-
     juce::Component::SafePointer<PluginEditor> self (this);
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [self] (const juce::FileChooser& chooser) {
-                                  if (self != nullptr)
-                                      self->saveAsChosen (chooser.getResult());
-                              });
+    popups.openChooser ("save preset as...", initialFolder, "*.vopreset; *.zip",
+                        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                            | juce::FileBrowserComponent::warnAboutOverwriting,
+                        [self] (const juce::File& chosen) {
+                            if (self != nullptr)
+                                self->saveAsChosen (chosen);
+                        });
 }
 
 void PluginEditor::saveAsChosen (const juce::File& chosen)

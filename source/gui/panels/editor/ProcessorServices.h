@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/panels/editor/EditorPopups.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace mbfx::gui
@@ -57,8 +59,8 @@ public:
 
     // Settings
     virtual juce::String getPresetFolder() const = 0;
-    // Opens the preset-folder chooser; its choice is stored and saved.
-    virtual void choosePresetFolder() = 0;
+    // Opens the preset-folder chooser as one of popups; its choice is stored and saved.
+    virtual void choosePresetFolder (EditorPopups& popups) = 0;
     // The effect-unit preset folder: the default folder while the setting is empty or relative.
     virtual juce::String getFxUnitPresetFolder() const = 0;
     // Stores and saves.

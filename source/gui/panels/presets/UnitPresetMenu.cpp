@@ -8,11 +8,6 @@
 
 namespace mbfx::gui
 {
-UnitPresetMenu::~UnitPresetMenu()
-{
-    chooser.reset();
-}
-
 void UnitPresetMenu::buildPresetMenu (juce::PopupMenu& menu, juce::String& folder)
 {
     presetPaths.clear();

@@ -5,7 +5,7 @@
 namespace mbfx::gui
 {
 // The unit-preset state of an effect-unit panel, which derives from it: the files of the last
-// unit-preset menu, the current unit-preset name, the folder and the open chooser. A unit
+// unit-preset menu, the current unit-preset name and the folder. A unit
 // preset is a ".votnd" file holding one XML element "votnd" whose attributes are the unit's
 // effect type and values; it loads into any unit. Message thread only.
 class UnitPresetMenu
@@ -23,7 +23,7 @@ public:
     static constexpr juce::int64 maxFileBytes = 1024 * 1024;
 
     UnitPresetMenu() = default;
-    virtual ~UnitPresetMenu();
+    virtual ~UnitPresetMenu() = default;
 
     // The panel stores the folder through its editor.
     virtual void presetFolderChanged() {}
@@ -63,9 +63,6 @@ public:
 protected:
     // Starts the load of a unit preset's tree (the panel's part).
     virtual void loadPresetTree (const juce::ValueTree& tree) = 0;
-
-    // The save or folder chooser that is open; a new one replaces it.
-    std::unique_ptr<juce::FileChooser> chooser;
 
 private:
     void addPresetItems (juce::PopupMenu& menu, const juce::Array<juce::File>& files);

@@ -1,9 +1,42 @@
 #include "gui/panels/unit/EffectTypeSelector.h"
+#include "gui/panels/editor/EditorPopups.h"
 
 #include "fxnodes/EffectTypeTable.h"
 
 namespace mbfx::gui
 {
+void EffectTypeSelector::showPopup()
+{
+    auto* popups = findEditorPopups (*this);
+    auto* label = dynamic_cast<juce::Label*> (getChildComponent (0));
+    if (popups == nullptr || label == nullptr)
+    {
+        juce::ComboBox::showPopup();
+        return;
+    }
+
+    // The framework's combo-box popup, as one of the editor's popups: it ends the same way
+    // however it ends, but a choice counts only while the editor's popups are open.
+    auto menu = *getRootMenu();
+    const auto selectedId = getSelectedId();
+    for (juce::PopupMenu::MenuItemIterator item (menu, true); item.next();)
+        if (item.getItem().itemID != 0)
+            item.getItem().isTicked = item.getItem().itemID == selectedId;
+
+    auto& look = getLookAndFeel();
+    menu.setLookAndFeel (&look);
+    popups->keepMenuOpenedBy ([&] {
+        menu.showMenuAsync (look.getOptionsForComboBoxPopupMenu (*this, *label),
+                            [self = SafePointer<EffectTypeSelector> (this), wanted = popups->resultGuard()] (int result) {
+                                if (self == nullptr)
+                                    return;
+                                self->hidePopup();
+                                if (result != 0 && wanted())
+                                    self->setSelectedId (result);
+                            });
+    });
+}
+
 void addEffectTypeItems (juce::ComboBox& selector)
 {
     using Table = nodes::EffectTypeTable;

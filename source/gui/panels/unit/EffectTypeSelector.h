@@ -9,6 +9,13 @@ namespace mbfx::gui
 // items through the sub-menus in this order, the selected item index is the type: 23 items.
 void addEffectTypeItems (juce::ComboBox& selector);
 
+// The effect-type selector: a combo box whose popup belongs to the editor it sits in.
+class EffectTypeSelector : public juce::ComboBox
+{
+public:
+    void showPopup() override;
+};
+
 // Binds an effect-type selector to a unit's "fxtype" parameter as the framework's combo-box
 // attachment does (item index = the normalised value times the item count less one, rounded;
 // a choice in the selector goes to the parameter as one undoable gesture), and tells the two

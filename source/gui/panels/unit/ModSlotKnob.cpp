@@ -1,4 +1,5 @@
 #include "gui/panels/unit/ModSlotKnob.h"
+#include "gui/panels/editor/EditorPopups.h"
 
 #include "core/ParameterIds.h"
 
@@ -208,7 +209,7 @@ void ModSlotKnob::showSourceMenu()
                              .withTargetComponent (&depthKnob)
                              .withParentComponent (getTopLevelComponent());
 
-    createSourceMenu().showMenuAsync (options, [safe = SafePointer<ModSlotKnob> (this)] (int result) {
+    showEditorMenu (*this, createSourceMenu(), options, [safe = SafePointer<ModSlotKnob> (this)] (int result) {
         if (safe != nullptr)
             safe->sourceMenuResult (result);
     });

@@ -177,7 +177,7 @@ private:
     juce::TextButton menuButton;
     std::array<UnitKnobPanel, numKnobs> knobPanels;
     std::array<juce::TextButton, numKnobs> toggles;
-    juce::ComboBox typeSelector;
+    EffectTypeSelector typeSelector;
     juce::TextButton randomButton, clearButton;
     MixSlider mix;
 

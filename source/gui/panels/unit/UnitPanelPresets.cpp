@@ -99,7 +99,7 @@ void UnitPanel::showPresetMenu()
 
         // The menu may outlive the panel: a result then goes nowhere.
         juce::Component::SafePointer<UnitPanel> self (this);
-        createPresetMenu().showMenuAsync (options, [self] (int result) {
+        showEditorMenu (*editor, createPresetMenu(), options, [self] (int result) {
             if (self != nullptr)
                 self->presetMenuItemChosen (result);
         });
@@ -185,8 +185,7 @@ void UnitPanel::launchChooser (const juce::String& title, const juce::File& init
         return;
     }
 
-    chooser = std::make_unique<juce::FileChooser> (title, initialFolder, patterns, true);
-    chooser->launchAsync (chooserFlags, [choose] (const juce::FileChooser& c) { choose (c.getResult()); });
+    editor->popups.openChooser (title, initialFolder, patterns, chooserFlags, choose);
 }
 
 void UnitPanel::presetFolderChosen (const juce::File& chosen)

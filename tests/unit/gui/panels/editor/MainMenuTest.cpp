@@ -435,7 +435,7 @@ namespace
 
 TEST_F (MainMenuOnScreenTest, CopyAndPasteGoThroughTheSystemClipboard)
 {
-    editor->desktop = DesktopServices();
+    editor->desktop = DesktopServices (editor->popups);
     setParam (*processor, "high_unit1_knob4", 0.7f);
 
     editor->menuItemChosen (MainMenuItemId::copyToClipboard);

@@ -1,0 +1,175 @@
+#include "gui/panels/editor/EditorPopups.h"
+
+#include <algorithm>
+
+namespace mbfx::gui
+{
+
+namespace
+{
+    // The framework names the window of every menu so; anything else on the modal stack is
+    // not a menu and is left alone.
+    const char* const kMenuWindowName = "menu";
+}
+
+EditorPopups::~EditorPopups()
+{
+    closeAll();
+}
+
+void EditorPopups::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                             std::function<void (int)> callback)
+{
+    keepMenuOpenedBy ([&] {
+        menu.showMenuAsync (options, [wanted = resultGuard(), callback = std::move (callback)] (int result) {
+            if (wanted() && callback)
+                callback (result);
+        });
+    });
+}
+
+std::function<bool()> EditorPopups::resultGuard() const
+{
+    std::weak_ptr<bool> live = token;
+    return [live] { return ! live.expired(); };
+}
+
+void EditorPopups::keepMenuOpenedBy (const std::function<void()>& show)
+{
+    menus.removeAllInstancesOf (nullptr);
+
+    // A menu that opens enters the modal stack at once, in front.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const int before = modal.getNumModalComponents();
+    show();
+    if (modal.getNumModalComponents() > before)
+        if (auto* window = modal.getModalComponent (0); window != nullptr && window->getName() == kMenuWindowName)
+            menus.add (window);
+}
+
+void EditorPopups::openChooser (const juce::String& title, const juce::File& initialFolder, const juce::String& patterns,
+                                int flags, std::function<void (const juce::File&)> chosen)
+{
+    removeFinished();
+
+    auto entry = std::make_unique<Chooser>();
+    entry->chooser = std::make_unique<juce::FileChooser> (title, initialFolder, patterns, true);
+    auto& chooser = *entry->chooser;
+    auto* done = &entry->finished;
+    choosers.push_back (std::move (entry));
+
+    // The entry lives while the token does: only a close drops unfinished entries, and a close
+    // replaces the token.
+    std::weak_ptr<bool> live = token;
+    chooser.launchAsync (flags, [live, done, chosen = std::move (chosen)] (const juce::FileChooser& c) {
+        if (live.expired())
+            return;
+        if (chosen)
+            chosen (c.getResult());
+
+        // Marked only now, so that nothing the choice opens removes this chooser under it.
+        if (! live.expired())
+            *done = true;
+    });
+}
+
+void EditorPopups::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                   const juce::StringArray& buttons, juce::Component* associatedComponent,
+                                   std::function<void (int)> answer)
+{
+    removeFinished();
+
+    // The box the framework's own message boxes make, but owned here instead of deleting itself.
+    auto& look = associatedComponent != nullptr ? associatedComponent->getLookAndFeel()
+                                                : juce::LookAndFeel::getDefaultLookAndFeel();
+    const auto first = buttons.isEmpty() ? juce::String ("OK") : buttons[0];
+    auto entry = std::make_unique<Box>();
+    entry->window.reset (look.createAlertWindow (title, message, first, buttons[1], {}, icon,
+                                                 juce::jlimit (1, 2, buttons.size()), associatedComponent));
+    if (entry->window == nullptr)
+        return;
+
+    auto& window = *entry->window;
+    auto* box = entry.get();
+    boxes.push_back (std::move (entry));
+
+    std::weak_ptr<bool> live = token;
+    window.enterModalState (true, juce::ModalCallbackFunction::create ([live, box, answer = std::move (answer)] (int result) {
+                                if (live.expired())
+                                    return;
+                                box->window->setVisible (false);
+                                if (answer)
+                                    answer (result);
+                                if (! live.expired())
+                                    box->finished = true;
+                            }),
+                            false);
+}
+
+void EditorPopups::closeAll()
+{
+    token = std::make_shared<bool> (true);
+
+    // Escape is how a menu dismisses itself and its open sub-menus; their result is 0. A menu
+    // whose item was just chosen stays on screen until its result is delivered: hidden now.
+    const auto open = menus;
+    menus.clear();
+    for (const auto& menu : open)
+    {
+        // Its look may go with the editor before the framework deletes the window.
+        if (auto* window = menu.getComponent())
+            window->setLookAndFeel (nullptr);
+        if (auto* window = menu.getComponent(); window != nullptr && window->isCurrentlyModal (false))
+            window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        if (auto* window = menu.getComponent())
+            window->setVisible (false);
+    }
+
+    // A chooser's dialog and a box go with their objects.
+    auto closingChoosers = std::move (choosers);
+    auto closingBoxes = std::move (boxes);
+    choosers.clear();
+    boxes.clear();
+    closingChoosers.clear();
+    closingBoxes.clear();
+}
+
+void EditorPopups::removeFinished()
+{
+    choosers.erase (std::remove_if (choosers.begin(), choosers.end(), [] (const auto& c) { return c->finished; }),
+                    choosers.end());
+    boxes.erase (std::remove_if (boxes.begin(), boxes.end(), [] (const auto& b) { return b->finished; }), boxes.end());
+}
+
+int EditorPopups::getNumOpen() const
+{
+    int open = 0;
+    for (const auto& menu : menus)
+        if (auto* window = menu.getComponent(); window != nullptr && window->isCurrentlyModal (false))
+            ++open;
+    for (const auto& c : choosers)
+        open += c->finished ? 0 : 1;
+    for (const auto& b : boxes)
+        open += b->finished ? 0 : 1;
+    return open;
+}
+
+juce::Array<juce::AlertWindow*> EditorPopups::getOpenMessageBoxes() const
+{
+    juce::Array<juce::AlertWindow*> open;
+    for (const auto& b : boxes)
+        if (! b->finished)
+            open.add (b->window.get());
+    return open;
+}
+
+juce::Array<juce::FileChooser*> EditorPopups::getOpenChoosers() const
+{
+    juce::Array<juce::FileChooser*> open;
+    for (const auto& c : choosers)
+        if (! c->finished)
+            open.add (c->chooser.get());
+    return open;
+}
+
+} // namespace mbfx::gui
