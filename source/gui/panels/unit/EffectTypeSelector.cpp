@@ -8,8 +8,8 @@ namespace mbfx::gui
 void EffectTypeSelector::showPopup()
 {
     auto* popups = findEditorPopups (*this);
-    auto* label = dynamic_cast<juce::Label*> (getChildComponent (0));
-    if (popups == nullptr || label == nullptr)
+    auto* shownText = dynamic_cast<juce::Label*> (getChildComponent (0));
+    if (popups == nullptr || shownText == nullptr)
     {
         juce::ComboBox::showPopup();
         return;
@@ -26,7 +26,7 @@ void EffectTypeSelector::showPopup()
     auto& look = getLookAndFeel();
     menu.setLookAndFeel (&look);
     popups->keepMenuOpenedBy ([&] {
-        menu.showMenuAsync (look.getOptionsForComboBoxPopupMenu (*this, *label),
+        menu.showMenuAsync (look.getOptionsForComboBoxPopupMenu (*this, *shownText),
                             [self = SafePointer<EffectTypeSelector> (this), wanted = popups->resultGuard()] (int result) {
                                 if (self == nullptr)
                                     return;

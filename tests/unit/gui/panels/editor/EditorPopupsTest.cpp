@@ -70,9 +70,9 @@ namespace
         int windowsBesideTheEditor() const
         {
             int count = 0;
-            auto& desktop = juce::Desktop::getInstance();
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-                if (auto* c = desktop.getComponent (i); c != editor.get() && c->isVisible())
+            auto& screen = juce::Desktop::getInstance();
+            for (int i = 0; i < screen.getNumComponents(); ++i)
+                if (auto* c = screen.getComponent (i); c != editor.get() && c->isVisible())
                     ++count;
             return count;
         }
