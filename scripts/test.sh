@@ -97,12 +97,10 @@ if [ "$mode" != "sanitize" ]; then
   # regression digests held exactly and every effect type's fast paths against its reference
   # loops. Only the unit tests of the signal path (tests/CMakeLists.txt) are built; with the
   # flags of the build above, the compiler cache serves every file that does not use the layer.
-  # Not yet with warnings as errors: the plain backend (source/dsp/lanes/LanesPlain.h) still
-  # warns (sign conversions, a store GCC takes for an overflow).
   plain_dir="$root/build/plain-vectors"
   cmake -S . -B "$plain_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
-    -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON -DMBFX_PLAIN_VECTORS=ON >/dev/null \
+    -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON -DMBFX_PLAIN_VECTORS=ON -DMBFX_WARNINGS_AS_ERRORS=ON >/dev/null \
     || { echo "test: plain vector backend configuration failed" >&2; exit 1; }
   cmake --build "$plain_dir" -j "$jobs" --target mbfx_unit_tests || { echo "test: plain vector backend build failed" >&2; exit 1; }
   echo "test: regression digests (exact) and reference paths on the plain vector backend"
@@ -202,9 +200,8 @@ if [ "$mode" != "plain" ]; then
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
   stage_done "AddressSanitizer"
 
-  # Not yet with warnings as errors: this build has not been checked for warnings.
   tsan_dir="$root/build/tsan"
-  configure_sanitized "$tsan_dir" thread \
+  configure_sanitized "$tsan_dir" thread -DMBFX_WARNINGS_AS_ERRORS=ON \
     || { echo "test: ThreadSanitizer configuration failed" >&2; exit 1; }
   cmake --build "$tsan_dir" -j "$jobs" --target mbfx_unit_tests mbfx_host_tests \
     || { echo "test: ThreadSanitizer build failed" >&2; exit 1; }

@@ -15,6 +15,7 @@
 // The plain backend relies on the build's float arithmetic being single precision without
 // contraction (-ffp-contract=off, no x87 excess precision).
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -43,7 +44,7 @@ namespace plain
 template<int W>
 struct Lanes
 {
-    float v[W];
+    float v[(std::size_t) W];
 
     static Lanes load (const float* p) noexcept
     {
@@ -53,12 +54,25 @@ struct Lanes
         return r;
     }
     static Lanes loadAligned (const float* p) noexcept { return load (p); }
+    // A false alarm of GCC's: the crossover stores four lanes over two adjacent rows of a float[3][2]
+    // (one store for two states, as the x86 backend does); the write stays inside the array, but
+    // GCC takes the size of the first row (8 bytes) for the destination.
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     void store (float* p) const noexcept
     {
         for (int i = 0; i < W; ++i)
             p[i] = v[i];
     }
-    void storeAligned (float* p) const noexcept { store (p); }
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    void storeAligned (float* p) const noexcept
+    {
+        store (p);
+    }
 
     static Lanes loadOne (const float* p) noexcept { return one (p[0]); }
     void storeOne (float* p) const noexcept { p[0] = v[0]; }
@@ -249,7 +263,7 @@ inline Lanes<4> highHalves (Lanes<4> a, Lanes<4> b) noexcept { return { { b.v[2]
 template<int W>
 struct Ints
 {
-    std::int32_t v[W];
+    std::int32_t v[(std::size_t) W];
 
     static Ints splat (std::int32_t x) noexcept
     {
@@ -357,7 +371,7 @@ inline Lanes<W> fromBits (Ints<W> a) noexcept
 template<int W>
 struct Doubles
 {
-    double v[W];
+    double v[(std::size_t) W];
     static Doubles splat (double x) noexcept
     {
         Doubles r;
