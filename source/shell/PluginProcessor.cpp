@@ -358,7 +358,8 @@ void PluginProcessor::timerCallback (int timerID)
     if (timerID == presetFadeTimerId)
     {
         const juce::ScopedLock sl (stateLock);
-        markPresetModified();
+        if (stateLoads.load() == loadsAtMarkStart.load())
+            markPresetModified();
     }
     else if (timerID == bandRulesTimerId)
         applyPendingBandRules();
@@ -367,7 +368,11 @@ void PluginProcessor::timerCallback (int timerID)
 void PluginProcessor::startTimerFromAnyThread (int timerID, int intervalMs, core::TimerStartRequest& request)
 {
     if (timerThread.isCurrentThread())
+    {
+        if (timerID == presetFadeTimerId)
+            loadsAtMarkStart = stateLoads.load();
         juce::MultiTimer::startTimer (timerID, intervalMs);
+    }
     else
         request.request();
 }
@@ -386,7 +391,10 @@ void PluginProcessor::startRequestedTimers()
     {
         const juce::ScopedLock sl (stateLock);
         if (presetMarkRequest.take())
+        {
+            loadsAtMarkStart = stateLoads.load();
             juce::MultiTimer::startTimer (presetFadeTimerId, presetMarkDelayMs);
+        }
     }
 }
 

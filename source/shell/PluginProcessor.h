@@ -169,6 +169,10 @@ private:
     gui::LevelMeter meters[8];
     engine::MeterCapture outputMeters { &meters[0], &meters[1] };
     core::TimerStartRequest presetMarkRequest, bandRulesRequest, latencyRequest;
+    // State loads so far (counted under stateLock), and their count when the mark timer last
+    // started: a mark whose timer fired before a load but whose callback ran after it (it waited
+    // for the load's lock) belongs to the old preset.
+    std::atomic<std::uint32_t> stateLoads { 0 }, loadsAtMarkStart { 0 };
     core::MessageThreadMark timerThread;
     std::atomic<int> requestedLatency { 0 };
     gui::SignalView signalView;

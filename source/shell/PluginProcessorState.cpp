@@ -87,6 +87,7 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
     if (xml != nullptr && xml->hasTagName (stateRootTag))
     {
         isLoading = true;
+        ++stateLoads;
 
         // Bounded, so that the state saved next stays far below the load caps and loads back.
         presetName = core::utf8Prefix (xml->getStringAttribute ("presetName", "Preset"), core::maxPresetNameBytes);

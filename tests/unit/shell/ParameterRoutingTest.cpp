@@ -290,3 +290,27 @@ TEST (ParameterRoutingMark, ChangesMarkThePresetOnce300msAfterTheLast)
     ASSERT_TRUE (pumpUntil ([&] { return ! timers.isTimerRunning (markTimer); }));
     EXPECT_EQ (proc->presetName.toString(), "Preset*");
 }
+
+// The mark timer's callback may already be under way when a host loads a state on another
+// thread (it then waits for the load's lock): the change it marks was made to the old preset.
+TEST (ParameterRoutingMark, AMarkThatWaitedForALoadLeavesTheLoadedPresetUnmarked)
+{
+    auto proc = makePrepared();
+    auto& timers = static_cast<juce::MultiTimer&> (*proc);
+    constexpr int markTimer = PluginProcessor::presetFadeTimerId;
+    proc->presetName = "Loaded";
+    juce::MemoryBlock state;
+    proc->getStateInformation (state);
+    proc->presetName = "Preset";
+
+    setParam (*proc, "low_unit1_knob1", 0.2f);
+    ASSERT_TRUE (timers.isTimerRunning (markTimer));
+    proc->setStateInformation (state.getData(), (int) state.getSize());
+    timers.timerCallback (markTimer);
+    EXPECT_EQ (proc->presetName.toString(), "Loaded");
+
+    // A change after the load marks the loaded preset as before.
+    setParam (*proc, "low_unit1_knob1", 0.3f);
+    ASSERT_TRUE (pumpUntil ([&] { return ! timers.isTimerRunning (markTimer); }));
+    EXPECT_EQ (proc->presetName.toString(), "Loaded*");
+}
