@@ -30,16 +30,7 @@ namespace
 namespace
 {
     // The plug-in's chunk frame around a state text, as the plug-in itself writes it.
-    juce::MemoryBlock chunkAround (const juce::String& text)
-    {
-        const auto body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + text;
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt ((int) body.getNumBytesAsUTF8());
-        out << body;
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
+    juce::MemoryBlock chunkAround (const juce::String& text) { return testing_support::longtexts::chunkAroundText (text); }
 
     juce::String oneLine (const juce::XmlElement& xml)
     {
