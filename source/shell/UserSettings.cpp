@@ -2,6 +2,7 @@
 
 #include "core/GuardedXml.h"
 #include "core/NumberText.h"
+#include "core/TextBounds.h"
 
 #include <cerrno>
 #include <climits>
@@ -635,7 +636,8 @@ void UserSettings::markPresetModified()
         return;
     if (text.isEmpty())
         text = "Preset";
-    presetName = text + "*";
+    // Within the bound a load keeps, so that the marked name saves and loads back as it is.
+    presetName = core::utf8Prefix (text, core::maxPresetNameBytes - 1) + "*";
 }
 
 void UserSettings::setScaleFactor (float scale)

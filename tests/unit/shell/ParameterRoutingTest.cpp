@@ -291,6 +291,24 @@ TEST (ParameterRoutingMark, ChangesMarkThePresetOnce300msAfterTheLast)
     EXPECT_EQ (proc->presetName.toString(), "Preset*");
 }
 
+// A name at the bound a load keeps is marked within that bound, so the marked state loads back
+// to the same name.
+TEST (ParameterRoutingMark, ANameAtTheBoundIsMarkedWithinIt)
+{
+    auto proc = makePrepared();
+    proc->presetName = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe4\xb8\xad"), 400);
+    proc->markPresetModified();
+    const auto marked = proc->presetName.toString();
+    EXPECT_TRUE (marked.endsWithChar ('*'));
+    EXPECT_LE (marked.getNumBytesAsUTF8(), 1024u);
+
+    juce::MemoryBlock state;
+    proc->getStateInformation (state);
+    auto fresh = makePrepared();
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (fresh->presetName.toString(), marked);
+}
+
 // The mark timer's callback may already be under way when a host loads a state on another
 // thread (it then waits for the load's lock): the change it marks was made to the old preset.
 TEST (ParameterRoutingMark, AMarkThatWaitedForALoadLeavesTheLoadedPresetUnmarked)
