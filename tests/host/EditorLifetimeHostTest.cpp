@@ -263,6 +263,9 @@ namespace
     const char* const kBareChildFormat = "MBFX_BARE_X_CHILD";
 
     // Starts Xvfb on a free display; the display number, or -1 (pid 0) if Xvfb is not there.
+    // The child's exit status when the display it was given refuses it.
+    constexpr int kBareChildNoDisplay = 77;
+
     int startBareServer (pid_t& pid)
     {
         pid = 0;
@@ -333,15 +336,20 @@ namespace
 TEST_P (BareXServer, EditorOpensWhenThePlugInIsTheServersFirstClient)
 {
     const testing_support::HangGuard guard ("bare X server", 2 * testing_support::kHungTestMs);
-    pid_t server = 0;
-    const int display = startBareServer (server);
-    if (display < 0)
-        GTEST_SKIP() << "Xvfb is not installed";
-
     std::string output;
-    const int status = runChild (display, GetParam(), output);
-    kill (server, SIGTERM);
-    waitpid (server, nullptr, 0);
+    int status = kBareChildNoDisplay;
+    for (int attempt = 0; attempt < 3 && status == kBareChildNoDisplay; ++attempt)
+    {
+        pid_t server = 0;
+        const int display = startBareServer (server);
+        if (display < 0)
+            GTEST_SKIP() << "Xvfb is not installed";
+
+        output.clear();
+        status = runChild (display, GetParam(), output);
+        kill (server, SIGTERM);
+        waitpid (server, nullptr, 0);
+    }
 
     EXPECT_EQ (status, 0) << output;
     EXPECT_NE (output.find ("[  PASSED  ] 1 test"), std::string::npos) << output;
@@ -357,6 +365,11 @@ TEST (BareXServerChild, LoadsThePlugInFirstThenShowsTheEditor)
     const char* format = std::getenv (kBareChildFormat);
     if (format == nullptr)
         GTEST_SKIP() << "runs only as the child of BareXServer";
+
+    // A display number another server took at the same moment (ctest runs servers side by side)
+    // refuses this client: the parent then starts a server anew.
+    if (! HostWindow().isOpen())
+        std::_Exit (kBareChildNoDisplay);
 
     // The server is bare: no window manager has made its atoms.
     for (const char* name : { "WM_PROTOCOLS", "WM_STATE", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE" })
