@@ -29,16 +29,21 @@
 #   without detaching it and stops serving its loop) takes them over first, as serving a
 #   descriptor does, instead of waiting for a thread that no longer serves them.
 # - patches/vst3-host-threads.patch (juce_VST3_Wrapper.cpp): (a) a host may serve its run loop
-#   from two threads at once (Carla: its main thread and its engine thread), and each descriptor
-#   call made the calling thread JUCE's message thread, so two threads ran timers, paints and the
-#   release of an editor at the same time (thousands of message-thread assertions; a crash
-#   painting one editor while another was released). Only the thread that attached the latest
-#   view (the host's UI thread) takes the messages; another host thread dispatches only while it
-#   is the message thread (a release took them over). (b) A host may release a view it never
-#   detached (Carla, when it removes the plug-in): its run loop stayed in the handler's list
-#   after the host had freed it, and the handler unregistered from that freed loop later (a
-#   crash in ~EventHandler when the last view went). A view that goes while attached leaves its
-#   loop first, and one attached again without being removed keeps a single place.
+#   from two threads at once, and from another thread than the one that calls the views (Carla
+#   serves it from its engine thread, and from its main thread at times, which attaches, sizes
+#   and releases the views). Each descriptor call made the calling thread JUCE's message thread,
+#   so two threads ran timers, paints and the release of an editor at the same time (thousands
+#   of message-thread assertions; a crash painting one editor while another was released).
+#   Whichever thread serves still takes the messages (an editor served by the engine thread
+#   alone stays live), but one thread at a time: a recursive lock is held while a thread
+#   dispatches, and by a host thread for the length of a view call, a parameter or state set,
+#   or a view, controller or instance going (it takes the messages over first). A serving
+#   thread that finds the lock taken leaves the descriptor for a later turn. (b) A host may
+#   release a view it never detached (Carla, when it removes the plug-in): its run loop stayed
+#   in the handler's list after the host had freed it, and the handler unregistered from that
+#   freed loop later (a crash in ~EventHandler when the last view went). A view that goes while
+#   attached leaves its loop first, and one attached again without being removed keeps a single
+#   place.
 # - patches/xml-parser-bounds.patch (juce_XmlDocument.cpp): the parser recurses once per level of
 #   nesting with no bound, so nesting that no pre-scan of the text can see (closing tags inside
 #   comments, CDATA, attribute values or entities) overflowed the stack; past 128 levels the

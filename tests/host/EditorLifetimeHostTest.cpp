@@ -405,7 +405,8 @@ TEST (BareXServerChild, LoadsThePlugInFirstThenShowsTheEditor)
 }
 
 // Two editors used as Carla uses them: each instance has a run loop of its own, which the host's
-// main thread and its engine thread both serve while the editors show; the host hides and shows
+// engine thread serves while the editors show, and its main thread (which makes, attaches and
+// releases the views) at times or not at all; the host hides and shows
 // an editor's window without detaching the view, and releases the views of a removed plug-in
 // without detaching them (other hosts detach first); one plug-in is removed while the other's
 // editor stays open and in use. Nothing may run the framework's message-thread work on two
@@ -499,6 +500,7 @@ namespace
         const char* name;
         int removedFirst;         // the instance removed while the other's editor stays open
         bool detachBeforeRelease; // false: views released while attached, as Carla does
+        bool mainServes;          // false: only the engine thread serves the loops
     };
 
     // At the editor's first size: a window's height and a gap; the first band's effect-type
@@ -512,10 +514,12 @@ namespace
     };
 
     const CarlaUseCase carlaUseCases[] = {
-        { "CarlaFirstRemovedFirst", 0, false },
-        { "CarlaSecondRemovedFirst", 1, false },
-        { "DetachedFirstRemovedFirst", 0, true },
-        { "DetachedSecondRemovedFirst", 1, true },
+        { "CarlaFirstRemovedFirst", 0, false, true },
+        { "CarlaSecondRemovedFirst", 1, false, true },
+        { "DetachedFirstRemovedFirst", 0, true, true },
+        { "DetachedSecondRemovedFirst", 1, true, true },
+        { "EngineServesAloneFirstRemovedFirst", 0, false, false },
+        { "EngineServesAloneSecondRemovedFirst", 1, false, false },
     };
 }
 
@@ -546,7 +550,7 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
     auto serveOnMain = [&] (int turns) {
         for (int t = 0; t < turns; ++t)
         {
-            for (size_t i = 0; i < 2; ++i)
+            for (size_t i = 0; i < 2 && scenario.mainServes; ++i)
                 if (editors[i] != nullptr)
                     loops[i].runOnce (0, &editors[i]->getWindow());
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -557,7 +561,11 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
         return serveUntil ([&] { return editors[i]->getWindow().pixelAt (575, 1) == kLifetimeEditorBackground; });
     };
 
-    // The windows side by side, so that each editor can be clicked.
+    // The windows side by side, so that each editor can be clicked. Where the main thread does
+    // not serve, the editors must show from the engine thread's turns alone.
+    EngineThread engine;
+    if (! scenario.mainServes)
+        engine.start ({ &loops[0], &loops[1] });
     auto place = [&] (size_t i) { editors[i]->getWindow().move (0, (int) i * kEditorRowPixels); };
     for (size_t i = 0; i < 2; ++i)
     {
@@ -583,7 +591,6 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
     // The engine thread serves an editor's loop (once at least), then the main thread sets the
     // view's size: the main thread must still be the one the editor's work runs on.
     auto handlerCalls = [&] { return loops[0].numHandlerCalls() + loops[1].numHandlerCalls(); };
-    EngineThread engine;
     for (size_t i = 0; i < 2; ++i)
     {
         const int callsBefore = handlerCalls();

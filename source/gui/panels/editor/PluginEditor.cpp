@@ -103,6 +103,10 @@ PluginEditor::~PluginEditor()
     // First: nothing the editor opened may answer into what goes below.
     popups.closeAll();
 
+    // A press in this editor may never see its release once the window goes (a menu took it),
+    // so the framework's drag auto-repeat it started would run on, past the last editor.
+    juce::Desktop::getInstance().beginDragAutoRepeat (0);
+
     // A load still pending completes and the output comes back: the host may close the window
     // at any moment, and nothing else would fade the processor in again.
     if (loadBusy)
