@@ -10,7 +10,13 @@ namespace
     // The framework names the window of every menu so; anything else on the modal stack is
     // not a menu and is left alone.
     const char* const kMenuWindowName = "menu";
+
+    // Results being delivered now, on the message thread.
+    int delivering = 0;
 }
+
+EditorPopups::Delivering::Delivering() { ++delivering; }
+EditorPopups::Delivering::~Delivering() { --delivering; }
 
 EditorPopups::~EditorPopups()
 {
@@ -22,6 +28,7 @@ void EditorPopups::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Option
 {
     keepMenuOpenedBy ([&] {
         menu.showMenuAsync (options, [wanted = resultGuard(), callback = std::move (callback)] (int result) {
+            const Delivering scope;
             if (wanted() && callback)
                 callback (result);
         });
@@ -62,6 +69,7 @@ void EditorPopups::openChooser (const juce::String& title, const juce::File& ini
     // replaces the token.
     std::weak_ptr<bool> live = token;
     chooser.launchAsync (flags, [live, done, chosen = std::move (chosen)] (const juce::FileChooser& c) {
+        const Delivering scope;
         if (live.expired())
             return;
         if (chosen)
@@ -95,6 +103,7 @@ void EditorPopups::showMessageBox (juce::MessageBoxIconType icon, const juce::St
 
     std::weak_ptr<bool> live = token;
     window.enterModalState (true, juce::ModalCallbackFunction::create ([live, box, answer = std::move (answer)] (int result) {
+                                const Delivering scope;
                                 if (live.expired())
                                     return;
                                 box->window->setVisible (false);
@@ -124,6 +133,15 @@ void EditorPopups::closeAll()
         if (auto* window = menu.getComponent())
             window->setVisible (false);
     }
+
+    // A dismissed menu finishes, and its window goes, only when the framework's modal manager
+    // next serves the message queue. A host may take the editor, the instance and the
+    // framework's message thread away before that (a VST2 host removing the plug-in right after
+    // closing its editor), and the menu would then finish against what is gone. Finished here,
+    // while all it refers to exists. The manager's updater is a private base: the cast reaches it.
+    if (delivering == 0 && juce::MessageManager::existsAndIsCurrentThread())
+        if (auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating())
+            ((juce::AsyncUpdater*) manager)->handleUpdateNowIfNeeded();
 
     // A chooser's dialog and a box go with their objects.
     auto closingChoosers = std::move (choosers);

@@ -46,6 +46,14 @@ public:
     // Dismisses every menu and closes every chooser and box.
     void closeAll();
 
+    // Held while a result of a popup is delivered: a close inside it leaves the framework's
+    // modal manager, which is delivering it, to finish the dismissed menus itself.
+    struct Delivering
+    {
+        Delivering();
+        ~Delivering();
+    };
+
     // Menus, choosers and boxes open now.
     int getNumOpen() const;
 

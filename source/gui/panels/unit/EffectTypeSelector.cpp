@@ -28,6 +28,7 @@ void EffectTypeSelector::showPopup()
     popups->keepMenuOpenedBy ([&] {
         menu.showMenuAsync (look.getOptionsForComboBoxPopupMenu (*this, *shownText),
                             [self = SafePointer<EffectTypeSelector> (this), wanted = popups->resultGuard()] (int result) {
+                                const EditorPopups::Delivering scope;
                                 if (self == nullptr)
                                     return;
                                 self->hidePopup();

@@ -124,31 +124,44 @@ namespace
 
 TEST_F (EditorPopupsTest, EveryPopupClosesWithTheEditorAndALateResultChangesNothing)
 {
+    // Before the host closes the editor: nothing; the user's answer is on its way; or the host's
+    // wrapper has dismissed every menu (a VST2 host's closing does), which the framework would
+    // finish later from the message queue.
+    enum class Before { nothing, answer, hostDismissedMenus };
     for (const auto& c : cases())
     {
         SCOPED_TRACE (c.name);
-        for (const bool answerFirst : { false, true })
+        for (const auto before : { Before::nothing, Before::answer, Before::hostDismissedMenus })
         {
+            SCOPED_TRACE ((int) before);
             if (editor == nullptr)
                 open();
             ASSERT_TRUE (testing_support::drainMessages());
-            const auto before = processorState();
+            const auto stateBefore = processorState();
             answered = false;
 
             c.open (*editor);
             ASSERT_EQ (editor->popups.getNumOpen(), 1);
             ASSERT_GE (modal().getNumModalComponents(), 1);
+            std::vector<juce::Component::SafePointer<juce::Component>> windows;
+            for (int i = 0; i < modal().getNumModalComponents(); ++i)
+                windows.emplace_back (modal().getModalComponent (i));
 
-            // The user's answer is on its way when the host closes the editor.
-            if (answerFirst)
+            if (before == Before::answer)
                 c.answer();
+            else if (before == Before::hostDismissedMenus)
+                juce::PopupMenu::dismissAllActiveMenus();
 
             editor.reset();
             EXPECT_EQ (windowsBesideTheEditor(), 0) << "nothing of the editor stays on screen";
+            // Gone with the editor, not later: the host may take the instance and the framework's
+            // message thread away before the queue is served.
+            for (const auto& window : windows)
+                EXPECT_EQ (window.getComponent(), nullptr) << "a window of the editor outlives it";
 
             ASSERT_TRUE (testing_support::pumpUntil ([] { return modal().getNumModalComponents() == 0; }));
             ASSERT_TRUE (testing_support::drainMessages());
-            EXPECT_EQ (processorState(), before);
+            EXPECT_EQ (processorState(), stateBefore);
             EXPECT_FALSE (answered);
         }
     }
