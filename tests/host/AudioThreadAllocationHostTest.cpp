@@ -85,38 +85,6 @@ namespace audio_thread_allocations
     };
 
     //==============================================================================
-    class HostApplication final : public Vst::IHostApplication
-    {
-    public:
-        tresult PLUGIN_API getName (Vst::String128 name) override
-        {
-            const char text[] = "allocation host";
-            for (size_t i = 0; i < sizeof (text); ++i)
-                name[i] = (Vst::TChar) text[i];
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
-        {
-            *obj = nullptr;
-            return kNotImplemented;
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
-        {
-            if (FUnknownPrivate::iidEqual (queried, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
-            {
-                *obj = this;
-                return kResultOk;
-            }
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        uint32 PLUGIN_API addRef() override { return 1000; }
-        uint32 PLUGIN_API release() override { return 1000; }
-    };
-
     // A parameter's points for one block, in room made before processing starts.
     class ParamQueue final : public Vst::IParamValueQueue
     {
@@ -281,7 +249,7 @@ namespace audio_thread_allocations
                 || factory->createInstance (module.componentClass(), Vst::IComponent::iid, (void**) &component) != kResultOk
                 || component == nullptr)
                 return;
-            component->initialize (&application);
+            component->initialize (&host::native::hostApplication());
             component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor);
 
             TUID controllerClass;
@@ -289,7 +257,7 @@ namespace audio_thread_allocations
                 || factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &controller) != kResultOk
                 || controller == nullptr)
                 return;
-            controller->initialize (&application);
+            controller->initialize (&host::native::hostApplication());
 
             component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
             controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
@@ -464,7 +432,6 @@ namespace audio_thread_allocations
         }
 
     private:
-        HostApplication application;
         host::native::Vst3Module module;
         Vst::IComponent* component = nullptr;
         Vst::IAudioProcessor* processor = nullptr;

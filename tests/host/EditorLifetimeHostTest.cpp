@@ -11,12 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <poll.h>
-#include <set>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -266,55 +262,11 @@ namespace
 {
     const char* const kBareChildFormat = "MBFX_BARE_X_CHILD";
 
+    // Starts Xvfb on a free display; the display number, or -1 (pid 0) if Xvfb is not there.
     // The child's exit status when the display it was given refuses it.
     constexpr int kBareChildNoDisplay = 77;
-    // startBareServer's answer when every server it started reported another's display.
-    constexpr int kNoDisplayOfItsOwn = -2;
 
-    // Whether display is the one the server pid runs: the socket listening on the display's
-    // name (abstract or a file) is one of the server's descriptors.
-    bool serverHasDisplay (pid_t pid, int display)
-    {
-        const std::string name = "/tmp/.X11-unix/X" + std::to_string (display);
-        std::set<std::string> listening;
-        std::ifstream table ("/proc/net/unix");
-        std::string line;
-        std::getline (table, line);
-        while (std::getline (table, line))
-        {
-            std::istringstream fields (line);
-            std::string slot, refs, protocol, flags, type, state, inode, path;
-            fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> path;
-            if (path == name || path == "@" + name)
-                listening.insert ("socket:[" + inode + "]");
-        }
-        std::error_code error;
-        for (const auto& fd : std::filesystem::directory_iterator ("/proc/" + std::to_string (pid) + "/fd", error))
-            if (const auto target = std::filesystem::read_symlink (fd.path(), error); ! error && listening.count (target.string()) > 0)
-                return true;
-        return false;
-    }
-
-    int startBareServerOnce (pid_t& pid);
-
-    // Starts Xvfb on a free display; the display number, or -1 (pid 0) if Xvfb is not there. Two
-    // servers started at the same moment (ctest runs tests side by side) can both report one
-    // display; a server whose display is another's is stopped and a new one started.
     int startBareServer (pid_t& pid)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            const int display = startBareServerOnce (pid);
-            if (display < 0 || serverHasDisplay (pid, display))
-                return display;
-            kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-            pid = 0;
-        }
-        return kNoDisplayOfItsOwn;
-    }
-
-    int startBareServerOnce (pid_t& pid)
     {
         pid = 0;
         int pipeFds[2];
@@ -325,7 +277,9 @@ namespace
         {
             close (pipeFds[0]);
             const auto fd = std::to_string (pipeFds[1]);
-            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1600x1000x24", (char*) nullptr);
+            // Without a reset when the last client goes: the child's first connection only
+            // looks, and a server resetting then refuses the next for a moment.
+            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1600x1000x24", (char*) nullptr);
             _exit (127);
         }
         close (pipeFds[1]);
@@ -390,7 +344,6 @@ TEST_P (BareXServer, EditorOpensWhenThePlugInIsTheServersFirstClient)
     {
         pid_t server = 0;
         const int display = startBareServer (server);
-        ASSERT_NE (display, kNoDisplayOfItsOwn) << "every server started reported another's display";
         if (display < 0)
             GTEST_SKIP() << "Xvfb is not installed";
 

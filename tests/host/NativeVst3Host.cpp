@@ -17,7 +17,6 @@ namespace host::native
     {
         double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-        // The host application the plug-in's parts are initialised with.
         class HostApplication final : public Vst::IHostApplication
         {
         public:
@@ -50,7 +49,12 @@ namespace host::native
             uint32 PLUGIN_API release() override { return 1000; }
         };
 
-        HostApplication hostApplication;
+    }
+
+    Vst::IHostApplication& hostApplication()
+    {
+        static HostApplication application;
+        return application;
     }
 
     //==============================================================================
@@ -257,14 +261,14 @@ namespace host::native
         if (factory->createInstance (module.componentClass(), Vst::IComponent::iid, (void**) &component) != kResultOk
             || component == nullptr)
             return;
-        component->initialize (&hostApplication);
+        component->initialize (&hostApplication());
 
         TUID controllerCid;
         if (component->getControllerClassId (controllerCid) != kResultOk
             || factory->createInstance (controllerCid, Vst::IEditController::iid, (void**) &controller) != kResultOk
             || controller == nullptr)
             return;
-        controller->initialize (&hostApplication);
+        controller->initialize (&hostApplication());
 
         component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
         controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);

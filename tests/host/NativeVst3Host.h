@@ -79,6 +79,9 @@ namespace host::native
         bool countIfRetired();
     };
 
+    // The host application the plug-in's parts are initialised with.
+    Steinberg::Vst::IHostApplication& hostApplication();
+
     // The plug-in library, its factory and the class IDs of its component.
     class Vst3Module
     {
