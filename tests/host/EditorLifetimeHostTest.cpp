@@ -37,6 +37,18 @@ namespace
         return runLoop.runUntil ([&] { return window.pixelAt (575, 1) == kLifetimeEditorBackground; }, &window);
     }
 
+    // The module still works after the plug-ins went: a new instance shows its editor.
+    void expectANewInstanceShowsItsEditor (Vst3Module& module, RunLoop& runLoop)
+    {
+        Vst3Instance again (module);
+        ASSERT_TRUE (again.isValid());
+        Vst3EditorWindow editor (again, runLoop);
+        ASSERT_TRUE (editor.open());
+        EXPECT_TRUE (waitForPaint (runLoop, editor));
+        editor.close();
+        again.remove (RemovalOrder::controllerFirst);
+    }
+
     // A host that serves the plug-in's descriptors from a second thread of its own besides the
     // one that attaches the views (Carla's engine thread serves its run loop while the editor
     // shows, and stops when it hides the editor). While it runs, the host's main thread does not
@@ -156,14 +168,7 @@ TEST_P (CarlaOrderVst3, ViewsMadeAtLoadAndReleasedInTheHostsOrderNeverHang)
     for (auto& instance : instances)
         instance.reset();
 
-    // The module still works: a new instance shows its editor.
-    Vst3Instance again (module);
-    ASSERT_TRUE (again.isValid());
-    Vst3EditorWindow editor (again, runLoop);
-    ASSERT_TRUE (editor.open());
-    EXPECT_TRUE (waitForPaint (runLoop, editor));
-    editor.close();
-    again.remove (RemovalOrder::controllerFirst);
+    expectANewInstanceShowsItsEditor (module, runLoop);
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, CarlaOrderVst3, ::testing::ValuesIn (carlaOrderCases),
@@ -682,15 +687,8 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
     EXPECT_EQ (countAssertions (log), 0) << "the framework's assertions fired (message-thread work off the message thread):\n"
                                          << log.substr (0, 2000);
 
-    // The module still works: a new instance shows its editor.
     RunLoop runLoop;
-    Vst3Instance again (module);
-    ASSERT_TRUE (again.isValid());
-    Vst3EditorWindow editor (again, runLoop);
-    ASSERT_TRUE (editor.open());
-    EXPECT_TRUE (waitForPaint (runLoop, editor));
-    editor.close();
-    again.remove (RemovalOrder::controllerFirst);
+    expectANewInstanceShowsItsEditor (module, runLoop);
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, CarlaUseVst3, ::testing::ValuesIn (carlaUseCases),

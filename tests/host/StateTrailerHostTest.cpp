@@ -14,6 +14,17 @@ namespace
     constexpr char kMarker[] = "JUCEPrivateData";
     constexpr size_t kMarkerSize = sizeof (kMarker) - 1;
 
+    // Every step-th parameter from first off its default (value, or on), so that a state that
+    // loads anything shows.
+    void moveValuesOffTheirDefaults (juce::AudioPluginInstance& p, int first, int step, float value)
+    {
+        const auto rows = expected::allRows();
+        for (int i = first; i < (int) rows.size(); i += step)
+            if (! rows[(size_t) i].meta)
+                host::setPlain (p, i, rows[(size_t) i].stepped ? 1.0f : value, rows[(size_t) i].end);
+        host::pump (20);
+    }
+
     // The component state as the VST3 host wraps it in its own XML.
     juce::MemoryBlock componentState (juce::AudioPluginInstance& p)
     {
@@ -118,12 +129,7 @@ TEST (StateTrailerHost, DamagedVst3TrailerLoadsNothingHarmfulAndTheInstanceStays
     auto p = host::load (host::Kind::vst3);
     ASSERT_NE (p, nullptr);
 
-    // Values off their defaults, so that a state that loads anything shows.
-    const auto rows = expected::allRows();
-    for (int i = 0; i < 155; i += 7)
-        if (! rows[(size_t) i].meta)
-            host::setPlain (*p, i, rows[(size_t) i].stepped ? 1.0f : 0.3f, rows[(size_t) i].end);
-    host::pump (20);
+    moveValuesOffTheirDefaults (*p, 0, 7, 0.3f);
 
     juce::MemoryBlock hostState;
     p->getStateInformation (hostState);
@@ -265,11 +271,7 @@ TEST (StateTrailerHost, PrivateDataOutOfBoundsIsIgnoredWholeAndTheInstanceStaysU
     auto* bypass = p->getBypassParameter();
     ASSERT_NE (bypass, nullptr) << "the wrapper's own bypass, which its private data holds";
 
-    const auto rows = expected::allRows();
-    for (int i = 3; i < 155; i += 11)
-        if (! rows[(size_t) i].meta)
-            host::setPlain (*p, i, rows[(size_t) i].stepped ? 1.0f : 0.7f, rows[(size_t) i].end);
-    host::pump (20);
+    moveValuesOffTheirDefaults (*p, 3, 11, 0.7f);
 
     juce::MemoryBlock hostState;
     p->getStateInformation (hostState);
@@ -329,11 +331,7 @@ TEST (StateTrailerHost, AVst3StateFarLargerThanAnyThePlugInWritesLoadsNothing)
     // larger than any the plug-in writes (a chunk of at most 256 KB of text) is refused whole.
     auto source = host::load (host::Kind::vst3);
     ASSERT_NE (source, nullptr);
-    const auto rows = expected::allRows();
-    for (int i = 5; i < 155; i += 9)
-        if (! rows[(size_t) i].meta)
-            host::setPlain (*source, i, rows[(size_t) i].stepped ? 1.0f : 0.6f, rows[(size_t) i].end);
-    host::pump (20);
+    moveValuesOffTheirDefaults (*source, 5, 9, 0.6f);
 
     juce::MemoryBlock hostState;
     source->getStateInformation (hostState);
