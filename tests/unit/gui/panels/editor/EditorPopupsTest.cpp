@@ -127,7 +127,12 @@ TEST_F (EditorPopupsTest, EveryPopupClosesWithTheEditorAndALateResultChangesNoth
     // Before the host closes the editor: nothing; the user's answer is on its way; or the host's
     // wrapper has dismissed every menu (a VST2 host's closing does), which the framework would
     // finish later from the message queue.
-    enum class Before { nothing, answer, hostDismissedMenus };
+    enum class Before
+    {
+        nothing,
+        answer,
+        hostDismissedMenus
+    };
     for (const auto& c : cases())
     {
         SCOPED_TRACE (c.name);
