@@ -52,7 +52,9 @@ export MBFX_JOBS="$jobs"
 # Runs a command under a virtual X display when there is none (editors and pluginval need one).
 with_display() {
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+    # -noreset: a server that resets when its last client goes refuses the next test's
+    # connection for a moment, and that test would skip itself for want of a display.
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
   else
     "$@"
   fi

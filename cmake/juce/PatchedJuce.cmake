@@ -38,7 +38,10 @@
 #   alone stays live), but one thread at a time: a recursive lock is held while a thread
 #   dispatches, and by a host thread for the length of a view call, a parameter or state set,
 #   or a view, controller or instance going (it takes the messages over first). A serving
-#   thread that finds the lock taken leaves the descriptor for a later turn. (b) A host may
+#   thread that finds the lock taken leaves the descriptor for a later turn. X events that such
+#   a call's round trips moved into Xlib's queue are taken before the call returns: the
+#   connection's descriptor no longer shows them, and a window shown again stayed unpainted.
+#   (b) A host may
 #   release a view it never detached (Carla, when it removes the plug-in): its run loop stayed
 #   in the handler's list after the host had freed it, and the handler unregistered from that
 #   freed loop later (a crash in ~EventHandler when the last view went). A view that goes while
