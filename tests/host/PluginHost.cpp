@@ -1,6 +1,10 @@
 #include "PluginHost.h"
 #include "TestHelpers.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -71,6 +75,23 @@ namespace host
     bool pumpUntil (const std::function<bool()>& done)
     {
         return testing_support::waitUntil (done, [] { pump (1); });
+    }
+
+    void expectWorkingInstance (juce::AudioPluginInstance& p)
+    {
+        juce::AudioBuffer<float> io (2, 256);
+        io.clear();
+        io.setSample (0, 0, 1.0f);
+        process (p, io);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (io.getSample (ch, i)));
+        for (auto* param : pluginParameters (p))
+        {
+            ASSERT_TRUE (std::isfinite (param->getValue()));
+            EXPECT_GE (param->getValue(), 0.0f);
+            EXPECT_LE (param->getValue(), 1.0f);
+        }
     }
 
     void process (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& stereo, const float* sideChain)

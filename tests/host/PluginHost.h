@@ -36,6 +36,9 @@ namespace host
     // Processes a stereo block with a mono side-chain (silent unless given).
     void process (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& stereo, const float* sideChain = nullptr);
 
+    // Expects a working instance: an impulse comes out finite, every parameter lies in 0..1.
+    void expectWorkingInstance (juce::AudioPluginInstance& p);
+
     // The plug-in's own chunk ("VC2!" + XML) out of the host-side state of either format.
     juce::MemoryBlock pluginChunk (juce::AudioPluginInstance& p);
     std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& p);

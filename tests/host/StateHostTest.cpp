@@ -36,23 +36,6 @@ namespace
     {
         return xml.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
     }
-
-    void expectWorkingInstance (juce::AudioPluginInstance& p)
-    {
-        juce::AudioBuffer<float> io (2, 256);
-        io.clear();
-        io.setSample (0, 0, 1.0f);
-        host::process (p, io);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::isfinite (io.getSample (ch, i)));
-        for (auto* param : host::pluginParameters (p))
-        {
-            ASSERT_TRUE (std::isfinite (param->getValue()));
-            EXPECT_GE (param->getValue(), 0.0f);
-            EXPECT_LE (param->getValue(), 1.0f);
-        }
-    }
 }
 
 class StateHost : public host::BothFormats
@@ -144,18 +127,7 @@ TEST_P (StateHost, DamagedProjectStateLeavesTheInstanceWorking)
         p->setStateInformation (blob.getData(), (int) blob.getSize());
     }
 
-    juce::AudioBuffer<float> io (2, 256);
-    io.clear();
-    io.setSample (0, 0, 1.0f);
-    host::process (*p, io);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_TRUE (std::isfinite (io.getSample (ch, i)));
-    for (auto* param : host::pluginParameters (*p))
-    {
-        EXPECT_GE (param->getValue(), 0.0f);
-        EXPECT_LE (param->getValue(), 1.0f);
-    }
+    host::expectWorkingInstance (*p);
 }
 
 // Hostile chunks in a project: nesting with its closing tags hidden (comments, CDATA, attribute
@@ -208,7 +180,7 @@ TEST_P (StateHost, HostileChunksAreRefusedAndTheStateStays)
         ASSERT_EQ (after->getNumAttributes(), before->getNumAttributes());
         for (int i = 0; i < before->getNumAttributes(); ++i)
             EXPECT_EQ (after->getAttributeValue (i), before->getAttributeValue (i)) << before->getAttributeName (i);
-        expectWorkingInstance (*p);
+        host::expectWorkingInstance (*p);
     }
 
     // The same state a few levels deep is a state with children: it loads.
@@ -247,7 +219,7 @@ TEST_P (StateHost, NonFiniteNumbersInAChunkLoadAsMissing)
         const auto saved = host::pluginStateXml (*p);
         ASSERT_NE (saved, nullptr);
         EXPECT_EQ (saved->getStringAttribute (rows[(size_t) row].id), "0");
-        expectWorkingInstance (*p);
+        host::expectWorkingInstance (*p);
     }
 }
 

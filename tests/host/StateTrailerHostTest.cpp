@@ -175,13 +175,7 @@ TEST (StateTrailerHost, DamagedVst3TrailerLoadsNothingHarmfulAndTheInstanceStays
     }
 
     // Still usable: audio comes out finite, and a sound state from another instance loads.
-    juce::AudioBuffer<float> io (2, 256);
-    io.clear();
-    io.setSample (0, 0, 1.0f);
-    host::process (*p, io);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_TRUE (std::isfinite (io.getSample (ch, i)));
+    host::expectWorkingInstance (*p);
 
     auto fresh = host::load (host::Kind::vst3);
     ASSERT_NE (fresh, nullptr);
@@ -312,13 +306,7 @@ TEST (StateTrailerHost, PrivateDataOutOfBoundsIsIgnoredWholeAndTheInstanceStaysU
 
     // Still usable: audio comes out finite, and a sound state loads.
     bypass->setValueNotifyingHost (0.0f);
-    juce::AudioBuffer<float> io (2, 256);
-    io.clear();
-    io.setSample (0, 0, 1.0f);
-    host::process (*p, io);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_TRUE (std::isfinite (io.getSample (ch, i)));
+    host::expectWorkingInstance (*p);
 
     load (privatePart (true, 0, [] (juce::MemoryOutputStream&) {}));
     EXPECT_TRUE (host::pumpUntil ([&] { return bypass->getValue() > 0.5f; }));
