@@ -75,18 +75,45 @@ juce::File SharedSettingsFile::lockFile (const juce::File& settingsFile)
 
 bool SharedSettingsFile::write (const juce::StringPairArray& changes, const juce::StringPairArray& missing)
 {
-    pendingChanges.addArray (changes);
+    const std::lock_guard<std::mutex> inProcess (processWriteMutex());
+    auto now = read();
+    for (int i = 0; i < changes.size(); ++i)
+    {
+        const auto& key = changes.getAllKeys()[i];
+        pendingChanges.set (key, changes.getAllValues()[i]);
+        if (now.values.containsKey (key))
+            pendingBases.set (key, now.values[key]);
+        else
+            pendingBases.remove (juce::StringRef (key));
+    }
     pendingMissing = missing;
     pending = true;
-    return writePending (writeLockPatienceMs);
+    return writePending (std::move (now), writeLockPatienceMs);
 }
 
 void SharedSettingsFile::closeFiles()
 {
     if (pending)
-        writePending (closeLockPatienceMs);
+    {
+        const std::lock_guard<std::mutex> inProcess (processWriteMutex());
+        writePending (read(), closeLockPatienceMs);
+    }
     pendingChanges.clear();
+    pendingBases.clear();
     pending = false;
+}
+
+void SharedSettingsFile::dropOvertakenChanges (const juce::StringPairArray& fileValues)
+{
+    for (int i = pendingChanges.size(); --i >= 0;)
+    {
+        const auto key = pendingChanges.getAllKeys()[i];
+        if (pendingBases.containsKey (key) && fileValues.containsKey (key) && fileValues[key] != pendingBases[key])
+        {
+            pendingChanges.remove (i);
+            pendingBases.remove (juce::StringRef (key));
+        }
+    }
 }
 
 juce::StringPairArray SharedSettingsFile::withPending (const juce::StringPairArray& fileValues) const
@@ -100,22 +127,22 @@ juce::StringPairArray SharedSettingsFile::withPending (const juce::StringPairArr
     return values;
 }
 
-bool SharedSettingsFile::writePending (int lockPatienceMs)
+bool SharedSettingsFile::writePending (Contents now, int lockPatienceMs)
 {
     if (! isOpen())
         return false;
 
-    const std::lock_guard<std::mutex> inProcess (processWriteMutex());
-
     auto done = [this] {
         pendingChanges.clear();
+        pendingBases.clear();
         pending = false;
         return true;
     };
 
     // A file that already holds every change needs no lock: it is only ever replaced whole, so
     // it reads whole.
-    if (const auto now = read(); now.status == Status::readable && withPending (now.values) == now.values)
+    dropOvertakenChanges (now.values);
+    if (now.status == Status::readable && withPending (now.values) == now.values)
         return done();
 
     if (! file.getParentDirectory().createDirectory())
@@ -128,7 +155,8 @@ bool SharedSettingsFile::writePending (int lockPatienceMs)
     if (! target.has_value() || settings_files::isReadOnly (*target))
         return false;
 
-    auto now = read (*target);
+    now = read (*target);
+    dropOvertakenChanges (now.values);
     if (now.status == Status::unreadable)
     {
         // Kept beside under another name rather than replaced: it may hold the user's folders.

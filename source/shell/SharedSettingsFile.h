@@ -36,7 +36,9 @@ namespace mbfx::shell
 // preset folder gone can still recover it from that copy. Reading alone never touches it.
 //
 // A write that cannot be done now (lock held or unusable, read-only file, full disk, read-only
-// folder) keeps its changes pending: the next write and closeFiles try them again.
+// folder) keeps its changes pending: the next write and closeFiles try them again. A pending
+// change gives way to a change of the same key that another instance writes after it: per key,
+// the newest change is the one the file keeps.
 class SharedSettingsFile
 {
 public:
@@ -82,13 +84,20 @@ public:
     static juce::File lockFile (const juce::File& settingsFile);
 
 private:
-    bool writePending (int lockPatienceMs);
+    // Called with the process's write mutex held and what the file held when it was taken.
+    bool writePending (Contents now, int lockPatienceMs);
+
+    // Gives up the pending changes of keys that the file holds a later change of.
+    void dropOvertakenChanges (const juce::StringPairArray& fileValues);
 
     // The file's values with the pending changes and missing keys set.
     juce::StringPairArray withPending (const juce::StringPairArray& fileValues) const;
 
     juce::File file;
     juce::StringPairArray pendingChanges { false }, pendingMissing { false };
+    // For each pending change, what the file held for its key when it was made (keys the file
+    // lacked then have none): a value other than that in the file was written later.
+    juce::StringPairArray pendingBases { false };
     bool pending = false;
 };
 
