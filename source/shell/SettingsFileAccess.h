@@ -35,10 +35,13 @@ private:
 // to (which need not exist yet). None when the links loop or cannot be read.
 std::optional<juce::File> writeTarget (const juce::File& settingsFile);
 
-// A file the user keeps from being written.
-bool isReadOnly (const juce::File& target);
+// Whether a write may replace the file now: not while the user keeps it from being written, nor
+// on Windows while another program holds it open so that it cannot be replaced. Asked before
+// anything is written, so that such a file costs a write nothing.
+bool mayReplace (const juce::File& target);
 
-// Replaces the target with the bytes so that no reader ever sees half a file.
+// Replaces the target with the bytes so that no reader ever sees half a file. One try: a write
+// that fails stays pending for the next one.
 bool replaceFile (const juce::File& target, const void* data, size_t size);
 
 // Renames a file without ever opening it.

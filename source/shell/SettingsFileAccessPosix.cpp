@@ -128,15 +128,15 @@ std::optional<juce::File> writeTarget (const juce::File& settingsFile)
     return juce::File (juce::String::fromUTF8 ((resolved + name).c_str()));
 }
 
-// No write permission at all (which the super-user would otherwise override), or none for this
-// user.
-bool isReadOnly (const juce::File& target)
+// Kept from being written: no write permission at all (which the super-user would otherwise
+// override), or none for this user.
+bool mayReplace (const juce::File& target)
 {
     const auto* path = target.getFullPathName().toRawUTF8();
     struct stat info = {};
     if (::stat (path, &info) != 0)
-        return false;
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::faccessat (AT_FDCWD, path, W_OK, AT_EACCESS) != 0;
+        return true;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::faccessat (AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
 // The bytes go beside the target (created anew, never through a link or onto a file already

@@ -2,6 +2,8 @@
 
 #if JUCE_WINDOWS
 
+#include <windows.h>
+
 namespace mbfx::shell::settings_files
 {
 
@@ -32,9 +34,24 @@ std::optional<juce::File> writeTarget (const juce::File& settingsFile)
     return settingsFile;
 }
 
-bool isReadOnly (const juce::File&)
+// The framework's replacement of a file tries five times, a tenth of a second apart, so a file
+// that cannot be replaced would stall every save and the editor's close by half a second.
+bool mayReplace (const juce::File& target)
 {
-    return false;
+    const auto path = target.getFullPathName();
+    const auto attributes = GetFileAttributesW (path.toWideCharPointer());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return true;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return false;
+
+    // The access that a replacement needs, sharing the file as widely as it does.
+    const auto handle = CreateFileW (path.toWideCharPointer(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle (handle);
+    return true;
 }
 
 bool replaceFile (const juce::File& target, const void* data, size_t size)
@@ -48,7 +65,7 @@ bool replaceFile (const juce::File& target, const void* data, size_t size)
         if (out.getStatus().failed())
             return false;
     }
-    return temporary.overwriteTargetFileWithTemporary();
+    return temporary.getFile().replaceFileIn (target);
 }
 
 bool renameFile (const juce::File& from, const juce::File& to)

@@ -152,7 +152,7 @@ bool SharedSettingsFile::writePending (Contents now, int lockPatienceMs)
         return false;
 
     const auto target = settings_files::writeTarget (file);
-    if (! target.has_value() || settings_files::isReadOnly (*target))
+    if (! target.has_value() || ! settings_files::mayReplace (*target))
         return false;
 
     now = read (*target);
@@ -173,6 +173,7 @@ bool SharedSettingsFile::writePending (Contents now, int lockPatienceMs)
         return false;
 
     const auto text = settings_format::print (values);
+    ++replaceAttempts;
     if (! settings_files::replaceFile (*target, text.getData(), text.getSize()))
         return false;
 

@@ -19,16 +19,20 @@ namespace mbfx::shell
 // are set, and the result replaces the file at once (written beside, then renamed over it), so
 // no instance puts back a value another one changed and no concurrent write is lost.
 //
-// The lock is a file beside the settings file ("<file name>.lock"), in the user's own folder
-// where no other user can create one. It is opened without following a link and used only when
-// it is a regular file of this user; a lock that cannot be had is never taken as had. A write
-// waits for the lock a moment at most (a write of another instance takes milliseconds), so a
-// lock held for long (a hung instance) never stalls the editor.
+// On Linux the lock is a file beside the settings file ("<file name>.lock"), in the user's own
+// folder where no other user can create one. It is opened without following a link and used only
+// when it is a regular file of this user; a lock that cannot be had is never taken as had, so
+// while something else stands in its place no write is done (the changes hold in the instances
+// that made them) until the user removes it. On Windows the lock is a named system lock of the
+// user's. A write waits for the lock a moment at most (a write of another instance takes
+// milliseconds), so a lock held for long (a hung instance) never stalls the editor.
 //
-// A settings file that is a symbolic link (as dotfile managers make) stays one: the file the
-// link leads to is replaced. A settings file that this user may not write, or that has no write
-// permission at all, is left as it is: the user made it read-only, so changes hold for the
-// instances that make them only.
+// On Linux a settings file that is a symbolic link (as dotfile managers make) stays one: the
+// file the link leads to is replaced. A settings file that this user may not write, or that has
+// no write permission at all, is left as it is: the user made it read-only, so changes hold for
+// the instances that make them only. On Windows a file that another program holds open so that
+// it cannot be replaced is not tried either; its changes wait for a later write. Neither kind of
+// file makes a write wait.
 //
 // A file that exists but cannot be read (damaged, truncated, not a settings file) is never
 // overwritten: the first write after it renames it to "<file name>.unreadable" beside it (or a
@@ -77,6 +81,9 @@ public:
     // True while a write has not reached the file.
     bool hasPendingChanges() const { return pending; }
 
+    // How often the writes of this object tried to replace the file.
+    int getReplaceAttempts() const { return replaceAttempts; }
+
     // The file a write renames an unreadable settings file to.
     static juce::File unreadableCopyName (const juce::File& settingsFile);
 
@@ -99,6 +106,7 @@ private:
     // lacked then have none): a value other than that in the file was written later.
     juce::StringPairArray pendingBases { false };
     bool pending = false;
+    int replaceAttempts = 0;
 };
 
 } // namespace mbfx::shell
