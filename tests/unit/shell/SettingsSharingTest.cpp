@@ -309,6 +309,8 @@ TEST_F (SettingsSharing, ALockThatCannotBeHadIsNeverTakenAndTheChangesWaitForIt)
             });
             EXPECT_TRUE (bytesOf (settingsFile()) == before) << "nothing is written without the lock";
             EXPECT_TRUE (s.settings.hasPendingChanges());
+            EXPECT_EQ (s.scaleFactor, 2.0f) << "the changes hold for the session";
+            EXPECT_FALSE (s.resizeRightCorner);
 
             // The user clears the way; the changes reach the file when the instance ends.
             ASSERT_TRUE (lock.isDirectory() ? lock.deleteRecursively() : ::unlink (lock.getFullPathName().toRawUTF8()) == 0);
