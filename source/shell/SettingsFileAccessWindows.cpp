@@ -34,8 +34,8 @@ std::optional<juce::File> writeTarget (const juce::File& settingsFile)
     return settingsFile;
 }
 
-// The framework's replacement of a file tries five times, a tenth of a second apart, so a file
-// that cannot be replaced would stall every save and the editor's close by half a second.
+// The framework's own replacement would try such a file five times, a tenth of a second apart,
+// at every save and when the editor closes.
 bool mayReplace (const juce::File& target)
 {
     const auto path = target.getFullPathName();
@@ -65,6 +65,7 @@ bool replaceFile (const juce::File& target, const void* data, size_t size)
         if (out.getStatus().failed())
             return false;
     }
+    // Not the framework's overwriteTargetFileWithTemporary, which tries again after pauses.
     return temporary.getFile().replaceFileIn (target);
 }
 
