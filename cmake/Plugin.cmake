@@ -49,6 +49,10 @@ foreach(source IN LISTS MBFX_SOURCES)
   string(MAKE_C_IDENTIFIER "source_${room}" group)
   set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${group}")
 endforeach()
+# The Windows file access includes the system's header, whose macros (min, max, DELETE) must not
+# reach the files after it in its room.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/source/shell/SettingsFileAccessWindows.cpp"
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 
 include(cmake/EmbeddedFonts.cmake)
 

@@ -107,6 +107,27 @@ namespace settings_tests
         }
     }
 
+    // Another process that makes one change of a writer role (value i) through an instance of
+    // its own, in the same home, and ends.
+    constexpr const char* changeIndexVariable = "MBFX_SETTINGS_CHANGE_INDEX";
+
+    void changeInAnotherProcess (const juce::File& home, const char* role, int i)
+    {
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        setenv (writerHomeVariable, home.getFullPathName().toRawUTF8(), 1);
+        setenv (writerRoleVariable, role, 1);
+        setenv (changeIndexVariable, juce::String (i).toRawUTF8(), 1);
+        juce::ChildProcess child;
+        const bool started = child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=SettingsChangeChild.*" });
+        unsetenv (writerHomeVariable);
+        unsetenv (writerRoleVariable);
+        unsetenv (changeIndexVariable);
+        ASSERT_TRUE (started);
+        const auto output = child.readAllProcessOutput();
+        ASSERT_TRUE (child.waitForProcessToFinish (testing_support::kHungTestMs));
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    }
+
     // Another process that holds the lock of the settings file from the moment it is made until
     // it is released; the two talk through pipes, so a test knows the lock is held while it acts.
     constexpr const char* holderLockVariable = "MBFX_SETTINGS_LOCK_HOLDER_FILE";
@@ -288,6 +309,8 @@ TEST_F (SettingsSharing, ALockThatCannotBeHadIsNeverTakenAndTheChangesWaitForIt)
             });
             EXPECT_TRUE (bytesOf (settingsFile()) == before) << "nothing is written without the lock";
             EXPECT_TRUE (s.settings.hasPendingChanges());
+            EXPECT_EQ (s.scaleFactor, 2.0f) << "the changes hold for the session";
+            EXPECT_FALSE (s.resizeRightCorner);
 
             // The user clears the way; the changes reach the file when the instance ends.
             ASSERT_TRUE (lock.isDirectory() ? lock.deleteRecursively() : ::unlink (lock.getFullPathName().toRawUTF8()) == 0);
@@ -357,6 +380,75 @@ TEST_F (SettingsSharing, ALockHeldByAnotherProcessNeitherStallsAChangeNorLosesIt
         s.reset();
     });
     EXPECT_TRUE (holder.isHolding());
+}
+
+TEST_F (SettingsSharing, APendingChangeGivesWayToALaterChangeOfTheSameKeyInAnotherProcess)
+{
+    // This instance changes the scale and the resizer while another process holds the lock; then
+    // another process changes the scale. Per key the newest change is the one the file keeps.
+    struct Case
+    {
+        const char* name;
+        float scaleAfterwards; // 0: this instance does not change the scale again
+        bool byNextWrite;      // else written when the instance ends
+        juce::String storedScale;
+    };
+    const auto otherScale = settings_tests::writerValue ("scale", 7);
+    const Case cases[] = {
+        { "written by the next write", 0.0f, true, otherScale },
+        { "written when the instance ends", 0.0f, false, otherScale },
+        { "changed again after the other process", 3.0f, false, "3.0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().deleteFile();
+        writeSettings ({ { "presetLocation", "/p" }, { "window_scalefactor", 1.0 }, { "resize_rightcorner", true } });
+        {
+            UserSettings s;
+            s.loadSettings();
+            {
+                settings_tests::LockHolder holder (SharedSettingsFile::lockFile (settingsFile()));
+                ASSERT_TRUE (holder.isHolding());
+                s.setScaleFactor (2.0f);
+                s.setResizeRightCorner (false);
+                ASSERT_TRUE (s.settings.hasPendingChanges());
+            }
+
+            settings_tests::changeInAnotherProcess (home, "scale", 7);
+            ASSERT_EQ (onDisk()["window_scalefactor"], otherScale);
+
+            if (c.scaleAfterwards > 0.0f)
+                s.setScaleFactor (c.scaleAfterwards);
+            if (c.byNextWrite)
+            {
+                s.presetFolderChosen (juce::File ("/chosen"));
+                EXPECT_FALSE (s.settings.hasPendingChanges());
+            }
+            EXPECT_EQ (s.scaleFactor, c.scaleAfterwards > 0.0f ? c.scaleAfterwards : 2.0f) << "this instance keeps its own";
+        }
+        const auto stored = onDisk();
+        EXPECT_EQ (stored["window_scalefactor"], c.storedScale);
+        EXPECT_EQ (stored["resize_rightcorner"], "0") << "a pending change no one overtook is written";
+        EXPECT_EQ (stored["presetLocation"], c.byNextWrite ? "/chosen" : "/p");
+    }
+}
+
+// The body of the process of changeInAnotherProcess; does nothing in a test run of its own.
+TEST (SettingsChangeChild, MakesOneChange)
+{
+    const auto role = juce::SystemStats::getEnvironmentVariable (settings_tests::writerRoleVariable, {});
+    const auto index = juce::SystemStats::getEnvironmentVariable (settings_tests::changeIndexVariable, {});
+    if (role.isEmpty() || index.isEmpty())
+        GTEST_SKIP() << "runs only as the process of changeInAnotherProcess";
+
+    setenv ("HOME", juce::SystemStats::getEnvironmentVariable (settings_tests::writerHomeVariable, {}).toRawUTF8(), 1);
+    UserSettings s;
+    s.loadSettings();
+    settings_tests::makeWriterChange (s, role, index.getIntValue());
+    EXPECT_FALSE (s.settings.hasPendingChanges());
+    EXPECT_EQ (settings_tests::storedValue (settings_tests::writerKey (role)), settings_tests::writerValue (role, index.getIntValue()));
 }
 
 // The body of each writer process of the four-process tests; does nothing in a test run of its own.

@@ -1,0 +1,78 @@
+#include "shell/SettingsFileFormat.h"
+
+#include "core/GuardedXml.h"
+
+namespace mbfx::shell::settings_format
+{
+
+namespace
+{
+    constexpr const char* fileTag = "PROPERTIES";
+    constexpr const char* valueTag = "VALUE";
+    constexpr const char* nameAttribute = "name";
+    constexpr const char* valueAttribute = "val";
+
+    // Far beyond what a settings file of eight keys holds; elements in the whole text: a settings
+    // file has a dozen, and the count also bounds the depth.
+    constexpr int maxAttributes = 1024;
+    constexpr int maxElements = 128;
+
+    // The document element of checked text; none when the text fails a check or does not parse.
+    std::unique_ptr<juce::XmlElement> parseChecked (const char* utf8, size_t length)
+    {
+        core::XmlTextLimits limits;
+        limits.maxBytes = maxFileBytes;
+        limits.maxAttributes = maxAttributes;
+        limits.maxElements = maxElements;
+        return core::parseGuardedXml (utf8, length, limits);
+    }
+
+    // A value that is itself XML is stored as a child element, as the framework's properties
+    // file does.
+    std::unique_ptr<juce::XmlElement> valueAsElement (const juce::String& value)
+    {
+        if (! value.trimStart().startsWithChar ('<'))
+            return {};
+        const auto utf8 = value.toStdString();
+        return parseChecked (utf8.data(), utf8.size());
+    }
+}
+
+std::optional<juce::StringPairArray> parse (const void* text, size_t size)
+{
+    const auto xml = parseChecked (static_cast<const char*> (text), size);
+    // The framework's test of the tag, without its assertion on a different case.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (fileTag))
+        return std::nullopt;
+
+    juce::StringPairArray values (false);
+    for (auto* e : xml->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = e->getStringAttribute (nameAttribute);
+        if (name.isNotEmpty())
+            values.set (name, e->getFirstChildElement() != nullptr
+                                  ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                  : e->getStringAttribute (valueAttribute));
+    }
+    return values;
+}
+
+juce::MemoryBlock print (const juce::StringPairArray& values)
+{
+    juce::XmlElement doc (fileTag);
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* e = doc.createNewChildElement (valueTag);
+        e->setAttribute (nameAttribute, values.getAllKeys()[i]);
+        if (auto child = valueAsElement (values.getAllValues()[i]))
+            e->addChildElement (child.release());
+        else
+            e->setAttribute (valueAttribute, values.getAllValues()[i]);
+    }
+
+    juce::MemoryOutputStream text;
+    doc.writeTo (text, {});
+    return text.getMemoryBlock();
+}
+
+} // namespace mbfx::shell::settings_format
