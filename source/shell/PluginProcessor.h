@@ -28,7 +28,8 @@ namespace mbfx::shell
 // accessors, the preset mark and the rules take it; the audio thread never does. Parameter
 // changes from any thread only store atomics, queue mute and solo changes and start timers;
 // the rules then run under stateLock, at once after a change made with setParameterValue
-// (state loads, resets, the rules' own changes), otherwise on timer 5. Construction and
+// (resets, the rules' own changes), otherwise on timer 5. A state load holds them: the mutes
+// and solos it holds stay as they are, unless no user could have left them so. Construction and
 // release hold the message thread, so the tree's own timer never meets a half-built or
 // half-destroyed tree.
 //
@@ -86,6 +87,10 @@ public:
     // A band's mute or solo by rule case (2 band + 0 for mute, 1 for solo), under stateLock.
     void bandControlChanged (int ruleCase, float newValue);
     void applyPendingBandRules();
+    // After a load has set the six mute and solo parameters with the rules held: keeps them as
+    // loaded when the rules could have left them so, otherwise sets them as the rules leave the
+    // loaded values; the flags then mirror them. Under stateLock.
+    void settleLoadedBandControls();
     void afterParameterSet() override { applyPendingBandRules(); }
     void setFxOrder (int band, const int order[5]) override;
 
@@ -185,6 +190,7 @@ private:
     core::LockFreeQueue<int, pendingBandChangeCapacity> pendingBandChanges;
     std::atomic<bool> bandRulesResync { false }; // a change found the queue full
     bool applyingBandRules = false;              // under stateLock
+    bool holdingBandRules = false;               // under stateLock: a load is setting the controls
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -121,17 +121,27 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
                    || (locks[3] && row >= 120 && row <= 122);
         };
 
-        for (int i = 0; i < ParameterTable::numParameters; ++i)
         {
-            if (! firstStateLoad && isLocked (i))
-                continue;
+            // The band mute and solo values load as the state holds them: with the rules running
+            // row by row, a loaded solo would mute bands that the state holds unmuted.
+            const juce::ScopedValueSetter<bool> holdRules (holdingBandRules, true);
+            for (int i = 0; i < ParameterTable::numParameters; ++i)
+            {
+                if (! firstStateLoad && isLocked (i))
+                    continue;
 
-            // A missing attribute loads as 0; so does a value that is not a finite number.
-            const auto value = core::finiteNumber (xml->getStringAttribute (parameterTable.ids[i]));
-            const auto& range = parameterTable.ranges.getReference (i);
-            setParameterValue (i, value.has_value() ? (float) juce::jlimit ((double) range.start, (double) range.end, *value)
-                                                    : 0.0f);
+                // A missing attribute loads as 0; so does a value that is not a finite number.
+                const auto value = core::finiteNumber (xml->getStringAttribute (parameterTable.ids[i]));
+                const auto& range = parameterTable.ranges.getReference (i);
+                setParameterValue (i, value.has_value() ? (float) juce::jlimit ((double) range.start, (double) range.end, *value)
+                                                        : 0.0f);
+            }
+            settleLoadedBandControls();
         }
+
+        // The changes queued before and during the load find the flags already agreeing with
+        // their parameters, and change nothing.
+        applyPendingBandRules();
 
         // A mark still pending from a change made before the load belongs to the old preset.
         presetMarkRequest.drop();
