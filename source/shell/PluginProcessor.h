@@ -41,6 +41,7 @@ namespace mbfx::shell
 // meter capture that timer 4 pushes. A new latency takes the same way: telling the host about it
 // takes locks and posts messages, so processBlock only publishes the value and timer 4 sets it.
 class PluginProcessor : public juce::AudioProcessor,
+                        public juce::VST3ClientExtensions,
                         public ParameterState,
                         public UserSettings
 {
@@ -79,6 +80,8 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The VST3 wrapper applies the bypass it keeps beside this state only when the state loaded.
+    std::optional<bool> setStateInformationChecked (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processorLayoutsChanged() override { cacheBusLayout(); }
 
@@ -105,7 +108,8 @@ public:
     void writeStateToXml (juce::XmlElement& xml);
     std::unique_ptr<juce::XmlElement> createStateXml();
     void getStateAsXmlText (juce::String& text);
-    void loadStateFromXml (const juce::XmlElement* xml);
+    // Whether xml was a state to load (an element of the state's tag).
+    bool loadStateFromXml (const juce::XmlElement* xml);
     void loadStateFromXmlText (const juce::String& text);
 
     // The longest state text a host chunk and a pasted text may hold. A state is about 5 KB;

@@ -57,22 +57,28 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    setStateInformationChecked (data, sizeInBytes);
+}
+
+std::optional<bool> PluginProcessor::setStateInformationChecked (const void* data, int sizeInBytes)
+{
     // Same framing as the framework's binary XML reader; the text goes through the guarded parse.
     if (data == nullptr || sizeInBytes <= 8)
-        return;
+        return false;
 
     const auto* bytes = static_cast<const char*> (data);
     if (juce::ByteOrder::littleEndianInt (bytes) != juce::ByteOrder::littleEndianInt ("VC2!"))
-        return;
+        return false;
 
     const auto storedLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (storedLength <= 0)
-        return;
+        return false;
 
     const auto length = (size_t) juce::jmin (sizeInBytes - 8, (int) storedLength);
 
     if (auto xml = core::parseGuardedXml (bytes + 8, length, chunkLimits))
-        loadStateFromXml (xml.get());
+        return loadStateFromXml (xml.get());
+    return false;
 }
 
 void PluginProcessor::loadStateFromXmlText (const juce::String& text)
@@ -81,10 +87,11 @@ void PluginProcessor::loadStateFromXmlText (const juce::String& text)
         loadStateFromXml (xml.get());
 }
 
-void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
+bool PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
 {
     const juce::ScopedLock sl (stateLock);
-    if (xml != nullptr && xml->hasTagName (stateRootTag))
+    const bool isState = xml != nullptr && xml->hasTagName (stateRootTag);
+    if (isState)
     {
         isLoading = true;
         ++stateLoads;
@@ -150,6 +157,7 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
 
     isLoading = false;
     firstStateLoad = false;
+    return isState;
 }
 
 } // namespace mbfx::shell
