@@ -78,6 +78,11 @@
 #   JUCE_VST3_MAX_STATE_BYTES defined (the plug-in defines it, cmake/Plugin.cmake) reading stops
 #   past that many bytes and nothing of the state is loaded. And private data that does not read
 #   (it is damaged) set the bypass to off: it is ignored, as private data that is absent is.
+# - patches/vst3-refused-state-bypass.patch (juce_VST3_Wrapper.cpp, juce_VST3ClientExtensions.h):
+#   the VST3 wrapper applied the bypass of a state's trailer whatever the processor made of its
+#   own part, so a state the plug-in refuses (damaged, too long, empty) still switched the
+#   bypass. A processor may now tell, through VST3ClientExtensions, whether it took its part
+#   (the plug-in does), and the wrapper applies the bypass after that part and only then.
 # - patches/x11-atoms-created.patch (juce_linux_XWindowSystem.cpp): the X window system looked up
 #   the window-manager atoms (WM_PROTOCOLS, WM_TAKE_FOCUS, WM_DELETE_WINDOW, _NET_WM_PING,
 #   WM_CHANGE_STATE, WM_STATE, _NET_WM_WINDOW_TYPE, _NET_WM_STATE, _NET_WM_STATE_HIDDEN) only if
@@ -138,6 +143,7 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst3-message-thread-back.patch"
     "${here}/patches/vst3-host-threads.patch"
     "${here}/patches/vst3-state-bounds.patch"
+    "${here}/patches/vst3-refused-state-bypass.patch"
     "${here}/patches/xml-parser-bounds.patch"
     "${here}/patches/valuetree-stream-bounds.patch"
     "${here}/patches/var-stream-bounds.patch"

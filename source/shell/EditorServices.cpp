@@ -26,13 +26,7 @@ juce::String EditorServices::getStateAsXmlText()
     return text;
 }
 
-bool EditorServices::loadStateFromXml (const juce::XmlElement* xml)
-{
-    // The reader's own test of the tag.
-    const bool isState = xml != nullptr && xml->hasTagName (processor.stateRootTag);
-    processor.loadStateFromXml (xml);
-    return isState;
-}
+bool EditorServices::loadStateFromXml (const juce::XmlElement* xml) { return processor.loadStateFromXml (xml); }
 void EditorServices::loadStateFromXmlText (const juce::String& text) { processor.loadStateFromXmlText (text); }
 
 void EditorServices::beginPresetFade() { processor.beginPresetFade(); }

@@ -31,6 +31,71 @@ namespace
         return 2 * address.band + (control == Control::solo ? 1 : 0);
     }
 
+    // The band rules on six flags (mutes low to high, then solos) for a change of rule case
+    // `ruleCase` to `on`: write (case, on) is told of every other control they change, in order.
+    template<typename Write>
+    void applyBandRule (bool* flags, int ruleCase, bool on, Write&& write)
+    {
+        bool* mute = flags;
+        bool* solo = flags + 3;
+        const int band = ruleCase / 2;
+
+        if ((ruleCase % 2) == 0)
+        {
+            if (on != mute[band])
+            {
+                mute[band] = on;
+                if (solo[band])
+                {
+                    solo[band] = false;
+                    write (2 * band + 1, false);
+                }
+            }
+        }
+        else if (on != solo[band])
+        {
+            for (int o = 0; o < 3; ++o)
+                if (o != band && solo[o])
+                {
+                    solo[o] = false;
+                    write (2 * o + 1, false);
+                }
+
+            solo[band] = on;
+
+            if (mute[band])
+            {
+                mute[band] = false;
+                write (2 * band, false);
+            }
+
+            for (int o = 0; o < 3; ++o)
+                if (o != band)
+                {
+                    mute[o] = on;
+                    write (2 * o, on);
+                }
+        }
+    }
+
+    // The place of a rule case's control among the six flags.
+    constexpr int flagOf (int ruleCase) { return (ruleCase % 2) * 3 + ruleCase / 2; }
+
+    // Whether some order of changes through the rules leaves these flags: at most one band
+    // soloed, and that band not muted.
+    bool rulesCanLeave (const bool* flags)
+    {
+        int soloed = 0;
+        for (int band = 0; band < 3; ++band)
+            if (flags[3 + band])
+            {
+                ++soloed;
+                if (flags[band])
+                    return false;
+            }
+        return soloed <= 1;
+    }
+
     // The assignment record of a unit: unit u of band b at 5 b + u, the master's last.
     int recordOf (const Address& address)
     {
@@ -485,54 +550,32 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
 
 void PluginProcessor::bandControlChanged (int ruleCase, float newValue)
 {
-    static constexpr int muteRows[3] = { ParameterTable::lowMuteRow, ParameterTable::midMuteRow, ParameterTable::highMuteRow };
-    static constexpr int soloRows[3] = { ParameterTable::lowSoloRow, ParameterTable::midSoloRow, ParameterTable::highSoloRow };
-
-    bool* mute = bandMuteSoloFlags;
-    bool* solo = bandMuteSoloFlags + 3;
-
     if (! juce::isPositiveAndBelow (ruleCase, numRuleCases))
         return;
-    const int band = ruleCase / 2;
-    const bool isSolo = (ruleCase % 2) == 1;
-    const bool on = newValue > 0.0f;
+    applyBandRule (bandMuteSoloFlags, ruleCase, newValue > 0.0f,
+                   [this] (int changed, bool on) { setParameterValue (ruleRows[changed], on ? 1.0f : 0.0f); });
+}
 
-    if (! isSolo)
+void PluginProcessor::settleLoadedBandControls()
+{
+    bool loaded[6] {};
+    for (int c = 0; c < numRuleCases; ++c)
+        if (auto* value = rawValueAt (ruleRows[c]))
+            loaded[flagOf (c)] = value->load() > 0.0f;
+
+    if (! rulesCanLeave (loaded))
     {
-        if (on != mute[band])
-        {
-            mute[band] = on;
-            if (solo[band])
-            {
-                solo[band] = false;
-                setParameterValue (soloRows[band], 0.0f);
-            }
-        }
+        // No user gets here: the rules take the values in row order, from no mute and no solo.
+        bool settled[6] {};
+        for (int c = 0; c < numRuleCases; ++c)
+            applyBandRule (settled, c, loaded[flagOf (c)], [] (int, bool) {});
+        for (int c = 0; c < numRuleCases; ++c)
+            if (const bool on = settled[flagOf (c)]; on != loaded[flagOf (c)])
+                setParameterValue (ruleRows[c], on ? 1.0f : 0.0f);
+        std::copy (std::begin (settled), std::end (settled), std::begin (loaded));
     }
-    else if (on != solo[band])
-    {
-        for (int o = 0; o < 3; ++o)
-            if (o != band && solo[o])
-            {
-                solo[o] = false;
-                setParameterValue (soloRows[o], 0.0f);
-            }
 
-        solo[band] = on;
-
-        if (mute[band])
-        {
-            mute[band] = false;
-            setParameterValue (muteRows[band], 0.0f);
-        }
-
-        for (int o = 0; o < 3; ++o)
-            if (o != band)
-            {
-                mute[o] = on;
-                setParameterValue (muteRows[o], on ? 1.0f : 0.0f);
-            }
-    }
+    std::copy (std::begin (loaded), std::end (loaded), bandMuteSoloFlags);
 }
 
 void PluginProcessor::applyPendingBandRules()
@@ -541,7 +584,7 @@ void PluginProcessor::applyPendingBandRules()
 
     // A rule's own parameter change calls back in here; the running loop takes those entries
     // after the current rule has finished, so no rule acts on a flag another one changed under it.
-    if (applyingBandRules)
+    if (applyingBandRules || holdingBandRules)
         return;
     const juce::ScopedValueSetter<bool> applying (applyingBandRules, true);
 

@@ -28,7 +28,8 @@ namespace mbfx::shell
 // accessors, the preset mark and the rules take it; the audio thread never does. Parameter
 // changes from any thread only store atomics, queue mute and solo changes and start timers;
 // the rules then run under stateLock, at once after a change made with setParameterValue
-// (state loads, resets, the rules' own changes), otherwise on timer 5. Construction and
+// (resets, the rules' own changes), otherwise on timer 5. A state load holds them: the mutes
+// and solos it holds stay as they are, unless no user could have left them so. Construction and
 // release hold the message thread, so the tree's own timer never meets a half-built or
 // half-destroyed tree.
 //
@@ -40,6 +41,7 @@ namespace mbfx::shell
 // meter capture that timer 4 pushes. A new latency takes the same way: telling the host about it
 // takes locks and posts messages, so processBlock only publishes the value and timer 4 sets it.
 class PluginProcessor : public juce::AudioProcessor,
+                        public juce::VST3ClientExtensions,
                         public ParameterState,
                         public UserSettings
 {
@@ -78,6 +80,8 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The VST3 wrapper applies the bypass it keeps beside this state only when the state loaded.
+    std::optional<bool> setStateInformationChecked (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processorLayoutsChanged() override { cacheBusLayout(); }
 
@@ -86,6 +90,10 @@ public:
     // A band's mute or solo by rule case (2 band + 0 for mute, 1 for solo), under stateLock.
     void bandControlChanged (int ruleCase, float newValue);
     void applyPendingBandRules();
+    // After a load has set the six mute and solo parameters with the rules held: keeps them as
+    // loaded when the rules could have left them so, otherwise sets them as the rules leave the
+    // loaded values; the flags then mirror them. Under stateLock.
+    void settleLoadedBandControls();
     void afterParameterSet() override { applyPendingBandRules(); }
     void setFxOrder (int band, const int order[5]) override;
 
@@ -100,7 +108,8 @@ public:
     void writeStateToXml (juce::XmlElement& xml);
     std::unique_ptr<juce::XmlElement> createStateXml();
     void getStateAsXmlText (juce::String& text);
-    void loadStateFromXml (const juce::XmlElement* xml);
+    // Whether xml was a state to load (an element of the state's tag).
+    bool loadStateFromXml (const juce::XmlElement* xml);
     void loadStateFromXmlText (const juce::String& text);
 
     // The longest state text a host chunk and a pasted text may hold. A state is about 5 KB;
@@ -185,6 +194,7 @@ private:
     core::LockFreeQueue<int, pendingBandChangeCapacity> pendingBandChanges;
     std::atomic<bool> bandRulesResync { false }; // a change found the queue full
     bool applyingBandRules = false;              // under stateLock
+    bool holdingBandRules = false;               // under stateLock: a load is setting the controls
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -57,22 +57,28 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    setStateInformationChecked (data, sizeInBytes);
+}
+
+std::optional<bool> PluginProcessor::setStateInformationChecked (const void* data, int sizeInBytes)
+{
     // Same framing as the framework's binary XML reader; the text goes through the guarded parse.
     if (data == nullptr || sizeInBytes <= 8)
-        return;
+        return false;
 
     const auto* bytes = static_cast<const char*> (data);
     if (juce::ByteOrder::littleEndianInt (bytes) != juce::ByteOrder::littleEndianInt ("VC2!"))
-        return;
+        return false;
 
     const auto storedLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (storedLength <= 0)
-        return;
+        return false;
 
     const auto length = (size_t) juce::jmin (sizeInBytes - 8, (int) storedLength);
 
     if (auto xml = core::parseGuardedXml (bytes + 8, length, chunkLimits))
-        loadStateFromXml (xml.get());
+        return loadStateFromXml (xml.get());
+    return false;
 }
 
 void PluginProcessor::loadStateFromXmlText (const juce::String& text)
@@ -81,10 +87,11 @@ void PluginProcessor::loadStateFromXmlText (const juce::String& text)
         loadStateFromXml (xml.get());
 }
 
-void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
+bool PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
 {
     const juce::ScopedLock sl (stateLock);
-    if (xml != nullptr && xml->hasTagName (stateRootTag))
+    const bool isState = xml != nullptr && xml->hasTagName (stateRootTag);
+    if (isState)
     {
         isLoading = true;
         ++stateLoads;
@@ -121,17 +128,27 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
                    || (locks[3] && row >= 120 && row <= 122);
         };
 
-        for (int i = 0; i < ParameterTable::numParameters; ++i)
         {
-            if (! firstStateLoad && isLocked (i))
-                continue;
+            // The band mute and solo values load as the state holds them: with the rules running
+            // row by row, a loaded solo would mute bands that the state holds unmuted.
+            const juce::ScopedValueSetter<bool> holdRules (holdingBandRules, true);
+            for (int i = 0; i < ParameterTable::numParameters; ++i)
+            {
+                if (! firstStateLoad && isLocked (i))
+                    continue;
 
-            // A missing attribute loads as 0; so does a value that is not a finite number.
-            const auto value = core::finiteNumber (xml->getStringAttribute (parameterTable.ids[i]));
-            const auto& range = parameterTable.ranges.getReference (i);
-            setParameterValue (i, value.has_value() ? (float) juce::jlimit ((double) range.start, (double) range.end, *value)
-                                                    : 0.0f);
+                // A missing attribute loads as 0; so does a value that is not a finite number.
+                const auto value = core::finiteNumber (xml->getStringAttribute (parameterTable.ids[i]));
+                const auto& range = parameterTable.ranges.getReference (i);
+                setParameterValue (i, value.has_value() ? (float) juce::jlimit ((double) range.start, (double) range.end, *value)
+                                                        : 0.0f);
+            }
+            settleLoadedBandControls();
         }
+
+        // The changes queued before and during the load find the flags already agreeing with
+        // their parameters, and change nothing.
+        applyPendingBandRules();
 
         // A mark still pending from a change made before the load belongs to the old preset.
         presetMarkRequest.drop();
@@ -140,6 +157,7 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement* xml)
 
     isLoading = false;
     firstStateLoad = false;
+    return isState;
 }
 
 } // namespace mbfx::shell

@@ -3,6 +3,9 @@
 #include "StateAttributes.h"
 #include "HostileXml.h"
 #include "LongTexts.h"
+#include "MuteSoloControls.h"
+
+#include <array>
 
 using host::Kind;
 using testing_support::sixDigits;
@@ -101,6 +104,101 @@ TEST_P (StateHost, ProjectStateRestoresEveryParameterInAFreshInstance)
         EXPECT_NEAR (params[i]->getValue() * rows[(size_t) i].end, v, 1.0e-5f * juce::jmax (1.0f, rows[(size_t) i].end)) << rows[(size_t) i].id;
 
     EXPECT_EQ (host::pluginChunk (*fresh), savedChunk) << "saving again gives the same bytes";
+}
+
+namespace
+{
+    namespace mutesolo = testing_support::mutesolo;
+
+    // The band mute and solo values in row order, as the host sees them.
+    using MuteSoloValues = std::array<float, std::size (mutesolo::rows)>;
+
+    MuteSoloValues muteSoloValuesOf (juce::AudioPluginInstance& p)
+    {
+        const auto params = host::pluginParameters (p);
+        MuteSoloValues values {};
+        for (size_t c = 0; c < values.size(); ++c)
+            values[c] = params[mutesolo::rows[c]]->getValue();
+        return values;
+    }
+
+    // The six values as the plug-in saves them now.
+    MuteSoloValues savedMuteSoloValuesOf (juce::AudioPluginInstance& p)
+    {
+        const auto table = expected::allRows();
+        MuteSoloValues values {};
+        if (const auto xml = host::pluginStateXml (p))
+            for (size_t c = 0; c < values.size(); ++c)
+                values[c] = (float) xml->getDoubleAttribute (table[(size_t) mutesolo::rows[c]].id, -1.0);
+        return values;
+    }
+
+    // A user's click on a mute or solo control, and the six values once the band rules have
+    // followed it.
+    struct MuteSoloClick
+    {
+        mutesolo::Control control;
+        float value;
+        MuteSoloValues after;
+    };
+
+    // Each click waits until the plug-in holds the values too: the framework's VST3 host keeps the
+    // values the plug-in reports (the rules' changes) for a later turn, and a click made before
+    // that turn would be overwritten by them. Saving a state hands them over first.
+    void clickMuteSolo (juce::AudioPluginInstance& p, const std::vector<MuteSoloClick>& clicks)
+    {
+        for (const auto& c : clicks)
+        {
+            host::setPlain (p, mutesolo::rows[c.control], c.value, 1.0f);
+            ASSERT_TRUE (host::pumpUntil ([&] { return muteSoloValuesOf (p) == c.after && savedMuteSoloValuesOf (p) == c.after; }))
+                << "click on control " << c.control;
+        }
+    }
+}
+
+// Mute and solo as the user left them come back when the project is reopened: in a new instance,
+// and in one that had a band soloed and another unmuted by hand.
+TEST_P (StateHost, MuteAndSoloAsTheUserLeftThemLoadBack)
+{
+    using C = mutesolo::Control;
+    struct Case
+    {
+        const char* what;
+        std::vector<MuteSoloClick> clicks; // the last one's values are the project's
+    };
+    const Case cases[] = {
+        { "solo mid, unmute low", { { C::midSolo, 1, { 1, 0, 0, 1, 1, 0 } }, { C::lowMute, 0, { 0, 0, 0, 1, 1, 0 } } } },
+        { "solo high, unmute low and mid",
+          { { C::highSolo, 1, { 1, 0, 1, 0, 0, 1 } }, { C::lowMute, 0, { 0, 0, 1, 0, 0, 1 } }, { C::midMute, 0, { 0, 0, 0, 0, 0, 1 } } } },
+        { "solo mid, mute mid", { { C::midSolo, 1, { 1, 0, 0, 1, 1, 0 } }, { C::midMute, 1, { 1, 0, 1, 0, 1, 0 } } } },
+        { "solo low, solo high", { { C::lowSolo, 1, { 0, 1, 1, 0, 1, 0 } }, { C::highSolo, 1, { 1, 0, 1, 0, 0, 1 } } } },
+        { "mute low", { { C::lowMute, 1, { 1, 0, 0, 0, 0, 0 } } } },
+    };
+    const std::vector<MuteSoloClick> soloHighUnmuteLow { { C::highSolo, 1, { 1, 0, 1, 0, 0, 1 } }, { C::lowMute, 0, { 0, 0, 1, 0, 0, 1 } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = host::load (GetParam());
+        ASSERT_NE (p, nullptr);
+        clickMuteSolo (*p, c.clicks);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        juce::MemoryBlock project;
+        p->getStateInformation (project);
+        const auto saved = c.clicks.back().after;
+
+        auto fresh = host::load (GetParam());
+        ASSERT_NE (fresh, nullptr);
+        fresh->setStateInformation (project.getData(), (int) project.getSize());
+        EXPECT_EQ (savedMuteSoloValuesOf (*fresh), saved) << "a new instance";
+
+        auto used = host::load (GetParam());
+        ASSERT_NE (used, nullptr);
+        clickMuteSolo (*used, soloHighUnmuteLow);
+        used->setStateInformation (project.getData(), (int) project.getSize());
+        EXPECT_EQ (savedMuteSoloValuesOf (*used), saved) << "an instance with a band soloed by hand";
+    }
 }
 
 TEST_P (StateHost, DamagedProjectStateLeavesTheInstanceWorking)

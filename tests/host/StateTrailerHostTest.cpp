@@ -67,21 +67,30 @@ namespace
         return damaged;
     }
 
-    // The plug-in's own state (everything before the trailer) followed by a trailer around
-    // `privateData`.
-    juce::MemoryBlock withPrivateData (const juce::MemoryBlock& state, const juce::MemoryBlock& privateData)
+    // The plug-in's own state: everything before the trailer.
+    juce::MemoryBlock ownPartOf (const juce::MemoryBlock& state)
     {
         juce::uint64 oldSize = 0;
         std::memcpy (&oldSize, static_cast<const char*> (state.getData()) + state.getSize() - kMarkerSize - sizeof (oldSize), sizeof (oldSize));
         oldSize = juce::ByteOrder::swapIfBigEndian (oldSize);
-        const auto ownSize = state.getSize() - kMarkerSize - 2 * sizeof (juce::uint64) - (size_t) oldSize;
+        return { state.getData(), state.getSize() - kMarkerSize - 2 * sizeof (juce::uint64) - (size_t) oldSize };
+    }
 
-        juce::MemoryBlock result (state.getData(), ownSize);
+    // `own` followed by a trailer around `privateData`.
+    juce::MemoryBlock withTrailer (const juce::MemoryBlock& own, const juce::MemoryBlock& privateData)
+    {
+        juce::MemoryBlock result (own);
         appendInt64 (result, 0);
         result.append (privateData.getData(), privateData.getSize());
         appendInt64 (result, privateData.getSize());
         result.append (kMarker, kMarkerSize);
         return result;
+    }
+
+    // The plug-in's own state followed by a trailer around `privateData`.
+    juce::MemoryBlock withPrivateData (const juce::MemoryBlock& state, const juce::MemoryBlock& privateData)
+    {
+        return withTrailer (ownPartOf (state), privateData);
     }
 
     juce::MemoryBlock bareTrailer (juce::uint64 size)
@@ -206,6 +215,26 @@ namespace
         return out.getMemoryBlock();
     }
 
+    // Sets the bypass against `bypassed`, then runs `load (bypassed)`, both ways round: neither
+    // the bypass nor a value moves.
+    void expectBypassAndValuesKept (juce::AudioPluginInstance& p, const std::string& what, const std::vector<float>& values,
+                                    const std::function<void (bool bypassed)>& load)
+    {
+        auto* bypass = p.getBypassParameter();
+        for (const bool bypassed : { true, false })
+        {
+            SCOPED_TRACE (what + (bypassed ? ", bypass on" : ", bypass off"));
+            bypass->setValueNotifyingHost (bypassed ? 0.0f : 1.0f);
+            host::pump (20);
+            ASSERT_EQ (bypass->getValue() > 0.5f, ! bypassed);
+
+            load (bypassed);
+
+            EXPECT_EQ (bypass->getValue() > 0.5f, ! bypassed) << "the bypass loaded";
+            EXPECT_EQ (valuesOf (p), values);
+        }
+    }
+
     struct DamagedPrivatePart
     {
         const char* name;
@@ -286,23 +315,10 @@ TEST (StateTrailerHost, PrivateDataOutOfBoundsIsIgnoredWholeAndTheInstanceStaysU
         EXPECT_TRUE (host::pumpUntil ([&] { return (bypass->getValue() > 0.5f) == bypassed; }));
     }
 
+    // The damage follows the bypass, which is the opposite of the instance's: loading any of the
+    // private part shows.
     for (const auto& c : damagedPrivateParts)
-    {
-        // The damage follows the bypass, which is the opposite of the instance's: loading any of
-        // the private part shows.
-        for (const bool bypassed : { true, false })
-        {
-            SCOPED_TRACE (std::string (c.name) + (bypassed ? ", bypass on" : ", bypass off"));
-            bypass->setValueNotifyingHost (bypassed ? 0.0f : 1.0f);
-            host::pump (20);
-            ASSERT_EQ (bypass->getValue() > 0.5f, ! bypassed);
-
-            load (c.make (bypassed));
-
-            EXPECT_EQ (bypass->getValue() > 0.5f, ! bypassed) << "the damaged private part loaded its bypass";
-            EXPECT_EQ (valuesOf (*p), before);
-        }
-    }
+        expectBypassAndValuesKept (*p, c.name, before, [&] (bool bypassed) { load (c.make (bypassed)); });
 
     // Still usable: audio comes out finite, and a sound state loads.
     bypass->setValueNotifyingHost (0.0f);
@@ -329,19 +345,9 @@ TEST (StateTrailerHost, AVst3StateFarLargerThanAnyThePlugInWritesLoadsNothing)
     // The state with `padding` zero bytes after the plug-in's own part and a trailer holding the
     // bypass on.
     const auto padded = [&] (size_t padding) {
-        juce::uint64 oldSize = 0;
-        std::memcpy (&oldSize, static_cast<const char*> (state.getData()) + state.getSize() - kMarkerSize - sizeof (oldSize), sizeof (oldSize));
-        const auto ownSize = state.getSize() - kMarkerSize - 2 * sizeof (juce::uint64) - (size_t) juce::ByteOrder::swapIfBigEndian (oldSize);
-        juce::MemoryBlock own (state.getData(), ownSize);
-        own.setSize (ownSize + padding, true);
-
-        juce::MemoryBlock trailerState (own);
-        appendInt64 (trailerState, 0);
-        const auto privateData = privatePart (true, 0, [] (juce::MemoryOutputStream&) {});
-        trailerState.append (privateData.getData(), privateData.getSize());
-        appendInt64 (trailerState, privateData.getSize());
-        trailerState.append (kMarker, kMarkerSize);
-        return withComponentState (hostState, trailerState);
+        auto own = ownPartOf (state);
+        own.setSize (own.getSize() + padding, true);
+        return withComponentState (hostState, withTrailer (own, privatePart (true, 0, [] (juce::MemoryOutputStream&) {})));
     };
 
     struct Case
@@ -373,4 +379,73 @@ TEST (StateTrailerHost, AVst3StateFarLargerThanAnyThePlugInWritesLoadsNothing)
             EXPECT_LT (fresh->getBypassParameter()->getValue(), 0.5f);
         }
     }
+}
+
+// A state whose own part the plug-in refuses (damaged, too long, another element, none at all)
+// changes nothing, the bypass that the wrapper's trailer holds included.
+TEST (StateTrailerHost, ARefusedVst3StateLeavesTheBypassAsItWas)
+{
+    auto p = host::load (host::Kind::vst3);
+    ASSERT_NE (p, nullptr);
+    auto* bypass = p->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    moveValuesOffTheirDefaults (*p, 2, 13, 0.8f);
+
+    juce::MemoryBlock hostState;
+    p->getStateInformation (hostState);
+    const auto own = ownPartOf (componentState (*p));
+    const auto ownXml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    ASSERT_NE (ownXml, nullptr);
+    const auto before = valuesOf (*p);
+
+    const auto chunkOf = [] (const juce::XmlElement& xml) {
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (xml, chunk);
+        return chunk;
+    };
+    const auto withLength = [&own] (juce::uint32 length) {
+        juce::MemoryBlock chunk (own);
+        const auto le = juce::ByteOrder::swapIfBigEndian (length);
+        std::memcpy (static_cast<char*> (chunk.getData()) + 4, &le, sizeof (le));
+        return chunk;
+    };
+    const auto foreign = [&] {
+        juce::XmlElement xml (*ownXml);
+        xml.setTagName ("SOMETHINGELSE");
+        return chunkOf (xml);
+    };
+    // A valid state, its text longer than any state the plug-in takes (but within the
+    // wrapper's bound on a whole state).
+    const auto tooLong = [&] {
+        juce::XmlElement xml (*ownXml);
+        xml.setAttribute ("presetName", juce::String::repeatedString ("a", 270 * 1024));
+        return chunkOf (xml);
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock own;
+    };
+    const Case cases[] = {
+        { "another magic", [&own] { juce::MemoryBlock b (own); static_cast<char*> (b.getData())[0] = 'X'; return b; }() },
+        { "a stored length of 0", withLength (0) },
+        { "text that is no XML", withLength ((juce::uint32) (own.getSize() - 9) / 2) },
+        { "another element", foreign() },
+        { "a text longer than the plug-in takes", tooLong() },
+        { "no state of the plug-in's own", {} },
+    };
+
+    for (const auto& c : cases)
+        expectBypassAndValuesKept (*p, c.name, before, [&] (bool bypassed) {
+            const auto blob = withComponentState (hostState, withTrailer (c.own, privatePart (bypassed, 0, [] (juce::MemoryOutputStream&) {})));
+            p->setStateInformation (blob.getData(), (int) blob.getSize());
+            host::pump (20);
+        });
+
+    // The same trailer after the plug-in's own state loads its bypass.
+    bypass->setValueNotifyingHost (0.0f);
+    const auto blob = withComponentState (hostState, withTrailer (own, privatePart (true, 0, [] (juce::MemoryOutputStream&) {})));
+    p->setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_TRUE (host::pumpUntil ([&] { return bypass->getValue() > 0.5f; }));
 }

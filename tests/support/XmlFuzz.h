@@ -49,13 +49,14 @@ namespace testing_support::xmlfuzz
     };
 
     // Damages a document held as UTF-8 bytes: flips, cuts, splices, junk and duplicated
-    // attributes, many attributes, a document type, and nesting with its "</" hidden in
-    // comments, CDATA sections, attribute values and entities.
+    // attributes, many attributes, a document type, nesting with its "</" hidden in comments,
+    // CDATA sections, attribute values and entities, and switched on/off values.
     struct Mutator
     {
         juce::Random& rng;
         std::vector<std::string> donors; // valid documents to splice from
         juce::StringArray names;         // attribute names the documents hold
+        juce::StringArray switches;      // on/off attributes among them, set to 0 or 1 now and then
 
         int pos (const std::string& s) { return rng.nextInt ((int) s.size() + 1); }
 
@@ -63,7 +64,7 @@ namespace testing_support::xmlfuzz
         {
             for (int n = 1 + rng.nextInt (3); --n >= 0;)
             {
-                const int op = rng.nextInt (100);
+                const int op = rng.nextInt (switches.isEmpty() ? 100 : 108);
                 if (op < 10)
                     flip (s);
                 else if (op < 18)
@@ -80,8 +81,21 @@ namespace testing_support::xmlfuzz
                     manyAttributes (s);
                 else if (op < 68)
                     doctype (s);
-                else
+                else if (op < 100)
                     nest (s);
+                else
+                    switchValues (s);
+            }
+        }
+
+        void switchValues (std::string& s)
+        {
+            for (int n = 1 + rng.nextInt (3); --n >= 0;)
+            {
+                const auto name = switches[rng.nextInt (switches.size())];
+                const auto [start, length] = findAttribute (s, name);
+                if (start != std::string::npos)
+                    s.replace (start, length, (" " + name + (rng.nextBool() ? "=\"1\"" : "=\"0\"")).toStdString());
             }
         }
 

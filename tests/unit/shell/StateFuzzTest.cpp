@@ -128,7 +128,7 @@ namespace
         {
             for (int n = 1 + rng.nextInt (3); --n >= 0;)
             {
-                const int op = rng.nextInt (100);
+                const int op = rng.nextInt (108);
                 if (op < 12)
                     flip (s);
                 else if (op < 20)
@@ -143,8 +143,23 @@ namespace
                     duplicateAttribute (s);
                 else if (op < 87)
                     removeAttributes (s);
-                else
+                else if (op < 100)
                     nest (s);
+                else
+                    switchMuteAndSolo (s);
+            }
+        }
+
+        // Band mutes and solos switched: combinations users reach, and ones no user can (two
+        // bands soloed, a soloed band muted).
+        void switchMuteAndSolo (Str& s)
+        {
+            for (int n = 1 + rng.nextInt (3); --n >= 0;)
+            {
+                const juce::String name = mutesolo::ids[rng.nextInt ((int) std::size (mutesolo::ids))];
+                const auto [start, length] = findAttribute (s, name);
+                if (start != Str::npos)
+                    s.replace (start, length, as<Str> (" " + name + (rng.nextBool() ? "=\"1\"" : "=\"0\"")));
             }
         }
 
@@ -286,7 +301,8 @@ namespace
         return xml.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
     }
 
-    // Valid states that differ in every part: defaults, and spreads with GUI state and locks set.
+    // Valid states that differ in every part: defaults, spreads with GUI state and locks set, and a
+    // solo with another band unmuted by hand.
     std::vector<juce::String> baseStates()
     {
         std::vector<juce::String> texts;
@@ -312,6 +328,12 @@ namespace
                 p.setParameterValue (i, p.parameterTable.ranges.getReference (i).end);
             p.setLockStates (3, true);
             p.setBandViewPos (0, -0.5);
+            texts.push_back (textOf (*p.createStateXml()));
+        }
+        {
+            PluginProcessor p;
+            setSpread (p);
+            soloAndUnmuteAnother (p, 1);
             texts.push_back (textOf (*p.createStateXml()));
         }
         return texts;
@@ -411,12 +433,14 @@ namespace
     };
 
     // A processor that loads damaged states and a second one that takes the state saved after
-    // each such load as its first load, as a new instance in a host would.
+    // each such load as its first load, as a new instance in a host would. The second one has a
+    // band soloed and another unmuted by hand before each load, in turn: none of it may show.
     struct FuzzPair
     {
         PluginProcessor target, fresh;
         SnapshotReader targetState { target }, freshState { fresh };
         Snapshot lastRoundTrip;
+        int roundTrips = 0;
 
         void check (const std::string& what)
         {
@@ -432,6 +456,7 @@ namespace
                 return;
 
             const auto saved = chunkOf (target);
+            soloAndUnmuteAnother (fresh, roundTrips++ % 3);
             fresh.firstStateLoad = true;
             loadChunk (fresh, saved);
             ASSERT_FALSE (fresh.firstStateLoad) << what << ": the saved state did not load";

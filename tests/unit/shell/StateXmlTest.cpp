@@ -143,6 +143,88 @@ TEST (StateXml, ClipboardTextRoundTripIsALaterLoad)
     }
 }
 
+// Mute and solo as a user leaves them load back as saved, through every way in, into a new
+// instance and, as a later load, into one with other mutes and a solo; the rules' flags and the
+// band engines follow the loaded values. A state no user can reach (two or three bands soloed, a
+// soloed band muted) loads as the rules leave it when they take its values in row order from no
+// mute and no solo.
+TEST (StateXml, MuteAndSoloLoadBackAsSaved)
+{
+    using C = mutesolo::Control;
+    struct Action
+    {
+        C control;
+        float value;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Action> actions; // a user's changes from the defaults, or none for a written state
+        MuteSolo held;               // what the state holds
+        MuteSolo loaded;             // what loading it gives
+    };
+    const Case cases[] = {
+        { "solo mid, unmute low", { { C::midSolo, 1 }, { C::lowMute, 0 } }, { 0, 0, 0, 1, 1, 0 }, { 0, 0, 0, 1, 1, 0 } },
+        { "solo high, unmute low and mid", { { C::highSolo, 1 }, { C::lowMute, 0 }, { C::midMute, 0 } }, { 0, 0, 0, 0, 0, 1 }, { 0, 0, 0, 0, 0, 1 } },
+        { "solo low, unmute mid", { { C::lowSolo, 1 }, { C::midMute, 0 } }, { 0, 1, 0, 0, 1, 0 }, { 0, 1, 0, 0, 1, 0 } },
+        { "mute mid, solo high, unmute low", { { C::midMute, 1 }, { C::highSolo, 1 }, { C::lowMute, 0 } }, { 0, 0, 1, 0, 0, 1 }, { 0, 0, 1, 0, 0, 1 } },
+        { "solo mid, mute mid", { { C::midSolo, 1 }, { C::midMute, 1 } }, { 1, 0, 1, 0, 1, 0 }, { 1, 0, 1, 0, 1, 0 } },
+        { "solo low, solo high", { { C::lowSolo, 1 }, { C::highSolo, 1 } }, { 1, 0, 1, 0, 0, 1 }, { 1, 0, 1, 0, 0, 1 } },
+        { "mute low and mid, solo high", { { C::lowMute, 1 }, { C::midMute, 1 }, { C::highSolo, 1 } }, { 1, 0, 1, 0, 0, 1 }, { 1, 0, 1, 0, 0, 1 } },
+        { "mute low", { { C::lowMute, 1 } }, { 1, 0, 0, 0, 0, 0 }, { 1, 0, 0, 0, 0, 0 } },
+        { "low and mid soloed", {}, { 0, 1, 0, 1, 0, 0 }, { 1, 0, 0, 1, 0, 0 } },
+        { "every band soloed", {}, { 0, 1, 0, 1, 0, 1 }, { 1, 0, 1, 0, 0, 1 } },
+        { "mid soloed and muted", {}, { 0, 0, 1, 1, 0, 0 }, { 1, 0, 0, 1, 0, 0 } },
+        { "low and high soloed, mid and high muted", {}, { 0, 1, 1, 0, 1, 1 }, { 1, 0, 1, 0, 0, 1 } },
+    };
+
+    struct Way
+    {
+        const char* what;
+        std::function<void (PluginProcessor&, const juce::XmlElement&)> load;
+    };
+    const Way ways[] = {
+        { "chunk", [] (PluginProcessor& p, const juce::XmlElement& xml) {
+             juce::MemoryBlock chunk;
+             juce::AudioProcessor::copyXmlToBinary (xml, chunk);
+             loadChunk (p, chunk);
+         } },
+        { "pasted text", [] (PluginProcessor& p, const juce::XmlElement& xml) {
+             p.loadStateFromXmlText (xml.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()));
+         } },
+        { "preset file", [] (PluginProcessor& p, const juce::XmlElement& xml) { p.loadStateFromXml (&xml); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        PluginProcessor source;
+        for (const auto& a : c.actions)
+            setParam (source, mutesolo::ids[a.control], a.value);
+        auto xml = source.createStateXml();
+        if (c.actions.empty())
+            for (size_t k = 0; k < c.held.size(); ++k)
+                xml->setAttribute (mutesolo::ids[k], c.held[k]);
+        else
+            expectMuteSolo (source, c.held, std::string (c.what) + ": the user's changes");
+
+        for (const auto& way : ways)
+        {
+            const auto what = std::string (c.what) + " by " + way.what;
+            PluginProcessor fresh;
+            way.load (fresh, *xml);
+            expectMuteSolo (fresh, c.loaded, what + ", first load");
+
+            // An instance that has loaded a state before, then had a band soloed by hand.
+            PluginProcessor later;
+            way.load (later, *later.createStateXml());
+            soloAndUnmuteAnother (later, 2);
+            way.load (later, *xml);
+            expectMuteSolo (later, c.loaded, what + ", later load");
+            EXPECT_FALSE (later.bandRulesPending()) << what;
+        }
+    }
+}
+
 TEST (StateXmlDamage, DamagedChunksNeverCrashNorLeaveARange)
 {
     PluginProcessor source;

@@ -51,6 +51,7 @@ namespace
             // The path of the preset file loaded is saved but never read: the instance has it
             // from its own preset loads.
             const auto chunk = testing_support::chunkOf (*processor);
+            testing_support::soloAndUnmuteAnother (fresh, roundTrips++ % 3);
             fresh.firstStateLoad = true;
             fresh.setCurrentPresetPath (processor->lastPresetFolder);
             testing_support::loadChunk (fresh, chunk);
@@ -60,6 +61,7 @@ namespace
             const auto entry = PresetFile::entryText (*processor->createStateXml());
             const auto xml = PresetFile::parseXmlText (entry);
             ASSERT_NE (xml, nullptr) << what << ": the saved preset entry did not parse";
+            testing_support::soloAndUnmuteAnother (fresh, roundTrips++ % 3);
             fresh.firstStateLoad = true;
             fresh.loadStateFromXml (xml.get());
             EXPECT_TRUE (PresetFile::entryText (*fresh.createStateXml()) == entry) << what << ": saved again, the entry is another";
@@ -86,19 +88,22 @@ namespace
             testing_support::drainMessages();
         }
 
+        // Has a band soloed and another unmuted by hand before each load, in turn: none of it may
+        // show in what it loads.
         mbfx::shell::PluginProcessor fresh;
+        int roundTrips = 0;
 
         // Runs the batches: each case damages one of the seeds, writes it with `write` and loads
         // it with `load`.
         void fuzz (juce::int64 baseSeed, const std::vector<std::string>& seeds, const juce::StringArray& names,
-                   const std::function<juce::File (const std::string&, juce::Random&)>& write,
+                   const juce::StringArray& switches, const std::function<juce::File (const std::string&, juce::Random&)>& write,
                    const std::function<void (const juce::File&)>& load)
         {
             for (int batch = 0; batch < fileFuzzBatches; ++batch)
             {
                 const auto seed = testing_support::xmlfuzz::seedFor (baseSeed) + batch;
                 juce::Random rng (seed);
-                testing_support::xmlfuzz::Mutator mutator { rng, seeds, names };
+                testing_support::xmlfuzz::Mutator mutator { rng, seeds, names, switches };
 
                 for (int c = 0; c < fileFuzzCasesPerBatch; ++c)
                 {
@@ -121,7 +126,8 @@ namespace
 
 TEST_F (FileFuzzTest, MutatedPresetEntriesLoadSafely)
 {
-    // Seeds: archives the preset writer made from states that differ in every part.
+    // Seeds: archives the preset writer made from states that differ in every part, one with a
+    // band soloed and another unmuted by hand.
     std::vector<std::string> seeds;
     juce::StringArray names;
     for (int k = 0; k < 3; ++k)
@@ -129,6 +135,8 @@ TEST_F (FileFuzzTest, MutatedPresetEntriesLoadSafely)
         auto source = testing_support::makePrepared();
         if (k > 0)
             testing_support::setSpread (*source);
+        if (k == 1)
+            testing_support::soloAndUnmuteAnother (*source, 2);
         source->setPresetName (k == 2 ? juce::String (juce::CharPointer_UTF8 ("Fuzz & <\xc3\xa9>")) : juce::String ("Seed"));
         source->setBandViewPos (k, 12.5 * k);
         const auto state = source->createStateXml();
@@ -147,7 +155,7 @@ TEST_F (FileFuzzTest, MutatedPresetEntriesLoadSafely)
 
     const auto archive = presets.getChildFile ("fuzz.zip");
     fuzz (
-        3000, seeds, names,
+        3000, seeds, names, juce::StringArray (testing_support::mutesolo::ids, (int) std::size (testing_support::mutesolo::ids)),
         [&archive] (const std::string& entry, juce::Random& rng) {
             juce::ZipFile::Builder builder;
             builder.addEntry (new juce::MemoryInputStream (entry.data(), entry.size(), true), rng.nextInt (3) == 0 ? 0 : 1,
@@ -189,7 +197,7 @@ TEST_F (FileFuzzTest, MutatedUnitPresetsLoadSafely)
 
     const auto file = presets.getChildFile ("fuzz.votnd");
     fuzz (
-        4000, seeds, names,
+        4000, seeds, names, {},
         [&file] (const std::string& bytes, juce::Random&) {
             file.replaceWithData (bytes.data(), bytes.size());
             return file;
