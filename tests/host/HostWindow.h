@@ -39,6 +39,21 @@ namespace host
         // there is none.
         std::pair<int, int> childSize();
 
+        // Puts the window above every other window of the screen.
+        void raise();
+
+        // Whether the window is the one the screen shows at (x, y): no other top-level window
+        // covers it there.
+        bool isTopmostAt (int x, int y);
+
+        // Whether the X server's keyboard focus is on this window or a window inside it (an
+        // embedded editor that took the focus).
+        bool holdsKeyboardFocus();
+
+        // Whether the keyboard focus has left this window and the windows inside it since the
+        // last call (another client took it: keys typed meanwhile went elsewhere).
+        bool lostKeyboardFocus();
+
         // Handles this connection's pending events and flushes its requests.
         void handleEvents();
 

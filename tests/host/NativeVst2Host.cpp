@@ -100,6 +100,15 @@ namespace host::native
             e->setParameter (e, index, normalised);
     }
 
+    std::string Vst2Instance::getChunk()
+    {
+        void* data = nullptr;
+        const auto size = effect == nullptr ? 0 : dispatch (effGetChunk, 0, 0, &data);
+        if (size <= 0 || data == nullptr)
+            return {};
+        return std::string (static_cast<const char*> (data), (size_t) size);
+    }
+
     std::pair<int, int> Vst2Instance::editorSize()
     {
         ERect* rect = nullptr;

@@ -50,6 +50,9 @@ namespace host::native
         // Sets parameter index (normalised 0..1) through the entry point, as a host does.
         void setParameter (int index, float normalised);
 
+        // The plug-in's chunk as a host saves it with a project (effGetChunk); empty without one.
+        std::string getChunk();
+
     private:
         long long dispatch (int opcode, int index = 0, long long value = 0, void* ptr = nullptr, float opt = 0.0f);
 

@@ -1,6 +1,7 @@
 #include "NativeVst3Host.h"
 #include "TestHelpers.h"
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
@@ -306,6 +307,83 @@ namespace host::native
                 return controller->setParamNormalized (info.id, normalised) == kResultOk;
         }
         return false;
+    }
+
+    namespace
+    {
+        // A host's memory stream, which the plug-in writes its state into.
+        class MemoryStream final : public IBStream
+        {
+        public:
+            std::string bytes;
+
+            tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+            {
+                const auto n = (int32) std::clamp<int64> ((int64) bytes.size() - position, 0, std::max (numBytes, 0));
+                std::memcpy (buffer, bytes.data() + position, (size_t) n);
+                position += n;
+                if (numBytesRead != nullptr)
+                    *numBytesRead = n;
+                return kResultOk;
+            }
+
+            tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+            {
+                if (numBytes < 0)
+                    return kInvalidArgument;
+                if ((int64) bytes.size() < position + numBytes)
+                    bytes.resize ((size_t) (position + numBytes));
+                std::memcpy (bytes.data() + position, buffer, (size_t) numBytes);
+                position += numBytes;
+                if (numBytesWritten != nullptr)
+                    *numBytesWritten = numBytes;
+                return kResultOk;
+            }
+
+            tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+            {
+                const int64 base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? (int64) bytes.size()
+                                                                                      : 0;
+                if (base + pos < 0)
+                    return kInvalidArgument;
+                position = base + pos;
+                if (result != nullptr)
+                    *result = position;
+                return kResultOk;
+            }
+
+            tresult PLUGIN_API tell (int64* pos) override
+            {
+                if (pos != nullptr)
+                    *pos = position;
+                return kResultOk;
+            }
+
+            tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
+            {
+                if (FUnknownPrivate::iidEqual (queried, IBStream::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
+                {
+                    *obj = this;
+                    return kResultOk;
+                }
+                *obj = nullptr;
+                return kNoInterface;
+            }
+
+            uint32 PLUGIN_API addRef() override { return 1000; }
+            uint32 PLUGIN_API release() override { return 1000; }
+
+        private:
+            int64 position = 0;
+        };
+    }
+
+    std::string Vst3Instance::getState()
+    {
+        MemoryStream stream;
+        if (component == nullptr || component->getState (&stream) != kResultOk)
+            return {};
+        return stream.bytes;
     }
 
     bool Vst3Instance::startProcessing (double sampleRate, int maxBlockSize)

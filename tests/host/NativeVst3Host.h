@@ -138,6 +138,10 @@ namespace host::native
         // editor does (normalised 0..1); false when there is no such parameter.
         bool setParameter (const std::string& title, double normalised);
 
+        // The component's state as a host saves it with a project (IComponent::getState); empty
+        // when the plug-in gives none.
+        std::string getState();
+
     private:
         Steinberg::Vst::IComponent* component = nullptr;
         Steinberg::Vst::IAudioProcessor* audioProcessor = nullptr;

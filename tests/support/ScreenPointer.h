@@ -10,15 +10,16 @@
 
 namespace testing_support
 {
-    // The X server's own pointer, moved and pressed through the XTEST extension, so that the
-    // framework sees the same events as from a real mouse: motion and button events arrive at
-    // the window under the pointer and run through the framework's input handling on the
-    // message thread. Xlib and libXtst are opened at run time (the framework links neither);
+    // The X server's own pointer and keyboard, moved and pressed through the XTEST extension, so
+    // that the framework sees the same events as from a real mouse and keyboard: motion and
+    // button events arrive at the window under the pointer, key events at the window that has
+    // the keyboard focus, and run through the framework's input handling on the message
+    // thread. Xlib and libXtst are opened at run time (the framework links neither);
     // isAvailable() is false without a display or without the extension.
     //
-    // A display has one pointer, and ctest runs tests side by side: each ScreenPointer holds an
-    // exclusive lock on a file named after the display while it lives, so the tests that move
-    // the pointer take their turns.
+    // A display has one pointer and one keyboard focus, and ctest runs tests side by side: each
+    // ScreenPointer holds an exclusive lock on a file named after the display while it lives,
+    // so the tests that move the pointer or type take their turns.
     class ScreenPointer
     {
     public:
@@ -37,8 +38,12 @@ namespace testing_support
             queryExtension = reinterpret_cast<QueryExtension> (dlsym (xtst, "XTestQueryExtension"));
             fakeMotion = reinterpret_cast<FakeMotion> (dlsym (xtst, "XTestFakeMotionEvent"));
             fakeButton = reinterpret_cast<FakeButton> (dlsym (xtst, "XTestFakeButtonEvent"));
+            fakeKey = reinterpret_cast<FakeKey> (dlsym (xtst, "XTestFakeKeyEvent"));
+            keysymFromName = reinterpret_cast<KeysymFromName> (dlsym (x11, "XStringToKeysym"));
+            keycodeFromKeysym = reinterpret_cast<KeycodeFromKeysym> (dlsym (x11, "XKeysymToKeycode"));
             if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || queryExtension == nullptr
-                || fakeMotion == nullptr || fakeButton == nullptr)
+                || fakeMotion == nullptr || fakeButton == nullptr || fakeKey == nullptr || keysymFromName == nullptr
+                || keycodeFromKeysym == nullptr)
                 return;
 
             display = openDisplay (nullptr);
@@ -87,6 +92,26 @@ namespace testing_support
             pressed = false;
         }
 
+        void click (juce::Point<int> screenPosition)
+        {
+            moveTo (screenPosition);
+            press();
+            release();
+        }
+
+        // Presses and releases a key, named as X names its key symbols ("Tab", "Return", "space",
+        // "a"); false for a name the keyboard has no key for.
+        bool typeKey (const char* keysymName)
+        {
+            const auto keycode = keycodeFromKeysym (display, keysymFromName (keysymName));
+            if (keycode == 0)
+                return false;
+            fakeKey (display, keycode, 1, 0);
+            fakeKey (display, keycode, 0, 0);
+            flush (display);
+            return true;
+        }
+
     private:
         void lockDisplay()
         {
@@ -110,6 +135,9 @@ namespace testing_support
         using QueryExtension = int (*) (void*, int*, int*, int*, int*);
         using FakeMotion = int (*) (void*, int, int, int, unsigned long);
         using FakeButton = int (*) (void*, unsigned int, int, unsigned long);
+        using FakeKey = int (*) (void*, unsigned int, int, unsigned long);
+        using KeysymFromName = unsigned long (*) (const char*);
+        using KeycodeFromKeysym = unsigned char (*) (void*, unsigned long);
 
         void* x11 = nullptr;
         void* xtst = nullptr;
@@ -121,5 +149,8 @@ namespace testing_support
         QueryExtension queryExtension = nullptr;
         FakeMotion fakeMotion = nullptr;
         FakeButton fakeButton = nullptr;
+        FakeKey fakeKey = nullptr;
+        KeysymFromName keysymFromName = nullptr;
+        KeycodeFromKeysym keycodeFromKeysym = nullptr;
     };
 }

@@ -12,6 +12,7 @@ namespace host
         Display* display = nullptr;
         Window window = 0;
         bool offScreenCopy = false;
+        bool focusLeft = false;
 
         // The window's contents, read from the server's off-screen copy of it where the window
         // has one (so parts beyond the screen's edge read as drawn), else from the screen.
@@ -47,7 +48,7 @@ namespace host
         const int screen = DefaultScreen (d);
         impl->window = XCreateSimpleWindow (d, RootWindow (d, screen), 0, 0, (unsigned) width, (unsigned) height, 0,
                                             BlackPixel (d, screen), backgroundRgb);
-        XSelectInput (d, impl->window, StructureNotifyMask | SubstructureNotifyMask);
+        XSelectInput (d, impl->window, StructureNotifyMask | SubstructureNotifyMask | FocusChangeMask);
 
         // An editor at twice its size is wider than many virtual screens: the server keeps the
         // whole window off screen as well, where it offers that.
@@ -121,12 +122,70 @@ namespace host
         return size;
     }
 
+    void HostWindow::raise()
+    {
+        if (impl->window == 0)
+            return;
+        XRaiseWindow (impl->display, impl->window);
+        XSync (impl->display, False);
+    }
+
+    bool HostWindow::isTopmostAt (int x, int y)
+    {
+        const Window root = DefaultRootWindow (impl->display);
+        Window child = 0;
+        int childX = 0, childY = 0;
+        return impl->window != 0 && XTranslateCoordinates (impl->display, root, root, x, y, &childX, &childY, &child) != 0
+               && child == impl->window;
+    }
+
+    bool HostWindow::holdsKeyboardFocus()
+    {
+        Window focus = 0;
+        int revertTo = 0;
+        XGetInputFocus (impl->display, &focus, &revertTo);
+        if (impl->window == 0 || focus == None || focus == PointerRoot)
+            return false;
+
+        // Up from the focused window: this one is among its ancestors.
+        for (Window w = focus; w != 0;)
+        {
+            if (w == impl->window)
+                return true;
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree (impl->display, w, &root, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                XFree (children);
+            w = parent == root ? 0 : parent;
+        }
+        return false;
+    }
+
+    bool HostWindow::lostKeyboardFocus()
+    {
+        handleEvents();
+        const bool left = impl->focusLeft;
+        impl->focusLeft = false;
+        return left;
+    }
+
     void HostWindow::handleEvents()
     {
         while (XPending (impl->display) > 0)
         {
             XEvent event;
             XNextEvent (impl->display, &event);
+            // Out of this window and every window inside it; not into one inside it, nor away
+            // from the pointer's window while the focus followed the pointer.
+            if (event.type == FocusOut && event.xfocus.window == impl->window)
+            {
+                const auto detail = event.xfocus.detail;
+                if (detail == NotifyAncestor || detail == NotifyVirtual || detail == NotifyNonlinear || detail == NotifyNonlinearVirtual)
+                    impl->focusLeft = true;
+            }
         }
         XFlush (impl->display);
     }

@@ -170,6 +170,11 @@ void PluginEditor::updateLayout()
                     infoIconArea.getY(), juce::jmax (truncToInt ((float) width * kTooltipWidthProportion), 0), side };
 }
 
+std::unique_ptr<juce::ComponentTraverser> PluginEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<OnScreenFocusTraverser>();
+}
+
 void PluginEditor::resized()
 {
     updateLayout();

@@ -9,6 +9,7 @@
 #include "gui/toolkit/BaseLook.h"
 #include "gui/toolkit/ColourScheme.h"
 #include "gui/toolkit/LabelLooks.h"
+#include "gui/toolkit/OnScreenFocus.h"
 #include "gui/toolkit/OnScreenWatch.h"
 
 namespace mbfx::gui
@@ -57,6 +58,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback (int timerId) override;
+
+    // Tab, Shift+Tab and a click pass the keyboard focus only to controls on screen.
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;

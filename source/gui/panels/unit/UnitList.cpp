@@ -2,6 +2,7 @@
 
 #include "gui/panels/strips/BandPanel.h"
 #include "gui/panels/editor/PluginEditor.h"
+#include "gui/toolkit/OnScreenFocus.h"
 
 #include <vector>
 
@@ -82,6 +83,9 @@ void UnitList::relayout()
 {
     if (auto* band = findParentComponentOfClass<BandPanel>())
         band->resized();
+
+    // A collapsed unit keeps its knobs, toggles and mix, out of sight.
+    giveUpFocusOutOfSight (*this);
 }
 
 void UnitList::setUnitRectangles (const juce::Array<juce::Rectangle<int>>& rectangles)

@@ -101,6 +101,10 @@ UnitPanel::UnitPanel (juce::AudioProcessorValueTreeState& tree, int band, int un
                  "Panel Minimize/Maximize Button :  minimizes/maxmizes the fx panel", controlOn, scheme[5],
                  kCollapseTextOff, kUnitLightText);
     collapseArrow.onClick = [this] { collapseClicked(); };
+    // Laid out nowhere, so a key must not reach it either: the user could never open the
+    // unit again. The drag arrow is never shown.
+    collapseArrow.setWantsKeyboardFocus (false);
+    dragArrow.setWantsKeyboardFocus (false);
 
     setUpButton (menuButton, *menuLook, false, "FX Preset Menu  :  loads and saves presets of this fx unit",
                  controlOn, scheme[6], kMenuTextOff, kUnitLightText);

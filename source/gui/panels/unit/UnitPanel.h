@@ -24,8 +24,8 @@ namespace mbfx::gui
 //
 // The loading flag is set from construction, so that opening the editor never resets a
 // unit; the editor's restore step or this panel's timer 0 clears it. The panel also carries
-// its collapse state (the collapse arrow, on = collapsed, given no bounds) and takes other
-// units of its band dropped on it, which its unit list reorders.
+// its collapse state (the collapse arrow, on = collapsed, given no bounds and no keyboard
+// focus) and takes other units of its band dropped on it, which its unit list reorders.
 //
 // Its "Menu" button opens the unit-preset menu (inside an editor only): save the unit as a
 // unit preset, load one (the type at once, with the loading flag set so that the values stay;
