@@ -1,11 +1,13 @@
 #include "NativeVst2Host.h"
 #include "NativeVst3Host.h"
+#include "OwnXServer.h"
 #include "PluginHost.h"
 #include "ProcessWatch.h"
 #include "ScreenPointer.h"
 #include "ScreenWindows.h"
 #include "TestHelpers.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -217,3 +219,80 @@ TEST_P (EditorPopupsHost, APopupOpenWhenTheHostHidesOrClosesTheEditorLeavesTheSc
 
 INSTANTIATE_TEST_SUITE_P (Hosts, EditorPopupsHost, ::testing::ValuesIn (popupCases),
                           [] (const ::testing::TestParamInfo<PopupCase>& p) { return std::string (p.param.name); });
+
+// A window manager shows a new window a moment after the program asks: the chooser, not yet
+// shown when it asks for the keyboard, must take it once it shows. The window manager would
+// hold up the windows of every test on the display, so a child process of this program runs
+// the case on an X server of its own.
+namespace editor_popups_host
+{
+    const char* const kKeyboardChildFormat = "MBFX_KEYBOARD_CHILD_FORMAT";
+
+    class EditorPopupsKeyboard : public ::testing::TestWithParam<host::Kind>
+    {
+    };
+}
+
+TEST_P (EditorPopupsKeyboard, AChooserTakesTheKeyboardOnceTheWindowManagerShowsIt)
+{
+    const testing_support::HangGuard guard ("AChooserTakesTheKeyboard", 2 * testing_support::kHungTestMs);
+    std::string output;
+    const int status = host::own_x_server::runChildTests ("EditorPopupsKeyboardChild.*", kKeyboardChildFormat,
+                                                          GetParam() == host::Kind::vst2 ? "vst2" : "vst3", output);
+    if (status == host::own_x_server::kNoServer)
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    EXPECT_EQ (status, 0) << output;
+    EXPECT_NE (output.find ("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_EQ (output.find ("SKIPPED"), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, EditorPopupsKeyboard, ::testing::Values (host::Kind::vst2, host::Kind::vst3),
+                          [] (const ::testing::TestParamInfo<host::Kind>& p) { return p.param == host::Kind::vst2 ? std::string ("Vst2") : std::string ("Vst3"); });
+
+TEST (EditorPopupsKeyboardChild, TheSaveAsChooserTakesTheKeyboard)
+{
+    const char* format = std::getenv (kKeyboardChildFormat);
+    if (format == nullptr)
+        GTEST_SKIP() << "runs only as the child of EditorPopupsKeyboard";
+
+    host::ScreenWindows screen;
+    if (! screen.isOpen())
+        std::_Exit (host::own_x_server::kDisplayRefused);
+    testing_support::ScreenPointer pointer;
+    ASSERT_TRUE (pointer.isAvailable()) << "the X server has no XTEST extension";
+
+    auto h = makeHost (std::string (format) == "vst2" ? host::Kind::vst2 : host::Kind::vst3);
+    ASSERT_TRUE (h->open());
+    ASSERT_TRUE (h->paints()) << "the editor never painted";
+
+    host::MapOnServeWindowManager manager;
+    ASSERT_TRUE (manager.isActive());
+    auto turnAndServe = [&] {
+        h->turn();
+        manager.serve();
+    };
+
+    pointer.moveTo (kSaveAsAt);
+    for (int i = 0; i < 5; ++i)
+        turnAndServe();
+    pointer.press();
+    for (int i = 0; i < 3; ++i)
+        turnAndServe();
+    pointer.release();
+
+    unsigned long chooser = 0;
+    ASSERT_TRUE (testing_support::waitUntil (
+        [&] {
+            const auto shown = screen.shownOfThisProcess();
+            chooser = shown.empty() ? 0 : shown.front();
+            return chooser != 0;
+        },
+        turnAndServe))
+        << "the chooser never showed";
+    EXPECT_TRUE (testing_support::waitUntil ([&] { return screen.hasKeyboard (chooser); }, turnAndServe))
+        << "the chooser never took the keyboard";
+
+    h->close();
+    EXPECT_TRUE (testing_support::waitUntil ([&] { return screen.shownOfThisProcess().empty(); }, turnAndServe));
+}

@@ -29,4 +29,26 @@ namespace host
         struct Impl;
         std::unique_ptr<Impl> impl;
     };
+
+    // The least a window manager does: it takes the server's map and configure requests of
+    // top-level windows and grants them, but only when served, as a real one maps a window a
+    // moment after the request. A client that maps a top-level window and asks at once whether
+    // it shows finds it not shown yet. It sets no focus. It holds up every client of the
+    // display: a test runs it on a server of its own. Where another window manager runs,
+    // isActive() is false and serve() does nothing.
+    class MapOnServeWindowManager
+    {
+    public:
+        MapOnServeWindowManager();
+        ~MapOnServeWindowManager();
+
+        bool isActive() const;
+
+        // Grants the requests made since the last turn.
+        void serve();
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> impl;
+    };
 }

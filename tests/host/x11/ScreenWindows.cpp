@@ -105,4 +105,84 @@ namespace host
         }
         return false;
     }
+
+    //==============================================================================
+    struct MapOnServeWindowManager::Impl
+    {
+        Display* display = nullptr;
+
+        // Only one client may redirect the root's structure requests: a second one gets BadAccess.
+        static int refused (Display*, XErrorEvent*)
+        {
+            redirectRefused() = true;
+            return 0;
+        }
+
+        static bool& redirectRefused()
+        {
+            static bool refusedFlag = false;
+            return refusedFlag;
+        }
+    };
+
+    MapOnServeWindowManager::MapOnServeWindowManager() : impl (std::make_unique<Impl>())
+    {
+        auto* d = XOpenDisplay (nullptr);
+        if (d == nullptr)
+            return;
+
+        XSync (d, False);
+        Impl::redirectRefused() = false;
+        auto* previous = XSetErrorHandler (Impl::refused);
+        XSelectInput (d, DefaultRootWindow (d), SubstructureRedirectMask);
+        XSync (d, False);
+        XSetErrorHandler (previous);
+
+        if (Impl::redirectRefused())
+            XCloseDisplay (d);
+        else
+            impl->display = d;
+    }
+
+    MapOnServeWindowManager::~MapOnServeWindowManager()
+    {
+        if (impl->display == nullptr)
+            return;
+        serve();
+        XCloseDisplay (impl->display);
+    }
+
+    bool MapOnServeWindowManager::isActive() const { return impl->display != nullptr; }
+
+    void MapOnServeWindowManager::serve()
+    {
+        auto* d = impl->display;
+        if (d == nullptr)
+            return;
+
+        XSync (d, False);
+        while (XPending (d) > 0)
+        {
+            XEvent event;
+            XNextEvent (d, &event);
+            if (event.type == MapRequest)
+            {
+                XMapWindow (d, event.xmaprequest.window);
+            }
+            else if (event.type == ConfigureRequest)
+            {
+                const auto& request = event.xconfigurerequest;
+                XWindowChanges changes {};
+                changes.x = request.x;
+                changes.y = request.y;
+                changes.width = request.width;
+                changes.height = request.height;
+                changes.border_width = request.border_width;
+                changes.sibling = request.above;
+                changes.stack_mode = request.detail;
+                XConfigureWindow (d, request.window, (unsigned) request.value_mask, &changes);
+            }
+        }
+        XSync (d, False);
+    }
 }

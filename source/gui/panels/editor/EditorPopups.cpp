@@ -1,4 +1,5 @@
 #include "gui/panels/editor/EditorPopups.h"
+#include "gui/toolkit/x11/NativeWindowState.h"
 
 #include <algorithm>
 
@@ -17,6 +18,55 @@ namespace
 
 EditorPopups::Delivering::Delivering() { ++delivering; }
 EditorPopups::Delivering::~Delivering() { --delivering; }
+
+// A dialog asks for the keyboard when it opens, and the window system refuses it while the
+// window is not shown yet; a window manager shows a new window a moment after it is asked to
+// (and may first put it in a frame of its own). Refused, the keyboard stayed with the host's
+// window, where a key meant for the dialog (Escape) went instead (Carla hides the editor on
+// Escape). Asked again once the window shows, while the dialog is in front, until it has kept
+// the keyboard for a few looks (a host may take it back for its own window right after the
+// window manager gave it: Carla does), or for a few seconds at most.
+class EditorPopups::KeyboardWhenShown : private juce::Timer
+{
+public:
+    explicit KeyboardWhenShown (juce::Component& dialog) : window (&dialog) { startTimer (kLookIntervalMs); }
+    ~KeyboardWhenShown() override { stopTimer(); }
+
+private:
+    static constexpr int kLookIntervalMs = 50;
+    static constexpr int kMaxLooks = 60;
+    static constexpr int kLooksHeld = 6;
+
+    void timerCallback() override
+    {
+        auto* dialog = window.getComponent();
+        if (dialog == nullptr || ++looks > kMaxLooks)
+        {
+            stopTimer();
+            return;
+        }
+
+        auto* peer = dialog->getPeer();
+        if (! dialog->isCurrentlyModal() || ! dialog->isShowing() || peer == nullptr || ! isShownByWindowSystem (*peer))
+            return;
+        // The window's focus event then gives the dialog's own part the keys.
+        if (peer->isFocused())
+        {
+            if (++looksHeld >= kLooksHeld)
+                stopTimer();
+            return;
+        }
+        looksHeld = 0;
+        peer->grabFocus();
+    }
+
+    juce::Component::SafePointer<juce::Component> window;
+    int looks = 0, looksHeld = 0;
+};
+
+// Here, where the keyboard's class is complete.
+EditorPopups::Chooser::~Chooser() = default;
+EditorPopups::Box::~Box() = default;
 
 EditorPopups::~EditorPopups()
 {
@@ -62,11 +112,14 @@ void EditorPopups::openChooser (const juce::String& title, const juce::File& ini
     auto entry = std::make_unique<Chooser>();
     entry->chooser = std::make_unique<juce::FileChooser> (title, initialFolder, patterns, true);
     auto& chooser = *entry->chooser;
+    auto* placed = entry.get();
     auto* done = &entry->finished;
     choosers.push_back (std::move (entry));
 
     // The entry lives while the token does: only a close drops unfinished entries, and a close
     // replaces the token.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const int before = modal.getNumModalComponents();
     std::weak_ptr<bool> live = token;
     chooser.launchAsync (flags, [live, done, chosen = std::move (chosen)] (const juce::FileChooser& c) {
         const Delivering scope;
@@ -79,6 +132,12 @@ void EditorPopups::openChooser (const juce::String& title, const juce::File& ini
         if (! live.expired())
             *done = true;
     });
+
+    // The framework's own dialog enters the modal stack at once, in front; a chooser of the
+    // desktop's (another process) has no window here.
+    if (modal.getNumModalComponents() > before)
+        if (auto* dialog = modal.getModalComponent (0))
+            placed->keyboard = std::make_unique<KeyboardWhenShown> (*dialog);
 }
 
 void EditorPopups::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
@@ -98,6 +157,7 @@ void EditorPopups::showMessageBox (juce::MessageBoxIconType icon, const juce::St
         return;
 
     auto& window = *entry->window;
+    entry->keyboard = std::make_unique<KeyboardWhenShown> (window);
     auto* box = entry.get();
     boxes.push_back (std::move (entry));
 

@@ -12,7 +12,9 @@ namespace mbfx::gui
 // choosers and message boxes. They belong to the editor: closeAll dismisses every menu and
 // closes every chooser and box, at once and without touching another editor's; a result that
 // arrives after that (an item, a file, a button) reaches nobody. The editor closes them when it
-// goes and when its window goes off screen, so that none floats without it. Message thread only.
+// goes and when its window goes off screen, so that none floats without it. A chooser or box
+// takes the keyboard when its window shows (menus take keys through the editor's window, as the
+// framework makes them). Message thread only.
 class EditorPopups
 {
 public:
@@ -62,15 +64,21 @@ public:
     juce::Array<juce::FileChooser*> getOpenChoosers() const;
 
 private:
+    class KeyboardWhenShown;
+
     struct Chooser
     {
+        ~Chooser();
         std::unique_ptr<juce::FileChooser> chooser;
+        std::unique_ptr<KeyboardWhenShown> keyboard;
         bool finished = false;
     };
 
     struct Box
     {
+        ~Box();
         std::unique_ptr<juce::AlertWindow> window;
+        std::unique_ptr<KeyboardWhenShown> keyboard;
         bool finished = false;
     };
 
