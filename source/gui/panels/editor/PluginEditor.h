@@ -152,6 +152,10 @@ private:
     void applyScale (int step);
     void savePresetAs (const juce::File& entryFile, const juce::File& archive);
 
+    // Whether a mouse drag is under way in a window other than this editor (another instance's
+    // editor): this editor's own popups are closed by then.
+    bool isDragUnderWayElsewhere() const;
+
     // Shared looks and the colour scheme first, so that every widget goes before them.
     juce::SharedResourcePointer<BaseLook> baseLook;
     juce::SharedResourcePointer<InfoIconLook> infoIconLook;
