@@ -2,9 +2,15 @@
 #include "gui/toolkit/x11/NativeWindowState.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace mbfx::gui
 {
+
+// closeAll reaches the modal manager's private AsyncUpdater base through a cast; should the
+// framework stop deriving it so, the cast would mean something else: the build stops here instead.
+static_assert (std::is_base_of_v<juce::AsyncUpdater, juce::ModalComponentManager>,
+               "the modal manager is no longer an AsyncUpdater: closeAll must finish dismissed menus another way");
 
 namespace
 {
@@ -198,7 +204,8 @@ void EditorPopups::closeAll()
     // next serves the message queue. A host may take the editor, the instance and the
     // framework's message thread away before that (a VST2 host removing the plug-in right after
     // closing its editor), and the menu would then finish against what is gone. Finished here,
-    // while all it refers to exists. The manager's updater is a private base: the cast reaches it.
+    // while all it refers to exists. The manager's updater is a private base (checked at the top
+    // of this file): the cast reaches it.
     if (delivering == 0 && juce::MessageManager::existsAndIsCurrentThread())
         if (auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating())
             ((juce::AsyncUpdater*) manager)->handleUpdateNowIfNeeded();
