@@ -108,6 +108,7 @@ void EditorPopups::keepMenuOpenedBy (const std::function<void()>& show)
     if (modal.getNumModalComponents() > before)
         if (auto* window = modal.getModalComponent (0); window != nullptr && window->getName() == kMenuWindowName)
             menus.add (window);
+    closeIfOffScreen();
 }
 
 void EditorPopups::openChooser (const juce::String& title, const juce::File& initialFolder, const juce::String& patterns,
@@ -144,6 +145,7 @@ void EditorPopups::openChooser (const juce::String& title, const juce::File& ini
     if (modal.getNumModalComponents() > before)
         if (auto* dialog = modal.getModalComponent (0))
             placed->keyboard = std::make_unique<KeyboardWhenShown> (*dialog);
+    closeIfOffScreen();
 }
 
 void EditorPopups::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
@@ -179,6 +181,7 @@ void EditorPopups::showMessageBox (juce::MessageBoxIconType icon, const juce::St
                                     box->finished = true;
                             }),
                             false);
+    closeIfOffScreen();
 }
 
 void EditorPopups::closeAll()
@@ -217,6 +220,18 @@ void EditorPopups::closeAll()
     boxes.clear();
     closingChoosers.clear();
     closingBoxes.clear();
+}
+
+void EditorPopups::setOffScreen (bool isOffScreen)
+{
+    offScreen = isOffScreen;
+    closeIfOffScreen();
+}
+
+void EditorPopups::closeIfOffScreen()
+{
+    if (offScreen)
+        closeAll();
 }
 
 void EditorPopups::removeFinished()

@@ -179,10 +179,7 @@ private:
     juce::String pendingText;
 
     // A popup must not float without its window (a host may hide the window and keep the editor).
-    OnScreenWatch onScreen { *this, [this] (bool shown) {
-                                if (! shown)
-                                    popups.closeAll();
-                            } };
+    OnScreenWatch onScreen { *this, [this] (bool shown) { popups.setOffScreen (! shown); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
