@@ -106,6 +106,15 @@
 #   focus events for it were still queued) X answers BadWindow, and in a plug-in, where the
 #   framework installs no X error handler, the host's default handler ends the host. That one
 #   query's error is trapped and the query counts as failed (no parent).
+# - patches/vst2-editor-hidden-or-closed.patch (juce_VST_Wrapper.cpp): on Linux a VST2 editor's
+#   message loop ran only in the host's idle calls, and a host that hides the editor without
+#   closing it stops them (Carla): the editor's menus and dialogs froze on screen until it was
+#   shown again. Once the host has made no idle call for 250 ms, JUCE's message thread serves
+#   the messages until the host's next call takes them back. And a host closing the editor while
+#   a menu or dialog was up left the editor alive, to be deleted by a later idle call that never
+#   came: it is deleted at once, with its popups. An idle call also takes the X events that a
+#   round trip moved into Xlib's queue, out of the descriptor's sight (an editor shown again
+#   stayed unpainted).
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -150,7 +159,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/x11-atoms-created.patch"
     "${here}/patches/x11-query-tree-gone-window.patch"
     "${here}/patches/vst3-input-mapping-reference.patch"
-    "${here}/patches/linux-message-queue-room.patch")
+    "${here}/patches/linux-message-queue-room.patch"
+    "${here}/patches/vst2-editor-hidden-or-closed.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"

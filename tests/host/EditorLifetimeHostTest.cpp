@@ -1,4 +1,5 @@
 #include "NativeVst2Host.h"
+#include "OwnXServer.h"
 #include "ProcessWatch.h"
 #include "NativeVst3Host.h"
 #include "ScreenPointer.h"
@@ -267,74 +268,6 @@ namespace
 {
     const char* const kBareChildFormat = "MBFX_BARE_X_CHILD";
 
-    // Starts Xvfb on a free display; the display number, or -1 (pid 0) if Xvfb is not there.
-    // The child's exit status when the display it was given refuses it.
-    constexpr int kBareChildNoDisplay = 77;
-
-    int startBareServer (pid_t& pid)
-    {
-        pid = 0;
-        int pipeFds[2];
-        if (pipe (pipeFds) != 0)
-            return -1;
-        pid = fork();
-        if (pid == 0)
-        {
-            close (pipeFds[0]);
-            const auto fd = std::to_string (pipeFds[1]);
-            // Without a reset when the last client goes: the child's first connection only
-            // looks, and a server resetting then refuses the next for a moment.
-            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1600x1000x24", (char*) nullptr);
-            _exit (127);
-        }
-        close (pipeFds[1]);
-        std::string text;
-        pollfd p { pipeFds[0], POLLIN, 0 };
-        char c = 0;
-        while (poll (&p, 1, testing_support::kHungTestMs) > 0 && read (pipeFds[0], &c, 1) == 1 && c != '\n')
-            text += c;
-        close (pipeFds[0]);
-        if (text.empty())
-        {
-            if (pid > 0)
-            {
-                kill (pid, SIGTERM);
-                waitpid (pid, nullptr, 0);
-            }
-            pid = 0;
-            return -1;
-        }
-        return std::atoi (text.c_str());
-    }
-
-    // Runs this program's child test for one format on the display; its exit status and output.
-    int runChild (int display, const char* format, std::string& output)
-    {
-        int pipeFds[2];
-        if (pipe (pipeFds) != 0)
-            return -1;
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            dup2 (pipeFds[1], 1);
-            dup2 (pipeFds[1], 2);
-            close (pipeFds[0]);
-            setenv ("DISPLAY", (":" + std::to_string (display)).c_str(), 1);
-            setenv (kBareChildFormat, format, 1);
-            execl ("/proc/self/exe", "mbfx_host_tests", "--gtest_filter=BareXServerChild.*", (char*) nullptr);
-            _exit (127);
-        }
-        close (pipeFds[1]);
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read (pipeFds[0], buffer, sizeof (buffer))) > 0)
-            output.append (buffer, (size_t) n);
-        close (pipeFds[0]);
-        int status = 0;
-        waitpid (pid, &status, 0);
-        return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    }
-
     class BareXServer : public ::testing::TestWithParam<const char*>
     {
     };
@@ -344,19 +277,9 @@ TEST_P (BareXServer, EditorOpensWhenThePlugInIsTheServersFirstClient)
 {
     const testing_support::HangGuard guard ("bare X server", 2 * testing_support::kHungTestMs);
     std::string output;
-    int status = kBareChildNoDisplay;
-    for (int attempt = 0; attempt < 3 && status == kBareChildNoDisplay; ++attempt)
-    {
-        pid_t server = 0;
-        const int display = startBareServer (server);
-        if (display < 0)
-            GTEST_SKIP() << "Xvfb is not installed";
-
-        output.clear();
-        status = runChild (display, GetParam(), output);
-        kill (server, SIGTERM);
-        waitpid (server, nullptr, 0);
-    }
+    const int status = host::own_x_server::runChildTests ("BareXServerChild.*", kBareChildFormat, GetParam(), output);
+    if (status == host::own_x_server::kNoServer)
+        GTEST_SKIP() << "Xvfb is not installed";
 
     EXPECT_EQ (status, 0) << output;
     EXPECT_NE (output.find ("[  PASSED  ] 1 test"), std::string::npos) << output;
@@ -376,7 +299,7 @@ TEST (BareXServerChild, LoadsThePlugInFirstThenShowsTheEditor)
     // A display number another server took at the same moment (ctest runs servers side by side)
     // refuses this client: the parent then starts a server anew.
     if (! HostWindow().isOpen())
-        std::_Exit (kBareChildNoDisplay);
+        std::_Exit (host::own_x_server::kDisplayRefused);
 
     // The server is bare: no window manager has made its atoms.
     for (const char* name : { "WM_PROTOCOLS", "WM_STATE", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE" })

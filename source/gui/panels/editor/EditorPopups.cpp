@@ -1,9 +1,16 @@
 #include "gui/panels/editor/EditorPopups.h"
+#include "gui/toolkit/x11/NativeWindowState.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace mbfx::gui
 {
+
+// closeAll reaches the modal manager's private AsyncUpdater base through a cast; should the
+// framework stop deriving it so, the cast would mean something else: the build stops here instead.
+static_assert (std::is_base_of_v<juce::AsyncUpdater, juce::ModalComponentManager>,
+               "the modal manager is no longer an AsyncUpdater: closeAll must finish dismissed menus another way");
 
 namespace
 {
@@ -17,6 +24,55 @@ namespace
 
 EditorPopups::Delivering::Delivering() { ++delivering; }
 EditorPopups::Delivering::~Delivering() { --delivering; }
+
+// A dialog asks for the keyboard when it opens, and the window system refuses it while the
+// window is not shown yet; a window manager shows a new window a moment after it is asked to
+// (and may first put it in a frame of its own). Refused, the keyboard stayed with the host's
+// window, where a key meant for the dialog (Escape) went instead (Carla hides the editor on
+// Escape). Asked again once the window shows, while the dialog is in front, until it has kept
+// the keyboard for a few looks (a host may take it back for its own window right after the
+// window manager gave it: Carla does), or for a few seconds at most.
+class EditorPopups::KeyboardWhenShown : private juce::Timer
+{
+public:
+    explicit KeyboardWhenShown (juce::Component& dialog) : window (&dialog) { startTimer (kLookIntervalMs); }
+    ~KeyboardWhenShown() override { stopTimer(); }
+
+private:
+    static constexpr int kLookIntervalMs = 50;
+    static constexpr int kMaxLooks = 60;
+    static constexpr int kLooksHeld = 6;
+
+    void timerCallback() override
+    {
+        auto* dialog = window.getComponent();
+        if (dialog == nullptr || ++looks > kMaxLooks)
+        {
+            stopTimer();
+            return;
+        }
+
+        auto* peer = dialog->getPeer();
+        if (! dialog->isCurrentlyModal() || ! dialog->isShowing() || peer == nullptr || ! isShownByWindowSystem (*peer))
+            return;
+        // The window's focus event then gives the dialog's own part the keys.
+        if (peer->isFocused())
+        {
+            if (++looksHeld >= kLooksHeld)
+                stopTimer();
+            return;
+        }
+        looksHeld = 0;
+        peer->grabFocus();
+    }
+
+    juce::Component::SafePointer<juce::Component> window;
+    int looks = 0, looksHeld = 0;
+};
+
+// Here, where the keyboard's class is complete.
+EditorPopups::Chooser::~Chooser() = default;
+EditorPopups::Box::~Box() = default;
 
 EditorPopups::~EditorPopups()
 {
@@ -52,6 +108,7 @@ void EditorPopups::keepMenuOpenedBy (const std::function<void()>& show)
     if (modal.getNumModalComponents() > before)
         if (auto* window = modal.getModalComponent (0); window != nullptr && window->getName() == kMenuWindowName)
             menus.add (window);
+    closeIfOffScreen();
 }
 
 void EditorPopups::openChooser (const juce::String& title, const juce::File& initialFolder, const juce::String& patterns,
@@ -62,11 +119,14 @@ void EditorPopups::openChooser (const juce::String& title, const juce::File& ini
     auto entry = std::make_unique<Chooser>();
     entry->chooser = std::make_unique<juce::FileChooser> (title, initialFolder, patterns, true);
     auto& chooser = *entry->chooser;
+    auto* placed = entry.get();
     auto* done = &entry->finished;
     choosers.push_back (std::move (entry));
 
     // The entry lives while the token does: only a close drops unfinished entries, and a close
     // replaces the token.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const int before = modal.getNumModalComponents();
     std::weak_ptr<bool> live = token;
     chooser.launchAsync (flags, [live, done, chosen = std::move (chosen)] (const juce::FileChooser& c) {
         const Delivering scope;
@@ -79,6 +139,13 @@ void EditorPopups::openChooser (const juce::String& title, const juce::File& ini
         if (! live.expired())
             *done = true;
     });
+
+    // The framework's own dialog enters the modal stack at once, in front; a chooser of the
+    // desktop's (another process) has no window here.
+    if (modal.getNumModalComponents() > before)
+        if (auto* dialog = modal.getModalComponent (0))
+            placed->keyboard = std::make_unique<KeyboardWhenShown> (*dialog);
+    closeIfOffScreen();
 }
 
 void EditorPopups::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
@@ -98,6 +165,7 @@ void EditorPopups::showMessageBox (juce::MessageBoxIconType icon, const juce::St
         return;
 
     auto& window = *entry->window;
+    entry->keyboard = std::make_unique<KeyboardWhenShown> (window);
     auto* box = entry.get();
     boxes.push_back (std::move (entry));
 
@@ -113,6 +181,7 @@ void EditorPopups::showMessageBox (juce::MessageBoxIconType icon, const juce::St
                                     box->finished = true;
                             }),
                             false);
+    closeIfOffScreen();
 }
 
 void EditorPopups::closeAll()
@@ -138,7 +207,8 @@ void EditorPopups::closeAll()
     // next serves the message queue. A host may take the editor, the instance and the
     // framework's message thread away before that (a VST2 host removing the plug-in right after
     // closing its editor), and the menu would then finish against what is gone. Finished here,
-    // while all it refers to exists. The manager's updater is a private base: the cast reaches it.
+    // while all it refers to exists. The manager's updater is a private base (checked at the top
+    // of this file): the cast reaches it.
     if (delivering == 0 && juce::MessageManager::existsAndIsCurrentThread())
         if (auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating())
             ((juce::AsyncUpdater*) manager)->handleUpdateNowIfNeeded();
@@ -150,6 +220,18 @@ void EditorPopups::closeAll()
     boxes.clear();
     closingChoosers.clear();
     closingBoxes.clear();
+}
+
+void EditorPopups::setOffScreen (bool isOffScreen)
+{
+    offScreen = isOffScreen;
+    closeIfOffScreen();
+}
+
+void EditorPopups::closeIfOffScreen()
+{
+    if (offScreen)
+        closeAll();
 }
 
 void EditorPopups::removeFinished()

@@ -12,7 +12,10 @@ namespace mbfx::gui
 // choosers and message boxes. They belong to the editor: closeAll dismisses every menu and
 // closes every chooser and box, at once and without touching another editor's; a result that
 // arrives after that (an item, a file, a button) reaches nobody. The editor closes them when it
-// goes and when its window goes off screen, so that none floats without it. Message thread only.
+// goes and when its window goes off screen, so that none floats without it (nor opens while the
+// window is off screen). A chooser or box
+// takes the keyboard when its window shows (menus take keys through the editor's window, as the
+// framework makes them). Message thread only.
 class EditorPopups
 {
 public:
@@ -46,6 +49,11 @@ public:
     // Dismisses every menu and closes every chooser and box.
     void closeAll();
 
+    // The editor's window went off screen (after it had shown) or came back: going, every popup
+    // closes, and while it is off, one that opens closes at once (input handled late, such as a
+    // click's release reopening a combo box's popup, may open one).
+    void setOffScreen (bool isOffScreen);
+
     // Held while a result of a popup is delivered: a close inside it leaves the framework's
     // modal manager, which is delivering it, to finish the dismissed menus itself.
     struct Delivering
@@ -62,19 +70,26 @@ public:
     juce::Array<juce::FileChooser*> getOpenChoosers() const;
 
 private:
+    class KeyboardWhenShown;
+
     struct Chooser
     {
+        ~Chooser();
         std::unique_ptr<juce::FileChooser> chooser;
+        std::unique_ptr<KeyboardWhenShown> keyboard;
         bool finished = false;
     };
 
     struct Box
     {
+        ~Box();
         std::unique_ptr<juce::AlertWindow> window;
+        std::unique_ptr<KeyboardWhenShown> keyboard;
         bool finished = false;
     };
 
     void removeFinished();
+    void closeIfOffScreen();
 
     // Every result checks its token: closing replaces it, so a late result finds it expired.
     std::shared_ptr<bool> token = std::make_shared<bool> (true);
@@ -82,6 +97,7 @@ private:
     juce::Array<juce::Component::SafePointer<juce::Component>> menus;
     std::vector<std::unique_ptr<Chooser>> choosers;
     std::vector<std::unique_ptr<Box>> boxes;
+    bool offScreen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorPopups)
 };

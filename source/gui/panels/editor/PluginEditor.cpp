@@ -98,14 +98,27 @@ PluginEditor::PluginEditor (juce::AudioProcessor& audioProcessor, ProcessorServi
     startTimer (restoreTimer, openingRestoreDelayMs);
 }
 
+bool PluginEditor::isDragUnderWayElsewhere() const
+{
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging())
+            if (auto* pressed = source.getComponentUnderMouse();
+                pressed != nullptr && pressed != this && ! isParentOf (pressed) && pressed->isShowing())
+                return true;
+    return false;
+}
+
 PluginEditor::~PluginEditor()
 {
     // First: nothing the editor opened may answer into what goes below.
     popups.closeAll();
 
     // A press in this editor may never see its release once the window goes (a menu took it),
-    // so the framework's drag auto-repeat it started would run on, past the last editor.
-    juce::Desktop::getInstance().beginDragAutoRepeat (0);
+    // so the framework's drag auto-repeat it started would run on, past the last editor. The
+    // repeat is one for the whole process: a drag under way in a window that is not this
+    // editor's keeps it.
+    if (! isDragUnderWayElsewhere())
+        juce::Desktop::getInstance().beginDragAutoRepeat (0);
 
     // A load still pending completes and the output comes back: the host may close the window
     // at any moment, and nothing else would fade the processor in again.

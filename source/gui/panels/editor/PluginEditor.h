@@ -156,6 +156,10 @@ private:
     void applyScale (int step);
     void savePresetAs (const juce::File& entryFile, const juce::File& archive);
 
+    // Whether a mouse drag is under way in a window other than this editor (another instance's
+    // editor): this editor's own popups are closed by then.
+    bool isDragUnderWayElsewhere() const;
+
     // Shared looks and the colour scheme first, so that every widget goes before them.
     juce::SharedResourcePointer<BaseLook> baseLook;
     juce::SharedResourcePointer<InfoIconLook> infoIconLook;
@@ -179,10 +183,7 @@ private:
     juce::String pendingText;
 
     // A popup must not float without its window (a host may hide the window and keep the editor).
-    OnScreenWatch onScreen { *this, [this] (bool shown) {
-                                if (! shown)
-                                    popups.closeAll();
-                            } };
+    OnScreenWatch onScreen { *this, [this] (bool shown) { popups.setOffScreen (! shown); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -95,9 +95,12 @@ namespace
                 { "effect-type popup and its sub-menu",
                   [] (PluginEditor& e) {
                       unit (e).getTypeSelector().showPopup();
-                      auto* menu = modal().getModalComponent (0);
-                      menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-                      menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+                      // None opens while the editor's window is off screen.
+                      if (auto* menu = modal().getModalComponent (0))
+                      {
+                          menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+                          menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+                      }
                   },
                   pickInSubMenu },
                 { "main menu", [] (PluginEditor& e) { e.showMainMenu (e.getMainPanel()->getTopBar().menuButton); },
@@ -180,6 +183,14 @@ TEST_F (EditorPopupsTest, EveryPopupClosesWhenTheEditorWindowGoesOffScreen)
         ASSERT_TRUE (testing_support::drainMessages());
         const auto before = processorState();
         answered = false;
+        auto expectClosedAndNothingChanged = [&] {
+            EXPECT_EQ (editor->popups.getNumOpen(), 0);
+            EXPECT_EQ (windowsBesideTheEditor(), 0);
+            ASSERT_TRUE (testing_support::pumpUntil ([] { return modal().getNumModalComponents() == 0; }));
+            ASSERT_TRUE (testing_support::drainMessages());
+            EXPECT_EQ (processorState(), before);
+            EXPECT_FALSE (answered);
+        };
 
         c.open (*editor);
         ASSERT_EQ (editor->popups.getNumOpen(), 1);
@@ -187,13 +198,12 @@ TEST_F (EditorPopupsTest, EveryPopupClosesWhenTheEditorWindowGoesOffScreen)
 
         // The host hides the window and keeps the editor.
         editor->setVisible (false);
-        EXPECT_EQ (editor->popups.getNumOpen(), 0);
-        EXPECT_EQ (windowsBesideTheEditor(), 0);
-        ASSERT_TRUE (testing_support::pumpUntil ([] { return modal().getNumModalComponents() == 0; }));
-        ASSERT_TRUE (testing_support::drainMessages());
+        expectClosedAndNothingChanged();
 
-        EXPECT_EQ (processorState(), before);
-        EXPECT_FALSE (answered);
+        // Input handled late (a click's release reopens a combo box's popup) opens it while the
+        // window is off screen: it closes at once.
+        c.open (*editor);
+        expectClosedAndNothingChanged();
 
         // Shown again, the editor opens its popups as before.
         editor->setVisible (true);

@@ -1,4 +1,6 @@
 #include "EditorTestSupport.h"
+#include "ScreenPointer.h"
+#include "TestHelpers.h"
 
 #include <optional>
 
@@ -9,6 +11,17 @@ namespace
 {
     class PluginEditorTest : public EditorTest
     {
+    };
+
+    // A part of an editor that repeats its drag while the button is held, as the framework's
+    // combo boxes and text editors do.
+    struct RepeatingDrag : juce::Component
+    {
+        void mouseDown (const juce::MouseEvent&) override { beginDragAutoRepeat (kRepeatMs); }
+        void mouseDrag (const juce::MouseEvent&) override { ++drags; }
+
+        static constexpr int kRepeatMs = 20;
+        int drags = 0;
     };
 
     struct OpeningCase
@@ -237,4 +250,48 @@ TEST (PluginEditorFonts, KeywordsResolveToTheEmbeddedFacesAlsoWhenMeasuredBefore
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     juce::Typeface::clearTypefaceCache();
+}
+
+// The framework's drag auto-repeat is one for the whole process. An editor that goes ends it,
+// since a press in it may never see its release; another instance's editor in the middle of a
+// drag keeps it.
+TEST_F (PluginEditorTest, AnEditorThatGoesLeavesAnotherEditorsDragRepeating)
+{
+    testing_support::ScreenPointer pointer;
+    if (! testing_support::hasDisplay() || ! pointer.isAvailable())
+        GTEST_SKIP() << "needs an X display with the XTEST extension";
+
+    openEditor();
+    editor->setTopLeftPosition (0, 0);
+    testing_support::showOnDesktop (*editor);
+
+    auto otherProcessor = testing_support::makePrepared();
+    std::unique_ptr<PluginEditor> other (dynamic_cast<PluginEditor*> (otherProcessor->createEditor()));
+    ASSERT_NE (other, nullptr);
+    RepeatingDrag part;
+    other->addAndMakeVisible (part);
+    part.setBounds (500, 100, 100, 100);
+    other->setTopLeftPosition (0, 400);
+    testing_support::showOnDesktop (*other);
+
+    // Pressed and held in the other editor, the pointer still: the repeat drags.
+    const auto centre = part.getScreenBounds().getCentre();
+    int jiggle = 0;
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return part.isMouseOver(); },
+                                             [&] {
+                                                 pointer.moveTo (centre + juce::Point<int> (jiggle++ % 2, 0));
+                                                 testing_support::pumpMessages (5);
+                                             }));
+    pointer.press();
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return part.isMouseButtonDown() && part.drags > 0; })) << "no repeat";
+
+    editor.reset();
+    const int before = part.drags;
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return part.drags > before + 2; }))
+        << "the repeat ended with the editor that went";
+
+    pointer.release();
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return ! part.isMouseButtonDown(); }));
+    other->removeChildComponent (&part);
+    other.reset();
 }
