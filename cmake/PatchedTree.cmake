@@ -77,4 +77,12 @@ function(mbfx_patched_tree dir)
     endif()
     file(WRITE "${dir}/${name}" "${fixed}")
   endwhile()
+
+  # A copy keeps its source's time stamps: a fix taken out would bring back a file older than
+  # the objects built from its fixed form, and nothing would rebuild. Every file of the tree
+  # takes the time it was laid out.
+  file(GLOB_RECURSE laid_out "${dir}/*")
+  if(laid_out)
+    file(TOUCH_NOCREATE ${laid_out})
+  endif()
 endfunction()
