@@ -1,60 +1,83 @@
 #!/usr/bin/env bash
 # Runs the plug-ins in a real host: the headless Carla build in ../shared/hosts/carla, each
-# scenario under its own 60 s watchdog. The editor opens on a bare X server (no window manager,
-# no other client: the plug-in is the server's first client), and two instances open, close and
-# remove their editors in each of the host's orders, in both formats.
-# Usage: carla-scenarios.sh <VST3 bundle> <VST2 library>. Skips (exit 0) without the host.
+# scenario under its own 60 s watchdog with a fresh HOME (so a fresh settings file), in both
+# formats. The editor opens on a bare X server (no window manager, no other client: the plug-in
+# is the server's first client), and two instances open, close and remove their editors in each
+# of the host's orders. With a window manager: fast corner drags end with the host's window, the
+# editor's window and the stored window size equal; Tab and Return, from the low band's power
+# button on, collapse no effect unit; a menu or chooser open when the host hides the editor or
+# removes the plug-in, or both one after the other, leaves nothing of the editor on screen.
+# Usage: carla-scenarios.sh <VST3 bundle> <VST2 library>. Without the host it says SKIPPED and
+# exits 0: then nothing has run in a real host.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-carla="$root/../shared/hosts/carla"
-if [ ! -x "$carla/run.sh" ]; then
-  echo "carla: ../shared/hosts/carla not found; real-host scenarios skipped"
+source "$root/scripts/carla/common.sh"
+if ! carla_present; then
+  echo "carla: real-host scenarios SKIPPED: ../shared/hosts/carla not found; the plug-ins did not run in a real host"
   exit 0
 fi
-export PLUG_VST3="$(realpath "$1")" PLUG_VST2="$(realpath "$2")"
+carla_plugins "$1" "$2"
+carla_setup
+carla_copy
 
-if ! command -v Xvfb >/dev/null || ! command -v openbox >/dev/null || ! command -v gdb >/dev/null; then
-  bash "$carla/setup.sh" >/dev/null 2>&1 || { echo "carla: the host's libraries did not install" >&2; exit 1; }
-fi
-
-# The scenarios run from a copy: the shared folder may be read-only.
-work="$(mktemp -d)"
-cp -r "$carla/." "$work/"
-export CARLA_LOGS="$work/logs"
-
-# The servers' process IDs, one a line (start_server runs in a subshell).
-servers="$work/servers"
-: >"$servers"
-cleanup() {
-  while read -r pid; do kill "$pid" 2>/dev/null; done <"$servers"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Starts a fresh X server and prints its display name.
-start_server() {
-  local fifo="$work/display-$RANDOM"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  echo "$!" >>"$servers"
-  local number
-  read -r number <"$fifo"
-  rm -f "$fifo"
-  echo ":$number"
-}
-
+# Each run's log in a folder of its own, so a check below can read it.
 failed=0
+runs=0
+run_log=""
 run() {
-  local line
-  line="$(bash "$work/run.sh" "$@")" || failed=1
+  local logs="$work/logs/$((++runs))" line
+  mkdir -p "$logs/home"
+  line="$(HOME="$logs/home" CARLA_LOGS="$logs" bash "$work/run.sh" "$@")" || failed=1
   echo "carla: $line"
+  run_log="$(ls "$logs"/*.log 2>/dev/null | head -n 1)"
+  [ -n "$run_log" ] && grep -o 'CHECK: .*' "$run_log" | sed 's/^/carla:   /'
   case "$line" in
     *": ok") ;;
     *) failed=1
-       local log="${line##*log: }"
-       log="${log%)}"
-       [ -f "$log" ] && tail -n 20 "$log" >&2 ;;
+       [ -n "$run_log" ] && tail -n 20 "$run_log" >&2 ;;
   esac
+}
+
+# Fails the run before with a reason, and shows the end of its log.
+fail_check() {
+  echo "carla:   CHECK FAILED: $1"
+  failed=1
+  [ -f "$run_log" ] && tail -n 20 "$run_log" >&2
+}
+
+# The units' collapse states after each walk of tab_walk.py: all as a fresh state has them.
+check_tab_walk() {
+  [ -f "$run_log" ] || { fail_check "no log"; return; }
+  local fresh="0_1_1_1_1" walks changed
+  # Not anchored: the host's own output may share a line with the scenario's.
+  walks="$(grep -oE "tabs [0-9]+ \[.*\]" "$run_log")"
+  changed="$(grep -vF "[(b'1', b'$fresh'), (b'2', b'$fresh'), (b'3', b'$fresh')]" <<<"$walks" | head -n 1)"
+  if [ "$(grep -c . <<<"$walks")" != "$1" ]; then
+    fail_check "tab walk: $(grep -c . <<<"$walks") of $1 walks logged"
+  elif [ -n "$changed" ]; then
+    fail_check "tab walk changed a collapse state: $changed"
+  else
+    echo "carla:   CHECK: tab walk: $1 walks, every collapse state as a fresh state has it ($fresh)"
+  fi
+}
+
+# orphan_popup.py lists the plug-in's visible X windows (by process) beyond the editor at each
+# stage: a popup must have been open, and nothing may be left once the host hid the editor and
+# the user pressed Escape and clicked there, or once the host removed the plug-in.
+check_orphans() {
+  [ -f "$run_log" ] || { fail_check "no log"; return; }
+  local open left
+  open="$(grep -m 1 -oE 'popup_open plug-in windows beyond the editor: \[.*\]' "$run_log")"
+  left="$(grep -m 1 -oE "$1 plug-in windows beyond the editor: \[.*\]" "$run_log")"
+  if [ -z "$open" ] || [ "${open#*editor: }" = "[]" ]; then
+    fail_check "no popup was open"
+  elif [ -z "$left" ]; then
+    fail_check "no $1 line logged"
+  elif [ "${left#*editor: }" != "[]" ]; then
+    fail_check "left on screen at $1: ${left#*editor: }"
+  else
+    echo "carla:   CHECK: the popup was open; nothing of the editor left on screen at $1"
+  fi
 }
 
 for format in vst3 vst2; do
@@ -62,14 +85,30 @@ for format in vst3 vst2; do
   run "$bare" editor_open.py "$format"
 done
 
-managed="$(start_server)"
-DISPLAY="$managed" openbox >/dev/null 2>&1 &
-echo "$!" >>"$servers"
-sleep 1
+managed="$(start_server 1600x1000 openbox)"
 for format in vst3 vst2; do
   for scenario in s1 s2 s3 s4 s5 s6 s7; do
     run "$managed" two_instances.py "$format" "$scenario"
   done
+done
+
+# Room on the screen for drags that grow the editor. The corner drags as a user's quick hand
+# makes them, 40 moves 10 ms apart: larger, smaller, and to the right and up. The Tab walks: the
+# low band's power button clicked on and off, then Tab k times (k < 12) and Return, from a fresh
+# state each time the walk starts (tab_walk.py).
+wide="$(start_server 2560x1200 openbox)"
+tab_walks=12
+for format in vst3 vst2; do
+  run "$wide" corner_drag.py "$format" 40 0.01 300 100 -350 -120 250 -40
+  run "$wide" tab_walk.py "$format" "$tab_walks"
+  check_tab_walk "$tab_walks"
+  for scenario in combo saveas setfolder; do
+    run "$wide" orphan_popup.py "$format" "$scenario"
+    check_orphans after_click
+  done
+  run "$wide" orphan_popup.py "$format" remove
+  check_orphans after_remove
+  run "$wide" hide_then_remove.py "$format" saveas
 done
 
 exit "$failed"

@@ -90,10 +90,15 @@ if [ "$mode" != "sanitize" ]; then
   fi
   stage_done "tests and validators"
 
-  echo "test: the plug-ins in a real host (headless Carla): the editor on a bare X server, two instances in each of the host's orders"
-  bash scripts/carla-scenarios.sh "$build_dir/plugins/VU-ZODOVA2_deza.vst3" "$build_dir/plugins/VU-ZODOVA2_deza.so" \
-    || { echo "test: real-host scenarios failed" >&2; exit 1; }
-  stage_done "real host"
+  if [ -x "$root/../shared/hosts/carla/run.sh" ]; then
+    echo "test: the plug-ins in a real host (headless Carla): the editor on a bare X server, two instances in each of the host's orders, fast corner drags, Tab and Return, popups open when the host hides or removes the editor"
+    bash scripts/carla-scenarios.sh "$build_dir/plugins/VU-ZODOVA2_deza.vst3" "$build_dir/plugins/VU-ZODOVA2_deza.so" \
+      || { echo "test: real-host scenarios failed" >&2; exit 1; }
+    stage_done "real host"
+  else
+    echo "test: real-host scenarios SKIPPED: ../shared/hosts/carla not found; the plug-ins did not run in a real host"
+    stage_done "real host (SKIPPED)"
+  fi
 
   # The vector layer's plain backend, which every processor other than x86 builds: the
   # regression digests held exactly and every effect type's fast paths against its reference

@@ -3,6 +3,7 @@
 #include "ProcessWatch.h"
 #include "NativeVst3Host.h"
 #include "ScreenPointer.h"
+#include "ScreenWindows.h"
 #include "TestHelpers.h"
 
 #include <array>
@@ -438,6 +439,8 @@ namespace
     constexpr int kEditorRowPixels = 450;
     const juce::Point<int> kEffectTypeSelector { 135, 128 };
     const juce::Point<int> kSaveAsButton { 843, 13 };
+    // A watchdog for a click's popup window to appear: only a lost click takes so long.
+    constexpr int kClickAnswerMs = 3000;
 
     class CarlaUseVst3 : public ::testing::TestWithParam<CarlaUseCase>
     {
@@ -504,18 +507,33 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
         ASSERT_TRUE (paints (i)) << "editor " << i << " never painted";
     }
 
-    // A click in an editor (the X server's pointer, as a user's), served by the main thread: a
-    // popup menu or a chooser of the editor is open when the host then hides or removes it.
-    auto clickIn = [&] (size_t i, juce::Point<int> at) {
+    // A click in an editor (the X server's pointer, as a user's), served by the main thread,
+    // opens a chooser or a popup menu of the editor: a window of its own beside the host's, which
+    // is on screen when the host then hides or removes the editor. A chooser opens once the
+    // click is over (on the release), a menu on the press, while the release may still be on its
+    // way: the first removal, after which the other editor is clicked, comes with the chooser.
+    // The host window goes above those of tests running beside this one on the display. The
+    // framework now and then drops a click on an embedded editor (one in some 25 under
+    // ThreadSanitizer here): a click that opened nothing is given again, twice at most.
+    const int windowsBefore = host::numTopLevelWindowsOfThisProcess();
+    auto windowsUntil = [&] (const std::function<bool (int)>& holds, int deadlineMs) {
+        return testing_support::waitUntil ([&] { return holds (host::numTopLevelWindowsOfThisProcess()); }, [&] { serveOnMain (1); }, deadlineMs);
+    };
+    auto openPopupWithClickIn = [&] (size_t i, juce::Point<int> at) {
         testing_support::ScreenPointer pointer;
-        if (! pointer.isAvailable())
-            return;
-        pointer.moveTo (at.translated (0, (int) i * kEditorRowPixels));
-        serveOnMain (5);
-        pointer.press();
-        serveOnMain (3);
-        pointer.release();
-        serveOnMain (50);
+        ASSERT_TRUE (pointer.isAvailable()) << "no XTEST on the display (libxtst6 and an X server with the extension, see scripts/setup.sh): no click";
+        bool opened = false;
+        for (int click = 0; click < 3 && ! opened; ++click)
+        {
+            host::raiseWindow (editors[i]->getWindow().windowId());
+            pointer.moveTo (at.translated (0, (int) i * kEditorRowPixels));
+            serveOnMain (5);
+            pointer.press();
+            serveOnMain (3);
+            pointer.release();
+            opened = windowsUntil ([&] (int shown) { return shown > windowsBefore; }, kClickAnswerMs);
+        }
+        ASSERT_TRUE (opened) << "three clicks at " << at.toString() << " in editor " << i << " opened no popup";
     };
 
     // The engine thread serves an editor's loop (once at least), then the main thread sets the
@@ -579,8 +597,12 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
 
     const auto first = (size_t) scenario.removedFirst;
     const auto kept = 1 - first;
-    clickIn (first, kEffectTypeSelector);
+    openPopupWithClickIn (first, kSaveAsButton);
+    if (HasFatalFailure())
+        return;
     remove (first);
+    EXPECT_TRUE (windowsUntil ([&] (int shown) { return shown == windowsBefore; }, testing_support::kHungTestMs / 3))
+        << "the chooser of the removed editor stayed on screen";
 
     // The editor left open is still served: it repaints after the host changes a parameter, and
     // it is used as before.
@@ -597,12 +619,15 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
             return;
     }
 
-    // Then, with a chooser open, its window is hidden and everything is removed.
-    clickIn (kept, kSaveAsButton);
+    // Then, with a menu open, its window is hidden and everything is removed.
+    openPopupWithClickIn (kept, kEffectTypeSelector);
+    if (HasFatalFailure())
+        return;
     editors[kept]->getWindow().setMapped (false);
     serveOnMain (2);
     remove (kept);
     engine.stop();
+    EXPECT_EQ (host::numTopLevelWindowsOfThisProcess(), windowsBefore) << "the menu stayed on screen after the plug-ins went";
 
     for (size_t i = 0; i < 2; ++i)
         EXPECT_EQ (loops[i].numCallsAfterRetire(), 0) << "the plug-in called the loop of removed instance " << i;

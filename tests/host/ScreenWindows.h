@@ -17,9 +17,10 @@ namespace host
         bool isOpen() const;
 
         // The top-level windows of this process that show now (viewable children of the root
-        // whose _NET_WM_PID is this process's, as the framework marks every window it makes;
-        // the test host's own windows carry no such mark). Other processes' windows, such as
-        // those of tests running beside this one, are left out.
+        // whose _NET_WM_PID is this process's, as the framework marks every window it makes,
+        // or a child process's, such as a desktop file chooser it started; the test host's own
+        // windows carry no such mark). Other processes' windows, such as those of tests running
+        // beside this one, are left out.
         std::vector<unsigned long> shownOfThisProcess();
 
         // Whether the keyboard focus is on topLevel or a window inside it.
@@ -29,6 +30,13 @@ namespace host
         struct Impl;
         std::unique_ptr<Impl> impl;
     };
+
+    // The number of windows shownOfThisProcess finds; 0 without a display.
+    int numTopLevelWindowsOfThisProcess();
+
+    // Puts a top-level window above its siblings, over the windows of other tests that share
+    // the display. A window that has gone is left alone.
+    void raiseWindow (unsigned long window);
 
     // The least a window manager does: it takes the server's map and configure requests of
     // top-level windows and grants them, but only when served, as a real one maps a window a

@@ -2,7 +2,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace host
 {
@@ -43,6 +49,21 @@ namespace host
                 XFree (data);
             return pid;
         }
+
+        // The parent of a process, from /proc; 0 when it is gone.
+        unsigned long parentOf (unsigned long pid)
+        {
+            std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
+            std::string text;
+            std::getline (stat, text);
+            // The fields after the name, which may hold spaces and parentheses itself.
+            const auto nameEnd = text.rfind (')');
+            char state = 0;
+            unsigned long parent = 0;
+            if (nameEnd == std::string::npos || std::sscanf (text.c_str() + nameEnd + 1, " %c %lu", &state, &parent) != 2)
+                return 0;
+            return parent;
+        }
     }
 
     ScreenWindows::ScreenWindows() : impl (std::make_unique<Impl>())
@@ -72,8 +93,10 @@ namespace host
         for (unsigned i = 0; i < count; ++i)
         {
             XWindowAttributes attributes {};
-            if (XGetWindowAttributes (d, children[i], &attributes) != 0 && attributes.map_state == IsViewable
-                && processOf (d, children[i]) == (unsigned long) getpid())
+            if (XGetWindowAttributes (d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            const auto self = (unsigned long) getpid();
+            if (const auto pid = processOf (d, children[i]); pid == self || (pid != 0 && parentOf (pid) == self))
                 windows.push_back (children[i]);
         }
         if (children != nullptr)
@@ -104,6 +127,26 @@ namespace host
             focus = parent;
         }
         return false;
+    }
+
+    int numTopLevelWindowsOfThisProcess()
+    {
+        ScreenWindows screen;
+        return screen.isOpen() ? (int) screen.shownOfThisProcess().size() : 0;
+    }
+
+    void raiseWindow (unsigned long window)
+    {
+        // Through XCB, which reports a window that went meanwhile as a failed request, not
+        // through Xlib's error handler.
+        auto* connection = xcb_connect (nullptr, nullptr);
+        if (xcb_connection_has_error (connection) == 0)
+        {
+            const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+            std::free (xcb_request_check (connection, xcb_configure_window_checked (connection, (xcb_window_t) window,
+                                                                                    XCB_CONFIG_WINDOW_STACK_MODE, &above)));
+        }
+        xcb_disconnect (connection);
     }
 
     //==============================================================================
