@@ -127,15 +127,21 @@ namespace editor_popups_host
     }
 
     // A click of the X server's pointer at a point of the editor, with the host's loop turning.
-    void clickAt (EditorHost& h, testing_support::ScreenPointer& pointer, juce::Point<int> at)
+    // False when another window (of a test sharing the display) covered the point at the press
+    // or the release: the click may have gone there instead.
+    bool clickAt (EditorHost& h, testing_support::ScreenPointer& pointer, juce::Point<int> at)
     {
+        h.window().raise();
         pointer.moveTo (at);
         for (int i = 0; i < 5; ++i)
             h.turn();
+        const bool pressedHere = h.window().isTopmostAt (at.x, at.y);
         pointer.press();
         for (int i = 0; i < 3; ++i)
             h.turn();
+        const bool releasedHere = h.window().isTopmostAt (at.x, at.y);
         pointer.release();
+        return pressedHere && releasedHere;
     }
 
     enum class HostAction
@@ -196,7 +202,12 @@ TEST_P (EditorPopupsHost, APopupOpenWhenTheHostHidesOrClosesTheEditorLeavesTheSc
     ASSERT_TRUE (h->paints()) << "the editor never painted";
     ASSERT_TRUE (screen.shownOfThisProcess().empty());
 
-    clickAt (*h, pointer, c.openedBy);
+    // A click that another test's window took is made again; one that reached the editor must
+    // open the popup.
+    bool reached = false;
+    for (int attempt = 0; attempt < 5 && ! reached; ++attempt)
+        reached = clickAt (*h, pointer, c.openedBy);
+    ASSERT_TRUE (reached) << "other windows covered the editor at every click";
     ASSERT_TRUE (h->turnUntil ([&] { return ! screen.shownOfThisProcess().empty(); })) << "no popup opened";
 
     if (c.action == HostAction::closes)

@@ -1,6 +1,5 @@
 #include "ScreenWindows.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cstdint>
 #include <cstdio>
@@ -12,44 +11,19 @@
 
 namespace host
 {
+    // Asked on an XCB connection of its own, which reports a window that goes between two
+    // questions about it as a failed reply, not through Xlib's error handler (which would end
+    // the test host). No server grab: a test that asks in a loop would hold up every other
+    // client of a shared display, the plug-in's own connections among them.
     struct ScreenWindows::Impl
     {
-        Display* display = nullptr;
+        xcb_connection_t* connection = nullptr;
+        xcb_window_t root = 0;
+        xcb_atom_t pidAtom = XCB_ATOM_NONE;
     };
 
     namespace
     {
-        // Other clients wait while it lives, so no window goes between two questions about it
-        // (asking about a window that has gone is an X error, which ends the test host).
-        struct ServerHeld
-        {
-            explicit ServerHeld (Display* display) : d (display) { XGrabServer (d); }
-            ~ServerHeld()
-            {
-                XUngrabServer (d);
-                XFlush (d);
-            }
-            Display* d;
-        };
-
-        // The process a window's _NET_WM_PID names; 0 without one.
-        unsigned long processOf (Display* d, Window w)
-        {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, remaining = 0;
-            unsigned char* data = nullptr;
-            unsigned long pid = 0;
-            if (XGetWindowProperty (d, w, XInternAtom (d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
-                                    &count, &remaining, &data)
-                    == Success
-                && data != nullptr && format == 32 && count == 1)
-                pid = *reinterpret_cast<unsigned long*> (data);
-            if (data != nullptr)
-                XFree (data);
-            return pid;
-        }
-
         // The parent of a process, from /proc; 0 when it is gone.
         unsigned long parentOf (unsigned long pid)
         {
@@ -64,67 +38,107 @@ namespace host
                 return 0;
             return parent;
         }
+
+        // The process a window's _NET_WM_PID names; 0 without one or once the window has gone.
+        unsigned long processOf (xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pidAtom)
+        {
+            auto* reply = xcb_get_property_reply (
+                connection, xcb_get_property (connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            unsigned long pid = 0;
+            if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length (reply) == 4)
+                pid = *static_cast<const std::uint32_t*> (xcb_get_property_value (reply));
+            std::free (reply);
+            return pid;
+        }
+
+        bool isViewable (xcb_connection_t* connection, xcb_window_t window)
+        {
+            auto* reply = xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, window),
+                                                           nullptr);
+            const bool viewable = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free (reply);
+            return viewable;
+        }
+
+        // The parent of a window; 0 once it has gone.
+        xcb_window_t parentWindowOf (xcb_connection_t* connection, xcb_window_t window)
+        {
+            auto* tree = xcb_query_tree_reply (connection, xcb_query_tree (connection, window), nullptr);
+            const xcb_window_t parent = tree != nullptr ? tree->parent : 0;
+            std::free (tree);
+            return parent;
+        }
     }
 
     ScreenWindows::ScreenWindows() : impl (std::make_unique<Impl>())
     {
-        impl->display = XOpenDisplay (nullptr);
+        int screenNumber = 0;
+        auto* connection = xcb_connect (nullptr, &screenNumber);
+        if (xcb_connection_has_error (connection) != 0)
+        {
+            xcb_disconnect (connection);
+            return;
+        }
+        auto screens = xcb_setup_roots_iterator (xcb_get_setup (connection));
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next (&screens);
+
+        const char pidName[] = "_NET_WM_PID";
+        auto* atom = xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 0, sizeof (pidName) - 1, pidName),
+                                            nullptr);
+        impl->pidAtom = atom != nullptr ? atom->atom : xcb_atom_t { XCB_ATOM_NONE };
+        std::free (atom);
+        impl->root = screens.data->root;
+        impl->connection = connection;
     }
 
     ScreenWindows::~ScreenWindows()
     {
-        if (impl->display != nullptr)
-            XCloseDisplay (impl->display);
+        if (impl->connection != nullptr)
+            xcb_disconnect (impl->connection);
     }
 
-    bool ScreenWindows::isOpen() const { return impl->display != nullptr; }
+    bool ScreenWindows::isOpen() const { return impl->connection != nullptr; }
 
     std::vector<unsigned long> ScreenWindows::shownOfThisProcess()
     {
         std::vector<unsigned long> windows;
-        auto* d = impl->display;
-        const ServerHeld held (d);
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) == 0)
+        auto* connection = impl->connection;
+        if (connection == nullptr)
+            return windows;
+        auto* tree = xcb_query_tree_reply (connection, xcb_query_tree (connection, impl->root), nullptr);
+        if (tree == nullptr)
             return windows;
 
-        for (unsigned i = 0; i < count; ++i)
+        const auto self = (unsigned long) getpid();
+        const auto* children = xcb_query_tree_children (tree);
+        for (int i = 0; i < xcb_query_tree_children_length (tree); ++i)
         {
-            XWindowAttributes attributes {};
-            if (XGetWindowAttributes (d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+            if (! isViewable (connection, children[i]))
                 continue;
-            const auto self = (unsigned long) getpid();
-            if (const auto pid = processOf (d, children[i]); pid == self || (pid != 0 && parentOf (pid) == self))
+            if (const auto pid = processOf (connection, children[i], impl->pidAtom);
+                pid == self || (pid != 0 && parentOf (pid) == self))
                 windows.push_back (children[i]);
         }
-        if (children != nullptr)
-            XFree (children);
+        std::free (tree);
         return windows;
     }
 
     bool ScreenWindows::hasKeyboard (unsigned long topLevel)
     {
-        auto* d = impl->display;
-        const ServerHeld held (d);
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus (d, &focus, &revert);
+        auto* connection = impl->connection;
+        if (connection == nullptr)
+            return false;
+        auto* focus = xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr);
+        xcb_window_t window = focus != nullptr ? focus->focus : 0;
+        std::free (focus);
 
-        // Up from the focus window to the root.
-        while (focus != None && focus != PointerRoot && focus != DefaultRootWindow (d))
+        // Up from the focus window to the root (None is 0, PointerRoot 1).
+        while (window > 1 && window != impl->root)
         {
-            if (focus == topLevel)
+            if (window == topLevel)
                 return true;
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (XQueryTree (d, focus, &root, &parent, &children, &count) == 0)
-                return false;
-            if (children != nullptr)
-                XFree (children);
-            focus = parent;
+            window = parentWindowOf (connection, window);
         }
         return false;
     }
@@ -132,13 +146,11 @@ namespace host
     int numTopLevelWindowsOfThisProcess()
     {
         ScreenWindows screen;
-        return screen.isOpen() ? (int) screen.shownOfThisProcess().size() : 0;
+        return (int) screen.shownOfThisProcess().size();
     }
 
     void raiseWindow (unsigned long window)
     {
-        // Through XCB, which reports a window that went meanwhile as a failed request, not
-        // through Xlib's error handler.
         auto* connection = xcb_connect (nullptr, nullptr);
         if (xcb_connection_has_error (connection) == 0)
         {
