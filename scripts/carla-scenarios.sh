@@ -25,7 +25,7 @@ failed=0
 runs=0
 run_log=""
 run() {
-  local logs="$work/logs/$((++runs))" line
+  local logs="$work/logs/$format-$((++runs))" line
   mkdir -p "$logs/home"
   line="$(HOME="$logs/home" CARLA_LOGS="$logs" bash "$work/run.sh" "$@")" || failed=1
   echo "carla: $line"
@@ -80,28 +80,28 @@ check_orphans() {
   fi
 }
 
-for format in vst3 vst2; do
+# One format's scenarios, one after the other, on X servers of its own.
+scenarios() {
+  local bare managed wide scenario
   bare="$(start_server)"
   run "$bare" editor_open.py "$format"
-done
 
-managed="$(start_server 1600x1000 openbox)"
-for format in vst3 vst2; do
+  managed="$(start_server 1600x1000 openbox)"
   for scenario in s1 s2 s3 s4 s5 s6 s7; do
     run "$managed" two_instances.py "$format" "$scenario"
   done
-done
 
-# Room on the screen for drags that grow the editor. The corner drags as a user's quick hand
-# makes them, 40 moves 10 ms apart: larger, smaller, and to the right and up. The Tab walks: the
-# low band's power button clicked on and off, then Tab k times (k < 12) and Return, from a fresh
-# state each time the walk starts (tab_walk.py).
-wide="$(start_server 2560x1200 openbox)"
-tab_walks=12
-for format in vst3 vst2; do
+  # Room on the screen for drags that grow the editor. The corner drags as a user's quick hand
+  # makes them, 40 moves 10 ms apart: larger, smaller, and to the right and up. The Tab walks: the
+  # low band's power button clicked on and off, then Tab k times (k < 12) and Return, from a fresh
+  # state each time the walk starts (tab_walk.py); only for VST3, as Carla passes no keys to a
+  # VST2 editor (the host tests walk the keys in both formats).
+  wide="$(start_server 2560x1200 openbox)"
   run "$wide" corner_drag.py "$format" 40 0.01 300 100 -350 -120 250 -40
-  run "$wide" tab_walk.py "$format" "$tab_walks"
-  check_tab_walk "$tab_walks"
+  if [ "$format" = vst3 ]; then
+    run "$wide" tab_walk.py "$format" "$tab_walks"
+    check_tab_walk "$tab_walks"
+  fi
   for scenario in combo saveas setfolder; do
     run "$wide" orphan_popup.py "$format" "$scenario"
     check_orphans after_click
@@ -109,6 +109,21 @@ for format in vst3 vst2; do
   run "$wide" orphan_popup.py "$format" remove
   check_orphans after_remove
   run "$wide" hide_then_remove.py "$format" saveas
+  return "$failed"
+}
+
+# The two formats side by side (the scenarios mostly wait on the host's own pauses); each one's
+# lines are shown together once both are done.
+tab_walks=12
+formats=(vst3 vst2)
+pids=()
+for format in "${formats[@]}"; do
+  scenarios >"$work/$format.out" 2>&1 &
+  pids+=("$!")
+done
+for i in "${!formats[@]}"; do
+  wait "${pids[i]}" || failed=1
+  cat "$work/${formats[i]}.out"
 done
 
 exit "$failed"
