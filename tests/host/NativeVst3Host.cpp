@@ -468,7 +468,7 @@ namespace host::native
     }
 
     //==============================================================================
-    Vst3EditorWindow::Vst3EditorWindow (Vst3Instance& i, RunLoop& loop) : instance (i), runLoop (loop) {}
+    Vst3EditorWindow::Vst3EditorWindow (Vst3Instance& i, Linux::IRunLoop& loop) : instance (i), runLoop (loop) {}
 
     Vst3EditorWindow::~Vst3EditorWindow() { close(); }
 
@@ -509,6 +509,7 @@ namespace host::native
         // through the frame then.
         ViewRect size;
         view->getSize (&size);
+        uiThread = std::this_thread::get_id();
         window.create (size.getWidth() > 0 ? size.getWidth() : 100, size.getHeight() > 0 ? size.getHeight() : 100, 0xff00ff);
 
         if (view->attached ((void*) window.windowId(), kPlatformTypeX11EmbedWindowID) != kResultTrue)
@@ -555,6 +556,16 @@ namespace host::native
         view->onSize (&size);
     }
 
+    void Vst3EditorWindow::hostSetSize (int width, int height)
+    {
+        if (view == nullptr || ! attached)
+            return;
+        ViewRect size { 0, 0, width, height };
+        view->checkSizeConstraint (&size);
+        window.resize (size.getWidth(), size.getHeight());
+        view->onSize (&size);
+    }
+
     ViewRect Vst3EditorWindow::viewSize() const
     {
         ViewRect size;
@@ -567,8 +578,15 @@ namespace host::native
     {
         if (v == nullptr || newSize == nullptr)
             return kInvalidArgument;
+        if (std::this_thread::get_id() != uiThread)
+            ++resizesOffUiThread;
+        if (resizeDepth > 0)
+            ++nestedResizes;
+        ++resizeDepth;
         window.resize (newSize->getWidth(), newSize->getHeight());
-        return v->onSize (newSize);
+        const auto result = answersLater ? kResultTrue : v->onSize (newSize);
+        --resizeDepth;
+        return result;
     }
 
     tresult PLUGIN_API Vst3EditorWindow::queryInterface (const TUID queried, void** obj)
@@ -580,7 +598,7 @@ namespace host::native
         }
         if (FUnknownPrivate::iidEqual (queried, Linux::IRunLoop::iid))
         {
-            *obj = static_cast<Linux::IRunLoop*> (&runLoop);
+            *obj = &runLoop;
             return kResultOk;
         }
         *obj = nullptr;
