@@ -284,10 +284,10 @@ namespace host::native
         remove (RemovalOrder::controllerFirst);
     }
 
-    bool Vst3Instance::setParameter (const std::string& title, double normalised)
+    Vst::ParamID Vst3Instance::parameterId (const std::string& title) const
     {
         if (controller == nullptr)
-            return false;
+            return Vst::kNoParamId;
 
         for (int32 i = 0; i < controller->getParameterCount(); ++i)
         {
@@ -303,9 +303,15 @@ namespace host::native
                 name += (char) c;
             }
             if (name == title)
-                return controller->setParamNormalized (info.id, normalised) == kResultOk;
+                return info.id;
         }
-        return false;
+        return Vst::kNoParamId;
+    }
+
+    bool Vst3Instance::setParameter (const std::string& title, double normalised)
+    {
+        const auto id = parameterId (title);
+        return id != Vst::kNoParamId && controller->setParamNormalized (id, normalised) == kResultOk;
     }
 
     bool Vst3Instance::startProcessing (double sampleRate, int maxBlockSize)

@@ -139,6 +139,9 @@ namespace host::native
         // editor does (normalised 0..1); false when there is no such parameter.
         bool setParameter (const std::string& title, double normalised);
 
+        // The ID of the parameter whose title is title (kNoParamId when there is none).
+        Steinberg::Vst::ParamID parameterId (const std::string& title) const;
+
     private:
         Steinberg::Vst::IComponent* component = nullptr;
         Steinberg::Vst::IAudioProcessor* audioProcessor = nullptr;

@@ -8,9 +8,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <thread>
 
 // Parameter changes from host threads other than the one that serves the run loop: the value
@@ -67,25 +64,6 @@ namespace parameter_threads
         }
     };
 
-    Vst::ParamID parameterId (Vst::IEditController& controller, const std::string& title)
-    {
-        for (int32 i = 0; i < controller.getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo info {};
-            controller.getParameterInfo (i, info);
-            std::string name;
-            for (const auto c : info.title)
-            {
-                if (c == 0)
-                    break;
-                name += (char) c;
-            }
-            if (name == title)
-                return info.id;
-        }
-        return Vst::kNoParamId;
-    }
-
     // Continuous controls and the band rules' controls, whose changes make the plug-in set
     // parameters of its own (and tell the host) on its message thread.
     const char* const kFloodedParameters[] = { "LowBand Out", "MidBand Out", "HighBand Out", "LowBand Solo", "MidBand Mute", "HighBand Solo" };
@@ -111,7 +89,7 @@ namespace parameter_threads
         std::vector<Vst::ParamID> ids;
         for (auto* title : kFloodedParameters)
         {
-            ids.push_back (parameterId (controller, title));
+            ids.push_back (instance.parameterId (title));
             ASSERT_NE (ids.back(), Vst::kNoParamId) << title;
         }
         ASSERT_TRUE (instance.startProcessing (44100.0, 256));
@@ -213,7 +191,7 @@ namespace parameter_threads
         Vst3Instance instance (module);
         ASSERT_TRUE (instance.isValid());
         auto& controller = *instance.getController();
-        const auto answered = scenario.answeredParameter != nullptr ? parameterId (controller, scenario.answeredParameter) : Vst::kNoParamId;
+        const auto answered = scenario.answeredParameter != nullptr ? instance.parameterId (scenario.answeredParameter) : Vst::kNoParamId;
         if (scenario.answeredParameter != nullptr)
         {
             ASSERT_NE (answered, Vst::kNoParamId);
@@ -247,7 +225,7 @@ namespace parameter_threads
         // A solo makes the band rules mute the other bands, on the plug-in's message thread (here
         // the thread that serves the loop), which tells the host with performEdit.
         ASSERT_TRUE (instance.setParameter ("LowBand Solo", 1.0));
-        const auto midMute = parameterId (controller, "MidBand Mute");
+        const auto midMute = instance.parameterId ("MidBand Mute");
         EXPECT_TRUE (runLoop.runUntil ([&] { return answers.load() > 0 && controller.getParamNormalized (midMute) > 0.5; }, &editor.getWindow()))
             << "the rules never told the host";
         if (answered != Vst::kNoParamId)
