@@ -60,8 +60,8 @@ namespace editor_resize
         }
     };
 
-    // One change of size: a corner drag by (dx, dy) in `moves` pointer moves, all sent before the
-    // host's loop turns again (fast) or one a turn; or the host sizing its window (a frame drag
+    // One change of size: a corner drag by (dx, dy) in kDragMoves pointer moves, all sent before
+    // the host's loop turns again (fast) or one a turn; or the host sizing its window (a frame drag
     // in the host: checkSizeConstraint, then onSize), VST3 only: to a given size, or back to the
     // size its window had before the last step (a host's late answer to an earlier request).
     struct SizeStep
