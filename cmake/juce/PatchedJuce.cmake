@@ -34,7 +34,9 @@
 #   it never detached (Carla, when it removes the plug-in): its run loop stayed in the handler's
 #   list after the host had freed it, and the handler unregistered from that freed loop later (a
 #   crash in ~EventHandler when the last view went). A view that goes while attached leaves its
-#   loop first, and one attached again without being removed keeps a single place.
+#   loop first, and one attached again without being removed keeps a single place. The handler's
+#   registrations with the host's loop change only when the loop it uses changes (they were taken
+#   out and put back whenever any view came or went, under a loop thread of the host's serving).
 # - patches/vst3-host-threads.patch (juce_VST3_Wrapper.cpp): a host may serve its run loop from
 #   two threads at once, and from another thread than the one that calls the views (Carla serves
 #   it from its engine thread, and from its main thread at times, which attaches, sizes and
@@ -45,7 +47,10 @@
 #   while a thread dispatches, and by a host thread for the length of a view call, a state set,
 #   or a view, controller or instance going (it takes the messages over first). A serving thread
 #   that finds the lock taken waits 10 ms at most, then leaves the descriptor for a later turn (no
-#   spinning loop, no wait for a thread that waits for it). A parameter set from any thread never
+#   spinning loop, no wait for a thread that waits for it), and gives up at once when the thread
+#   with the lock is about to change the handler's registrations, which waits until no host thread
+#   is inside a call of the handler (the host may free the entry the call came from). A parameter
+#   set from any thread never
 #   waits: the editor hears of it at once on the message thread when the lock is free, else soon
 #   after. JUCE's own message thread never takes the lock. docs/threads.md gives the lock order.
 # - patches/vst3-x-queued-events.patch (juce_VST3_Wrapper.cpp): X events that a call's round
