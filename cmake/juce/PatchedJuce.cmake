@@ -48,9 +48,8 @@
 #   or a view, controller or instance going (it takes the messages over first). A serving thread
 #   that finds the lock taken waits 10 ms at most, then leaves the descriptor for a later turn (no
 #   spinning loop, no wait for a thread that waits for it), and gives up at once when the thread
-#   with the lock is about to change the handler's registrations, which waits until no host thread
-#   is inside a call of the handler (the host may free the entry the call came from). A parameter
-#   set from any thread never
+#   with the lock is about to change the handler's registrations, which waits for that (the host
+#   may free the entry the waiting call came from). A parameter set from any thread never
 #   waits: the editor hears of it at once on the message thread when the lock is free, else soon
 #   after. JUCE's own message thread never takes the lock. docs/threads.md gives the lock order.
 # - patches/vst3-x-queued-events.patch (juce_VST3_Wrapper.cpp): X events that a call's round
