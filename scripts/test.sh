@@ -4,7 +4,9 @@
 # with assertions on, runs all tests through ctest, the plug-in validators and the plug-ins in a
 # real host (headless Carla, when ../shared/hosts/carla is there), then runs the
 # engine, effect, state and editor tests again under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and the thread and editor-host tests under ThreadSanitizer.
+# UndefinedBehaviorSanitizer (with the VST3 run-loop handler tests through the plug-ins built so,
+# and the shared thread host of ../shared/hosts/vst3-threads when it is there), and the thread and
+# editor-host tests under ThreadSanitizer.
 # `--no-sanitize` skips the sanitizer passes; `--sanitize` runs only them.
 # It also cross-builds the Windows plug-ins, checks them statically and tests the 64-bit ones
 # under Wine; `--no-windows` (or MBFX_TEST_WINDOWS=0) leaves them out. Each stage ends with a line
@@ -133,7 +135,7 @@ if [ "$mode" != "plain" ]; then
   asan_dir="$root/build/asan"
   configure_sanitized "$asan_dir" address -DMBFX_WARNINGS_AS_ERRORS=ON \
     || { echo "test: sanitizer configuration failed" >&2; exit 1; }
-  cmake --build "$asan_dir" -j "$jobs" --target mbfx_unit_tests || { echo "test: sanitizer build failed" >&2; exit 1; }
+  cmake --build "$asan_dir" -j "$jobs" --target mbfx_unit_tests mbfx_host_tests || { echo "test: sanitizer build failed" >&2; exit 1; }
   # One suite pattern a line (quoted: they are globs for the test runner, not for the shell).
   asan_suites=(
     'FxNode*'
@@ -206,6 +208,15 @@ if [ "$mode" != "plain" ]; then
     with_display "$asan_dir/tests/mbfx_unit_tests" --gtest_brief=1 \
     --gtest_filter="$(IFS=:; echo "${asan_suites[*]}")" \
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
+  # The VST3 run loop's handlers in hosts that hold counted references to them: the project's
+  # test host, and the shared thread host (scripts/vst3-threads.sh), with the plug-ins built above.
+  echo "test: VST3 run-loop handlers held by the host across the editor's release, under AddressSanitizer"
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    with_display "$asan_dir/tests/host/mbfx_host_tests_artefacts/RelWithDebInfo/mbfx_host_tests" --gtest_brief=1 \
+    --gtest_filter='*RunLoopReferencesVst3*' \
+    || { echo "test: AddressSanitizer host run failed" >&2; exit 1; }
+  with_display bash scripts/vst3-threads.sh "$asan_dir/plugins/VU-ZODOVA2_deza.vst3" "$asan_dir/vst3-threads" \
+    || { echo "test: the shared VST3 thread host failed" >&2; exit 1; }
   stage_done "AddressSanitizer"
 
   tsan_dir="$root/build/tsan"
@@ -223,9 +234,9 @@ if [ "$mode" != "plain" ]; then
   with_display "${norandom[@]}" "$tsan_dir/tests/mbfx_unit_tests" --gtest_brief=1 \
     --gtest_filter='Processor*:LockFreeQueue*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*:LevelMeter*:SampleDisplay*:SignalView*:ModulationDisplayPanel*:MainEngineModulation.SignalView*:MainEngineModulation.ASlot*:UnitPanelTest.TypesThatComeWithTheirValuesKeepThem:ModSlotTest.WithTheSlotOpenEveryStoredSourceFoldsToARenderedOne:EditorThreads*:EditorOnScreen*' \
     || { echo "test: ThreadSanitizer unit run failed" >&2; exit 1; }
-  echo "test: host stress, state, routing and editor tests through the plug-ins under ThreadSanitizer"
+  echo "test: host stress, state, routing, editor and host-thread tests through the plug-ins under ThreadSanitizer"
   MBFX_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/mbfx_host_tests_artefacts/RelWithDebInfo/mbfx_host_tests" \
-    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*:*StateTrailerHost*:*SharedRunLoopVst3*:*EditorOnScreenHost*:*CarlaUseVst3*/CarlaFirstRemovedFirst:*CarlaUseVst3*/EngineServesAloneFirstRemovedFirst' \
+    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*:*StateTrailerHost*:*SharedRunLoopVst3*:*EditorOnScreenHost*:*CarlaUseVst3*/CarlaFirstRemovedFirst:*CarlaUseVst3*/EngineServesAloneFirstRemovedFirst:*RunLoopReferencesVst3*:*ParameterThreadsVst3*:*PerformEditAnswersVst3*' \
     || { echo "test: ThreadSanitizer host run failed" >&2; exit 1; }
   stage_done "ThreadSanitizer"
 fi

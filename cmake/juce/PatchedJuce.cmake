@@ -6,7 +6,9 @@
 #
 # The fixes, all on every platform (those for Windows-only sources are simply not compiled
 # elsewhere). Each diff in patches/ applies with no fuzz, so another JUCE version stops the
-# configuration instead of being patched blindly.
+# configuration instead of being patched blindly. The patches of the VST3 wrapper's run loop and
+# threads begin with a note: what each mends and how, whether a later framework release does, and
+# the test that shows it.
 # - patches/vst3-state-trailer-size.patch (juce_VST3_Wrapper.cpp): the VST3 wrapper takes the
 #   size in front of the "JUCEPrivateData" marker at the end of a state on trust; a size larger
 #   than the state made it read far outside the host's data (a crash in ValueTree::readFromData)
@@ -28,25 +30,42 @@
 #   view or a controller while another host thread has the messages (Carla hides an editor
 #   without detaching it and stops serving its loop) takes them over first, as serving a
 #   descriptor does, instead of waiting for a thread that no longer serves them.
-# - patches/vst3-host-threads.patch (juce_VST3_Wrapper.cpp): (a) a host may serve its run loop
-#   from two threads at once, and from another thread than the one that calls the views (Carla
-#   serves it from its engine thread, and from its main thread at times, which attaches, sizes
-#   and releases the views). Each descriptor call made the calling thread JUCE's message thread,
-#   so two threads ran timers, paints and the release of an editor at the same time (thousands
-#   of message-thread assertions; a crash painting one editor while another was released).
-#   Whichever thread serves still takes the messages (an editor served by the engine thread
-#   alone stays live), but one thread at a time: a recursive lock is held while a thread
-#   dispatches, and by a host thread for the length of a view call, a parameter or state set,
-#   or a view, controller or instance going (it takes the messages over first). A serving
-#   thread that finds the lock taken leaves the descriptor for a later turn. X events that such
-#   a call's round trips moved into Xlib's queue are taken before the call returns: the
-#   connection's descriptor no longer shows them, and a window shown again stayed unpainted.
-#   (b) A host may
-#   release a view it never detached (Carla, when it removes the plug-in): its run loop stayed
-#   in the handler's list after the host had freed it, and the handler unregistered from that
-#   freed loop later (a crash in ~EventHandler when the last view went). A view that goes while
-#   attached leaves its loop first, and one attached again without being removed keeps a single
-#   place.
+# - patches/vst3-run-loop-released-views.patch (juce_VST3_Wrapper.cpp): a host may release a view
+#   it never detached (Carla, when it removes the plug-in): its run loop stayed in the handler's
+#   list after the host had freed it, and the handler unregistered from that freed loop later (a
+#   crash in ~EventHandler when the last view went). A view that goes while attached leaves its
+#   loop first, and one attached again without being removed keeps a single place. The handler's
+#   registrations with the host's loop change only when the loop it uses changes (they were taken
+#   out and put back whenever any view came or went, under a loop thread of the host's serving).
+# - patches/vst3-host-threads.patch (juce_VST3_Wrapper.cpp): a host may serve its run loop from
+#   two threads at once, and from another thread than the one that calls the views (Carla serves
+#   it from its engine thread, and from its main thread at times, which attaches, sizes and
+#   releases the views). Each descriptor call made the calling thread JUCE's message thread, so
+#   two threads ran timers, paints and the release of an editor at the same time (thousands of
+#   message-thread assertions; a crash painting one editor while another was released).
+#   Whichever thread serves still takes the messages, but one at a time: a recursive lock is held
+#   while a thread dispatches, and by a host thread for the length of a view call, a state set,
+#   or a view, controller or instance going (it takes the messages over first). A serving thread
+#   that finds the lock taken waits 10 ms at most, then leaves the descriptor for a later turn (no
+#   spinning loop, no wait for a thread that waits for it), and gives up at once when the thread
+#   with the lock is about to change the handler's registrations, which waits for that (the host
+#   may free the entry the waiting call came from). A parameter set from any thread never
+#   waits: the editor hears of it at once on the message thread when the lock is free, else soon
+#   after. JUCE's own message thread never takes the lock. docs/threads.md gives the lock order.
+# - patches/vst3-x-queued-events.patch (juce_VST3_Wrapper.cpp): X events that a call's round
+#   trips moved into Xlib's queue no longer show on the connection's descriptor (a window shown
+#   again stayed unpainted): a thread handling events takes them when it ends, a host call that
+#   ends outside event handling hands them to the message thread, and none is handled inside
+#   another event (a fast corner drag nested its size requests inside the host's onSize, and Carla
+#   ended with a window smaller than the editor).
+# - patches/vst3-event-handler-lifetime.patch (juce_VST3_Wrapper.cpp): the event handler the views
+#   register with the host's run loop went with the last view, whatever its reference count: a
+#   host holding counted references (a loop thread for each turn) called it after it was freed.
+#   It lives until the host's last release; once the last view has gone it does nothing.
+# - patches/vst3-resize-view-taken.patch (juce_VST3_Wrapper.cpp): a size request that the host
+#   takes without an onSize (it sizes the view's window itself and tells the view later, as Carla
+#   does) left the editor's window at an older size, and a later host size equal to that older one
+#   never reached the editor: the editor's window component takes the size the host accepted.
 # - patches/xml-parser-bounds.patch (juce_XmlDocument.cpp): the parser recurses once per level of
 #   nesting with no bound, so nesting that no pre-scan of the text can see (closing tags inside
 #   comments, CDATA, attribute values or entities) overflowed the stack; past 128 levels the
@@ -150,7 +169,11 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst3-state-trailer-size.patch"
     "${here}/patches/vst3-run-loop-erase-one.patch"
     "${here}/patches/vst3-message-thread-back.patch"
+    "${here}/patches/vst3-run-loop-released-views.patch"
     "${here}/patches/vst3-host-threads.patch"
+    "${here}/patches/vst3-x-queued-events.patch"
+    "${here}/patches/vst3-event-handler-lifetime.patch"
+    "${here}/patches/vst3-resize-view-taken.patch"
     "${here}/patches/vst3-state-bounds.patch"
     "${here}/patches/vst3-refused-state-bypass.patch"
     "${here}/patches/xml-parser-bounds.patch"

@@ -4,6 +4,7 @@
 #include "NativeVst3Host.h"
 #include "ScreenPointer.h"
 #include "ScreenWindows.h"
+#include "StandardErrorLog.h"
 #include "TestHelpers.h"
 
 #include <array>
@@ -344,57 +345,6 @@ TEST (BareXServerChild, LoadsThePlugInFirstThenShowsTheEditor)
 // threads at once, call a run loop of a removed instance, or crash.
 namespace
 {
-    // What the process writes to its standard error while this lives (the framework's assertion
-    // log of test builds among it), written back when it ends.
-    class StandardErrorLog
-    {
-    public:
-        StandardErrorLog()
-        {
-            std::fflush (stderr);
-            saved = dup (2);
-            file = std::tmpfile();
-            if (file != nullptr && saved >= 0)
-                dup2 (fileno (file), 2);
-        }
-
-        ~StandardErrorLog() { finish(); }
-
-        std::string finish()
-        {
-            if (file == nullptr)
-                return text;
-            std::fflush (stderr);
-            if (saved >= 0)
-            {
-                dup2 (saved, 2);
-                close (saved);
-            }
-            std::rewind (file);
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread (buffer, 1, sizeof (buffer), file)) > 0)
-                text.append (buffer, n);
-            std::fclose (file);
-            file = nullptr;
-            std::fwrite (text.data(), 1, text.size(), stderr);
-            return text;
-        }
-
-    private:
-        int saved = -1;
-        std::FILE* file = nullptr;
-        std::string text;
-    };
-
-    int countAssertions (const std::string& log)
-    {
-        int count = 0;
-        for (size_t at = log.find ("JUCE Assertion failure"); at != std::string::npos; at = log.find ("JUCE Assertion failure", at + 1))
-            ++count;
-        return count;
-    }
-
     // Carla's engine thread: serves the given loops, besides the host's main thread, until stopped.
     class EngineThread
     {
@@ -463,7 +413,7 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
     if (! probe.isOpen())
         GTEST_SKIP() << "no X display";
     const testing_support::HangGuard guard (scenario.name, 2 * testing_support::kHungTestMs);
-    StandardErrorLog errors;
+    testing_support::StandardErrorLog errors;
 
     // One array, so the first instance's loop lies below the second's, as the plug-in orders them.
     std::array<RunLoop, 2> loops;
@@ -632,8 +582,8 @@ TEST_P (CarlaUseVst3, EditorsUsedAndRemovedWhileTwoHostThreadsServeTheLoops)
     for (size_t i = 0; i < 2; ++i)
         EXPECT_EQ (loops[i].numCallsAfterRetire(), 0) << "the plug-in called the loop of removed instance " << i;
     const auto log = errors.finish();
-    EXPECT_EQ (countAssertions (log), 0) << "the framework's assertions fired (message-thread work off the message thread):\n"
-                                         << log.substr (0, 2000);
+    EXPECT_EQ (testing_support::countAssertions (log), 0) << "the framework's assertions fired (message-thread work off the message thread):\n"
+                                                          << log.substr (0, 2000);
 
     RunLoop runLoop;
     expectANewInstanceShowsItsEditor (module, runLoop);

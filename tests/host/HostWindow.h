@@ -28,6 +28,13 @@ namespace host
 
         void resize (int width, int height);
 
+        // The window's place on the screen and its size, as the X server has them.
+        struct Geometry
+        {
+            int x = 0, y = 0, width = 0, height = 0;
+        };
+        Geometry geometry();
+
         // Moves the window's top left corner to (x, y) on the screen.
         void move (int x, int y);
 

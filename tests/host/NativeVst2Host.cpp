@@ -4,17 +4,38 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
 
 namespace host::native
 {
+    // The plug-in's calls into the host reach the instance through the effect's user field.
+    long long Vst2Instance::hostCallback (void* e, int opcode, int index, long long value, void* ptr)
+    {
+        auto* instance = e != nullptr ? static_cast<Vst2Instance*> (static_cast<AEffect*> (e)->user) : nullptr;
+        switch (opcode)
+        {
+            case audioMasterVersion: return 2400;
+            case audioMasterCanDo: return ptr != nullptr && std::strcmp (static_cast<const char*> (ptr), "sizeWindow") == 0 ? 1 : 0;
+            case audioMasterSizeWindow:
+                // As Linux hosts do: the editor's window takes the size the plug-in asks for.
+                if (instance == nullptr || instance->window.windowId() == 0)
+                    return 0;
+                if (instance->sizeWindowDepth > 0)
+                    ++instance->nestedSizeWindows;
+                ++instance->sizeWindowDepth;
+                instance->window.resize (index, (int) value);
+                --instance->sizeWindowDepth;
+                return 1;
+            default: return 0;
+        }
+    }
+
     namespace
     {
-        t_fstPtrInt answerHost (AEffect*, int opcode, int, t_fstPtrInt, void*, float)
+        t_fstPtrInt answerHost (AEffect* e, int opcode, int index, t_fstPtrInt value, void* ptr, float)
         {
-            if (opcode == audioMasterVersion)
-                return 2400;
-            return 0;
+            return Vst2Instance::hostCallback (e, opcode, index, value, ptr);
         }
     }
 
@@ -28,7 +49,10 @@ namespace host::native
         if (auto entry = reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain")))
             effect = entry (answerHost);
         if (effect != nullptr)
+        {
+            static_cast<AEffect*> (effect)->user = this;
             dispatch (effOpen);
+        }
     }
 
     Vst2Instance::~Vst2Instance()

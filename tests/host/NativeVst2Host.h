@@ -53,6 +53,12 @@ namespace host::native
         // The plug-in's chunk as a host saves it with a project (effGetChunk); empty without one.
         std::string getChunk();
 
+        // audioMasterSizeWindow calls made while another one had not yet returned.
+        int numNestedSizeWindows() const { return nestedSizeWindows; }
+
+        // The host callback's work for this instance (the editor asks for a window size).
+        static long long hostCallback (void* effect, int opcode, int index, long long value, void* ptr);
+
     private:
         long long dispatch (int opcode, int index = 0, long long value = 0, void* ptr = nullptr, float opt = 0.0f);
 
@@ -61,6 +67,7 @@ namespace host::native
         HostWindow window;
         bool editorOpen = false;
         bool processing = false;
+        int sizeWindowDepth = 0, nestedSizeWindows = 0;
         std::vector<std::vector<float>> inputChannels, outputChannels;
         std::vector<float*> inputPointers, outputPointers;
     };

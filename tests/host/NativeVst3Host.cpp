@@ -285,10 +285,10 @@ namespace host::native
         remove (RemovalOrder::controllerFirst);
     }
 
-    bool Vst3Instance::setParameter (const std::string& title, double normalised)
+    Vst::ParamID Vst3Instance::parameterId (const std::string& title) const
     {
         if (controller == nullptr)
-            return false;
+            return Vst::kNoParamId;
 
         for (int32 i = 0; i < controller->getParameterCount(); ++i)
         {
@@ -304,9 +304,15 @@ namespace host::native
                 name += (char) c;
             }
             if (name == title)
-                return controller->setParamNormalized (info.id, normalised) == kResultOk;
+                return info.id;
         }
-        return false;
+        return Vst::kNoParamId;
+    }
+
+    bool Vst3Instance::setParameter (const std::string& title, double normalised)
+    {
+        const auto id = parameterId (title);
+        return id != Vst::kNoParamId && controller->setParamNormalized (id, normalised) == kResultOk;
     }
 
     namespace
@@ -546,7 +552,7 @@ namespace host::native
     }
 
     //==============================================================================
-    Vst3EditorWindow::Vst3EditorWindow (Vst3Instance& i, RunLoop& loop) : instance (i), runLoop (loop) {}
+    Vst3EditorWindow::Vst3EditorWindow (Vst3Instance& i, Linux::IRunLoop& loop) : instance (i), runLoop (loop) {}
 
     Vst3EditorWindow::~Vst3EditorWindow() { close(); }
 
@@ -587,6 +593,7 @@ namespace host::native
         // through the frame then.
         ViewRect size;
         view->getSize (&size);
+        uiThread = std::this_thread::get_id();
         window.create (size.getWidth() > 0 ? size.getWidth() : 100, size.getHeight() > 0 ? size.getHeight() : 100, 0xff00ff);
 
         if (view->attached ((void*) window.windowId(), kPlatformTypeX11EmbedWindowID) != kResultTrue)
@@ -633,6 +640,16 @@ namespace host::native
         view->onSize (&size);
     }
 
+    void Vst3EditorWindow::hostSetSize (int width, int height)
+    {
+        if (view == nullptr || ! attached)
+            return;
+        ViewRect size { 0, 0, width, height };
+        view->checkSizeConstraint (&size);
+        window.resize (size.getWidth(), size.getHeight());
+        view->onSize (&size);
+    }
+
     ViewRect Vst3EditorWindow::viewSize() const
     {
         ViewRect size;
@@ -645,8 +662,15 @@ namespace host::native
     {
         if (v == nullptr || newSize == nullptr)
             return kInvalidArgument;
+        if (std::this_thread::get_id() != uiThread)
+            ++resizesOffUiThread;
+        if (resizeDepth > 0)
+            ++nestedResizes;
+        ++resizeDepth;
         window.resize (newSize->getWidth(), newSize->getHeight());
-        return v->onSize (newSize);
+        const auto result = answersLater ? kResultTrue : v->onSize (newSize);
+        --resizeDepth;
+        return result;
     }
 
     tresult PLUGIN_API Vst3EditorWindow::queryInterface (const TUID queried, void** obj)
@@ -658,7 +682,7 @@ namespace host::native
         }
         if (FUnknownPrivate::iidEqual (queried, Linux::IRunLoop::iid))
         {
-            *obj = static_cast<Linux::IRunLoop*> (&runLoop);
+            *obj = &runLoop;
             return kResultOk;
         }
         *obj = nullptr;

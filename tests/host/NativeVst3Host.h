@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The VST3 bundle driven through the SDK interfaces alone, as a DAW that is not built on JUCE
@@ -142,6 +143,9 @@ namespace host::native
         // when the plug-in gives none.
         std::string getState();
 
+        // The ID of the parameter whose title is title (kNoParamId when there is none).
+        Steinberg::Vst::ParamID parameterId (const std::string& title) const;
+
     private:
         Steinberg::Vst::IComponent* component = nullptr;
         Steinberg::Vst::IAudioProcessor* audioProcessor = nullptr;
@@ -158,7 +162,7 @@ namespace host::native
     class Vst3EditorWindow final : public Steinberg::IPlugFrame
     {
     public:
-        Vst3EditorWindow (Vst3Instance& instance, RunLoop& runLoop);
+        Vst3EditorWindow (Vst3Instance& instance, Steinberg::Linux::IRunLoop& runLoop);
         ~Vst3EditorWindow();
 
         // Creates the view without showing it, as a host that asks for the editor when it loads
@@ -185,6 +189,24 @@ namespace host::native
         // The host sets the view's size (IPlugView::onSize), here the size it has.
         void hostResize();
 
+        // The host's window is resized to about width x height (as a user drags the host's own
+        // window frame): the view is asked for the nearest size it takes (checkSizeConstraint),
+        // the window takes that size and the view is told (onSize).
+        void hostSetSize (int width, int height);
+
+        // Whether resizeView only resizes the host's window and leaves the view's own size to a
+        // later hostSetSize (a host that answers size requests later, from its window's events),
+        // instead of setting it at once (onSize inside resizeView, the default).
+        void setAnswersResizeLater (bool later) { answersLater = later; }
+
+        // resizeView calls made while another resizeView of this window had not yet returned
+        // (a view asking for a size before the host has finished with the last one).
+        int numNestedResizes() const { return nestedResizes; }
+
+        // resizeView calls from another thread than the one that attached the view (the host's
+        // UI thread).
+        int numResizesOffUiThread() const { return resizesOffUiThread.load(); }
+
         bool isOpen() const { return view != nullptr; }
         Steinberg::ViewRect viewSize() const;
         HostWindow& getWindow() { return window; }
@@ -196,9 +218,13 @@ namespace host::native
 
     private:
         Vst3Instance& instance;
-        RunLoop& runLoop;
+        Steinberg::Linux::IRunLoop& runLoop;
         HostWindow window;
         Steinberg::IPlugView* view = nullptr;
         bool attached = false;
+        bool answersLater = false;
+        int resizeDepth = 0, nestedResizes = 0;
+        std::thread::id uiThread;
+        std::atomic<int> resizesOffUiThread { 0 };
     };
 }

@@ -84,6 +84,19 @@ namespace host
         XSync (impl->display, False);
     }
 
+    HostWindow::Geometry HostWindow::geometry()
+    {
+        Geometry g;
+        XWindowAttributes attributes {};
+        if (impl->window == 0 || XGetWindowAttributes (impl->display, impl->window, &attributes) == 0)
+            return g;
+        Window child = 0;
+        XTranslateCoordinates (impl->display, impl->window, attributes.root, 0, 0, &g.x, &g.y, &child);
+        g.width = attributes.width;
+        g.height = attributes.height;
+        return g;
+    }
+
     void HostWindow::move (int x, int y)
     {
         if (impl->window == 0)

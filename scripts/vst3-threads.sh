@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The shared VST3 thread host (../shared/hosts/vst3-threads: a host whose run loop holds counted
+# references to the handlers the plug-in registers) in its one-thread form (HOLDREF=1): it keeps a
+# reference to each handler across the release of the editor's view, then calls and releases it.
+# Built with AddressSanitizer, as the plug-in given must be (the same compiler's runtime), so a
+# handler used after it was freed fails the run. Needs an X display.
+# Usage: vst3-threads.sh <plug-in .vst3 bundle> <folder for the host and its log>
+# Skipped, with a line saying so, when ../shared/hosts/vst3-threads is not there.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source_dir="$root/../shared/hosts/vst3-threads"
+if [ ! -f "$source_dir/vst3threads.cpp" ]; then
+  echo "vst3-threads: ../shared/hosts/vst3-threads not found; the shared thread host does not run"
+  exit 0
+fi
+
+bundle="$1"
+out="$2"
+library="$bundle/Contents/x86_64-linux/$(basename "$bundle" .vst3).so"
+sdk=/usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK
+[ -f "$library" ] || { echo "vst3-threads: no plug-in library at $library" >&2; exit 1; }
+[ -d "$sdk" ] || { echo "vst3-threads: the VST3 SDK headers of the framework package are missing ($sdk)" >&2; exit 1; }
+
+mkdir -p "$out"
+c++ -O1 -g -fsanitize=address -std=c++17 -w -I"$sdk" "$source_dir/vst3threads.cpp" "$sdk/pluginterfaces/base/funknown.cpp" \
+  -o "$out/vst3threads-asan" -ldl -lpthread -lX11 || { echo "vst3-threads: the host does not build" >&2; exit 1; }
+
+home="$(mktemp -d)"
+log="$out/holdref.log"
+status=0
+HOME="$home" HOLDREF=1 ASAN_OPTIONS=detect_leaks=0 timeout 300 "$out/vst3threads-asan" "$library" 5 >"$log" 2>&1 || status=$?
+rm -rf "$home"
+if [ "$status" -ne 0 ] || ! grep -q '^survived' "$log" || grep -q 'ERROR: AddressSanitizer' "$log"; then
+  echo "vst3-threads: a handler held across the view's release failed (exit $status; log $log):" >&2
+  grep -m 20 -E 'ERROR|SUMMARY|freed by|allocated by|#[0-9] ' "$log" >&2 || tail -20 "$log" >&2
+  exit 1
+fi
+echo "vst3-threads: handlers held across the view's release, called and released: clean"
