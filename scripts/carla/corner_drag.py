@@ -7,6 +7,7 @@
 # Runs from the Carla folder (beside carla_host.py) through its run.sh, with a HOME of its own.
 import os, re, subprocess, sys, threading, time
 from carla_host import *
+from host_window import find_host_window
 
 fmt, steps, pause = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
 moves = [(int(sys.argv[i]), int(sys.argv[i + 1])) for i in range(4, len(sys.argv) - 1, 2)]
@@ -30,7 +31,7 @@ def stored_size():
 
 init(); add_source(); pid = add(fmt, "A"); idle(1.0)
 host.show_custom_ui(pid, True); idle(2.0)
-win = int(sh("xdotool", "search", "--onlyvisible", "--name", r"^A \(GUI\)$").split()[0])
+win = find_host_window()
 results = []
 
 def sizes():

@@ -4,6 +4,7 @@
 # (beside carla_host.py) through its run.sh.
 import os, re, subprocess, sys
 from carla_host import *
+from host_window import find_host_window
 
 fmt, case = sys.argv[1], sys.argv[2]
 
@@ -12,7 +13,7 @@ def shown(): return sorted(int(w) for w in sh("xdotool", "search", "--onlyvisibl
 
 init(); add_source(); pid = add(fmt, "A"); idle(1.0)
 host.show_custom_ui(pid, True); idle(1.5)
-win = sh("xdotool", "search", "--onlyvisible", "--name", r"^A \(GUI\)$").split()[0]
+win = str(find_host_window())
 x, y = (int(re.search(k + r":\s+(-?\d+)", sh("xwininfo", "-id", win)).group(1)) for k in ("Absolute upper-left X", "Absolute upper-left Y"))
 before = shown()
 at = (843, 13) if case == "saveas" else (135, 128)
