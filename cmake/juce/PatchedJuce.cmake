@@ -66,6 +66,11 @@
 #   takes without an onSize (it sizes the view's window itself and tells the view later, as Carla
 #   does) left the editor's window at an older size, and a later host size equal to that older one
 #   never reached the editor: the editor's window component takes the size the host accepted.
+# - patches/vst3-content-scale-whole-pixels.patch (juce_VST3_Wrapper.cpp): under a content scale
+#   that is not whole (1.5), a size the host set (checkSizeConstraint, then onSize) gave an editor
+#   one pixel wider and higher than the host's window, cut off at its edges, and getSize reported
+#   another size than the host set. checkSizeConstraint answers the size the editor will take in
+#   whole pixels of its own, and the editor takes the largest such size its window holds.
 # - patches/xml-parser-bounds.patch (juce_XmlDocument.cpp): the parser recurses once per level of
 #   nesting with no bound, so nesting that no pre-scan of the text can see (closing tags inside
 #   comments, CDATA, attribute values or entities) overflowed the stack; past 128 levels the
@@ -183,7 +188,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/x11-query-tree-gone-window.patch"
     "${here}/patches/vst3-input-mapping-reference.patch"
     "${here}/patches/linux-message-queue-room.patch"
-    "${here}/patches/vst2-editor-hidden-or-closed.patch")
+    "${here}/patches/vst2-editor-hidden-or-closed.patch"
+    "${here}/patches/vst3-content-scale-whole-pixels.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"

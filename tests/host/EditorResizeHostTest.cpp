@@ -5,13 +5,18 @@
 #include "ScreenPointer.h"
 #include "TestHelpers.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 // The editor's size as a user changes it with the corner resizer, through the X server's own
-// pointer, at any speed, mixed with sizes the host sets: when it ends, the host's window, the
-// editor and the size stored in the settings file agree, and the host was never asked for a
-// size while it was still handling the last request (an X event handled inside another).
+// pointer, at any speed, and with the main menu's Resize items and Reset Window Size, mixed with
+// sizes the host sets (its window frame, a VST3 host's content scale): when it ends, the host's
+// window, the editor and the size stored in the settings file agree, and the host was never
+// asked for a size while it was still handling the last request (an X event handled inside
+// another).
 namespace editor_resize
 {
     using namespace host::native;
@@ -48,22 +53,35 @@ namespace editor_resize
         return s;
     }
 
-    // What the host shows and what the plug-in has, in one format's terms.
+    // What the host shows and what the plug-in has, in one format's terms. The stored size is the
+    // editor's own; under a host's content scale the host's pixels are that many of the editor's,
+    // and the editor's size in the host's pixels is rounded to a whole pixel.
     struct Sizes
     {
         Size window, child, editor, stored;
-        bool agree() const { return window == child && child == editor && editor == stored; }
+        float contentScale = 1.0f;
+
+        bool storedMatchesEditor() const
+        {
+            if (contentScale == 1.0f)
+                return editor == stored;
+            const auto near = [this] (int hostPixels, int editorPixels) { return std::abs ((float) editorPixels * contentScale - (float) hostPixels) <= 1.0f; };
+            return near (editor.width, stored.width) && near (editor.height, stored.height);
+        }
+        bool agree() const { return window == child && child == editor && storedMatchesEditor(); }
         std::string describe() const
         {
             return "host window " + text (window) + ", editor's window " + text (child) + ", editor " + text (editor) + ", stored "
-                   + text (stored);
+                   + text (stored) + (contentScale == 1.0f ? "" : ", content scale " + std::to_string (contentScale));
         }
     };
 
     // One change of size: a corner drag by (dx, dy) in kDragMoves pointer moves, all sent before
-    // the host's loop turns again (fast) or one a turn; or the host sizing its window (a frame drag
-    // in the host: checkSizeConstraint, then onSize), VST3 only: to a given size, or back to the
-    // size its window had before the last step (a host's late answer to an earlier request).
+    // the host's loop turns again (fast) or one a turn; a main-menu item chosen with the X
+    // server's pointer and keyboard (Resize at a scale, or Reset Window Size); or, VST3 only, the
+    // host sizing its window (a frame drag in the host: checkSizeConstraint, then onSize), to a
+    // given size or back to the size its window had before the last step (a host's late answer
+    // to an earlier request), or setting the view's content scale.
     struct SizeStep
     {
         enum class Kind
@@ -71,9 +89,13 @@ namespace editor_resize
             fastDrag,
             slowDrag,
             hostSize,
-            earlierHostSize
+            earlierHostSize,
+            menuScale,
+            menuResetSize,
+            contentScale
         } kind;
-        int x = 0, y = 0; // drag distance, or the host's wanted size
+        int x = 0, y = 0; // drag distance, the host's wanted size, or the menu's or the host's scale in per cent
+        Size gives {};    // a menu item: the editor's own size it gives
     };
 
     constexpr int kDragMoves = 40;
@@ -87,6 +109,12 @@ namespace editor_resize
     };
 
     using Step = SizeStep::Kind;
+
+    // The sizes the menu gives (reset: the base size, the width mode being off).
+    constexpr Size kScaled50 { 575, 185 }, kScaled100 { 1150, 370 }, kScaled130 { 1495, 480 }, kScaled150 { 1725, 555 },
+        kScaled200 { 2300, 740 };
+    constexpr SizeStep menuScale (int percent, Size gives) { return { Step::menuScale, percent, 0, gives }; }
+    constexpr SizeStep menuReset { Step::menuResetSize, 0, 0, kScaled100 };
 
     const ResizeCase resizeCases[] = {
         { "Vst3FastGrow", host::Kind::vst3, { { Step::fastDrag, 300, 100 } } },
@@ -103,7 +131,48 @@ namespace editor_resize
         { "Vst2FastGrow", host::Kind::vst2, { { Step::fastDrag, 300, 100 } } },
         { "Vst2FastShrink", host::Kind::vst2, { { Step::fastDrag, -300, -100 } } },
         { "Vst2SlowThenFast", host::Kind::vst2, { { Step::slowDrag, 120, 40 }, { Step::fastDrag, 250, -40 } } },
+        { "Vst3MenuScalesAndReset",
+          host::Kind::vst3,
+          { menuScale (50, kScaled50), menuScale (130, kScaled130), menuReset, menuScale (150, kScaled150), menuScale (200, kScaled200), menuReset } },
+        { "Vst2MenuScalesAndReset",
+          host::Kind::vst2,
+          { menuScale (50, kScaled50), menuScale (130, kScaled130), menuReset, menuScale (150, kScaled150), menuScale (200, kScaled200), menuReset } },
+        { "Vst3FastDragsMenuAndHostSizes",
+          host::Kind::vst3,
+          { { Step::fastDrag, 300, 100 }, menuScale (50, kScaled50), { Step::fastDrag, 250, 80 }, { Step::hostSize, 1400, 500 }, menuReset, { Step::fastDrag, -300, -100 }, menuScale (130, kScaled130), { Step::fastDrag, -200, -60 } } },
+        { "Vst3ContentScaleDragsAndMenu",
+          host::Kind::vst3,
+          { menuReset, { Step::contentScale, 150 }, { Step::fastDrag, -200, -60 }, menuScale (100, kScaled100), { Step::hostSize, 1400, 500 }, menuReset, { Step::contentScale, 100 }, { Step::fastDrag, -300, -100 }, menuScale (50, kScaled50), { Step::contentScale, 125 }, { Step::fastDrag, 200, 60 }, { Step::hostSize, 1000, 300 }, menuScale (130, kScaled130), { Step::contentScale, 100 } } },
+        { "Vst3LateHostMenuAndDrags",
+          host::Kind::vst3,
+          { menuScale (130, kScaled130), { Step::fastDrag, -300, -100 }, { Step::earlierHostSize }, menuReset, { Step::fastDrag, 250, 80 } },
+          true },
+        { "Vst2FastDragsAndMenu",
+          host::Kind::vst2,
+          { { Step::fastDrag, 300, 100 }, menuScale (50, kScaled50), { Step::fastDrag, 250, 80 }, menuReset, { Step::slowDrag, -120, -40 }, menuScale (130, kScaled130), { Step::fastDrag, -300, -100 } } },
     };
+
+    // The top bar's Menu button, at the editor's base size; the layout scales with the editor.
+    const juce::Point<int> kMenuButtonAtBase { 380, 12 };
+    constexpr int kBaseWidth = 1150, kBaseHeight = 370;
+
+    // The main menu's keys: from no item, Down reaches the items in order (Copy, Paste,
+    // Initialize, Set Preset Folder, Open Preset Folder, Use Corner Resizer, Resize, Reset
+    // Window Size, ...); Right opens a sub-menu at its first item (Resize: 50% up in steps of
+    // 10%); Return chooses.
+    std::vector<const char*> menuKeys (const SizeStep& step)
+    {
+        std::vector<const char*> keys;
+        const int downs = step.kind == Step::menuScale ? 7 : 8;
+        keys.insert (keys.end(), (size_t) downs, "Down");
+        if (step.kind == Step::menuScale)
+        {
+            keys.push_back ("Right");
+            keys.insert (keys.end(), (size_t) ((step.x - 50) / 10), "Down");
+        }
+        keys.push_back ("Return");
+        return keys;
+    }
 
     // One editor in a host of either format: the host's loop, its window and the sizes.
     class ResizeHost
@@ -116,14 +185,17 @@ namespace editor_resize
         virtual Size editorSize() = 0;
         virtual void hostSetSize (int width, int height) = 0;
         virtual void setAnswersResizeLater (bool later) = 0;
+        virtual bool setContentScale (float) { return false; }
         virtual int nestedSizeRequests() = 0;
 
         Sizes sizes()
         {
             const auto child = window().childSize();
             const auto g = window().geometry();
-            return { { g.width, g.height }, { child.first, child.second }, editorSize(), storedWindowSize() };
+            return { { g.width, g.height }, { child.first, child.second }, editorSize(), storedWindowSize(), contentScale };
         }
+
+        float contentScale = 1.0f;
     };
 
     class Vst3ResizeHost final : public ResizeHost
@@ -140,6 +212,7 @@ namespace editor_resize
         }
         void hostSetSize (int width, int height) override { editor.hostSetSize (width, height); }
         void setAnswersResizeLater (bool later) override { editor.setAnswersResizeLater (later); }
+        bool setContentScale (float factor) override { return editor.setContentScale (factor); }
         int nestedSizeRequests() override { return editor.numNestedResizes(); }
 
     private:
@@ -196,22 +269,45 @@ namespace editor_resize
             for (int i = 0; i < n; ++i)
                 host->turn();
         };
-        // Until the sizes agree at a size other than `from` (the step's changes all handled).
-        auto settleAwayFrom = [&] (Size from) {
+        // Until the sizes agree and show the step's outcome (its changes all handled).
+        auto settle = [&] (const std::function<bool (const Sizes&)>& outcome) {
             return testing_support::waitUntil (
                 [&] {
                     const auto s = host->sizes();
-                    return s.agree() && s.editor != from;
+                    return s.agree() && outcome (s);
                 },
                 [&] { turns (1); });
         };
-        ASSERT_TRUE (settleAwayFrom ({})) << "before any change: " << host->sizes().describe();
+        ASSERT_TRUE (settle ([] (const Sizes& s) { return s.editor != Size {}; })) << "before any change: " << host->sizes().describe();
+
+        // A click on the Menu button gives the editor the keyboard; the menu then takes the keys.
+        auto chooseFromMenu = [&] (const SizeStep& step) {
+            auto& window = host->window();
+            const auto g = window.geometry();
+            const juce::Point<int> menuButton { g.x + kMenuButtonAtBase.x * g.width / kBaseWidth,
+                                                g.y + kMenuButtonAtBase.y * g.height / kBaseHeight };
+            window.raise();
+            ASSERT_TRUE (window.isTopmostAt (menuButton.x, menuButton.y)) << "another window covers the Menu button";
+            pointer.moveTo (menuButton);
+            turns (5);
+            pointer.press();
+            turns (3);
+            pointer.release();
+            ASSERT_TRUE (testing_support::waitUntil ([&] { return window.holdsKeyboardFocus(); }, [&] { turns (1); }))
+                << "the editor never took the keyboard focus";
+            for (const auto* key : menuKeys (step))
+            {
+                ASSERT_TRUE (pointer.typeKey (key)) << key;
+                turns (3);
+            }
+        };
 
         Size earlierWindow;
         for (size_t i = 0; i < scenario.steps.size(); ++i)
         {
             const auto& step = scenario.steps[i];
             const auto before = host->sizes();
+            std::function<bool (const Sizes&)> outcome = [&before] (const Sizes& s) { return s.editor != before.editor; };
             if (step.kind == Step::hostSize)
             {
                 host->hostSetSize (step.x, step.y);
@@ -219,6 +315,21 @@ namespace editor_resize
             else if (step.kind == Step::earlierHostSize)
             {
                 host->hostSetSize (earlierWindow.width, earlierWindow.height);
+            }
+            else if (step.kind == Step::contentScale)
+            {
+                // The editor keeps its own size and the host's window takes it at the new scale:
+                // the outcome is agreement at that scale.
+                host->contentScale = (float) step.x / 100.0f;
+                ASSERT_TRUE (host->setContentScale (host->contentScale)) << "the view refused the content scale";
+                outcome = [] (const Sizes&) { return true; };
+            }
+            else if (step.kind == Step::menuScale || step.kind == Step::menuResetSize)
+            {
+                chooseFromMenu (step);
+                if (HasFatalFailure())
+                    break;
+                outcome = [&step] (const Sizes& s) { return s.stored == step.gives; };
             }
             else
             {
@@ -238,10 +349,14 @@ namespace editor_resize
                 pointer.release();
             }
 
-            const bool agreed = settleAwayFrom (before.editor);
+            const bool agreed = settle (outcome);
             turns (20);
             const auto after = host->sizes();
             EXPECT_TRUE (agreed && after.agree()) << "step " << i << " (from " << before.describe() << "): " << after.describe();
+            if (step.gives != Size {})
+            {
+                EXPECT_EQ (text (after.stored), text (step.gives)) << "step " << i << ": the menu item's size";
+            }
             earlierWindow = before.window;
             if (HasFailure())
                 break;

@@ -2,6 +2,7 @@
 #include "TestHelpers.h"
 
 #include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
@@ -648,6 +649,18 @@ namespace host::native
         view->checkSizeConstraint (&size);
         window.resize (size.getWidth(), size.getHeight());
         view->onSize (&size);
+    }
+
+    bool Vst3EditorWindow::setContentScale (float factor)
+    {
+        if (view == nullptr)
+            return false;
+        IPlugViewContentScaleSupport* scaling = nullptr;
+        if (view->queryInterface (IPlugViewContentScaleSupport::iid, reinterpret_cast<void**> (&scaling)) != kResultOk || scaling == nullptr)
+            return false;
+        const bool taken = scaling->setContentScaleFactor (factor) == kResultTrue;
+        scaling->release();
+        return taken;
     }
 
     ViewRect Vst3EditorWindow::viewSize() const

@@ -199,6 +199,10 @@ namespace host::native
         // instead of setting it at once (onSize inside resizeView, the default).
         void setAnswersResizeLater (bool later) { answersLater = later; }
 
+        // The host's content scale for the view (IPlugViewContentScaleSupport, as a host sets it
+        // for a screen's scale); false when the view does not take it.
+        bool setContentScale (float factor);
+
         // resizeView calls made while another resizeView of this window had not yet returned
         // (a view asking for a size before the host has finished with the last one).
         int numNestedResizes() const { return nestedResizes; }
