@@ -3,7 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <cstdlib>
 #include <cstring>
+#include <xcb/xcb.h>
 
 namespace host
 {
@@ -11,6 +13,10 @@ namespace host
     {
         Display* display = nullptr;
         Window window = 0;
+        // Questions about windows of other clients (the plug-in's, other tests'), which may go
+        // at any moment: XCB reports such a window as a failed reply, where Xlib's error
+        // handler would end the test host.
+        xcb_connection_t* queries = nullptr;
         bool offScreenCopy = false;
         bool focusLeft = false;
 
@@ -31,6 +37,12 @@ namespace host
     HostWindow::HostWindow() : impl (std::make_unique<Impl>())
     {
         impl->display = XOpenDisplay (nullptr);
+        impl->queries = xcb_connect (nullptr, nullptr);
+        if (xcb_connection_has_error (impl->queries) != 0)
+        {
+            xcb_disconnect (impl->queries);
+            impl->queries = nullptr;
+        }
     }
 
     HostWindow::~HostWindow()
@@ -38,6 +50,8 @@ namespace host
         destroy();
         if (impl->display != nullptr)
             XCloseDisplay (impl->display);
+        if (impl->queries != nullptr)
+            xcb_disconnect (impl->queries);
     }
 
     bool HostWindow::isOpen() const { return impl->display != nullptr; }
@@ -118,20 +132,25 @@ namespace host
 
     std::pair<int, int> HostWindow::childSize()
     {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
+        auto* c = impl->queries;
+        if (c == nullptr || impl->window == 0)
+            return { 0, 0 };
+
+        xcb_generic_error_t* error = nullptr;
+        auto* tree = xcb_query_tree_reply (c, xcb_query_tree (c, (xcb_window_t) impl->window), &error);
+        std::free (error);
+        error = nullptr;
         std::pair<int, int> size { 0, 0 };
-
-        if (XQueryTree (impl->display, impl->window, &root, &parent, &children, &count) != 0 && count > 0)
+        if (tree != nullptr && xcb_query_tree_children_length (tree) > 0)
         {
-            XWindowAttributes attributes {};
-            if (XGetWindowAttributes (impl->display, children[0], &attributes) != 0)
-                size = { attributes.width, attributes.height };
+            const auto child = xcb_query_tree_children (tree)[0];
+            auto* g = xcb_get_geometry_reply (c, xcb_get_geometry (c, child), &error);
+            std::free (error);
+            if (g != nullptr)
+                size = { g->width, g->height };
+            std::free (g);
         }
-
-        if (children != nullptr)
-            XFree (children);
+        std::free (tree);
         return size;
     }
 
@@ -154,25 +173,31 @@ namespace host
 
     bool HostWindow::holdsKeyboardFocus()
     {
-        Window focus = 0;
-        int revertTo = 0;
-        XGetInputFocus (impl->display, &focus, &revertTo);
-        if (impl->window == 0 || focus == None || focus == PointerRoot)
+        auto* c = impl->queries;
+        if (c == nullptr || impl->window == 0)
             return false;
 
-        // Up from the focused window: this one is among its ancestors.
-        for (Window w = focus; w != 0;)
+        xcb_generic_error_t* error = nullptr;
+        auto* focus = xcb_get_input_focus_reply (c, xcb_get_input_focus (c), &error);
+        std::free (error);
+        const xcb_window_t focused = focus != nullptr ? focus->focus : (xcb_window_t) XCB_NONE;
+        std::free (focus);
+        if (focused == XCB_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT)
+            return false;
+
+        // Up from the focused window (another client's, which may go meanwhile): this one is
+        // among its ancestors.
+        for (xcb_window_t w = focused; w != 0;)
         {
             if (w == impl->window)
                 return true;
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (XQueryTree (impl->display, w, &root, &parent, &children, &count) == 0)
+            error = nullptr;
+            auto* tree = xcb_query_tree_reply (c, xcb_query_tree (c, w), &error);
+            std::free (error);
+            if (tree == nullptr)
                 return false;
-            if (children != nullptr)
-                XFree (children);
-            w = parent == root ? 0 : parent;
+            w = tree->parent == tree->root ? 0 : tree->parent;
+            std::free (tree);
         }
         return false;
     }
