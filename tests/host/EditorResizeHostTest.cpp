@@ -99,6 +99,8 @@ namespace editor_resize
     };
 
     constexpr int kDragMoves = 40;
+    // Presses another test's window took are made again, this many times at most.
+    constexpr int kPressAttempts = 5;
 
     struct ResizeCase
     {
@@ -280,19 +282,39 @@ namespace editor_resize
         };
         ASSERT_TRUE (settle ([] (const Sizes& s) { return s.editor != Size {}; })) << "before any change: " << host->sizes().describe();
 
+        // A press at `at`, kDragMoves moves to `at + by` (none for a click) and a release; true
+        // when the press and the release both met the host's window: ctest runs other tests'
+        // windows on the same display, and one of them may take a press meant for this one.
+        auto pressAndRelease = [&] (juce::Point<int> at, juce::Point<int> by, bool slow) {
+            auto& window = host->window();
+            window.raise();
+            pointer.moveTo (at);
+            turns (5);
+            const bool pressedHere = window.isTopmostAt (at.x, at.y);
+            pointer.press();
+            turns (by.isOrigin() ? 3 : 5);
+            for (int m = 1; m <= kDragMoves && ! by.isOrigin(); ++m)
+            {
+                pointer.moveTo (at + juce::Point<int> (by.x * m / kDragMoves, by.y * m / kDragMoves));
+                if (slow)
+                    turns (3);
+            }
+            const auto end = at + by;
+            const bool releasedHere = window.isTopmostAt (end.x, end.y) || ! by.isOrigin();
+            pointer.release();
+            return pressedHere && releasedHere;
+        };
+
         // A click on the Menu button gives the editor the keyboard; the menu then takes the keys.
         auto chooseFromMenu = [&] (const SizeStep& step) {
             auto& window = host->window();
             const auto g = window.geometry();
             const juce::Point<int> menuButton { g.x + kMenuButtonAtBase.x * g.width / kBaseWidth,
                                                 g.y + kMenuButtonAtBase.y * g.height / kBaseHeight };
-            window.raise();
-            ASSERT_TRUE (window.isTopmostAt (menuButton.x, menuButton.y)) << "another window covers the Menu button";
-            pointer.moveTo (menuButton);
-            turns (5);
-            pointer.press();
-            turns (3);
-            pointer.release();
+            bool clicked = false;
+            for (int attempt = 0; attempt < kPressAttempts && ! clicked; ++attempt)
+                clicked = pressAndRelease (menuButton, {}, false);
+            ASSERT_TRUE (clicked) << "another window kept covering the Menu button";
             ASSERT_TRUE (testing_support::waitUntil ([&] { return window.holdsKeyboardFocus(); }, [&] { turns (1); }))
                 << "the editor never took the keyboard focus";
             for (const auto* key : menuKeys (step))
@@ -336,17 +358,11 @@ namespace editor_resize
                 // The resizer lies in the editor's bottom right corner.
                 const auto g = host->window().geometry();
                 const juce::Point<int> corner { g.x + g.width - 6, g.y + g.height - 6 };
-                pointer.moveTo (corner);
-                turns (5);
-                pointer.press();
-                turns (5);
-                for (int m = 1; m <= kDragMoves; ++m)
-                {
-                    pointer.moveTo (corner + juce::Point<int> (step.x * m / kDragMoves, step.y * m / kDragMoves));
-                    if (step.kind == Step::slowDrag)
-                        turns (3);
-                }
-                pointer.release();
+                bool dragged = false;
+                for (int attempt = 0; attempt < kPressAttempts && ! dragged; ++attempt)
+                    dragged = pressAndRelease (corner, { step.x, step.y }, step.kind == Step::slowDrag)
+                              || host->sizes().editor != before.editor;
+                ASSERT_TRUE (dragged) << "another window kept covering the editor's corner";
             }
 
             const bool agreed = settle (outcome);
