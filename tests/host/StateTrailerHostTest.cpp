@@ -316,7 +316,7 @@ TEST (StateTrailerHost, PrivateDataOutOfBoundsIsIgnoredWholeAndTheInstanceStaysU
     }
 
     // The damage follows the bypass, which is the opposite of the instance's: loading any of the
-    // private part shows.
+    // private data shows.
     for (const auto& c : damagedPrivateParts)
         expectBypassAndValuesKept (*p, c.name, before, [&] (bool bypassed) { load (c.make (bypassed)); });
 
@@ -381,7 +381,7 @@ TEST (StateTrailerHost, AVst3StateFarLargerThanAnyThePlugInWritesLoadsNothing)
     }
 }
 
-// A state whose own part the plug-in refuses (damaged, too long, another element, none at all)
+// A state whose own data the plug-in refuses (damaged, too long, another element, none at all)
 // changes nothing, the bypass that the wrapper's trailer holds included.
 TEST (StateTrailerHost, ARefusedVst3StateLeavesTheBypassAsItWas)
 {
