@@ -19,6 +19,13 @@ namespace settings_tests
     {
         // Starts the four writer processes (below) and checks that each passed.
         void runWriters (bool lockBlocked);
+
+        // A settings file with a preset folder, scale 1 and the corner resizer on, and nothing else.
+        void startFromPlainSettings()
+        {
+            settingsFile().deleteFile();
+            writeSettings ({ { "presetLocation", "/p" }, { "window_scalefactor", 1.0 }, { "resize_rightcorner", true } });
+        }
     };
 
     // The writers of the four-process tests: each changes its own key many times. With the lock
@@ -337,8 +344,7 @@ TEST_F (SettingsSharing, ALockHeldByAnotherProcessNeitherStallsAChangeNorLosesIt
     for (const bool byNextWrite : { true, false })
     {
         SCOPED_TRACE (byNextWrite ? "written by the next write" : "written when the instance ends");
-        settingsFile().deleteFile();
-        writeSettings ({ { "presetLocation", "/p" }, { "window_scalefactor", 1.0 }, { "resize_rightcorner", true } });
+        startFromPlainSettings();
         {
             UserSettings s;
             s.loadSettings();
@@ -403,8 +409,7 @@ TEST_F (SettingsSharing, APendingChangeGivesWayToALaterChangeOfTheSameKeyInAnoth
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        settingsFile().deleteFile();
-        writeSettings ({ { "presetLocation", "/p" }, { "window_scalefactor", 1.0 }, { "resize_rightcorner", true } });
+        startFromPlainSettings();
         {
             UserSettings s;
             s.loadSettings();
