@@ -11,7 +11,8 @@
 // Keys typed into the editor as a user types them: the X server's keyboard, in the window of a
 // DAW that is not built on JUCE. They reach only controls on screen, so no key collapses an
 // effect unit: its collapse arrow has no place on screen, and a unit collapsed by a key could
-// never be opened again (and stayed so in the project).
+// never be opened again (and stayed so in the project). And they reach the control the user
+// clicked, also where the host and the window manager move the keyboard focus around the click.
 namespace
 {
     using namespace host::native;
@@ -73,6 +74,24 @@ namespace
         { "ClickInsideTheMidUnit", { kBesideMidUnitMix }, { "Return" } },
     };
 
+    // How the keyboard focus moves around the editor's window.
+    struct FocusCase
+    {
+        const char* name;
+        bool likeCarla;
+    };
+
+    const FocusCase focusCases[] = {
+        // The host leaves the focus to the editor, on a display without a window manager.
+        { "EditorTakesTheFocus", false },
+        // Carla under a window manager: a click into the host's window first gives the focus
+        // to that top-level window (the window manager's click to focus), and the host, when
+        // it gets the focus, hands it on to the editor's window inside. The editor hears of
+        // both only in its next turn (a VST2 host's idle call; the host handles its own
+        // window's events after it), together with the click.
+        { "HostHandsTheFocusOn", true },
+    };
+
     // Another test's window may cover the editor or take the display's keyboard focus while a
     // case clicks and types (ctest runs tests side by side): the clicks or keys go elsewhere,
     // and the case runs again on a fresh instance.
@@ -90,7 +109,7 @@ namespace
         // Clicks and types one case into an open editor, turning the host's loop until the saved
         // state shows the outcome; disturbed tells that another window covered the editor or
         // took the keyboard focus first.
-        void typeInto (const KeyCase& c, HostWindow& window, const std::function<void()>& turn,
+        void typeInto (const KeyCase& c, const FocusCase& focus, HostWindow& window, const std::function<void()>& turn,
                        const std::function<std::string()>& state, bool& disturbed)
         {
             testing_support::ScreenPointer pointer;
@@ -99,6 +118,17 @@ namespace
             window.move (kWindowAt.x, kWindowAt.y);
             ASSERT_TRUE (testing_support::waitUntil ([&] { return window.pixelAt (575, 1) == kKeysEditorBackground; }, turn))
                 << "the editor never painted";
+
+            if (focus.likeCarla)
+            {
+                // The window manager focuses the window it shows, and the host hands the focus
+                // on; the editor's next turn gives it to its first control.
+                window.setHandsFocusToEditor (true);
+                window.takeKeyboardFocus();
+                ASSERT_TRUE (testing_support::waitUntil ([&] { return window.editorHoldsKeyboardFocus(); }, turn))
+                    << "the host never handed the keyboard focus to the editor";
+                turn();
+            }
 
             const auto fresh = savedUnits (state());
             for (int b = 0; b < 3; ++b)
@@ -112,7 +142,10 @@ namespace
                 disturbed = ! window.isTopmostAt (kWindowAt.x + at.x, kWindowAt.y + at.y);
                 if (disturbed)
                     return;
+                if (focus.likeCarla)
+                    window.takeKeyboardFocus();
                 pointer.click (kWindowAt + at);
+                pointer.waitForServer();
                 if (at == kLowUnitPower)
                 {
                     expected.lowOn = ! expected.lowOn;
@@ -161,46 +194,48 @@ TEST_F (EditorKeysHost, Vst3KeysReachOnlyControlsOnScreen)
     Vst3Module module (host::pluginPath (host::Kind::vst3).toStdString());
     ASSERT_TRUE (module.isLoaded());
 
-    for (const auto& c : keyCases)
-    {
-        SCOPED_TRACE (c.name);
-        bool disturbed = true;
-        for (int attempt = 0; attempt < kMaxAttempts && disturbed; ++attempt)
+    for (const auto& focus : focusCases)
+        for (const auto& c : keyCases)
         {
-            Vst3Instance instance (module);
-            ASSERT_TRUE (instance.isValid());
-            Vst3EditorWindow editor (instance, runLoop);
-            ASSERT_TRUE (editor.open());
+            SCOPED_TRACE (std::string (focus.name) + ", " + c.name);
+            bool disturbed = true;
+            for (int attempt = 0; attempt < kMaxAttempts && disturbed; ++attempt)
+            {
+                Vst3Instance instance (module);
+                ASSERT_TRUE (instance.isValid());
+                Vst3EditorWindow editor (instance, runLoop);
+                ASSERT_TRUE (editor.open());
 
-            auto& window = editor.getWindow();
-            typeInto (
-                c, window, [&] { runLoop.runOnce (1, &window); }, [&] { return instance.getState(); }, disturbed);
-            editor.close();
-            if (HasFatalFailure())
-                return;
+                auto& window = editor.getWindow();
+                typeInto (
+                    c, focus, window, [&] { runLoop.runOnce (1, &window); }, [&] { return instance.getState(); }, disturbed);
+                editor.close();
+                if (HasFatalFailure())
+                    return;
+            }
+            EXPECT_FALSE (disturbed) << "other windows covered the editor or took the keyboard in every attempt";
         }
-        EXPECT_FALSE (disturbed) << "other windows covered the editor or took the keyboard in every attempt";
-    }
 }
 
 TEST_F (EditorKeysHost, Vst2KeysReachOnlyControlsOnScreen)
 {
-    for (const auto& c : keyCases)
-    {
-        SCOPED_TRACE (c.name);
-        bool disturbed = true;
-        for (int attempt = 0; attempt < kMaxAttempts && disturbed; ++attempt)
+    for (const auto& focus : focusCases)
+        for (const auto& c : keyCases)
         {
-            Vst2Instance instance (host::pluginPath (host::Kind::vst2).toStdString());
-            ASSERT_TRUE (instance.isValid());
-            ASSERT_TRUE (instance.openEditor());
+            SCOPED_TRACE (std::string (focus.name) + ", " + c.name);
+            bool disturbed = true;
+            for (int attempt = 0; attempt < kMaxAttempts && disturbed; ++attempt)
+            {
+                Vst2Instance instance (host::pluginPath (host::Kind::vst2).toStdString());
+                ASSERT_TRUE (instance.isValid());
+                ASSERT_TRUE (instance.openEditor());
 
-            typeInto (
-                c, instance.getWindow(), [&] { instance.idle(); }, [&] { return instance.getChunk(); }, disturbed);
-            instance.closeEditor();
-            if (HasFatalFailure())
-                return;
+                typeInto (
+                    c, focus, instance.getWindow(), [&] { instance.idle(); }, [&] { return instance.getChunk(); }, disturbed);
+                instance.closeEditor();
+                if (HasFatalFailure())
+                    return;
+            }
+            EXPECT_FALSE (disturbed) << "other windows covered the editor or took the keyboard in every attempt";
         }
-        EXPECT_FALSE (disturbed) << "other windows covered the editor or took the keyboard in every attempt";
-    }
 }

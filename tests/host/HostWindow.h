@@ -57,9 +57,22 @@ namespace host
         // embedded editor that took the focus).
         bool holdsKeyboardFocus();
 
+        // Whether the keyboard focus is on a window inside this one (the embedded editor's),
+        // not on this window itself.
+        bool editorHoldsKeyboardFocus();
+
         // Whether the keyboard focus has left this window and the windows inside it since the
         // last call (another client took it: keys typed meanwhile went elsewhere).
         bool lostKeyboardFocus();
+
+        // Gives this window itself the keyboard focus, as a window manager does when the user
+        // clicks into it: the editor's window inside loses it.
+        void takeKeyboardFocus();
+
+        // As Carla does: whenever this window gets the keyboard focus, it hands it on to the
+        // editor's window inside (its first child, if that shows), while handling its events.
+        // Off unless set.
+        void setHandsFocusToEditor (bool hands);
 
         // Handles this connection's pending events and flushes its requests.
         void handleEvents();

@@ -35,13 +35,14 @@ namespace testing_support
             openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
             closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
             flush = reinterpret_cast<Flush> (dlsym (x11, "XFlush"));
+            sync = reinterpret_cast<Sync> (dlsym (x11, "XSync"));
             queryExtension = reinterpret_cast<QueryExtension> (dlsym (xtst, "XTestQueryExtension"));
             fakeMotion = reinterpret_cast<FakeMotion> (dlsym (xtst, "XTestFakeMotionEvent"));
             fakeButton = reinterpret_cast<FakeButton> (dlsym (xtst, "XTestFakeButtonEvent"));
             fakeKey = reinterpret_cast<FakeKey> (dlsym (xtst, "XTestFakeKeyEvent"));
             keysymFromName = reinterpret_cast<KeysymFromName> (dlsym (x11, "XStringToKeysym"));
             keycodeFromKeysym = reinterpret_cast<KeycodeFromKeysym> (dlsym (x11, "XKeysymToKeycode"));
-            if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || queryExtension == nullptr
+            if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || sync == nullptr || queryExtension == nullptr
                 || fakeMotion == nullptr || fakeButton == nullptr || fakeKey == nullptr || keysymFromName == nullptr
                 || keycodeFromKeysym == nullptr)
                 return;
@@ -99,6 +100,10 @@ namespace testing_support
             release();
         }
 
+        // Returns once the X server has taken every move and press made so far: their events
+        // are on their way to the windows' clients.
+        void waitForServer() { sync (display, 0); }
+
         // Presses and releases a key, named as X names its key symbols ("Tab", "Return", "space",
         // "a"); false for a name the keyboard has no key for.
         bool typeKey (const char* keysymName)
@@ -132,6 +137,7 @@ namespace testing_support
         using OpenDisplay = void* (*) (const char*);
         using CloseDisplay = int (*) (void*);
         using Flush = int (*) (void*);
+        using Sync = int (*) (void*, int);
         using QueryExtension = int (*) (void*, int*, int*, int*, int*);
         using FakeMotion = int (*) (void*, int, int, int, unsigned long);
         using FakeButton = int (*) (void*, unsigned int, int, unsigned long);
@@ -146,6 +152,7 @@ namespace testing_support
         OpenDisplay openDisplay = nullptr;
         CloseDisplay closeDisplay = nullptr;
         Flush flush = nullptr;
+        Sync sync = nullptr;
         QueryExtension queryExtension = nullptr;
         FakeMotion fakeMotion = nullptr;
         FakeButton fakeButton = nullptr;

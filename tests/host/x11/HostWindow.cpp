@@ -19,6 +19,7 @@ namespace host
         xcb_connection_t* queries = nullptr;
         bool offScreenCopy = false;
         bool focusLeft = false;
+        bool handsFocusToEditor = false;
 
         // The window's contents, read from the server's off-screen copy of it where the window
         // has one (so parts beyond the screen's edge read as drawn), else from the screen.
@@ -31,6 +32,68 @@ namespace host
             auto* image = XGetImage (display, pixmap, x, y, width, height, AllPlanes, ZPixmap);
             XFreePixmap (display, pixmap);
             return image;
+        }
+
+        // Whether the keyboard focus is on this window (where itself counts) or a window inside.
+        bool focusWithin (bool itselfCounts)
+        {
+            if (queries == nullptr || window == 0)
+                return false;
+
+            xcb_generic_error_t* error = nullptr;
+            auto* focus = xcb_get_input_focus_reply (queries, xcb_get_input_focus (queries), &error);
+            std::free (error);
+            const xcb_window_t focused = focus != nullptr ? focus->focus : (xcb_window_t) XCB_NONE;
+            std::free (focus);
+            if (focused == XCB_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT || (! itselfCounts && focused == window))
+                return false;
+
+            // Up from the focused window (another client's, which may go meanwhile): this one is
+            // among its ancestors.
+            for (xcb_window_t w = focused; w != 0;)
+            {
+                if (w == window)
+                    return true;
+                error = nullptr;
+                auto* tree = xcb_query_tree_reply (queries, xcb_query_tree (queries, w), &error);
+                std::free (error);
+                if (tree == nullptr)
+                    return false;
+                w = tree->parent == tree->root ? 0 : tree->parent;
+                std::free (tree);
+            }
+            return false;
+        }
+
+        // The embedded editor's window (the first child), if it shows; 0 otherwise.
+        xcb_window_t shownChild()
+        {
+            if (queries == nullptr || window == 0)
+                return 0;
+            xcb_generic_error_t* error = nullptr;
+            auto* tree = xcb_query_tree_reply (queries, xcb_query_tree (queries, (xcb_window_t) window), &error);
+            std::free (error);
+            xcb_window_t child = 0;
+            if (tree != nullptr && xcb_query_tree_children_length (tree) > 0)
+                child = xcb_query_tree_children (tree)[0];
+            std::free (tree);
+            if (child == 0)
+                return 0;
+            error = nullptr;
+            auto* attributes = xcb_get_window_attributes_reply (queries, xcb_get_window_attributes (queries, child), &error);
+            std::free (error);
+            const bool shows = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free (attributes);
+            return shows ? child : 0;
+        }
+
+        // Focus to the editor's window, with the current time as Carla gives it; an error (the
+        // window went meanwhile) comes back as a reply here and is dropped.
+        void handFocusToEditor()
+        {
+            if (const auto child = shownChild())
+                std::free (xcb_request_check (queries, xcb_set_input_focus_checked (queries, XCB_INPUT_FOCUS_POINTER_ROOT, child,
+                                                                                    XCB_CURRENT_TIME)));
         }
     };
 
@@ -171,36 +234,9 @@ namespace host
                && child == impl->window;
     }
 
-    bool HostWindow::holdsKeyboardFocus()
-    {
-        auto* c = impl->queries;
-        if (c == nullptr || impl->window == 0)
-            return false;
+    bool HostWindow::holdsKeyboardFocus() { return impl->focusWithin (true); }
 
-        xcb_generic_error_t* error = nullptr;
-        auto* focus = xcb_get_input_focus_reply (c, xcb_get_input_focus (c), &error);
-        std::free (error);
-        const xcb_window_t focused = focus != nullptr ? focus->focus : (xcb_window_t) XCB_NONE;
-        std::free (focus);
-        if (focused == XCB_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT)
-            return false;
-
-        // Up from the focused window (another client's, which may go meanwhile): this one is
-        // among its ancestors.
-        for (xcb_window_t w = focused; w != 0;)
-        {
-            if (w == impl->window)
-                return true;
-            error = nullptr;
-            auto* tree = xcb_query_tree_reply (c, xcb_query_tree (c, w), &error);
-            std::free (error);
-            if (tree == nullptr)
-                return false;
-            w = tree->parent == tree->root ? 0 : tree->parent;
-            std::free (tree);
-        }
-        return false;
-    }
+    bool HostWindow::editorHoldsKeyboardFocus() { return impl->focusWithin (false); }
 
     bool HostWindow::lostKeyboardFocus()
     {
@@ -210,12 +246,24 @@ namespace host
         return left;
     }
 
+    void HostWindow::takeKeyboardFocus()
+    {
+        if (impl->window == 0)
+            return;
+        XSetInputFocus (impl->display, impl->window, RevertToPointerRoot, CurrentTime);
+        XSync (impl->display, False);
+    }
+
+    void HostWindow::setHandsFocusToEditor (bool hands) { impl->handsFocusToEditor = hands; }
+
     void HostWindow::handleEvents()
     {
         while (XPending (impl->display) > 0)
         {
             XEvent event;
             XNextEvent (impl->display, &event);
+            if (event.type == FocusIn && event.xfocus.window == impl->window && impl->handsFocusToEditor)
+                impl->handFocusToEditor();
             // Out of this window and every window inside it; not into one inside it, nor away
             // from the pointer's window while the focus followed the pointer.
             if (event.type == FocusOut && event.xfocus.window == impl->window)
