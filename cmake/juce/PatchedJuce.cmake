@@ -139,6 +139,12 @@
 #   came: it is deleted at once, with its popups. An idle call also takes the X events that a
 #   round trip moved into Xlib's queue, out of the descriptor's sight (an editor shown again
 #   stayed unpainted).
+# - patches/x11-focus-in-keeps-clicked-control.patch (juce_linux_XWindowSystem.cpp): a window
+#   that got the X keyboard focus back gave it to the control that had it when the window lost
+#   it, also where a click had focused another control meanwhile (the click handled before the
+#   late FocusIn event, as a VST2 editor in Carla under a window manager hears of both in one
+#   idle call): Tab, Return and the arrow keys went to that other control. A control of the
+#   window that holds the focus keeps it.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -189,7 +195,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst3-input-mapping-reference.patch"
     "${here}/patches/linux-message-queue-room.patch"
     "${here}/patches/vst2-editor-hidden-or-closed.patch"
-    "${here}/patches/vst3-content-scale-whole-pixels.patch")
+    "${here}/patches/vst3-content-scale-whole-pixels.patch"
+    "${here}/patches/x11-focus-in-keeps-clicked-control.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"
