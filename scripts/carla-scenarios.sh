@@ -5,7 +5,7 @@
 # is the server's first client), and two instances open, close and remove their editors in each
 # of the host's orders. With a window manager: fast corner drags end with the host's window, the
 # editor's window and the stored window size equal; Tab and Return, from the low band's power
-# button on, collapse no effect unit; a menu or chooser open when the host hides the editor or
+# button on, collapse no effect unit; keys typed after a click reach the clicked control; a menu or chooser open when the host hides the editor or
 # removes the plug-in, or both one after the other, leaves nothing of the editor on screen.
 # Usage: carla-scenarios.sh <VST3 bundle> <VST2 library>. Without the host it says SKIPPED and
 # exits 0: then nothing has run in a real host.
@@ -94,14 +94,13 @@ scenarios() {
   # Room on the screen for drags that grow the editor. The corner drags as a user's quick hand
   # makes them, 40 moves 10 ms apart: larger, smaller, and to the right and up. The Tab walks: the
   # low band's power button clicked on and off, then Tab k times (k < 12) and Return, from a fresh
-  # state each time the walk starts (tab_walk.py); only for VST3, as Carla passes no keys to a
-  # VST2 editor (the host tests walk the keys in both formats).
+  # state each time the walk starts (tab_walk.py). The key probe: Return, Tab and an arrow after a
+  # click, each changing what the state shows (the walk passes also where keys are lost).
   wide="$(start_server 2560x1200 openbox)"
   run "$wide" corner_drag.py "$format" 40 0.01 300 100 -350 -120 250 -40
-  if [ "$format" = vst3 ]; then
-    run "$wide" tab_walk.py "$format" "$tab_walks"
-    check_tab_walk "$tab_walks"
-  fi
+  run "$wide" tab_walk.py "$format" "$tab_walks"
+  check_tab_walk "$tab_walks"
+  run "$wide" key_probe.py "$format"
   for scenario in combo saveas setfolder; do
     run "$wide" orphan_popup.py "$format" "$scenario"
     check_orphans after_click
