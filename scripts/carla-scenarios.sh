@@ -4,8 +4,9 @@
 # formats. The editor opens on a bare X server (no window manager, no other client: the plug-in
 # is the server's first client), and two instances open, close and remove their editors in each
 # of the host's orders. With a window manager: fast corner drags end with the host's window, the
-# editor's window and the stored window size equal; Tab and Return, from the low band's power
-# button on, collapse no effect unit; keys typed after a click reach the clicked control; a menu or chooser open when the host hides the editor or
+# editor's window and the stored window size equal, and where the mouse was released; Tab and
+# Return, from the low band's power button on, collapse no effect unit; keys typed after a click
+# reach the clicked control; a menu or chooser open when the host hides the editor or
 # removes the plug-in, or both one after the other, leaves nothing of the editor on screen.
 # Usage: carla-scenarios.sh <VST3 bundle> <VST2 library>. Without the host it says SKIPPED and
 # exits 0: then nothing has run in a real host.
@@ -43,6 +44,31 @@ fail_check() {
   echo "carla:   CHECK FAILED: $1"
   failed=1
   [ -f "$run_log" ] && tail -n 20 "$run_log" >&2
+}
+
+# drag_lands.py's verdict: the drag ended where the mouse was released (the host's window and
+# the editor's own window at the size the release point asks for). A VST3 drag that ended
+# elsewhere passes only when Carla itself set the view an older size (onSize, which it logs as
+# handlePluginUIResized) after the drag's last size request (v3ResizeView): a fault of the host's.
+check_drag_lands() {
+  [ -f "$run_log" ] || { fail_check "no log"; return; }
+  local verdict late
+  verdict="$(grep -oE '(LANDS|ELSEWHERE) host .*' "$run_log" | tail -n 1)"
+  late="$(awk '/v3ResizeView [0-9]+ [0-9]+/ { want = $(NF - 1) ", " $NF; stale = "" }
+               /handlePluginUIResized\([0-9]+, [0-9]+/ {
+                 match($0, /\([0-9]+, [0-9]+/); got = substr($0, RSTART + 1, RLENGTH - 1)
+                 if (want != "" && got != want) stale = got }
+               END { print stale }' "$run_log")"
+  case "$verdict" in
+    LANDS*) echo "carla:   CHECK: drag lands: $verdict" ;;
+    ELSEWHERE*)
+      if [ "$format" = vst3 ] && [ -n "$late" ]; then
+        echo "carla:   CHECK: drag ended elsewhere after Carla set the older size $late past the last request: $verdict"
+      else
+        fail_check "drag ended elsewhere: $verdict"
+      fi ;;
+    *) fail_check "no verdict logged" ;;
+  esac
 }
 
 # The units' collapse states after each walk of tab_walk.py: all as a fresh state has them.
@@ -98,6 +124,9 @@ scenarios() {
   # click, each changing what the state shows (the walk passes also where keys are lost).
   wide="$(start_server 2560x1200 openbox)"
   run "$wide" corner_drag.py "$format" 40 0.01 300 100 -350 -120 250 -40
+  # One more fast drag, which must end where it was released.
+  run "$wide" drag_lands.py "$format" 243 -61 40 0.01
+  check_drag_lands
   run "$wide" tab_walk.py "$format" "$tab_walks"
   check_tab_walk "$tab_walks"
   run "$wide" key_probe.py "$format"

@@ -71,6 +71,12 @@
 #   one pixel wider and higher than the host's window, cut off at its edges, and getSize reported
 #   another size than the host set. checkSizeConstraint answers the size the editor will take in
 #   whole pixels of its own, and the editor takes the largest such size its window holds.
+# - patches/vst3-host-size-overtaken.patch (juce_VST3_Wrapper.cpp): a host that sets a size
+#   (onSize) from one thread while another of its threads handles the editor's events (Carla: an
+#   older size from its UI thread in the middle of a corner drag) had that call wait for the
+#   editor's work, and the size came late, after the drag's last accepted request: the editor's
+#   window went back to it. A size request accepted while onSize waits makes the host's size
+#   older than the editor's, and onSize leaves it.
 # - patches/xml-parser-bounds.patch (juce_XmlDocument.cpp): the parser recurses once per level of
 #   nesting with no bound, so nesting that no pre-scan of the text can see (closing tags inside
 #   comments, CDATA, attribute values or entities) overflowed the stack; past 128 levels the
@@ -196,7 +202,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/linux-message-queue-room.patch"
     "${here}/patches/vst2-editor-hidden-or-closed.patch"
     "${here}/patches/vst3-content-scale-whole-pixels.patch"
-    "${here}/patches/x11-focus-in-keeps-clicked-control.patch")
+    "${here}/patches/x11-focus-in-keeps-clicked-control.patch"
+    "${here}/patches/vst3-host-size-overtaken.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"

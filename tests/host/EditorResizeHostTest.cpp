@@ -13,10 +13,11 @@
 
 // The editor's size as a user changes it with the corner resizer, through the X server's own
 // pointer, at any speed, and with the main menu's Resize items and Reset Window Size, mixed with
-// sizes the host sets (its window frame, a VST3 host's content scale): when it ends, the host's
-// window, the editor and the size stored in the settings file agree, and the host was never
-// asked for a size while it was still handling the last request (an X event handled inside
-// another).
+// sizes the host sets (its window frame, a VST3 host's content scale, an older size a host sends
+// from another thread in the middle of a drag): when it ends, the host's window, the editor and
+// the size stored in the settings file agree, a drag ends at the size its release point asks
+// for, and the host was never asked for a size while it was still handling the last request
+// (an X event handled inside another).
 namespace editor_resize
 {
     using namespace host::native;
@@ -102,12 +103,24 @@ namespace editor_resize
     // Presses another test's window took are made again, this many times at most.
     constexpr int kPressAttempts = 5;
 
+    // How a VST3 host answers the editor's size requests: with onSize inside resizeView; later
+    // (resizeView sizes only the host's window); or later, and as Carla does when it takes a
+    // late configure event of its own window for a size it was asked for, with an older size
+    // through onSize from its UI thread in the middle of each drag, while the loop's thread
+    // handles the drag and the drag's later requests are accepted.
+    enum class Answers
+    {
+        atOnce,
+        later,
+        laterWithEarlierSizeMidDrag
+    };
+
     struct ResizeCase
     {
         const char* name;
         host::Kind format;
         std::vector<SizeStep> steps;
-        bool hostAnswersLater = false; // VST3: resizeView sizes only the host's window
+        Answers answers = Answers::atOnce;
     };
 
     using Step = SizeStep::Kind;
@@ -129,7 +142,11 @@ namespace editor_resize
         { "Vst3LateHostDragsAndEarlierSizes",
           host::Kind::vst3,
           { { Step::fastDrag, 300, 100 }, { Step::earlierHostSize }, { Step::slowDrag, -200, -60 }, { Step::earlierHostSize } },
-          true },
+          Answers::later },
+        { "Vst3EarlierHostSizeMidDrag",
+          host::Kind::vst3,
+          { { Step::fastDrag, 300, 100 }, { Step::fastDrag, -350, -120 }, { Step::slowDrag, 250, -40 }, { Step::fastDrag, -200, -60 } },
+          Answers::laterWithEarlierSizeMidDrag },
         { "Vst2FastGrow", host::Kind::vst2, { { Step::fastDrag, 300, 100 } } },
         { "Vst2FastShrink", host::Kind::vst2, { { Step::fastDrag, -300, -100 } } },
         { "Vst2SlowThenFast", host::Kind::vst2, { { Step::slowDrag, 120, 40 }, { Step::fastDrag, 250, -40 } } },
@@ -148,11 +165,26 @@ namespace editor_resize
         { "Vst3LateHostMenuAndDrags",
           host::Kind::vst3,
           { menuScale (130, kScaled130), { Step::fastDrag, -300, -100 }, { Step::earlierHostSize }, menuReset, { Step::fastDrag, 250, 80 } },
-          true },
+          Answers::later },
         { "Vst2FastDragsAndMenu",
           host::Kind::vst2,
           { { Step::fastDrag, 300, 100 }, menuScale (50, kScaled50), { Step::fastDrag, 250, 80 }, menuReset, { Step::slowDrag, -120, -40 }, menuScale (130, kScaled130), { Step::fastDrag, -300, -100 } } },
     };
+
+    // The size a corner drag from a window of size `from` by (dx, dy) asks for: the editor keeps
+    // its aspect of 1150:370 (the width when the dragged box is wider than that, else the
+    // height) and is at least 460 x 148.
+    Size sizeAtRelease (Size from, int dx, int dy)
+    {
+        const double aspect = 1150.0 / 370.0;
+        const double width = from.width + dx, height = from.height + dy;
+        double w = width, h = width / aspect;
+        if (height > 0 && width / height <= aspect)
+            w = height * aspect, h = height;
+        if (w < 460)
+            w = 460, h = 460 / aspect;
+        return { (int) std::lround (w), (int) std::lround (h) };
+    }
 
     // The top bar's Menu button, at the editor's base size; the layout scales with the editor.
     const juce::Point<int> kMenuButtonAtBase { 380, 12 };
@@ -187,6 +219,8 @@ namespace editor_resize
         virtual Size editorSize() = 0;
         virtual void hostSetSize (int width, int height) = 0;
         virtual void setAnswersResizeLater (bool later) = 0;
+        virtual void sendEarlierSizeDuringNextRequests() {}
+        virtual bool joinEarlierSize() { return false; }
         virtual bool setContentScale (float) { return false; }
         virtual int nestedSizeRequests() = 0;
 
@@ -214,6 +248,8 @@ namespace editor_resize
         }
         void hostSetSize (int width, int height) override { editor.hostSetSize (width, height); }
         void setAnswersResizeLater (bool later) override { editor.setAnswersResizeLater (later); }
+        void sendEarlierSizeDuringNextRequests() override { editor.sendEarlierSizeDuringNextRequests(); }
+        bool joinEarlierSize() override { return editor.joinEarlierSize(); }
         bool setContentScale (float factor) override { return editor.setContentScale (factor); }
         int nestedSizeRequests() override { return editor.numNestedResizes(); }
 
@@ -265,7 +301,7 @@ namespace editor_resize
             host = std::make_unique<Vst2ResizeHost>();
         ASSERT_TRUE (host->open());
         host->window().move (0, 0);
-        host->setAnswersResizeLater (scenario.hostAnswersLater);
+        host->setAnswersResizeLater (scenario.answers != Answers::atOnce);
 
         auto turns = [&] (int n) {
             for (int i = 0; i < n; ++i)
@@ -355,6 +391,8 @@ namespace editor_resize
             }
             else
             {
+                if (scenario.answers == Answers::laterWithEarlierSizeMidDrag)
+                    host->sendEarlierSizeDuringNextRequests();
                 // The resizer lies in the editor's bottom right corner.
                 const auto g = host->window().geometry();
                 const juce::Point<int> corner { g.x + g.width - 6, g.y + g.height - 6 };
@@ -372,6 +410,21 @@ namespace editor_resize
             if (step.gives != Size {})
             {
                 EXPECT_EQ (text (after.stored), text (step.gives)) << "step " << i << ": the menu item's size";
+            }
+            const bool drag = step.kind == Step::fastDrag || step.kind == Step::slowDrag;
+            if (drag && scenario.answers == Answers::laterWithEarlierSizeMidDrag)
+            {
+                EXPECT_TRUE (host->joinEarlierSize()) << "step " << i << ": the drag made too few requests for the host to send an older size";
+            }
+            // Under a content scale the host's pixels are not the editor's: the menu and host
+            // sizes there check agreement only.
+            if (drag && host->contentScale == 1.0f)
+            {
+                const auto wanted = sizeAtRelease (before.window, step.x, step.y);
+                const auto near = [] (int a, int b) { return std::abs (a - b) <= 2; };
+                EXPECT_TRUE (near (after.window.width, wanted.width) && near (after.window.height, wanted.height)
+                             && near (after.editor.width, wanted.width) && near (after.editor.height, wanted.height))
+                    << "step " << i << ": the drag ends at " << after.describe() << ", its release point asks for " << text (wanted);
             }
             earlierWindow = before.window;
             if (HasFailure())

@@ -1,4 +1,5 @@
 #include "NativeVst3Host.h"
+#include "ProcessWatch.h"
 #include "TestHelpers.h"
 
 #include <pluginterfaces/base/ibstream.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <poll.h>
+#include <utility>
 
 namespace host::native
 {
@@ -555,7 +557,11 @@ namespace host::native
     //==============================================================================
     Vst3EditorWindow::Vst3EditorWindow (Vst3Instance& i, Linux::IRunLoop& loop) : instance (i), runLoop (loop) {}
 
-    Vst3EditorWindow::~Vst3EditorWindow() { close(); }
+    Vst3EditorWindow::~Vst3EditorWindow()
+    {
+        joinEarlierSize();
+        close();
+    }
 
     bool Vst3EditorWindow::createView()
     {
@@ -681,9 +687,40 @@ namespace host::native
             ++nestedResizes;
         ++resizeDepth;
         window.resize (newSize->getWidth(), newSize->getHeight());
+        if (answersLater && earlierSizeWanted && ++requestsSinceWanted == kEarlierSizeAtRequest)
+        {
+            earlierSizeWanted = false;
+            joinEarlierSize();
+            earlierSizeCaller = 0;
+            earlierSizeReturned = false;
+            earlierSizeSent = true;
+            earlierSizeThread = std::thread ([this, earlier = lastRequest] {
+                auto size = earlier;
+                earlierSizeCaller = testing_support::currentThreadId();
+                view->onSize (&size);
+                earlierSizeReturned = true;
+            });
+            // Until the UI thread's onSize waits for the view (or is done): bounded in polls,
+            // only so that a view that never lets it in cannot hang the test here.
+            for (int poll = 0; poll < 1000000 && ! earlierSizeReturned; ++poll)
+            {
+                const auto caller = earlierSizeCaller.load();
+                if (caller != 0 && testing_support::isThreadWaitingOnLock (caller))
+                    break;
+                std::this_thread::yield();
+            }
+        }
+        lastRequest = *newSize;
         const auto result = answersLater ? kResultTrue : v->onSize (newSize);
         --resizeDepth;
         return result;
+    }
+
+    bool Vst3EditorWindow::joinEarlierSize()
+    {
+        if (earlierSizeThread.joinable())
+            earlierSizeThread.join();
+        return std::exchange (earlierSizeSent, false);
     }
 
     tresult PLUGIN_API Vst3EditorWindow::queryInterface (const TUID queried, void** obj)

@@ -199,6 +199,17 @@ namespace host::native
         // instead of setting it at once (onSize inside resizeView, the default).
         void setAnswersResizeLater (bool later) { answersLater = later; }
 
+        // As Carla does when it takes a late configure event of its own window for a size it
+        // was asked for: from the next size request on that this host answers later, the
+        // kEarlierSizeAtRequest-th is met by an onSize with the size of the request before it,
+        // from a thread of the host's own (its UI thread) while the view's events are handled
+        // on the loop's thread; that request is answered once the other thread is inside onSize
+        // and waits there (or has returned), and the later ones are answered as usual.
+        // joinEarlierSize waits for that onSize to return; true if one was sent.
+        void sendEarlierSizeDuringNextRequests() { earlierSizeWanted = true, requestsSinceWanted = 0; }
+        bool joinEarlierSize();
+        static constexpr int kEarlierSizeAtRequest = 5;
+
         // The host's content scale for the view (IPlugViewContentScaleSupport, as a host sets it
         // for a screen's scale); false when the view does not take it.
         bool setContentScale (float factor);
@@ -227,6 +238,13 @@ namespace host::native
         Steinberg::IPlugView* view = nullptr;
         bool attached = false;
         bool answersLater = false;
+        bool earlierSizeWanted = false;
+        int requestsSinceWanted = 0;
+        Steinberg::ViewRect lastRequest;
+        std::thread earlierSizeThread;
+        std::atomic<int> earlierSizeCaller { 0 };
+        std::atomic<bool> earlierSizeReturned { false };
+        bool earlierSizeSent = false;
         int resizeDepth = 0, nestedResizes = 0;
         std::thread::id uiThread;
         std::atomic<int> resizesOffUiThread { 0 };

@@ -13,7 +13,9 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace testing_support
 {
@@ -30,6 +32,19 @@ namespace testing_support
                 ++count;
         }
         return count;
+    }
+
+    // The calling thread's ID as /proc/self/task names it.
+    inline int currentThreadId() { return (int) ::syscall (SYS_gettid); }
+
+    // Whether the thread threadId waits in a futex, as a thread does that waits for a lock
+    // another thread holds (/proc/self/task/<id>/syscall names the call a blocked thread is
+    // in, or says "running").
+    inline bool isThreadWaitingOnLock (int threadId)
+    {
+        std::ifstream syscallFile ("/proc/self/task/" + std::to_string (threadId) + "/syscall");
+        std::string call;
+        return (syscallFile >> call) && call == std::to_string (SYS_futex);
     }
 
     // A teardown that hangs cannot be interrupted from the test: this ends the process instead,
