@@ -153,6 +153,8 @@ if [ "$mode" != "plain" ]; then
     'MacroEngine*'
     'ProcessorThreads*'
     'ProcessorAudioThread*'
+    'ProcessorBypass*'
+    'DspWholeSampleDelay*'
     'LockFreeQueue*'
     'ModAssignBlock*'
     'CaptureHandOff*'

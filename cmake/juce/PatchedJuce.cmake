@@ -111,8 +111,10 @@
 # - patches/vst3-refused-state-bypass.patch (juce_VST3_Wrapper.cpp, juce_VST3ClientExtensions.h):
 #   the VST3 wrapper applied the bypass of a state's trailer whatever the processor made of its
 #   own data, so a state the plug-in refuses (damaged, too long, empty) still switched the
-#   bypass. A processor may now tell, through VST3ClientExtensions, whether it took its data
-#   (the plug-in does), and the wrapper applies the bypass after that data and only then.
+#   bypass, and setState answered kResultOk for it: the host took a restore that loaded nothing
+#   for a success. A processor may now tell, through VST3ClientExtensions, whether it took its
+#   data (the plug-in does); the wrapper applies the bypass after that data and only then, and
+#   setState answers kResultFalse for a state refused and kResultOk for one taken.
 # - patches/x11-atoms-created.patch (juce_linux_XWindowSystem.cpp): the X window system looked up
 #   the window-manager atoms (WM_PROTOCOLS, WM_TAKE_FOCUS, WM_DELETE_WINDOW, _NET_WM_PING,
 #   WM_CHANGE_STATE, WM_STATE, _NET_WM_WINDOW_TYPE, _NET_WM_STATE, _NET_WM_STATE_HIDDEN) only if

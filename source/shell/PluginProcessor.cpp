@@ -203,6 +203,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     outputMeters.prepare (2, maxBlock);
     sideChainBuffer.setSize (1, maxBlock);
     sideChainBuffer.clear();
+    // Every latency the plug-in reports is a look-ahead of the limiter.
+    bypassDelay.prepare (engine::LookAheadLimiter::maxLookAhead);
 
     engine->prepare (processSpec);
 
@@ -239,7 +241,21 @@ void PluginProcessor::setRequestedLatency()
         return;
     const int samples = requestedLatency.load (std::memory_order_acquire);
     if (samples != getLatencySamples())
+    {
+        // Bypassed blocks are late by the new latency from before the host hears of it.
+        reportedLatency.store (samples, std::memory_order_relaxed);
         setLatencySamples (samples);
+    }
+}
+
+int PluginProcessor::bypassDelaySamples() const noexcept
+{
+    return reportedLatency.load (std::memory_order_relaxed);
+}
+
+int PluginProcessor::bypassKeepDepth (int delay) const noexcept
+{
+    return engine->isLimiterOn() || delay > 0 ? juce::jmax (engine->getLookAheadSamples(), delay) : 0;
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -300,9 +316,13 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
         juce::FloatVectorOperations::copy (mainChannels[1], mainChannels[0], n);
 
     const bool bypassed = masterBypass.load();
+    const int delay = bypassDelaySamples();
+    const int depth = bypassKeepDepth (delay);
     if (bypassed)
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (ch), mainChannels[ch], n);
+    else
+        bypassDelay.keep (mainChannels, n, depth);
 
     {
         juce::dsp::AudioBlock<float> mainBlock (mainChannels, (size_t) numMain, (size_t) n);
@@ -326,8 +346,8 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
     juce::AudioBuffer<float> main (mainChannels, numMain, n);
     if (bypassed)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, dryBuffer, ch, 0, n);
+        const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1) };
+        bypassDelay.process (dry, mainChannels, n, delay, depth);
     }
     else
     {
@@ -354,6 +374,43 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
     }
 
     outputMeters.capture (main.getArrayOfReadPointers(), 2, n);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int numInputs = mainInputChannels.load (std::memory_order_relaxed);
+    const int numOutputs = juce::jmin (mainOutputChannels.load (std::memory_order_relaxed), buffer.getNumChannels());
+    if (n <= 0)
+        return;
+
+    // Blocks longer than the prepared size in pieces, as processBlock takes them.
+    if (prepared && numInputs >= 1 && numOutputs >= 2)
+    {
+        float* const* channels = buffer.getArrayOfWritePointers();
+        const int maxBlock = (int) processSpec.maximumBlockSize;
+        for (int start = 0; start < n; start += maxBlock)
+        {
+            float* chunk[2] = { channels[0] + start, channels[1] + start };
+            bypassChunk (chunk, numInputs, juce::jmin (maxBlock, n - start));
+        }
+    }
+
+    for (int ch = numInputs; ch < numOutputs; ++ch)
+        buffer.clear (ch, 0, n);
+}
+
+void PluginProcessor::bypassChunk (float* const* channels, int numInputs, int n)
+{
+    // A mono input is kept on both channels, as processChunk keeps it.
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (ch), channels[juce::jmin (ch, numInputs - 1)], n);
+
+    const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1) };
+    const int delay = bypassDelaySamples();
+    bypassDelay.process (dry, channels, n, delay, bypassKeepDepth (delay));
 }
 
 void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, float* const* mainChannels, int n,

@@ -11,6 +11,7 @@
 #include "core/TimerStartRequest.h"
 #include "core/MessageThreadMark.h"
 #include "core/LockFreeQueue.h"
+#include "dsp/WholeSampleDelay.h"
 #include "gui/toolkit/LevelMeter.h"
 #include "gui/toolkit/SignalView.h"
 #include "shell/EditorServices.h"
@@ -40,6 +41,13 @@ namespace mbfx::shell
 // repaint after the engine's feed too); processBlock starts none, it only publishes the output
 // meter capture that timer 4 pushes. A new latency takes the same way: telling the host about it
 // takes locks and posts messages, so processBlock only publishes the value and timer 4 sets it.
+//
+// Bypassed blocks, of the master bypass and of the host's own (processBlockBypassed), come out
+// late by the latency the host was last told, as a host that compensates delays expects. The
+// input is kept in both states, so either bypass may start at any block and its first samples
+// are the ones the path before it had not yet played. The engine runs under the master bypass,
+// so leaving it is seamless too; under the host's bypass it does not (nor does the latency
+// poll), and it goes on from where it stopped.
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::VST3ClientExtensions,
                         public ParameterState,
@@ -67,6 +75,10 @@ public:
     void releaseResources() override {}
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // The host's bypass: the main input late by the latency, the other output channels silent,
+    // as the framework's bypass leaves them; the engine does not run.
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -143,6 +155,14 @@ public:
 
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int numSamples);
+    // A piece of a block under the host's bypass: the main bus's two channels, of which the
+    // first numInputs carry input.
+    void bypassChunk (float* const* channels, int numInputs, int numSamples);
+    // The bypass delay of a block: the latency the host was told, and how much of the block a
+    // later bypassed block may need (the look-ahead while the limiter is on or a latency is
+    // reported, since either may become the latency; none otherwise).
+    int bypassDelaySamples() const noexcept;
+    int bypassKeepDepth (int delay) const noexcept;
     // processChunk's last gains and clip in one pass, for a block not bypassed whose output
     // gain rests at a value other than 0; the output meters' capture channels (or null) get
     // the main output too.
@@ -184,6 +204,10 @@ private:
     std::atomic<std::uint32_t> stateLoads { 0 }, loadsAtMarkStart { 0 };
     core::MessageThreadMark timerThread;
     std::atomic<int> requestedLatency { 0 };
+    // The latency the host was last told (set with it, on the message thread), for the audio
+    // thread.
+    std::atomic<int> reportedLatency { 0 };
+    dsp::WholeSampleDelay bypassDelay;
     gui::SignalView signalView;
     engine::mod::ModAssignments modAssignBlocks[numRecords];
 

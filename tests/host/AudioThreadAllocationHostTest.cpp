@@ -38,8 +38,13 @@ namespace audio_thread_allocations
     constexpr int kPointsPerChange = 4; // points a host automation lane sends with a block
     constexpr float kNoiseAmplitude = 0.25f;
 
+    // The row of a change of the host's own bypass (the VST3 "Bypass" parameter, VST2
+    // effSetBypass), which is not in the plug-in's list.
+    constexpr int kHostBypassRow = -1;
+
     // One point of a parameter change the host delivers with the next block: the parameter's
-    // row in the published list, the sample it applies from and its normalised value.
+    // row in the published list (or kHostBypassRow), the sample it applies from and its
+    // normalised value.
     struct Change
     {
         int row;
@@ -69,6 +74,9 @@ namespace audio_thread_allocations
         // Delivers the changes (VST3: queues of the process call; VST2: setParameter calls
         // before it) and processes one block, counting what the process call allocates.
         virtual host::allocations::Counts process (const Change* changes, int numChanges, const Transport& transport, int numSamples) = 0;
+
+        // The latency the plug-in reports to the host, in samples.
+        virtual int reportedLatency() = 0;
 
         float* mainInput (int channel) { return inputs[(size_t) channel].data(); }
         float* sideChainInput() { return inputs.size() > 2 ? inputs[2].data() : nullptr; }
@@ -285,6 +293,12 @@ namespace audio_thread_allocations
                     return;
                 paramIds.push_back (info.id);
             }
+            for (int32 i = 0; i < controller->getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info {};
+                if (controller->getParameterInfo (i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+                    bypassId = info.id;
+            }
         }
 
         ~Vst3Host() override
@@ -322,7 +336,8 @@ namespace audio_thread_allocations
 
         bool start (int blockSize, bool sideChainActive) override
         {
-            if (processing || processor == nullptr || controller == nullptr || paramIds.size() != expected::allRows().size())
+            if (processing || processor == nullptr || controller == nullptr || paramIds.size() != expected::allRows().size()
+                || bypassId == Vst::kNoParamId)
                 return false;
 
             Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, kSampleRate };
@@ -369,7 +384,7 @@ namespace audio_thread_allocations
             inputChanges.clear();
             outputChanges.clear();
             for (int i = 0; i < numChanges; ++i)
-                if (auto* q = inputChanges.queueFor (paramIds[(size_t) changes[i].row]))
+                if (auto* q = inputChanges.queueFor (changes[i].row == kHostBypassRow ? bypassId : paramIds[(size_t) changes[i].row]))
                     q->add (changes[i].offset, changes[i].value);
 
             context = {};
@@ -400,6 +415,8 @@ namespace audio_thread_allocations
             processor->process (data);
             return host::allocations::end();
         }
+
+        int reportedLatency() override { return (int) processor->getLatencySamples(); }
 
         bool openEditor() override
         {
@@ -439,6 +456,7 @@ namespace audio_thread_allocations
         Vst::IConnectionPoint* componentPoint = nullptr;
         Vst::IConnectionPoint* controllerPoint = nullptr;
         std::vector<Vst::ParamID> paramIds;
+        Vst::ParamID bypassId = Vst::kNoParamId;
         bool processing = false;
 
         std::vector<float*> inputPointers, sideChainPointers, outputPointers;
@@ -523,7 +541,12 @@ namespace audio_thread_allocations
         {
             // A VST2 host sets parameters between blocks, each point as it comes.
             for (int i = 0; i < numChanges; ++i)
-                effect->setParameter (effect, changes[i].row, (float) changes[i].value);
+            {
+                if (changes[i].row == kHostBypassRow)
+                    dispatch (effSetBypass, 0, changes[i].value > 0.5 ? 1 : 0);
+                else
+                    effect->setParameter (effect, changes[i].row, (float) changes[i].value);
+            }
 
             vst2Time = {};
             vst2Time.sampleRate = kSampleRate;
@@ -540,6 +563,8 @@ namespace audio_thread_allocations
             effect->processReplacing (effect, inputPointers.data(), outputPointers.data(), numSamples);
             return host::allocations::end();
         }
+
+        int reportedLatency() override { return effect->initialDelay; }
 
         bool openEditor() override
         {
@@ -592,6 +617,7 @@ namespace audio_thread_allocations
         everyType,     // every effect type in turn on the three bands at once
         automation,    // knobs, mix, pans and crossovers moving every block
         masterBypass,  // the master bypass switched on and off
+        hostBypass,    // the host's bypass switched on and off
         limiterOn,     // the master limiter on throughout
         limiterToggle, // the master limiter switched on and off (the latency changes)
     };
@@ -610,6 +636,7 @@ namespace audio_thread_allocations
         Play play;
         bool sideChainActive;
         bool editor;
+        bool limiter = false; // the master limiter on throughout (a latency, and the bypass delays by it)
     };
 
     const Case cases[] = {
@@ -618,6 +645,8 @@ namespace audio_thread_allocations
         { "parameter changes with the process call", Scene::automation, Play::playing, true, false },
         { "side-chain bus inactive", Scene::steady, Play::playing, false, false },
         { "master bypass switched", Scene::masterBypass, Play::playing, true, false },
+        { "master bypass switched, limiter on", Scene::masterBypass, Play::playing, true, false, true },
+        { "host bypass switched, limiter on", Scene::hostBypass, Play::playing, true, false, true },
         { "limiter on", Scene::limiterOn, Play::playing, true, false },
         { "limiter switched on and off", Scene::limiterToggle, Play::playing, true, false },
         { "transport stopped", Scene::steady, Play::stopped, true, false },
@@ -645,7 +674,8 @@ namespace audio_thread_allocations
 
     // The set-up every case starts from, delivered with the first warm-up block: on every unit
     // lane 1 follows LFO 1 (synced to the host's tempo) and lane 2 envelope follower 1, which
-    // listens to the side-chain; the master bypass off and the limiter as the case has it.
+    // listens to the side-chain; the master bypass and the host's bypass off and the limiter as
+    // the case has it.
     std::vector<Change> setUp (const Case& c)
     {
         std::vector<Change> changes;
@@ -659,7 +689,8 @@ namespace audio_thread_allocations
         changes.push_back ({ row ("lfo_unit1_sync"), 0, 1.0 });
         changes.push_back ({ row ("env_unit1_sc"), 0, 1.0 });
         changes.push_back ({ row ("master_bandctrl_byp"), 0, 0.0 });
-        changes.push_back ({ row ("master_bandctrl_lim"), 0, c.scene == Scene::limiterOn ? 1.0 : 0.0 });
+        changes.push_back ({ kHostBypassRow, 0, 0.0 });
+        changes.push_back ({ row ("master_bandctrl_lim"), 0, c.scene == Scene::limiterOn || c.limiter ? 1.0 : 0.0 });
         return changes;
     }
 
@@ -728,6 +759,17 @@ namespace audio_thread_allocations
                 block (false);
             }
 
+            // The plug-in reports a new latency from its message thread; the bypassed blocks
+            // counted then delay by it.
+            if (c.limiter
+                && ! testing_support::waitUntil ([this] { return host.reportedLatency() > 0; }, [this] {
+                       block (false);
+                       juce::Thread::sleep (1); }))
+            {
+                failure = "the limiter's latency was not reported";
+                return;
+            }
+
             switch (c.scene)
             {
                 case Scene::everyType:
@@ -738,6 +780,7 @@ namespace audio_thread_allocations
                 case Scene::steady:
                 case Scene::automation:
                 case Scene::masterBypass:
+                case Scene::hostBypass:
                 case Scene::limiterOn:
                 case Scene::limiterToggle:
                     for (int b = 0; b < kCountedBlocks; ++b)
@@ -764,6 +807,10 @@ namespace audio_thread_allocations
                 case Scene::masterBypass:
                     if (toggleNow)
                         changes.push_back ({ row ("master_bandctrl_byp"), 0, toggled });
+                    break;
+                case Scene::hostBypass:
+                    if (toggleNow)
+                        changes.push_back ({ kHostBypassRow, 0, toggled });
                     break;
                 case Scene::limiterToggle:
                     if (toggleNow)

@@ -1,5 +1,6 @@
 #include "NativeVst2Host.h"
 #include "OwnXServer.h"
+#include "PluginHost.h"
 #include "ProcessWatch.h"
 #include "NativeVst3Host.h"
 #include "ScreenPointer.h"

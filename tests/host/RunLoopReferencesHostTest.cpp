@@ -1,4 +1,5 @@
 #include "NativeVst3Host.h"
+#include "PluginHost.h"
 #include "ProcessWatch.h"
 #include "TestHelpers.h"
 

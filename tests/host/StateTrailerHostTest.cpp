@@ -1,6 +1,9 @@
 #include "PluginHost.h"
 #include "ExpectedParameters.h"
 
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -93,6 +96,103 @@ namespace
         return withTrailer (ownPartOf (state), privateData);
     }
 
+    // A host's stream over a component state, read-only; sized, it also tells its size
+    // (ISizeableStream), as most hosts' memory streams do, and the wrapper reads it at once.
+    class StateStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
+    {
+    public:
+        StateStream (const juce::MemoryBlock& b, bool tellsSize) : bytes (b), sized (tellsSize) {}
+
+        Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+        {
+            const auto n = (Steinberg::int32) juce::jlimit<Steinberg::int64> (0, juce::jmax (numBytes, 0), (Steinberg::int64) bytes.getSize() - position);
+            std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, (size_t) n);
+            position += n;
+            if (numBytesRead != nullptr)
+                *numBytesRead = n;
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API write (void*, Steinberg::int32, Steinberg::int32*) override { return Steinberg::kResultFalse; }
+
+        Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+        {
+            const auto base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? (Steinberg::int64) bytes.getSize()
+                                                                                 : 0;
+            if (base + pos < 0)
+                return Steinberg::kInvalidArgument;
+            position = base + pos;
+            if (result != nullptr)
+                *result = position;
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+        {
+            if (pos != nullptr)
+                *pos = position;
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
+        {
+            size = (Steinberg::int64) bytes.getSize();
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64) override { return Steinberg::kResultFalse; }
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+        {
+            using Steinberg::FUnknownPrivate::iidEqual;
+            if (iidEqual (iid, Steinberg::IBStream::iid) || iidEqual (iid, Steinberg::FUnknown::iid))
+            {
+                *obj = static_cast<Steinberg::IBStream*> (this);
+                return Steinberg::kResultOk;
+            }
+            if (sized && iidEqual (iid, Steinberg::ISizeableStream::iid))
+            {
+                *obj = static_cast<Steinberg::ISizeableStream*> (this);
+                return Steinberg::kResultOk;
+            }
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1000; }
+
+    private:
+        const juce::MemoryBlock& bytes;
+        const bool sized;
+        Steinberg::int64 position = 0;
+    };
+
+    // What the plug-in answers a host that sets `componentBytes` as the component state
+    // (IComponent::setState), through a stream that tells its size and through one that does not;
+    // kResultOk only when both answers are kResultOk, kResultFalse only when both are. Each answer
+    // is a load of its own: a state taken loads twice more, a refused one changes nothing.
+    Steinberg::tresult answerToSetState (juce::AudioPluginInstance& p, const juce::MemoryBlock& componentBytes)
+    {
+        struct ComponentOf : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        };
+        ComponentOf visitor;
+        p.getExtensions (visitor);
+        if (visitor.component == nullptr)
+            return Steinberg::kNotImplemented;
+
+        Steinberg::tresult answers[2] {};
+        for (const bool sized : { true, false })
+        {
+            StateStream stream (componentBytes, sized);
+            answers[sized ? 0 : 1] = visitor.component->setState (&stream);
+        }
+        return answers[0] == answers[1] ? answers[0] : Steinberg::kInternalError;
+    }
+
     juce::MemoryBlock bareTrailer (juce::uint64 size)
     {
         juce::MemoryBlock block;
@@ -148,27 +248,33 @@ TEST (StateTrailerHost, DamagedVst3TrailerLoadsNothingHarmfulAndTheInstanceStays
         << "the wrapper writes its trailer";
     const auto before = valuesOf (*p);
 
+    // A trailer that does not fit refuses the state, and so does a whole state larger than the
+    // wrapper takes (327,680 bytes); private data that does not read is ignored, and the
+    // plug-in's own state before it loads.
     struct Case
     {
         const char* name;
         juce::MemoryBlock bytes;
+        Steinberg::tresult answer;
     };
+    using Steinberg::kResultFalse, Steinberg::kResultOk;
     const Case cases[] = {
-        { "size of the whole state", withTrailerSize (state, state.getSize()) },
-        { "size one byte too large", withTrailerSize (state, state.getSize() - kMarkerSize - 2 * sizeof (juce::uint64) + 1) },
-        { "size near 2^31", withTrailerSize (state, 0x7ffffff0u) },
-        { "size near 2^64", withTrailerSize (state, ~(juce::uint64) 0 - 7) },
-        { "23 bytes, size 0", bareTrailer (0) },
-        { "23 bytes, size 8", bareTrailer (8) },
-        { "23 bytes, size 2^40", bareTrailer ((juce::uint64) 1 << 40) },
-        { "trailer alone after 7 bytes", [] { juce::MemoryBlock b ("VC2!abc", 7); b.append (bareTrailer (0).getData(), 23); return b; }() },
-        { "private data nested 100000 deep", withPrivateData (state, deepPrivateData()) },
-        { "private data claiming 2^31 children", withPrivateData (state, hugeChildCountPrivateData()) },
+        { "size of the whole state", withTrailerSize (state, state.getSize()), kResultFalse },
+        { "size one byte too large", withTrailerSize (state, state.getSize() - kMarkerSize - 2 * sizeof (juce::uint64) + 1), kResultFalse },
+        { "size near 2^31", withTrailerSize (state, 0x7ffffff0u), kResultFalse },
+        { "size near 2^64", withTrailerSize (state, ~(juce::uint64) 0 - 7), kResultFalse },
+        { "23 bytes, size 0", bareTrailer (0), kResultFalse },
+        { "23 bytes, size 8", bareTrailer (8), kResultFalse },
+        { "23 bytes, size 2^40", bareTrailer ((juce::uint64) 1 << 40), kResultFalse },
+        { "trailer alone after 7 bytes", [] { juce::MemoryBlock b ("VC2!abc", 7); b.append (bareTrailer (0).getData(), 23); return b; }(), kResultFalse },
+        { "private data nested 100000 deep (1.9 MB)", withPrivateData (state, deepPrivateData()), kResultFalse },
+        { "private data claiming 2^31 children", withPrivateData (state, hugeChildCountPrivateData()), kResultOk },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        EXPECT_EQ (answerToSetState (*p, c.bytes), c.answer);
         const auto blob = withComponentState (hostState, c.bytes);
         ASSERT_GT (blob.getSize(), 0u);
         p->setStateInformation (blob.getData(), (int) blob.getSize());
@@ -235,10 +341,13 @@ namespace
         }
     }
 
+    // The plug-in's own state before the damaged part loads (setState answers kResultOk), unless
+    // the whole state is larger than the wrapper takes (327,680 bytes).
     struct DamagedPrivatePart
     {
         const char* name;
         std::function<juce::MemoryBlock (bool bypassed)> make;
+        Steinberg::tresult answer;
     };
 
     const DamagedPrivatePart damagedPrivateParts[] = {
@@ -250,7 +359,8 @@ namespace
                   out.writeByte (kVarArray);
                   out.writeCompressedInt (0x7fffffff);
               });
-          } },
+          },
+          Steinberg::kResultOk },
         { "arrays nested 60000 deep",
           [] (bool bypassed) {
               return privatePart (bypassed, 1, [] (juce::MemoryOutputStream& out) {
@@ -263,7 +373,8 @@ namespace
                   }
                   juce::var (1).writeToStream (out);
               });
-          } },
+          },
+          Steinberg::kResultOk },
         { "20000 distinct property names",
           [] (bool bypassed) {
               return privatePart (bypassed, 20000, [] (juce::MemoryOutputStream& out) {
@@ -273,8 +384,9 @@ namespace
                       juce::var (i).writeToStream (out);
                   }
               });
-          } },
-        { "80000 distinct property names",
+          },
+          Steinberg::kResultOk },
+        { "80000 distinct property names (over 327,680 bytes)",
           [] (bool bypassed) {
               return privatePart (bypassed, 80000, [] (juce::MemoryOutputStream& out) {
                   for (int i = 0; i < 80000; ++i)
@@ -283,7 +395,8 @@ namespace
                       juce::var (i).writeToStream (out);
                   }
               });
-          } },
+          },
+          Steinberg::kResultFalse },
     };
 }
 
@@ -301,7 +414,8 @@ TEST (StateTrailerHost, PrivateDataOutOfBoundsIsIgnoredWholeAndTheInstanceStaysU
     const auto state = componentState (*p);
     const auto before = valuesOf (*p);
 
-    const auto load = [&] (const juce::MemoryBlock& privateData) {
+    const auto load = [&] (const juce::MemoryBlock& privateData, Steinberg::tresult answer) {
+        EXPECT_EQ (answerToSetState (*p, withPrivateData (state, privateData)), answer);
         const auto blob = withComponentState (hostState, withPrivateData (state, privateData));
         ASSERT_GT (blob.getSize(), 0u);
         p->setStateInformation (blob.getData(), (int) blob.getSize());
@@ -311,20 +425,20 @@ TEST (StateTrailerHost, PrivateDataOutOfBoundsIsIgnoredWholeAndTheInstanceStaysU
     // Sound private data is loaded, in both directions: the test sees the bypass it holds.
     for (const bool bypassed : { true, false })
     {
-        load (privatePart (bypassed, 0, [] (juce::MemoryOutputStream&) {}));
+        load (privatePart (bypassed, 0, [] (juce::MemoryOutputStream&) {}), Steinberg::kResultOk);
         EXPECT_TRUE (host::pumpUntil ([&] { return (bypass->getValue() > 0.5f) == bypassed; }));
     }
 
     // The damage follows the bypass, which is the opposite of the instance's: loading any of the
     // private data shows.
     for (const auto& c : damagedPrivateParts)
-        expectBypassAndValuesKept (*p, c.name, before, [&] (bool bypassed) { load (c.make (bypassed)); });
+        expectBypassAndValuesKept (*p, c.name, before, [&] (bool bypassed) { load (c.make (bypassed), c.answer); });
 
     // Still usable: audio comes out finite, and a sound state loads.
     bypass->setValueNotifyingHost (0.0f);
     host::expectWorkingInstance (*p);
 
-    load (privatePart (true, 0, [] (juce::MemoryOutputStream&) {}));
+    load (privatePart (true, 0, [] (juce::MemoryOutputStream&) {}), Steinberg::kResultOk);
     EXPECT_TRUE (host::pumpUntil ([&] { return bypass->getValue() > 0.5f; }));
 }
 
@@ -342,12 +456,12 @@ TEST (StateTrailerHost, AVst3StateFarLargerThanAnyThePlugInWritesLoadsNothing)
     const auto state = componentState (*source);
     const auto wanted = valuesOf (*source);
 
-    // The state with `padding` zero bytes after the plug-in's own part and a trailer holding the
-    // bypass on.
-    const auto padded = [&] (size_t padding) {
+    // The component state with `padding` zero bytes after the plug-in's own part and a trailer
+    // holding the bypass on.
+    const auto paddedState = [&] (size_t padding) {
         auto own = ownPartOf (state);
         own.setSize (own.getSize() + padding, true);
-        return withComponentState (hostState, withTrailer (own, privatePart (true, 0, [] (juce::MemoryOutputStream&) {})));
+        return withTrailer (own, privatePart (true, 0, [] (juce::MemoryOutputStream&) {}));
     };
 
     struct Case
@@ -364,9 +478,10 @@ TEST (StateTrailerHost, AVst3StateFarLargerThanAnyThePlugInWritesLoadsNothing)
         const auto defaults = valuesOf (*fresh);
         ASSERT_NE (defaults, wanted);
 
-        const auto blob = padded (c.padding);
+        const auto blob = withComponentState (hostState, paddedState (c.padding));
         fresh->setStateInformation (blob.getData(), (int) blob.getSize());
         host::pump (20);
+        EXPECT_EQ (answerToSetState (*fresh, paddedState (c.padding)), c.loads ? Steinberg::kResultOk : Steinberg::kResultFalse);
 
         if (c.loads)
         {
@@ -436,16 +551,22 @@ TEST (StateTrailerHost, ARefusedVst3StateLeavesTheBypassAsItWas)
         { "no state of the plug-in's own", {} },
     };
 
+    // The host hears of the refusal: setState answers kResultFalse.
     for (const auto& c : cases)
         expectBypassAndValuesKept (*p, c.name, before, [&] (bool bypassed) {
-            const auto blob = withComponentState (hostState, withTrailer (c.own, privatePart (bypassed, 0, [] (juce::MemoryOutputStream&) {})));
+            const auto component = withTrailer (c.own, privatePart (bypassed, 0, [] (juce::MemoryOutputStream&) {}));
+            EXPECT_EQ (answerToSetState (*p, component), Steinberg::kResultFalse);
+            const auto blob = withComponentState (hostState, component);
             p->setStateInformation (blob.getData(), (int) blob.getSize());
             host::pump (20);
         });
 
-    // The same trailer after the plug-in's own state loads its bypass.
+    // The same trailer after the plug-in's own state loads its bypass, and setState answers
+    // kResultOk.
     bypass->setValueNotifyingHost (0.0f);
-    const auto blob = withComponentState (hostState, withTrailer (own, privatePart (true, 0, [] (juce::MemoryOutputStream&) {})));
+    const auto component = withTrailer (own, privatePart (true, 0, [] (juce::MemoryOutputStream&) {}));
+    const auto blob = withComponentState (hostState, component);
     p->setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_TRUE (host::pumpUntil ([&] { return bypass->getValue() > 0.5f; }));
+    EXPECT_EQ (answerToSetState (*p, component), Steinberg::kResultOk);
 }

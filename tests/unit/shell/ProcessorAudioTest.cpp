@@ -314,3 +314,71 @@ TEST (ProcessorMeters, OutputMetersShowTheProcessedOutput)
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (proc->getMeter (ch).getLevel(), expectedPeak[ch]) << "channel " << ch;
 }
+
+// Either bypass, the master bypass and the host's (processBlockBypassed), delays the main input
+// by the latency the host was told (44 samples with the limiter on at 44.1 kHz), in blocks
+// shorter and longer than the latency and longer than the prepared size, with a stereo or a mono
+// main input, and never lets the side-chain through. A mono input comes out on both channels
+// under the master bypass, as the processor passes it on; the host's bypass leaves the right
+// channel silent, as the framework's bypass does.
+TEST (ProcessorBypass, EitherBypassDelaysTheMainInputByTheLatencyInAnyBlockAndLayout)
+{
+    constexpr int latency = 44, preparedBlock = 512, total = 6000;
+    constexpr float sideChainValue = 7.0f;
+    // Distinct values, within the safety clip.
+    const auto inputAt = [] (int channel, int i) { return (float) ((i % 4000) + 1) * (channel == 0 ? 0.001f : -0.0005f); };
+
+    for (const bool mono : { false, true })
+        for (const bool hostBypass : { false, true })
+            for (const int blockSize : { 1, 13, 44, 300, 512, 1300 })
+            {
+                SCOPED_TRACE (std::string (mono ? "mono" : "stereo") + (hostBypass ? ", host bypass" : ", master bypass")
+                              + ", blocks of " + std::to_string (blockSize));
+                PluginProcessor proc;
+                juce::AudioProcessor::BusesLayout layout;
+                layout.inputBuses.add (mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+                layout.inputBuses.add (juce::AudioChannelSet::mono());
+                layout.outputBuses.add (juce::AudioChannelSet::stereo());
+                ASSERT_TRUE (proc.setBusesLayout (layout));
+                proc.setRateAndBufferSizeDetails (44100.0, preparedBlock);
+                proc.prepareToPlay (44100.0, preparedBlock);
+                setParam (proc, "master_bandctrl_lim", 1);
+
+                const int numChannels = proc.getTotalNumInputChannels(); // main input and side-chain
+                const int sideChain = numChannels - 1;
+                juce::MidiBuffer midi;
+                juce::AudioBuffer<float> buffer (numChannels, preparedBlock);
+                for (int b = 0; b <= PluginProcessor::latencyPollInterval && proc.getLatencySamples() != latency; ++b)
+                {
+                    buffer.clear();
+                    proc.processBlock (buffer, midi);
+                }
+                ASSERT_EQ (proc.getLatencySamples(), latency);
+                if (! hostBypass)
+                    setParam (proc, "master_bandctrl_byp", 1);
+
+                for (int start = 0; start < total; start += blockSize)
+                {
+                    juce::AudioBuffer<float> block (numChannels, blockSize);
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        for (int ch = 0; ch < (mono ? 1 : 2); ++ch)
+                            block.setSample (ch, i, inputAt (ch, start + i));
+                        block.setSample (sideChain, i, sideChainValue);
+                    }
+                    if (hostBypass)
+                        proc.processBlockBypassed (block, midi);
+                    else
+                        proc.processBlock (block, midi);
+
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const int from = start + i - latency;
+                        const float left = from >= 0 ? inputAt (0, from) : 0.0f;
+                        const float right = mono ? (hostBypass ? 0.0f : left) : (from >= 0 ? inputAt (1, from) : 0.0f);
+                        ASSERT_EQ (block.getSample (0, i), left) << "sample " << start + i;
+                        ASSERT_EQ (block.getSample (1, i), right) << "sample " << start + i;
+                    }
+                }
+            }
+}
