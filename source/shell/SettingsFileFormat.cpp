@@ -28,14 +28,24 @@ namespace
         return core::parseGuardedXml (utf8, length, limits);
     }
 
+    // How a reader (this one, or the framework's) gives back a value stored as a child element.
+    juce::String elementText (const juce::XmlElement& e)
+    {
+        return e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+
     // A value that is itself XML is stored as a child element, as the framework's properties
-    // file does.
+    // file does, but only when it reads back as the same text: the parser also takes markup
+    // such as "<97" or "<a  b='1'/>", which would read back changed.
     std::unique_ptr<juce::XmlElement> valueAsElement (const juce::String& value)
     {
         if (! value.trimStart().startsWithChar ('<'))
             return {};
         const auto utf8 = value.toStdString();
-        return parseChecked (utf8.data(), utf8.size());
+        auto e = parseChecked (utf8.data(), utf8.size());
+        if (e == nullptr || elementText (*e) != value)
+            return {};
+        return e;
     }
 
     // Plain decimal digits up to maxRevision (18 of them); anything else is no revision.
@@ -61,9 +71,8 @@ std::optional<Entries> parse (const void* text, size_t size)
         if (name.isEmpty())
             continue;
         // As the framework's reader: of a key named twice, the last element counts.
-        entries.values.set (name, e->getFirstChildElement() != nullptr
-                                      ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                      : e->getStringAttribute (valueAttribute));
+        entries.values.set (name, e->getFirstChildElement() != nullptr ? elementText (*e->getFirstChildElement())
+                                                                       : e->getStringAttribute (valueAttribute));
         if (const auto revision = revisionFromText (e->getStringAttribute (revisionAttribute)); revision > 0)
             entries.revisions[name] = revision;
         else

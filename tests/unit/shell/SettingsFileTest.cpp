@@ -232,6 +232,34 @@ TEST_F (SettingsFile, AWriteKeepsKeysItDoesNotKnowAndTheFileFormat)
     EXPECT_EQ (bytesOf (settingsFile()), expected);
 }
 
+TEST_F (SettingsFile, ValuesThatLookLikeMarkupReadBackUnchanged)
+{
+    // Text the XML parser takes although it is not the markup it reads back as; such a value is
+    // kept, as any value, both by this reader and the framework's.
+    const char* const values[] = {
+        "<97",
+        "<a  b='1'/>",
+        " <a b=\"1\"/>",
+        "<a>text</a> and more",
+        "<a/><b/>",
+        "<a b=\"1\"/>",
+        "<",
+        "<<",
+    };
+    for (const auto* value : values)
+    {
+        SCOPED_TRACE (value);
+        settingsFile().deleteFile();
+        SharedSettingsFile file;
+        file.open (settingsFile());
+        juce::StringPairArray changes (false);
+        changes.set ("someKey", value);
+        ASSERT_TRUE (file.write (changes, {}));
+        EXPECT_EQ (SharedSettingsFile::read (settingsFile()).values["someKey"], juce::String (value));
+        EXPECT_EQ (onDisk()["someKey"], juce::String (value));
+    }
+}
+
 TEST_F (SettingsFile, AnUnchangedSaveLeavesTheFileAlone)
 {
     writeSettings ({ { "presetLocation", "/p" } });
