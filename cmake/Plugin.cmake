@@ -23,6 +23,11 @@ juce_add_plugin(VUZODOVA2
   VST2_CATEGORY kPlugCategEffect)
 
 file(GLOB_RECURSE MBFX_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/source/*.cpp")
+# The Windows file access includes the system's header, whose macros (min, max, DELETE) would
+# break any file after it in its room's unity file: it comes last in the room, so none follows.
+set(MBFX_WINDOWS_FILE_ACCESS "${CMAKE_SOURCE_DIR}/source/shell/SettingsFileAccessWindows.cpp")
+list(REMOVE_ITEM MBFX_SOURCES "${MBFX_WINDOWS_FILE_ACCESS}")
+list(APPEND MBFX_SOURCES "${MBFX_WINDOWS_FILE_ACCESS}")
 target_sources(VUZODOVA2 PRIVATE ${MBFX_SOURCES})
 target_include_directories(VUZODOVA2 PUBLIC "${CMAKE_SOURCE_DIR}/source")
 
@@ -49,10 +54,6 @@ foreach(source IN LISTS MBFX_SOURCES)
   string(MAKE_C_IDENTIFIER "source_${room}" group)
   set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${group}")
 endforeach()
-# The Windows file access includes the system's header, whose macros (min, max, DELETE) must not
-# reach the files after it in its room.
-set_source_files_properties("${CMAKE_SOURCE_DIR}/source/shell/SettingsFileAccessWindows.cpp"
-  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 
 include(cmake/EmbeddedFonts.cmake)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the include directions between the source rooms and the code layout (.clang-format),
-# builds the plug-ins and every test
+# builds the plug-ins and every test (and the measuring host of scripts/editor-cost.sh)
 # with assertions on, runs all tests through ctest, the plug-in validators and the plug-ins in a
 # real host (headless Carla, when ../shared/hosts/carla is there), then runs the
 # engine, effect, state and editor tests again under AddressSanitizer with
@@ -77,7 +77,8 @@ if [ "$mode" != "sanitize" ]; then
     -DCMAKE_CXX_FLAGS_RELEASE="-O2" -DCMAKE_C_FLAGS_RELEASE="-O2" \
     -DMBFX_BUILD_TESTS=ON -DMBFX_ASSERTIONS=ON -DMBFX_WARNINGS_AS_ERRORS=ON >/dev/null \
     || { echo "test: CMake configuration failed" >&2; exit 1; }
-  cmake --build "$build_dir" -j "$jobs" || { echo "test: build failed" >&2; exit 1; }
+  # With the measuring host of scripts/editor-cost.sh (not run here), so that it keeps building.
+  cmake --build "$build_dir" -j "$jobs" --target all mbfx_editor_cost || { echo "test: build failed" >&2; exit 1; }
   stage_done "build"
 
   with_display ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"

@@ -54,9 +54,9 @@ SharedSettingsFile::Contents SharedSettingsFile::read (const juce::File& setting
         return contents;
     }
 
-    if (auto values = settings_format::parse (data.getData(), data.getSize()))
+    if (auto entries = settings_format::parse (data.getData(), data.getSize()))
     {
-        contents.values = std::move (*values);
+        static_cast<settings_format::Entries&> (contents) = std::move (*entries);
         contents.status = Status::readable;
     }
     return contents;
@@ -81,10 +81,8 @@ bool SharedSettingsFile::write (const juce::StringPairArray& changes, const juce
     {
         const auto& key = changes.getAllKeys()[i];
         pendingChanges.set (key, changes.getAllValues()[i]);
-        if (now.values.containsKey (key))
-            pendingBases.set (key, now.values[key]);
-        else
-            pendingBases.remove (juce::StringRef (key));
+        const bool held = now.values.containsKey (key);
+        pendingBases[key] = { held, held ? now.values[key] : juce::String(), settings_format::revisionOf (now, key) };
     }
     pendingMissing = missing;
     pending = true;
@@ -103,28 +101,46 @@ void SharedSettingsFile::closeFiles()
     pending = false;
 }
 
-void SharedSettingsFile::dropOvertakenChanges (const juce::StringPairArray& fileValues)
+void SharedSettingsFile::dropOvertakenChanges (const Contents& now)
 {
     for (int i = pendingChanges.size(); --i >= 0;)
     {
         const auto key = pendingChanges.getAllKeys()[i];
-        if (pendingBases.containsKey (key) && fileValues.containsKey (key) && fileValues[key] != pendingBases[key])
+        if (! now.values.containsKey (key))
+            continue;
+
+        const auto found = pendingBases.find (key);
+        const auto base = found != pendingBases.end() ? found->second : Base();
+        // A key without a revision was only added because the file lacked it, or last written by
+        // a version that keeps no revisions: only its value can tell.
+        const auto revision = settings_format::revisionOf (now, key);
+        const bool changedLater = (revision != 0 && revision != base.revision) || (base.held && now.values[key] != base.value);
+        if (changedLater)
         {
             pendingChanges.remove (i);
-            pendingBases.remove (juce::StringRef (key));
+            pendingBases.erase (key);
         }
     }
 }
 
-juce::StringPairArray SharedSettingsFile::withPending (const juce::StringPairArray& fileValues) const
+settings_format::Entries SharedSettingsFile::withPending (const Contents& now) const
 {
-    auto values = fileValues;
+    settings_format::Entries result { now.values, now.revisions };
+    auto& values = result.values;
     const auto& missingKeys = pendingMissing.getAllKeys();
     for (int i = 0; i < missingKeys.size(); ++i)
         if (! values.containsKey (missingKeys[i]))
             values.set (missingKeys[i], pendingMissing.getAllValues()[i]);
-    values.addArray (pendingChanges);
-    return values;
+
+    for (int i = 0; i < pendingChanges.size(); ++i)
+    {
+        const auto& key = pendingChanges.getAllKeys()[i];
+        const auto& value = pendingChanges.getAllValues()[i];
+        if (! now.values.containsKey (key) || now.values[key] != value)
+            result.revisions[key] = settings_format::nextRevision (settings_format::revisionOf (now, key));
+        values.set (key, value);
+    }
+    return result;
 }
 
 bool SharedSettingsFile::writePending (Contents now, int lockPatienceMs)
@@ -141,8 +157,8 @@ bool SharedSettingsFile::writePending (Contents now, int lockPatienceMs)
 
     // A file that already holds every change needs no lock: it is only ever replaced whole, so
     // it reads whole.
-    dropOvertakenChanges (now.values);
-    if (now.status == Status::readable && withPending (now.values) == now.values)
+    dropOvertakenChanges (now);
+    if (now.status == Status::readable && withPending (now).values == now.values)
         return done();
 
     if (! file.getParentDirectory().createDirectory())
@@ -156,7 +172,7 @@ bool SharedSettingsFile::writePending (Contents now, int lockPatienceMs)
         return false;
 
     now = read (*target);
-    dropOvertakenChanges (now.values);
+    dropOvertakenChanges (now);
     if (now.status == Status::unreadable)
     {
         // Kept beside under another name rather than replaced: it may hold the user's folders.
@@ -165,14 +181,14 @@ bool SharedSettingsFile::writePending (Contents now, int lockPatienceMs)
         now = {};
     }
 
-    const auto values = withPending (now.values);
-    if (now.status == Status::readable && values == now.values)
+    const auto entries = withPending (now);
+    if (now.status == Status::readable && entries.values == now.values)
         return done();
 
     if (! target->getParentDirectory().createDirectory())
         return false;
 
-    const auto text = settings_format::print (values);
+    const auto text = settings_format::print (entries);
     ++replaceAttempts;
     if (! settings_files::replaceFile (*target, text.getData(), text.getSize()))
         return false;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include "shell/SettingsFileFormat.h"
+
+#include <map>
 
 namespace mbfx::shell
 {
@@ -42,7 +45,10 @@ namespace mbfx::shell
 // A write that cannot be done now (lock held or unusable, read-only file, full disk, read-only
 // folder) keeps its changes pending: the next write and closeFiles try them again. A pending
 // change gives way to a change of the same key that another instance writes after it: per key,
-// the newest change is the one the file keeps.
+// the newest change is the one the file keeps. Each change written raises its key's revision in
+// the file (SettingsFileFormat.h), so a pending change sees a later one even where the file held
+// no value for the key when it was made, or holds that value again. A key another instance only
+// added because the file lacked it keeps no revision and overtakes nothing.
 class SharedSettingsFile
 {
 public:
@@ -53,10 +59,10 @@ public:
         unreadable
     };
 
-    struct Contents
+    // Values (in file order) and revisions; empty unless readable.
+    struct Contents : settings_format::Entries
     {
         Status status = Status::absent;
-        juce::StringPairArray values { false }; // in file order; empty unless readable
     };
 
     // Names the file; nothing is read or written until asked.
@@ -95,16 +101,24 @@ private:
     bool writePending (Contents now, int lockPatienceMs);
 
     // Gives up the pending changes of keys that the file holds a later change of.
-    void dropOvertakenChanges (const juce::StringPairArray& fileValues);
+    void dropOvertakenChanges (const Contents& now);
 
-    // The file's values with the pending changes and missing keys set.
-    juce::StringPairArray withPending (const juce::StringPairArray& fileValues) const;
+    // The file's values with the pending changes and missing keys set, and a new revision for
+    // each key whose value a pending change alters.
+    settings_format::Entries withPending (const Contents& now) const;
+
+    // What the file held for a key when a change of it was made: a later change shows as another
+    // revision, or (written by a version that keeps no revisions) as another value.
+    struct Base
+    {
+        bool held = false;
+        juce::String value;
+        settings_format::Revision revision = 0;
+    };
 
     juce::File file;
     juce::StringPairArray pendingChanges { false }, pendingMissing { false };
-    // For each pending change, what the file held for its key when it was made (keys the file
-    // lacked then have none): a value other than that in the file was written later.
-    juce::StringPairArray pendingBases { false };
+    std::map<juce::String, Base> pendingBases;
     bool pending = false;
     int replaceAttempts = 0;
 };

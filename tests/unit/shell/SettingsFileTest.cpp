@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "SettingsTestSupport.h"
+#include "shell/SettingsFileFormat.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,11 +219,45 @@ TEST_F (SettingsFile, AWriteKeepsKeysItDoesNotKnowAndTheFileFormat)
     EXPECT_EQ (after.getAllKeys()[0], "someOtherKey") << "keys keep their place";
     EXPECT_EQ (after["window_scalefactor"], "1.5");
 
-    // The same document the framework's properties file writes for these values.
+    // The same document the framework's properties file writes for these values, but for the
+    // revision of the one key this instance changed, which the framework's reader passes over.
     juce::PropertiesFile framework (settingsFile().getSiblingFile ("framework.ini"), UserSettings::settingsOptions());
     framework.getAllProperties() = after;
     ASSERT_TRUE (framework.save());
-    EXPECT_EQ (bytesOf (settingsFile()), bytesOf (framework.getFile()));
+    auto expected = bytesOf (framework.getFile());
+    const std::string changedValue = "<VALUE name=\"window_scalefactor\" val=\"1.5\"";
+    const auto at = expected.find (changedValue);
+    ASSERT_NE (at, std::string::npos);
+    expected.insert (at + changedValue.size(), " rev=\"1\"");
+    EXPECT_EQ (bytesOf (settingsFile()), expected);
+}
+
+TEST_F (SettingsFile, ValuesThatLookLikeMarkupReadBackUnchanged)
+{
+    // Text the XML parser takes although it is not the markup it reads back as; such a value is
+    // kept, as any value, both by this reader and the framework's.
+    const char* const values[] = {
+        "<97",
+        "<a  b='1'/>",
+        " <a b=\"1\"/>",
+        "<a>text</a> and more",
+        "<a/><b/>",
+        "<a b=\"1\"/>",
+        "<",
+        "<<",
+    };
+    for (const auto* value : values)
+    {
+        SCOPED_TRACE (value);
+        settingsFile().deleteFile();
+        SharedSettingsFile file;
+        file.open (settingsFile());
+        juce::StringPairArray changes (false);
+        changes.set ("someKey", value);
+        ASSERT_TRUE (file.write (changes, {}));
+        EXPECT_EQ (SharedSettingsFile::read (settingsFile()).values["someKey"], juce::String (value));
+        EXPECT_EQ (onDisk()["someKey"], juce::String (value));
+    }
 }
 
 TEST_F (SettingsFile, AnUnchangedSaveLeavesTheFileAlone)
@@ -421,6 +456,63 @@ TEST_F (SettingsFile, AReadOnlyFileIsLeftAsItIsAndTheChangesHoldForTheSession)
         EXPECT_EQ (S_ISLNK (settings_tests::statusOf (settingsFile(), false).st_mode), c.throughLink);
         EXPECT_FALSE (file.getSiblingFile (file.getFileName() + ".unreadable").exists());
     }
+}
+
+// Each key's revision in the file: plain decimal digits up to the largest revision. Anything else
+// (another version's text, a hostile one) reads as no revision and leaves the key's value as it
+// reads without one; the revision after the largest starts again at 1.
+TEST (SettingsFileFormat, RevisionsReadBackAndAnythingElseReadsAsNone)
+{
+    namespace format = mbfx::shell::settings_format;
+    struct Case
+    {
+        const char* text;
+        format::Revision revision;
+    };
+    const Case cases[] = {
+        { "1", 1 },
+        { "42", 42 },
+        { "007", 7 },
+        { "999999999999999999", format::maxRevision },
+        { "1000000000000000000", 0 },
+        { "18446744073709551617", 0 },
+        { "0", 0 },
+        { "", 0 },
+        { "-1", 0 },
+        { "+1", 0 },
+        { " 1", 0 },
+        { "1 ", 0 },
+        { "1e3", 0 },
+        { "0x10", 0 },
+        { "1.0", 0 },
+        { "nan", 0 },
+        { "\xd9\xa1", 0 }, // a digit of another script
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"window_scalefactor\" val=\"1.5\" rev=\""
+                                 + std::string (c.text) + "\"/>\n  <VALUE name=\"xmlValue\" rev=\"" + c.text + "\"><a b=\"1\"/></VALUE>\n</PROPERTIES>\n";
+        const auto entries = format::parse (text.data(), text.size());
+        ASSERT_TRUE (entries.has_value());
+        EXPECT_EQ (entries->values["window_scalefactor"], "1.5");
+        EXPECT_EQ (entries->values["xmlValue"], "<a b=\"1\"/>");
+        EXPECT_EQ (format::revisionOf (*entries, "window_scalefactor"), c.revision);
+        EXPECT_EQ (format::revisionOf (*entries, "xmlValue"), c.revision);
+
+        // Written again, the revision reads back as it was read.
+        const auto printed = format::print (*entries);
+        const auto again = format::parse (printed.getData(), printed.getSize());
+        ASSERT_TRUE (again.has_value());
+        EXPECT_TRUE (again->values == entries->values);
+        EXPECT_EQ (format::revisionOf (*again, "window_scalefactor"), c.revision);
+        EXPECT_EQ (format::revisionOf (*again, "xmlValue"), c.revision);
+    }
+
+    EXPECT_EQ (format::nextRevision (0), 1u);
+    EXPECT_EQ (format::nextRevision (41), 42u);
+    EXPECT_EQ (format::nextRevision (format::maxRevision), 1u);
 }
 
 TEST (PresetModifiedMark, AddsOneStarOnly)

@@ -30,6 +30,10 @@ namespace settings_tests
         "1e-4294967296",
         "1e99999999999",
         "99999999999",
+        "999999999999999999",
+        "1000000000000000000",
+        "18446744073709551617",
+        "0",
         "-2147483648",
         "2147483648",
         "0x10",
@@ -115,16 +119,17 @@ namespace settings_tests
             s.insert (std::min (where, s.size()), piece);
         }
 
-        // The text between the quotes of a val attribute, or npos.
+        // The text between the quotes of a val attribute or of a key's revision, or npos.
         std::pair<size_t, size_t> someValue (const std::string& s)
         {
             std::vector<std::pair<size_t, size_t>> found;
-            for (auto p = s.find ("val=\""); p != std::string::npos; p = s.find ("val=\"", p + 1))
-            {
-                const auto close = s.find ('"', p + 5);
-                if (close != std::string::npos)
-                    found.push_back ({ p + 5, close - p - 5 });
-            }
+            for (const char* attribute : { "val=\"", "rev=\"" })
+                for (auto p = s.find (attribute); p != std::string::npos; p = s.find (attribute, p + 1))
+                {
+                    const auto close = s.find ('"', p + 5);
+                    if (close != std::string::npos)
+                        found.push_back ({ p + 5, close - p - 5 });
+                }
             if (found.empty())
                 return { std::string::npos, 0 };
             return found[(size_t) rng.nextInt ((int) found.size())];

@@ -391,25 +391,54 @@ TEST_F (SettingsSharing, ALockHeldByAnotherProcessNeitherStallsAChangeNorLosesIt
 TEST_F (SettingsSharing, APendingChangeGivesWayToALaterChangeOfTheSameKeyInAnotherProcess)
 {
     // This instance changes the scale and the resizer while another process holds the lock; then
-    // another process changes the scale. Per key the newest change is the one the file keeps.
+    // other processes change the scale. Per key the newest change is the one the file keeps,
+    // whatever the file held for the key when this instance made its change: another value, no
+    // value at all, or the value the other processes put back in the end.
+    enum class Before
+    {
+        anotherValue,
+        noFile,
+        noKey,
+        valuePutBack
+    };
     struct Case
     {
         const char* name;
+        Before before;
         float scaleAfterwards; // 0: this instance does not change the scale again
         bool byNextWrite;      // else written when the instance ends
-        juce::String storedScale;
     };
-    const auto otherScale = settings_tests::writerValue ("scale", 7);
     const Case cases[] = {
-        { "written by the next write", 0.0f, true, otherScale },
-        { "written when the instance ends", 0.0f, false, otherScale },
-        { "changed again after the other process", 3.0f, false, "3.0" },
+        { "another value, written by the next write", Before::anotherValue, 0.0f, true },
+        { "another value, written when the instance ends", Before::anotherValue, 0.0f, false },
+        { "another value, changed again after the other process", Before::anotherValue, 3.0f, false },
+        { "no settings file, written by the next write", Before::noFile, 0.0f, true },
+        { "no settings file, written when the instance ends", Before::noFile, 0.0f, false },
+        { "no settings file, changed again after the other process", Before::noFile, 3.0f, true },
+        { "a file without the key, written by the next write", Before::noKey, 0.0f, true },
+        { "a file without the key, written when the instance ends", Before::noKey, 0.0f, false },
+        { "the value put back, written by the next write", Before::valuePutBack, 0.0f, true },
+        { "the value put back, written when the instance ends", Before::valuePutBack, 0.0f, false },
+        { "the value put back, changed again after the other processes", Before::valuePutBack, 3.0f, true },
     };
+
+    // The scale values of the other processes (writer role "scale").
+    constexpr int startIndex = 3, otherIndex = 7;
+    const auto startScale = settings_tests::writerValue ("scale", startIndex);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        startFromPlainSettings();
+        settingsFile().deleteFile();
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory()) << "the lock holder's folder";
+        if (c.before == Before::anotherValue)
+            startFromPlainSettings();
+        else if (c.before == Before::noKey)
+            writeSettings ({ { "presetLocation", "/p" }, { "resize_rightcorner", true } });
+        else if (c.before == Before::valuePutBack)
+            writeSettings ({ { "presetLocation", "/p" }, { "window_scalefactor", (double) settings_tests::writerScale (startIndex) }, { "resize_rightcorner", true } });
+        const auto folderBefore = c.before == Before::noFile ? UserSettings::defaultPresetFolder() : juce::String ("/p");
+
         {
             UserSettings s;
             s.loadSettings();
@@ -421,8 +450,14 @@ TEST_F (SettingsSharing, APendingChangeGivesWayToALaterChangeOfTheSameKeyInAnoth
                 ASSERT_TRUE (s.settings.hasPendingChanges());
             }
 
-            settings_tests::changeInAnotherProcess (home, "scale", 7);
-            ASSERT_EQ (onDisk()["window_scalefactor"], otherScale);
+            settings_tests::changeInAnotherProcess (home, "scale", otherIndex);
+            ASSERT_EQ (onDisk()["window_scalefactor"], settings_tests::writerValue ("scale", otherIndex));
+            if (c.before == Before::valuePutBack)
+            {
+                settings_tests::changeInAnotherProcess (home, "scale", startIndex);
+                ASSERT_EQ (onDisk()["window_scalefactor"], startScale);
+            }
+            const auto latestOther = onDisk()["window_scalefactor"];
 
             if (c.scaleAfterwards > 0.0f)
                 s.setScaleFactor (c.scaleAfterwards);
@@ -430,13 +465,56 @@ TEST_F (SettingsSharing, APendingChangeGivesWayToALaterChangeOfTheSameKeyInAnoth
             {
                 s.presetFolderChosen (juce::File ("/chosen"));
                 EXPECT_FALSE (s.settings.hasPendingChanges());
+                EXPECT_EQ (onDisk()["window_scalefactor"], c.scaleAfterwards > 0.0f ? juce::var ((double) c.scaleAfterwards).toString() : latestOther);
             }
             EXPECT_EQ (s.scaleFactor, c.scaleAfterwards > 0.0f ? c.scaleAfterwards : 2.0f) << "this instance keeps its own";
         }
         const auto stored = onDisk();
-        EXPECT_EQ (stored["window_scalefactor"], c.storedScale);
+        const auto otherScale = settings_tests::writerValue ("scale", c.before == Before::valuePutBack ? startIndex : otherIndex);
+        EXPECT_EQ (stored["window_scalefactor"], c.scaleAfterwards > 0.0f ? juce::var ((double) c.scaleAfterwards).toString() : otherScale);
+        // The other processes added the resizer's key with their own value where the file lacked
+        // it; that is no change of theirs, and this instance's change of it still stands.
         EXPECT_EQ (stored["resize_rightcorner"], "0") << "a pending change no one overtook is written";
-        EXPECT_EQ (stored["presetLocation"], c.byNextWrite ? "/chosen" : "/p");
+        EXPECT_EQ (stored["presetLocation"], c.byNextWrite ? juce::String ("/chosen") : folderBefore);
+    }
+}
+
+TEST_F (SettingsSharing, APendingChangeMeetsTheWritesOfAnotherVersion)
+{
+    // The file's revisions come from a write of this version; then this instance's change waits,
+    // and another version (which keeps no revisions) rewrites the file: its change of the same
+    // key is the newer one, and its change of another key overtakes nothing.
+    struct Case
+    {
+        const char* name;
+        const char* otherKey;
+        juce::var otherValue;
+        juce::String storedScale;
+    };
+    const Case cases[] = {
+        { "the same key", "window_scalefactor", 5.0, "5.0" },
+        { "another key", "presetLocation", "/changed-elsewhere", "2.0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        startFromPlainSettings();
+        settings_tests::changeInAnotherProcess (home, "scale", 7);
+        {
+            UserSettings s;
+            s.loadSettings();
+            {
+                settings_tests::LockHolder holder (SharedSettingsFile::lockFile (settingsFile()));
+                ASSERT_TRUE (holder.isHolding());
+                s.setScaleFactor (2.0f);
+                ASSERT_TRUE (s.settings.hasPendingChanges());
+            }
+            writeSettings ({ { c.otherKey, c.otherValue } });
+        }
+        const auto stored = onDisk();
+        EXPECT_EQ (stored["window_scalefactor"], c.storedScale);
+        EXPECT_EQ (stored[c.otherKey], c.otherValue.toString());
     }
 }
 
