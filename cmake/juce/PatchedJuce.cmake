@@ -50,8 +50,10 @@
 #   spinning loop, no wait for a thread that waits for it), and gives up at once when the thread
 #   with the lock is about to change the handler's registrations, which waits for that (the host
 #   may free the entry the waiting call came from). A parameter set from any thread never
-#   waits: the editor hears of it at once on the message thread when the lock is free, else soon
-#   after. JUCE's own message thread never takes the lock. docs/threads.md gives the lock order.
+#   waits for the lock: the editor hears of it at once on the message thread when the lock is
+#   free, else soon after (on the thread the framework takes for the message thread while another
+#   host thread has just taken the lock, it yields until that thread has the messages). JUCE's
+#   own message thread never takes the lock. docs/threads.md gives the lock order.
 # - patches/vst3-x-queued-events.patch (juce_VST3_Wrapper.cpp): X events that a call's round
 #   trips moved into Xlib's queue no longer show on the connection's descriptor (a window shown
 #   again stayed unpainted): a thread handling events takes them when it ends, a host call that
@@ -153,6 +155,25 @@
 #   late FocusIn event, as a VST2 editor in Carla under a window manager hears of both in one
 #   idle call): Tab, Return and the arrow keys went to that other control. A control of the
 #   window that holds the focus keeps it.
+# - patches/async-updater-queued-once.patch (juce_AsyncUpdater.cpp): an update cancelled while
+#   its message waited in the queue (a control that takes a parameter's value at once on the
+#   message thread cancels its pending update) was posted again with the next trigger, so a host
+#   setting parameters from one thread while its UI thread set them too filled the queue with
+#   thousands of copies of one message, nearly all delivering nothing: every posting thread (the
+#   audio thread too) allocated as the queue outgrew its room, and every turn of a host's loop
+#   handled them all. A trigger while the message waits posts nothing; that message delivers it.
+# - patches/linux-message-queue-turns.patch (juce_linux_Messaging.cpp): a call of the message
+#   queue's descriptor handled messages until the queue was empty, those posted meanwhile too,
+#   so a host thread setting parameters without pause kept a VST3 host's loop thread inside one
+#   onFDIsSet for up to 50 s, and the host's view calls and state sets waiting for it. A call
+#   handles the messages that were waiting when it began and leaves the descriptor readable for
+#   the rest. (A VST2 host's idle call still dispatches until nothing is pending.)
+# - patches/vst3-run-loop-turns.patch (juce_VST3_Wrapper.cpp): a host thread waiting for the
+#   editor-work lock (a view call, a state set) lost it to a loop thread turning without pause,
+#   which took it back before the waiting thread woke; it now has the lock first, the loop thread
+#   waiting as it does for a taken lock. And a loop call is counted before it tries the lock (it
+#   was counted only after a failed try, so a thread changing the registrations could miss it,
+#   unregister, and leave it waiting inside a call whose entry the host may have freed).
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -205,7 +226,10 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst2-editor-hidden-or-closed.patch"
     "${here}/patches/vst3-content-scale-whole-pixels.patch"
     "${here}/patches/x11-focus-in-keeps-clicked-control.patch"
-    "${here}/patches/vst3-host-size-overtaken.patch")
+    "${here}/patches/vst3-host-size-overtaken.patch"
+    "${here}/patches/async-updater-queued-once.patch"
+    "${here}/patches/linux-message-queue-turns.patch"
+    "${here}/patches/vst3-run-loop-turns.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"

@@ -13,8 +13,10 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <dlfcn.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1061,6 +1063,60 @@ TEST (AudioThreadMessages, APostFromAnotherThreadAllocatesNothing)
         // Delivered, and the queue drained again.
         ASSERT_TRUE (testing_support::pumpUntil ([&] { return updater.calls == round; })) << "round " << round;
     }
+}
+
+// The editor's controls cancel their pending update when they take a value at once on the
+// message thread (a host's UI thread setting a parameter), while the audio thread triggers it
+// again with each change it delivers. However often that happens before the message thread
+// dispatches, the update's one message waits in the queue once, delivers the update once, and
+// the audio thread's trigger allocates nothing (copies of it would outgrow the queue's room).
+TEST (AudioThreadMessages, AnUpdateCancelledAndTriggeredAgainWaitsInTheQueueOnce)
+{
+    using namespace host::allocations;
+    if (! canCount())
+        GTEST_SKIP() << "a sanitizer build: its runtime owns the allocation functions";
+    constexpr int rounds = 3000; // more than the queue keeps room for
+
+    struct Updater final : juce::AsyncUpdater
+    {
+        ~Updater() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { ++calls; }
+        std::atomic<int> calls { 0 };
+    } updater;
+
+    Counts counts;
+    std::mutex turnLock;
+    std::condition_variable turnChanged;
+    int audioTurn = 0, done = 0;
+    std::thread audio ([&] {
+        for (int round = 1; round <= rounds; ++round)
+        {
+            std::unique_lock<std::mutex> guard (turnLock);
+            turnChanged.wait (guard, [&] { return audioTurn == round; });
+            begin();
+            updater.triggerAsyncUpdate();
+            const auto c = end();
+            counts.allocations += c.allocations;
+            counts.frees += c.frees;
+            done = round;
+            turnChanged.notify_all();
+        }
+    });
+    for (int round = 1; round <= rounds; ++round)
+    {
+        updater.cancelPendingUpdate();
+        std::unique_lock<std::mutex> guard (turnLock);
+        audioTurn = round;
+        turnChanged.notify_all();
+        turnChanged.wait (guard, [&] { return done == round; });
+    }
+    audio.join();
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.frees, 0);
+
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return updater.calls > 0; }));
+    EXPECT_TRUE (testing_support::drainMessages());
+    EXPECT_EQ (updater.calls.load(), 1);
 }
 
 class AudioThreadAllocationHost : public host::BothFormats

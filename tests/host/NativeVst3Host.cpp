@@ -395,6 +395,11 @@ namespace host::native
         return stream.bytes;
     }
 
+    bool Vst3Instance::setState (IBStream& stream)
+    {
+        return component != nullptr && component->setState (&stream) == kResultOk;
+    }
+
     bool Vst3Instance::startProcessing (double sampleRate, int maxBlockSize)
     {
         if (component == nullptr || processing)
@@ -477,7 +482,9 @@ namespace host::native
         auto outputs = makeBuffers (outputPointers);
 
         Vst::ProcessContext context {};
-        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
+        context.state = Vst::ProcessContext::kTempoValid;
+        if (transportPlaying)
+            context.state |= Vst::ProcessContext::kPlaying;
         context.sampleRate = processSampleRate;
         context.tempo = 120.0;
 

@@ -2,6 +2,7 @@
 
 #include "HostWindow.h"
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -132,6 +133,10 @@ namespace host::native
         // the same two channels; every other input bus silent.
         bool process (float* left, float* right, int numSamples);
 
+        // Whether the blocks tell the plug-in that the host's transport plays (the default) or
+        // stands still. While it plays, a host sends its parameter changes with the blocks.
+        void setTransportPlaying (bool playing) { transportPlaying = playing; }
+
         // Stops processing and deactivates (the host stopping playback); remove does it too.
         void stopProcessing();
 
@@ -143,6 +148,10 @@ namespace host::native
         // when the plug-in gives none.
         std::string getState();
 
+        // Loads a state from the host's stream (IComponent::setState); false when the plug-in
+        // refuses it.
+        bool setState (Steinberg::IBStream& stream);
+
         // The ID of the parameter whose title is title (kNoParamId when there is none).
         Steinberg::Vst::ParamID parameterId (const std::string& title) const;
 
@@ -150,6 +159,7 @@ namespace host::native
         Steinberg::Vst::IComponent* component = nullptr;
         Steinberg::Vst::IAudioProcessor* audioProcessor = nullptr;
         bool processing = false;
+        std::atomic<bool> transportPlaying { true };
         double processSampleRate = 44100.0;
         std::vector<std::vector<float>> inputChannels, outputChannels;
         std::vector<std::vector<float*>> inputPointers, outputPointers;

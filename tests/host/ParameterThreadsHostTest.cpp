@@ -1,3 +1,4 @@
+#include "MuteSoloControls.h"
 #include "NativeVst3Host.h"
 #include "PluginHost.h"
 #include "ProcessWatch.h"
@@ -12,9 +13,10 @@
 #include <thread>
 
 // Parameter changes from host threads other than the one that serves the run loop: the value
-// changes at once, the editor's work (painting, X events, the calls it makes into the host)
-// stays on the loop's thread, and nothing waits for it, so a host that answers the plug-in's
-// performEdit by setting a parameter from another thread, and waits for that, goes on.
+// changes at once, in the processor too (through the band rules for their controls), the editor's
+// work (painting, X events, the calls it makes into the host) stays on the loop's thread, and
+// nothing waits for it long, so a host that answers the plug-in's performEdit by setting a
+// parameter from another thread, and waits for that, goes on.
 namespace parameter_threads
 {
     using namespace Steinberg;
@@ -70,6 +72,12 @@ namespace parameter_threads
     const char* const kFloodedParameters[] = { "LowBand Out", "MidBand Out", "HighBand Out", "LowBand Solo", "MidBand Mute", "HighBand Solo" };
     constexpr int kFloodRounds = 1500;
 
+    // Where the processor's state keeps the flooded continuous controls (none for the band rules'
+    // controls), and the six band mute and solo controls' titles in the order of mutesolo::ids.
+    const char* const kFloodedStateIds[] = { "low_bandctrl_out", "mid_bandctrl_out", "high_bandctrl_out", nullptr, nullptr, nullptr };
+    const char* const kBandControlTitles[] = { "LowBand Mute", "LowBand Solo", "MidBand Mute", "MidBand Solo", "HighBand Mute", "HighBand Solo" };
+    namespace mutesolo = testing_support::mutesolo;
+
     TEST (ParameterThreadsVst3, AParameterThreadNeverDoesTheEditorsWorkNorWaitsForIt)
     {
         if (! HostWindow().isOpen())
@@ -93,6 +101,9 @@ namespace parameter_threads
             ids.push_back (instance.parameterId (title));
             ASSERT_NE (ids.back(), Vst::kNoParamId) << title;
         }
+        // The transport stands still: a host sends the changes it makes while it plays with the
+        // blocks, and the plug-in takes those from the controller only while it does not play.
+        instance.setTransportPlaying (false);
         ASSERT_TRUE (instance.startProcessing (44100.0, 256));
 
         // The UI thread: attaches the editor and serves the loop.
@@ -123,7 +134,9 @@ namespace parameter_threads
             for (int round = 0; round < kFloodRounds; ++round)
                 for (size_t i = 0; i < ids.size(); ++i)
                 {
-                    lastValues[i] = (double) ((round * 7 + (int) i * 3) % 11) / 10.0;
+                    // Switches on and off (the band rules' controls), continuous values else.
+                    lastValues[i] = kFloodedStateIds[i] == nullptr ? (double) ((round + (int) i) % 2)
+                                                                   : (double) ((round * 7 + (int) i * 3) % 11) / 10.0;
                     controller.setParamNormalized (ids[i], lastValues[i]);
                 }
             flooding = false;
@@ -145,9 +158,54 @@ namespace parameter_threads
         }
         parameters.join();
 
-        // Each value is what the host set last.
-        for (size_t i = 0; i < ids.size(); ++i)
-            EXPECT_NEAR (controller.getParamNormalized (ids[i]), lastValues[i], 1.0e-6) << kFloodedParameters[i];
+        // The continuous controls hold what the host set last, in the processor too; the band
+        // rules, which the mute and solo sets went through, leave at most one band soloed and
+        // the others muted while one is, and the controller (the host) agrees with the processor.
+        const auto bandControls = [&] (bool* flags) {
+            const auto bytes = instance.getState();
+            auto state = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
+            bool agree = state != nullptr;
+            for (size_t c = 0; c < 6 && agree; ++c)
+            {
+                flags[c] = state->getDoubleAttribute (mutesolo::ids[c]) > 0.0;
+                agree = flags[c] == (controller.getParamNormalized (instance.parameterId (kBandControlTitles[c])) > 0.5);
+            }
+            return agree;
+        };
+        bool flags[6] {};
+        EXPECT_TRUE (testing_support::waitUntil ([&] { return bandControls (flags); }, [] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); }))
+            << "the controller and the processor disagree on the band mute and solo controls";
+        int soloed = 0;
+        for (size_t band = 0; band < 3; ++band)
+            if (flags[2 * band + 1])
+            {
+                ++soloed;
+                for (size_t other = 0; other < 3; ++other)
+                    EXPECT_EQ (flags[2 * other], other != band) << "the mute of band " << other << " while band " << band << " is soloed";
+            }
+        EXPECT_LE (soloed, 1);
+        {
+            const auto bytes = instance.getState();
+            const auto state = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
+            ASSERT_NE (state, nullptr);
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (kFloodedStateIds[i] != nullptr)
+                {
+                    EXPECT_NEAR (controller.getParamNormalized (ids[i]), lastValues[i], 1.0e-6) << kFloodedParameters[i];
+                    EXPECT_NEAR (state->getDoubleAttribute (kFloodedStateIds[i]), lastValues[i], 1.0e-5) << kFloodedParameters[i] << " in the processor";
+                }
+        }
+
+        // Then a solo from the host's parameter thread: the rules mute the two other bands,
+        // unmute the soloed one and end every other solo, and tell the host.
+        const int editsBefore = handler.performEdits;
+        std::thread ([&] { controller.setParamNormalized (instance.parameterId ("HighBand Solo"), 1.0); }).join();
+        const bool expected[6] = { true, false, true, false, false, true };
+        EXPECT_TRUE (testing_support::waitUntil ([&] { return bandControls (flags) && std::equal (flags, flags + 6, expected); },
+                                                 [] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); }))
+            << "low mute " << flags[0] << ", low solo " << flags[1] << ", mid mute " << flags[2] << ", mid solo " << flags[3]
+            << ", high mute " << flags[4] << ", high solo " << flags[5];
+        EXPECT_GT (handler.performEdits.load(), editsBefore) << "the band rules changed controls without telling the host";
 
         stop = true;
         audio.join();

@@ -1,0 +1,37 @@
+#pragma once
+
+// Tells a test, on the thread that makes them, of calls of the C library that decide how threads
+// take turns: a mutex try-lock (pthread_mutex_trylock, which std::mutex::try_lock and
+// std::recursive_mutex::try_lock call), a yield (sched_yield, std::this_thread::yield), a sleep
+// (nanosleep, std::this_thread::sleep_for), and a read from a descriptor (read, with which the
+// framework's message queue on Linux takes the byte of a message from its socket). The test host
+// replaces those functions for the whole process (ThreadWatch.cpp), so the calls of a plug-in
+// library it loads are seen too. Only threads inside a Scope are watched; the observer runs on the
+// watched thread, inside the call (after the try-lock has been tried, before the yield, sleep or
+// read), and may block it there.
+namespace host::threadwatch
+{
+    class Observer
+    {
+    public:
+        virtual ~Observer() = default;
+        virtual void triedLock (const void* /*mutex*/, bool /*taken*/) {}
+        virtual void yielded() {}
+        virtual void sleeps() {}
+        virtual void reads (int /*descriptor*/) {}
+    };
+
+    // False in sanitizer builds: their runtimes own these functions, and nothing is watched.
+    bool canWatch();
+
+    // Watches the calling thread's calls with observer until the scope ends.
+    class Scope
+    {
+    public:
+        explicit Scope (Observer& observer);
+        ~Scope();
+
+        Scope (const Scope&) = delete;
+        Scope& operator= (const Scope&) = delete;
+    };
+}
