@@ -205,7 +205,10 @@ namespace parameter_threads
                                                  [] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); }))
             << "low mute " << flags[0] << ", low solo " << flags[1] << ", mid mute " << flags[2] << ", mid solo " << flags[3]
             << ", high mute " << flags[4] << ", high solo " << flags[5];
-        EXPECT_GT (handler.performEdits.load(), editsBefore) << "the band rules changed controls without telling the host";
+        // The host hears of each change just after the value changes: waited for, not sampled.
+        EXPECT_TRUE (testing_support::waitUntil ([&] { return handler.performEdits.load() > editsBefore; },
+                                                 [] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); }))
+            << "the band rules changed controls without telling the host";
 
         stop = true;
         audio.join();
