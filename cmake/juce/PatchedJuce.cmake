@@ -139,6 +139,11 @@
 #   came: it is deleted at once, with its popups. An idle call also takes the X events that a
 #   round trip moved into Xlib's queue, out of the descriptor's sight (an editor shown again
 #   stayed unpainted).
+# - patches/thread-stop-never-kills.patch (juce_Thread.cpp): Thread::stopThread killed a thread
+#   that had not ended within its limit (pthread_cancel on Linux); the forced unwind meets the
+#   catch (...) around run() and glibc aborts the process, taking the host with it. A late thread
+#   is only asked to exit and left to finish; stopThread returns false and the caller keeps the
+#   thread, and what it uses, until it has ended (the destructor waits for that).
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -189,7 +194,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst3-input-mapping-reference.patch"
     "${here}/patches/linux-message-queue-room.patch"
     "${here}/patches/vst2-editor-hidden-or-closed.patch"
-    "${here}/patches/vst3-content-scale-whole-pixels.patch")
+    "${here}/patches/vst3-content-scale-whole-pixels.patch"
+    "${here}/patches/thread-stop-never-kills.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"
