@@ -203,10 +203,12 @@ if [ "$mode" != "plain" ]; then
     '*Framework*'
     'OnScreenWatch*'
     'EditorOnScreen*'
+    'SliceThread*'
+    'PanelThreadStop*'
     'EditorPopups*'
     'KeyboardFocus*'
   )
-  echo "test: framework parser, engine, effect, state, settings file, editor, keyboard focus, knob, meter, signal view, band, unit, unit-preset, master, crossover, display and modulation panel tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  echo "test: framework parser, engine, effect, state, settings file, editor, keyboard focus, knob, meter, signal view, time-slice thread stop, band, unit, unit-preset, master, crossover, display and modulation panel tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     with_display "$asan_dir/tests/mbfx_unit_tests" --gtest_brief=1 \
     --gtest_filter="$(IFS=:; echo "${asan_suites[*]}")" \

@@ -174,6 +174,11 @@
 #   waiting as it does for a taken lock. And a loop call is counted before it tries the lock (it
 #   was counted only after a failed try, so a thread changing the registrations could miss it,
 #   unregister, and leave it waiting inside a call whose entry the host may have freed).
+# - patches/thread-stop-never-kills.patch (juce_Thread.cpp): Thread::stopThread killed a thread
+#   that had not ended within its limit (pthread_cancel on Linux); the forced unwind meets the
+#   catch (...) around run() and glibc aborts the process, taking the host with it. A late thread
+#   is only asked to exit and left to finish; stopThread returns false and the caller keeps the
+#   thread, and what it uses, until it has ended (the destructor waits for that).
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -229,7 +234,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst3-host-size-overtaken.patch"
     "${here}/patches/async-updater-queued-once.patch"
     "${here}/patches/linux-message-queue-turns.patch"
-    "${here}/patches/vst3-run-loop-turns.patch")
+    "${here}/patches/vst3-run-loop-turns.patch"
+    "${here}/patches/thread-stop-never-kills.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"

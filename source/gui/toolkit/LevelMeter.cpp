@@ -18,6 +18,11 @@ LevelMeter::LevelMeter() : SampleDisplay (false)
         renderImages();
 }
 
+LevelMeter::~LevelMeter()
+{
+    cutSliceLink();
+}
+
 void LevelMeter::processNewData()
 {
     if (sampleBuffer.getNumChannels() == 0)

@@ -19,6 +19,7 @@ public:
     static constexpr float decayPerTick = 0.91f;
 
     LevelMeter();
+    ~LevelMeter() override;
 
     void processNewData() override;
     void timerCallback() override;

@@ -134,8 +134,8 @@ void OnScreenWatch::check()
     const bool now = takeState();
     checker->updateTimer();
     if (now)
-        confirmedAtMs = juce::Time::getMillisecondCounter();
-    onScreenShared = now;
+        confirmation->atMs = juce::Time::getMillisecondCounter();
+    confirmation->onScreen = now;
     if (now != onScreen)
     {
         onScreen = now;
@@ -146,13 +146,18 @@ void OnScreenWatch::check()
 
 bool OnScreenWatch::isConfirmedOnScreen() const
 {
-    return onScreenShared.load() && juce::Time::getMillisecondCounter() - confirmedAtMs.load() <= confirmationMs;
+    return confirmation->isConfirmed();
+}
+
+bool OnScreenWatch::Confirmation::isConfirmed() const
+{
+    return onScreen.load() && juce::Time::getMillisecondCounter() - atMs.load() <= confirmationMs;
 }
 
 int OnScreenWatch::ThreadGate::useTimeSlice()
 {
     auto* thread = juce::Thread::getCurrentThread();
-    while (! watch.isConfirmedOnScreen() && thread != nullptr && ! thread->threadShouldExit())
+    while (! confirmation->isConfirmed() && thread != nullptr && ! thread->threadShouldExit())
     {
         holding = true;
         thread->wait (checkIntervalMs);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace mbfx::gui
 {
@@ -43,22 +44,34 @@ public:
     static constexpr juce::uint32 confirmationMs = 4 * checkIntervalMs;
     bool isConfirmedOnScreen() const;
 
+private:
+    // What the message thread confirmed, shared with the gates, which may outlive the watch on a
+    // thread that finishes after its stop.
+    struct Confirmation
+    {
+        std::atomic<bool> onScreen { false };
+        std::atomic<juce::uint32> atMs { 0 };
+
+        bool isConfirmed() const;
+    };
+
+public:
     // A client of a time-slice thread that works only for a window on screen: while the watch is
     // not confirmed it holds the thread (waking every checkIntervalMs, and at once when the
-    // thread is asked to stop), so the thread's other clients do no work. It looks again every
-    // gateIntervalMs.
+    // thread is asked to stop and woken), so the thread's other clients do no work. It looks
+    // again every gateIntervalMs. It keeps what the watch confirms, not the watch.
     static constexpr int gateIntervalMs = 100;
     class ThreadGate : public juce::TimeSliceClient
     {
     public:
-        explicit ThreadGate (const OnScreenWatch& w) : watch (w) {}
+        explicit ThreadGate (const OnScreenWatch& w) : confirmation (w.confirmation) {}
         int useTimeSlice() override;
 
         // True while it holds its thread.
         bool isHolding() const { return holding.load(); }
 
     private:
-        const OnScreenWatch& watch;
+        const std::shared_ptr<const Confirmation> confirmation;
         std::atomic<bool> holding { false };
     };
 
@@ -80,8 +93,7 @@ private:
     std::function<void (bool)> onChange;
     bool onScreen = false;
     bool checking = false;
-    std::atomic<bool> onScreenShared { false };
-    std::atomic<juce::uint32> confirmedAtMs { 0 };
+    const std::shared_ptr<Confirmation> confirmation = std::make_shared<Confirmation>();
     juce::SharedResourcePointer<Checker> checker;
 
     JUCE_DECLARE_NON_COPYABLE (OnScreenWatch)

@@ -12,6 +12,7 @@ SampleDisplay::SampleDisplay (bool startRepaintTimer)
 
 SampleDisplay::~SampleDisplay()
 {
+    cutSliceLink();
     stopTimer();
 }
 

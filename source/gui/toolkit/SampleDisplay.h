@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "core/SampleSink.h"
+#include "gui/toolkit/SliceThread.h"
 
 namespace mbfx::gui
 {
@@ -34,7 +35,15 @@ public:
     int getValidCount() const;
     bool hasNewData() const { return newData.load(); }
 
+    // What a time-slice thread registers for this display: a link that the thread may hold
+    // after the display has gone.
+    std::shared_ptr<juce::TimeSliceClient> getSliceClient() const { return sliceLink; }
+
 protected:
+    // The most derived display calls this first in its destructor, so that a turn under way
+    // ends before any of its members go and no turn comes after.
+    void cutSliceLink() { sliceLink->cut(); }
+
     juce::CriticalSection bufferLock;
     std::atomic<bool> busy { false };
     std::atomic<bool> newData { true };
@@ -42,6 +51,9 @@ protected:
     int capacity = defaultCapacity;
     int validCount = defaultCapacity;
     juce::AudioBuffer<float> sampleBuffer { 1, defaultCapacity };
+
+private:
+    const std::shared_ptr<SliceClientLink> sliceLink = std::make_shared<SliceClientLink> (*this);
 };
 
 } // namespace mbfx::gui

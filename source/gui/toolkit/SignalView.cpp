@@ -24,6 +24,7 @@ SignalView::SignalView()
 
 SignalView::~SignalView()
 {
+    cutSliceLink();
     stopTimer();
     newData = false;
 }

@@ -37,21 +37,14 @@ void StereoLevelMeter::setRunning (bool shouldRun)
 
     if (shouldRun)
     {
-        thread.addTimeSliceClient (&gate, 0);
+        gate = std::make_shared<OnScreenWatch::ThreadGate> (onScreen);
+        thread.start ({ gate, leftMeter.getSliceClient(), rightMeter.getSliceClient() });
         for (auto* meter : { &leftMeter, &rightMeter })
-        {
-            thread.addTimeSliceClient (meter, 0);
             meter->startTimer (LevelMeter::repaintIntervalMs);
-        }
-        thread.startThread (juce::Thread::Priority::background);
         return;
     }
 
-    // With no client left the thread only sleeps, so the stop never runs into its timeout.
-    // Asked first: the gate may hold the thread, and with it the lock the removal waits for.
-    thread.signalThreadShouldExit();
-    thread.removeAllClients();
-    thread.stopThread (stopTimeoutMs);
+    thread.stop();
     for (auto* meter : { &leftMeter, &rightMeter })
         meter->stopTimer();
 }

@@ -33,21 +33,14 @@ void ModulationDisplayPanel::setRunning (bool shouldRun)
     if (shouldRun)
     {
         // Due at once: the thread's first call hands over what the view holds from before.
-        thread.addTimeSliceClient (&gate, 0);
-        thread.addTimeSliceClient (&signalView, 0);
-        thread.startThread (juce::Thread::Priority::highest);
+        thread.start ({ std::make_shared<OnScreenWatch::ThreadGate> (onScreen), signalView.getSliceClient() });
         startTimer (captureDelayMs);
         return;
     }
 
     signalView.setCaptureEnabled (false);
     stopTimer();
-
-    // With no client left the thread only sleeps, so the stop never runs into its timeout.
-    // Asked first: the gate may hold the thread, and with it the lock the removal waits for.
-    thread.signalThreadShouldExit();
-    thread.removeAllClients();
-    thread.stopThread (stopTimeoutMs);
+    thread.stop();
 }
 
 void ModulationDisplayPanel::timerCallback()

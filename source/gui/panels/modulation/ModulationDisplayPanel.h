@@ -3,6 +3,7 @@
 #include "gui/toolkit/OnScreenWatch.h"
 #include "gui/toolkit/PanelBase.h"
 #include "gui/toolkit/SignalView.h"
+#include "gui/toolkit/SliceThread.h"
 
 namespace mbfx::gui
 {
@@ -13,7 +14,8 @@ namespace mbfx::gui
 // processor. The thread and the capture run only while the panel's window is on screen (a
 // host may build the editor long before it shows it, or hide it without closing it): they
 // start, the capture again after 500 ms, when the window comes on screen and stop when it
-// leaves. Message thread only.
+// leaves. The thread reaches the view through its link (SliceClientLink), as it may finish a
+// turn after the panel has gone. Message thread only.
 class ModulationDisplayPanel : public PanelBase
 {
 public:
@@ -36,7 +38,7 @@ public:
     };
     const Layout& getLayout() const { return layout; }
 
-    juce::TimeSliceThread& getThread() { return thread; }
+    juce::TimeSliceThread& getThread() { return thread.getThread(); }
     bool isRunning() const { return running; }
 
 private:
@@ -44,10 +46,8 @@ private:
 
     Layout layout;
     SignalView& signalView;
-    juce::TimeSliceThread thread { "Mod Disp Thread" };
+    SliceThread thread { "Mod Disp Thread", juce::Thread::Priority::highest, stopTimeoutMs };
     bool running = false;
-    // Bound before the watch is built: the gate only keeps a reference to it.
-    OnScreenWatch::ThreadGate gate { onScreen };
     OnScreenWatch onScreen { *this, [this] (bool shown) { setRunning (shown); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationDisplayPanel)

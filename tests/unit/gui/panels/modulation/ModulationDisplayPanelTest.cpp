@@ -164,7 +164,7 @@ namespace modulation_display_test
             EXPECT_EQ (thread.getThreadName(), "Mod Disp Thread");
             EXPECT_TRUE (thread.isThreadRunning());
             ASSERT_EQ (thread.getNumClients(), 2) << "the gate and the view";
-            EXPECT_EQ (thread.getClient (1), &view);
+            EXPECT_EQ (thread.getClient (1), view.getSliceClient().get());
 
             // Its first call hands the other half of the starting silence over; off the message
             // thread, the view asks for its repaint instead of starting the timer.
