@@ -133,12 +133,16 @@
 # - patches/vst2-editor-hidden-or-closed.patch (juce_VST_Wrapper.cpp): on Linux a VST2 editor's
 #   message loop ran only in the host's idle calls, and a host that hides the editor without
 #   closing it stops them (Carla): the editor's menus and dialogs froze on screen until it was
-#   shown again. Once the host has made no idle call for 250 ms, JUCE's message thread serves
-#   the messages until the host's next call takes them back. And a host closing the editor while
-#   a menu or dialog was up left the editor alive, to be deleted by a later idle call that never
-#   came: it is deleted at once, with its popups. An idle call also takes the X events that a
-#   round trip moved into Xlib's queue, out of the descriptor's sight (an editor shown again
-#   stayed unpainted).
+#   shown again. Once the host has made no idle call for 250 ms, and no call of the host's that
+#   began on the thread driving the loop is under way, JUCE's message thread serves the messages
+#   until the host's next call takes them back; it makes no call into the host meanwhile (a busy
+#   host whose answer needed its own thread, waiting to take the messages back, hung with it in
+#   a corner drag): the editor's size request and the automation, gesture and update calls are
+#   kept and made from the host's thread once it has the messages again. And a host closing the
+#   editor while a menu or dialog was up left the editor alive, to be deleted by a later idle
+#   call that never came: it is deleted at once, with its popups. An idle call also takes the X
+#   events that a round trip moved into Xlib's queue, out of the descriptor's sight (an editor
+#   shown again stayed unpainted).
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
