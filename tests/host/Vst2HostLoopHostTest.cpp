@@ -105,6 +105,18 @@ namespace vst2_host_loop
 
     std::string text (std::pair<int, int> s) { return std::to_string (s.first) + " x " + std::to_string (s.second); }
 
+    // The editor's size as the settings file holds it ({0, 0} while it holds none or cannot be
+    // read, as when a write is under way).
+    std::pair<int, int> storedWindowSize()
+    {
+        juce::PropertiesFile::Options o;
+        o.applicationName = "VU-ZODOVA2 deza";
+        o.filenameSuffix = "ini";
+        o.folderName = "VI-Razarov";
+        juce::PropertiesFile settings (o);
+        return { settings.getIntValue ("window_width"), settings.getIntValue ("window_height") };
+    }
+
     // A corner drag by (311, 100): a step along the editor's aspect ratio (1150 by 370,
     // 3.108108), so the size it ends at is the dragged one, give or take the pixel the ratio
     // rounds to. The rounds drag out and back in turns.
@@ -179,6 +191,9 @@ namespace vst2_host_loop
             const bool atDraggedSize = settled ([&] (const LockingHost::Sizes& s) {
                 return std::abs (s.editor.first - dragged.first) <= 1 && std::abs (s.editor.second - dragged.second) <= 1;
             });
+            // The size may come before the release is handled: turns for the release, so that the
+            // editor's next press (or another editor's in this process) starts with the button up.
+            h.turns (20);
             const auto after = h.sizes();
             ASSERT_TRUE (atDraggedSize) << "round " << round << " (idle calls paused " << pauseMs << " ms), dragged from "
                                         << text (before) << " to about " << text (dragged) << ": host window "
@@ -186,6 +201,9 @@ namespace vst2_host_loop
                                         << text (after.editor);
         }
 
+        // The editor stores its size a moment after the last change: the one it ended at.
+        EXPECT_TRUE (testing_support::waitUntil ([&] { return storedWindowSize() == h.sizes().editor; }, [&] { h.turn(); }))
+            << "stored " << text (storedWindowSize()) << ", editor " << text (h.sizes().editor);
         EXPECT_EQ (h.instance.numNestedSizeWindows(), 0) << "the plug-in asked for a size inside the host's handling of another";
         EXPECT_EQ (h.callsFromOtherThreads.load(), 0) << "the plug-in called the host from a thread of its own while the editor was open";
     }
