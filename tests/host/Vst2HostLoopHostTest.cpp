@@ -1,3 +1,4 @@
+#include "ExpectedParameters.h"
 #include "NativeVst2Host.h"
 #include "PluginHost.h"
 #include "ProcessWatch.h"
@@ -130,8 +131,8 @@ namespace vst2_host_loop
     // The host's idle calls pause while the user drags the editor's corner: its thread is busy
     // elsewhere, holding its lock, for 300 ms to 1 s, the pointer moving all the while; then the
     // host's late idle call comes, still under the lock, and its loop turns on. The host never
-    // hangs, the editor ends at the dragged size, and the host's window and the editor's window
-    // have it too.
+    // hangs, the editor ends at the dragged size, the host's window and the editor's window have
+    // it too, and the editor stores it.
     TEST (Vst2HostLoopLateIdle, ACornerDragWhileTheHostsIdleCallsComeLateEndsAtTheDraggedSize)
     {
         if (! HostWindow().isOpen())
@@ -233,9 +234,16 @@ namespace vst2_host_loop
     };
 
     // The low band's first unit's power button at the editor's base size (1150 by 370), and
-    // its parameter (row 8, on by default).
+    // its parameter (on by default).
     const juce::Point<int> kLowUnitPowerAtBase { 52, 129 };
-    constexpr int kLowUnitPowerIndex = 8;
+    int lowUnitPowerIndex()
+    {
+        const auto rows = expected::lowBandBlock();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].id == "low_unit1_onoff")
+                return (int) i;
+        return -1;
+    }
     constexpr int kBaseWidth = 1150, kBaseHeight = 370;
     // Four times the plug-in's wait for idle calls (250 ms).
     constexpr int kHeldUpMs = 1000;
@@ -251,6 +259,8 @@ namespace vst2_host_loop
         if (! HostWindow().isOpen())
             GTEST_SKIP() << "no X display";
         const testing_support::HangGuard guard (c.name, 2 * testing_support::kHungTestMs);
+        const int powerIndex = lowUnitPowerIndex();
+        ASSERT_GE (powerIndex, 0);
         testing_support::ScreenPointer pointer;
         ASSERT_TRUE (pointer.isAvailable()) << "the X server's XTEST extension (and libXtst) is needed to click the editor";
 
@@ -260,7 +270,7 @@ namespace vst2_host_loop
             // Before the instance, which calls the host until it is gone.
             const auto hostThread = std::this_thread::get_id();
             bool heldUp = false, servedDuringTheCall = false;
-            juce::Point<int> power;
+            juce::Point<int> powerButton;
             Vst2Instance instance (host::pluginPath (host::Kind::vst2).toStdString());
             ASSERT_TRUE (instance.isValid() && instance.openEditor());
             auto& window = instance.getWindow();
@@ -271,23 +281,23 @@ namespace vst2_host_loop
             }));
             for (int i = 0; i < 50; ++i)
                 instance.idle();
-            ASSERT_EQ (instance.getParameter (kLowUnitPowerIndex), 1.0f);
+            ASSERT_EQ (instance.getParameter (powerIndex), 1.0f);
             const auto chunk = instance.getChunk();
             ASSERT_FALSE (chunk.empty());
 
             const auto g = window.geometry();
-            power = { g.x + kLowUnitPowerAtBase.x * g.width / kBaseWidth, g.y + kLowUnitPowerAtBase.y * g.height / kBaseHeight };
+            powerButton = { g.x + kLowUnitPowerAtBase.x * g.width / kBaseWidth, g.y + kLowUnitPowerAtBase.y * g.height / kBaseHeight };
             instance.setCallbackHook ([&] (int opcode, bool entering) {
                 if (! entering || opcode != c.heldUpIn || heldUp || std::this_thread::get_id() != hostThread)
                     return;
                 heldUp = true;
                 window.raise();
-                disturbed = ! window.isTopmostAt (power.x, power.y);
-                pointer.click (power);
+                disturbed = ! window.isTopmostAt (powerButton.x, powerButton.y);
+                pointer.click (powerButton);
                 const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (kHeldUpMs);
                 while (std::chrono::steady_clock::now() < end && ! servedDuringTheCall)
                 {
-                    servedDuringTheCall = instance.getParameter (kLowUnitPowerIndex) != 1.0f;
+                    servedDuringTheCall = instance.getParameter (powerIndex) != 1.0f;
                     std::this_thread::sleep_for (std::chrono::milliseconds (5));
                 }
             });
@@ -301,7 +311,7 @@ namespace vst2_host_loop
             if (disturbed)
                 continue;
 
-            EXPECT_TRUE (instance.idleUntil ([&] { return instance.getParameter (kLowUnitPowerIndex) == 0.0f; }))
+            EXPECT_TRUE (instance.idleUntil ([&] { return instance.getParameter (powerIndex) == 0.0f; }))
                 << "the click never reached the power button";
             return;
         }
