@@ -241,7 +241,7 @@ if [ "$mode" != "plain" ]; then
     || { echo "test: ThreadSanitizer unit run failed" >&2; exit 1; }
   echo "test: host stress, state, routing, editor and host-thread tests through the plug-ins under ThreadSanitizer"
   MBFX_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/mbfx_host_tests_artefacts/RelWithDebInfo/mbfx_host_tests" \
-    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*:*StateTrailerHost*:*SharedRunLoopVst3*:*EditorOnScreenHost*:*CarlaUseVst3*/CarlaFirstRemovedFirst:*CarlaUseVst3*/EngineServesAloneFirstRemovedFirst:*RunLoopReferencesVst3*:*ParameterThreadsVst3*:*PerformEditAnswersVst3*:*EditorPopupsHost*' \
+    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*:*StateTrailerHost*:*SharedRunLoopVst3*:*EditorOnScreenHost*:*CarlaUseVst3*/CarlaFirstRemovedFirst:*CarlaUseVst3*/EngineServesAloneFirstRemovedFirst:*RunLoopReferencesVst3*:*ParameterThreadsVst3*:*PerformEditAnswersVst3*:*EditorPopupsHost*:*Vst2HostLoop*' \
     || { echo "test: ThreadSanitizer host run failed" >&2; exit 1; }
   stage_done "ThreadSanitizer"
 fi

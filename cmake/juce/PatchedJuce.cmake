@@ -143,12 +143,16 @@
 # - patches/vst2-editor-hidden-or-closed.patch (juce_VST_Wrapper.cpp): on Linux a VST2 editor's
 #   message loop ran only in the host's idle calls, and a host that hides the editor without
 #   closing it stops them (Carla): the editor's menus and dialogs froze on screen until it was
-#   shown again. Once the host has made no idle call for 250 ms, JUCE's message thread serves
-#   the messages until the host's next call takes them back. And a host closing the editor while
-#   a menu or dialog was up left the editor alive, to be deleted by a later idle call that never
-#   came: it is deleted at once, with its popups. An idle call also takes the X events that a
-#   round trip moved into Xlib's queue, out of the descriptor's sight (an editor shown again
-#   stayed unpainted).
+#   shown again. Once the host has made no idle call for 250 ms, and no call of the host's that
+#   began on the thread driving the loop is under way, JUCE's message thread serves the messages
+#   until the host's next call takes them back; it makes no call into the host meanwhile (a busy
+#   host whose answer needed its own thread, waiting to take the messages back, hung with it in
+#   a corner drag): the editor's size request and the automation, gesture and update calls are
+#   kept and made from the host's thread once it has the messages again. And a host closing the
+#   editor while a menu or dialog was up left the editor alive, to be deleted by a later idle
+#   call that never came: it is deleted at once, with its popups. An idle call also takes the X
+#   events that a round trip moved into Xlib's queue, out of the descriptor's sight (an editor
+#   shown again stayed unpainted).
 # - patches/x11-focus-in-keeps-clicked-control.patch (juce_linux_XWindowSystem.cpp): a window
 #   that got the X keyboard focus back gave it to the control that had it when the window lost
 #   it, also where a click had focused another control meanwhile (the click handled before the

@@ -13,6 +13,17 @@ namespace host::native
     long long Vst2Instance::hostCallback (void* e, int opcode, int index, long long value, void* ptr)
     {
         auto* instance = e != nullptr ? static_cast<Vst2Instance*> (static_cast<AEffect*> (e)->user) : nullptr;
+        if (instance == nullptr || ! instance->callbackHook)
+            return answer (instance, opcode, index, value, ptr);
+
+        instance->callbackHook (opcode, true);
+        const auto result = answer (instance, opcode, index, value, ptr);
+        instance->callbackHook (opcode, false);
+        return result;
+    }
+
+    long long Vst2Instance::answer (Vst2Instance* instance, int opcode, int index, long long value, void* ptr)
+    {
         switch (opcode)
         {
             case audioMasterVersion: return 2400;
@@ -133,6 +144,18 @@ namespace host::native
         return std::string (static_cast<const char*> (data), (size_t) size);
     }
 
+    void Vst2Instance::setChunk (const std::string& chunk)
+    {
+        if (effect != nullptr)
+            dispatch (effSetChunk, 0, (long long) chunk.size(), const_cast<char*> (chunk.data()));
+    }
+
+    float Vst2Instance::getParameter (int index)
+    {
+        auto* e = static_cast<AEffect*> (effect);
+        return e != nullptr ? e->getParameter (e, index) : 0.0f;
+    }
+
     std::pair<int, int> Vst2Instance::editorSize()
     {
         ERect* rect = nullptr;
@@ -170,9 +193,14 @@ namespace host::native
 
     void Vst2Instance::idle()
     {
+        idleCall();
+        juce::Thread::sleep (1);
+    }
+
+    void Vst2Instance::idleCall()
+    {
         if (editorOpen)
             dispatch (effEditIdle);
         window.handleEvents();
-        juce::Thread::sleep (1);
     }
 }

@@ -34,6 +34,9 @@ namespace host::native
         // a short sleep.
         void idle();
 
+        // The editor's idle operation and the host window's events, without the sleep.
+        void idleCall();
+
         HostWindow& getWindow() { return window; }
 
         // Sets the sample rate and block size and switches the plug-in on, as a host does
@@ -53,6 +56,17 @@ namespace host::native
         // The plug-in's chunk as a host saves it with a project (effGetChunk); empty without one.
         std::string getChunk();
 
+        // Loads a chunk as a host loads a project (effSetChunk).
+        void setChunk (const std::string& chunk);
+
+        // Parameter index's normalised value, read through the entry point as a host reads it.
+        float getParameter (int index);
+
+        // Work of the host's own around every call the plug-in makes into it for this instance
+        // (a lock it takes, a pause), on the plug-in's calling thread: hook (opcode, true) before
+        // the host answers, hook (opcode, false) after. Set before the plug-in may call.
+        void setCallbackHook (std::function<void (int opcode, bool entering)> hook) { callbackHook = std::move (hook); }
+
         // audioMasterSizeWindow calls made while another one had not yet returned.
         int numNestedSizeWindows() const { return nestedSizeWindows; }
 
@@ -60,6 +74,7 @@ namespace host::native
         static long long hostCallback (void* effect, int opcode, int index, long long value, void* ptr);
 
     private:
+        static long long answer (Vst2Instance* instance, int opcode, int index, long long value, void* ptr);
         long long dispatch (int opcode, int index = 0, long long value = 0, void* ptr = nullptr, float opt = 0.0f);
 
         void* library = nullptr;
@@ -68,6 +83,7 @@ namespace host::native
         bool editorOpen = false;
         bool processing = false;
         int sizeWindowDepth = 0, nestedSizeWindows = 0;
+        std::function<void (int, bool)> callbackHook;
         std::vector<std::vector<float>> inputChannels, outputChannels;
         std::vector<float*> inputPointers, outputPointers;
     };
