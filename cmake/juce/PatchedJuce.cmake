@@ -183,6 +183,11 @@
 #   catch (...) around run() and glibc aborts the process, taking the host with it. A late thread
 #   is only asked to exit and left to finish; stopThread returns false and the caller keeps the
 #   thread, and what it uses, until it has ended (the destructor waits for that).
+# - patches/x11-embedded-window-not-minimised.patch (juce_linux_Windowing.cpp): isMinimised asked
+#   the X server (a round trip) on every call, and isShowing, which every setBounds and child
+#   removal of a shown component calls, asks it: an editor's layout made hundreds of round trips
+#   per host call, seconds on a busy machine. A window inside another's is never minimised (only
+#   a window manager does that, to top-level windows) and answers at once.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -239,7 +244,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/async-updater-queued-once.patch"
     "${here}/patches/linux-message-queue-turns.patch"
     "${here}/patches/vst3-run-loop-turns.patch"
-    "${here}/patches/thread-stop-never-kills.patch")
+    "${here}/patches/thread-stop-never-kills.patch"
+    "${here}/patches/x11-embedded-window-not-minimised.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"
