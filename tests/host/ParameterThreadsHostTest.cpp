@@ -10,6 +10,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 // Parameter changes from host threads other than the one that serves the run loop: the value
@@ -78,6 +81,34 @@ namespace parameter_threads
     const char* const kBandControlTitles[] = { "LowBand Mute", "LowBand Solo", "MidBand Mute", "MidBand Solo", "HighBand Mute", "HighBand Solo" };
     namespace mutesolo = testing_support::mutesolo;
 
+    // Work handed to the UI thread, which runs it between turns of its loop; the caller waits.
+    class UiTasks
+    {
+    public:
+        void run (std::function<void()> task)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            pending = std::move (task);
+            done.wait (lock, [this] { return ! pending; });
+        }
+
+        void runPending()
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            if (pending)
+            {
+                pending();
+                pending = nullptr;
+                done.notify_all();
+            }
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable done;
+        std::function<void()> pending;
+    };
+
     TEST (ParameterThreadsVst3, AParameterThreadNeverDoesTheEditorsWorkNorWaitsForIt)
     {
         if (! HostWindow().isOpen())
@@ -109,12 +140,16 @@ namespace parameter_threads
         // The UI thread: attaches the editor and serves the loop.
         Vst3EditorWindow editor (instance, runLoop);
         std::atomic<bool> shown { false }, stop { false };
+        UiTasks uiTasks;
         std::thread ui ([&] {
             handler.uiThread = std::this_thread::get_id();
             shown = editor.open()
                     && runLoop.runUntil ([&] { return editor.getWindow().pixelAt (575, 1) == kEditorBackground; }, &editor.getWindow());
             while (! stop)
+            {
                 runLoop.runOnce (1, &editor.getWindow());
+                uiTasks.runPending();
+            }
             editor.close();
         });
         std::thread audio ([&] {
@@ -161,7 +196,9 @@ namespace parameter_threads
         // The continuous controls hold what the host set last, in the processor too; the band
         // rules, which the mute and solo sets went through, leave at most one band soloed and
         // the others muted while one is, and the controller (the host) agrees with the processor.
-        const auto bandControls = [&] (bool* flags) {
+        // The controller's values are read on the UI thread, where the plug-in sets them (a
+        // host reads them there too; they are plain doubles).
+        const auto bandControlsAgree = [&] (bool* flags) {
             const auto bytes = instance.getState();
             auto state = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
             bool agree = state != nullptr;
@@ -170,6 +207,11 @@ namespace parameter_threads
                 flags[c] = state->getDoubleAttribute (mutesolo::ids[c]) > 0.0;
                 agree = flags[c] == (controller.getParamNormalized (instance.parameterId (kBandControlTitles[c])) > 0.5);
             }
+            return agree;
+        };
+        const auto bandControls = [&] (bool* flags) {
+            bool agree = false;
+            uiTasks.run ([&] { agree = bandControlsAgree (flags); });
             return agree;
         };
         bool flags[6] {};
@@ -188,10 +230,15 @@ namespace parameter_threads
             const auto bytes = instance.getState();
             const auto state = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
             ASSERT_NE (state, nullptr);
+            std::vector<double> controllerValues (ids.size());
+            uiTasks.run ([&] {
+                for (size_t i = 0; i < ids.size(); ++i)
+                    controllerValues[i] = controller.getParamNormalized (ids[i]);
+            });
             for (size_t i = 0; i < ids.size(); ++i)
                 if (kFloodedStateIds[i] != nullptr)
                 {
-                    EXPECT_NEAR (controller.getParamNormalized (ids[i]), lastValues[i], 1.0e-6) << kFloodedParameters[i];
+                    EXPECT_NEAR (controllerValues[i], lastValues[i], 1.0e-6) << kFloodedParameters[i];
                     EXPECT_NEAR (state->getDoubleAttribute (kFloodedStateIds[i]), lastValues[i], 1.0e-5) << kFloodedParameters[i] << " in the processor";
                 }
         }
