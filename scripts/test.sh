@@ -234,14 +234,22 @@ if [ "$mode" != "plain" ]; then
   if command -v setarch >/dev/null 2>&1 && setarch "$(uname -m)" -R true 2>/dev/null; then
     norandom=(setarch "$(uname -m)" -R)
   fi
-  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
+  # Reports go to files: tests that read the process's standard error would swallow them.
+  tsan_reports="$tsan_dir/reports"
+  rm -rf "$tsan_reports" && mkdir -p "$tsan_reports"
+  tsan_failed() {
+    cat "$tsan_reports"/* >&2 2>/dev/null
+    echo "test: $1" >&2
+    exit 1
+  }
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp log_path=$tsan_reports/report"
   echo "test: processor, state, routing, type-change, meter, signal view, display panel, host-thread unit panel and editor-thread tests under ThreadSanitizer"
   with_display "${norandom[@]}" "$tsan_dir/tests/mbfx_unit_tests" --gtest_brief=1 \
     --gtest_filter='Processor*:LockFreeQueue*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*:LevelMeter*:SampleDisplay*:SignalView*:ModulationDisplayPanel*:MainEngineModulation.SignalView*:MainEngineModulation.ASlot*:UnitPanelTest.TypesThatComeWithTheirValuesKeepThem:ModSlotTest.WithTheSlotOpenEveryStoredSourceFoldsToARenderedOne:EditorThreads*:EditorOnScreen*' \
-    || { echo "test: ThreadSanitizer unit run failed" >&2; exit 1; }
+    || tsan_failed "ThreadSanitizer unit run failed"
   echo "test: host stress, state, routing, editor and host-thread tests through the plug-ins under ThreadSanitizer"
   MBFX_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/mbfx_host_tests_artefacts/RelWithDebInfo/mbfx_host_tests" \
     --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*:*StateTrailerHost*:*SharedRunLoopVst3*:*EditorOnScreenHost*:*CarlaUseVst3*/CarlaFirstRemovedFirst:*CarlaUseVst3*/EngineServesAloneFirstRemovedFirst:*RunLoopReferencesVst3*:*ParameterThreadsVst3*:*PerformEditAnswersVst3*:*EditorPopupsHost*:*Vst2HostLoop*' \
-    || { echo "test: ThreadSanitizer host run failed" >&2; exit 1; }
+    || tsan_failed "ThreadSanitizer host run failed"
   stage_done "ThreadSanitizer"
 fi
