@@ -42,9 +42,11 @@ namespace testing_support
             fakeKey = reinterpret_cast<FakeKey> (dlsym (xtst, "XTestFakeKeyEvent"));
             keysymFromName = reinterpret_cast<KeysymFromName> (dlsym (x11, "XStringToKeysym"));
             keycodeFromKeysym = reinterpret_cast<KeycodeFromKeysym> (dlsym (x11, "XKeysymToKeycode"));
+            rootWindow = reinterpret_cast<RootWindow> (dlsym (x11, "XDefaultRootWindow"));
+            queryPointer = reinterpret_cast<QueryPointer> (dlsym (x11, "XQueryPointer"));
             if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || sync == nullptr || queryExtension == nullptr
                 || fakeMotion == nullptr || fakeButton == nullptr || fakeKey == nullptr || keysymFromName == nullptr
-                || keycodeFromKeysym == nullptr)
+                || keycodeFromKeysym == nullptr || rootWindow == nullptr || queryPointer == nullptr)
                 return;
 
             display = openDisplay (nullptr);
@@ -104,6 +106,20 @@ namespace testing_support
         // are on their way to the windows' clients.
         void waitForServer() { sync (display, 0); }
 
+        // Whether the X server has the pointer over window (a top-level window's native handle)
+        // with no other window covering it there: a press made now goes to that window. The
+        // framework cannot tell: a window of another program that maps over ours under the
+        // pointer only makes ours see the pointer leave at the point where it already was.
+        // The server answers after taking every move and press made so far.
+        bool isOverWindow (void* window)
+        {
+            unsigned long root = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int buttons = 0;
+            return queryPointer (display, rootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &buttons) != 0
+                   && child != 0 && child == reinterpret_cast<unsigned long> (window);
+        }
+
         // Presses and releases a key, named as X names its key symbols ("Tab", "Return", "space",
         // "a"); false for a name the keyboard has no key for.
         bool typeKey (const char* keysymName)
@@ -144,6 +160,8 @@ namespace testing_support
         using FakeKey = int (*) (void*, unsigned int, int, unsigned long);
         using KeysymFromName = unsigned long (*) (const char*);
         using KeycodeFromKeysym = unsigned char (*) (void*, unsigned long);
+        using RootWindow = unsigned long (*) (void*);
+        using QueryPointer = int (*) (void*, unsigned long, unsigned long*, unsigned long*, int*, int*, int*, int*, unsigned int*);
 
         void* x11 = nullptr;
         void* xtst = nullptr;
@@ -159,5 +177,7 @@ namespace testing_support
         FakeKey fakeKey = nullptr;
         KeysymFromName keysymFromName = nullptr;
         KeycodeFromKeysym keycodeFromKeysym = nullptr;
+        RootWindow rootWindow = nullptr;
+        QueryPointer queryPointer = nullptr;
     };
 }

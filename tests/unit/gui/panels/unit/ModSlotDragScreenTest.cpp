@@ -34,14 +34,48 @@ namespace
             }
         }
 
-        // Brings the pointer over a component; a motion sent before the window was mapped is
-        // lost, so it is sent again until the framework sees the pointer there.
+        // The editor's window as the X server knows it (on a bare server, a child of the root).
+        void* editorWindow() const
+        {
+            auto* peer = editor->getPeer();
+            return peer != nullptr ? peer->getNativeHandle() : nullptr;
+        }
+
+        // Brings the pointer over a component: the framework sees it there, and the X server has
+        // the editor's window under it. A motion sent before the window was mapped is lost, so it
+        // is sent again; a window of another test on the display may lie over ours, which is then
+        // raised again.
         bool hover (juce::Component& c)
         {
             const auto centre = c.getScreenBounds().getCentre();
             int jiggle = 0;
-            return pumpUntil ([&c] { return c.isMouseOver(); },
-                              [&] { pointer.moveTo (centre + juce::Point<int> (jiggle++ % 2, 0)); });
+            return pumpUntil ([&] { return c.isMouseOver() && pointer.isOverWindow (editorWindow()); },
+                              [&] {
+                                  if (! pointer.isOverWindow (editorWindow()))
+                                      editor->toFront (false);
+                                  pointer.moveTo (centre + juce::Point<int> (jiggle++ % 2, 0));
+                              });
+        }
+
+        // Presses the pointer on a component and holds it; true once the component has the press.
+        // A window of another test that maps over ours takes a press made there, while the
+        // framework still takes the pointer to be over the component (a window covered under the
+        // pointer hears only that the pointer left it where it was): such a press is released and
+        // made again, a bounded number of times. One made with our window under the pointer must
+        // reach the component.
+        bool pressOn (juce::Component& c)
+        {
+            for (int attempt = 0; attempt < kPressAttempts; ++attempt)
+            {
+                if (! hover (c))
+                    return false;
+                pointer.press();
+                if (pointer.isOverWindow (editorWindow()))
+                    return pumpUntil ([&c] { return c.isMouseButtonDown(); });
+                pointer.release();
+                testing_support::pumpMessages (5);
+            }
+            return false;
         }
 
         // Opens the editor in a window at the screen's top left; false (with the reason in
@@ -72,11 +106,7 @@ namespace
         bool dragOntoSlot (juce::Component& start, ModSlotKnob& slot, MainPanel& main, const juce::String& description)
         {
             auto& depthKnob = slot.getDepthKnob();
-            if (! hover (start))
-                return false;
-
-            pointer.press();
-            if (! pumpUntil ([&] { return start.isMouseButtonDown(); }))
+            if (! pressOn (start))
                 return false;
 
             const auto from = start.getScreenBounds().getCentre();
@@ -101,6 +131,10 @@ namespace
             skipReason = reason;
             return false;
         }
+
+        // Presses that other windows took before one reaches ours: far beyond what windows of
+        // tests sharing the display take.
+        static constexpr int kPressAttempts = 20;
 
         testing_support::ScreenPointer pointer;
         juce::String skipReason;
@@ -141,9 +175,7 @@ TEST_F (ModSlotDragScreenTest, DraggingTheLfoHandleOntoAKnobSlotAssignsLfoOne)
 
     // Dragging the depth knob up sets a depth, without any value popup (its suffix holds the tag).
     const auto target = depthKnob.getScreenBounds().getCentre();
-    ASSERT_TRUE (hover (depthKnob));
-    pointer.press();
-    ASSERT_TRUE (pumpUntil ([&] { return depthKnob.isMouseButtonDown(); }));
+    ASSERT_TRUE (pressOn (depthKnob)) << "the press never reached the depth knob";
     glide (target, target - juce::Point<int> (0, 20), 4);
     EXPECT_TRUE (pumpUntil ([&] { return slot.getDepth() > 0.5; }));
     EXPECT_EQ (depthKnob.getCurrentPopupDisplay(), nullptr);
