@@ -318,73 +318,59 @@ namespace host::native
         return id != Vst::kNoParamId && controller->setParamNormalized (id, normalised) == kResultOk;
     }
 
-    namespace
+    tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
     {
-        // A host's memory stream, which the plug-in writes its state into.
-        class MemoryStream final : public IBStream
+        if (auto once = std::exchange (beforeFirstRead, {}))
+            once();
+        const auto n = (int32) std::clamp<int64> ((int64) bytes.size() - position, 0, std::max (numBytes, 0));
+        std::memcpy (buffer, bytes.data() + position, (size_t) n);
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = n;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API MemoryStream::write (void* buffer, int32 numBytes, int32* numBytesWritten)
+    {
+        if (numBytes < 0)
+            return kInvalidArgument;
+        if ((int64) bytes.size() < position + numBytes)
+            bytes.resize ((size_t) (position + numBytes));
+        std::memcpy (bytes.data() + position, buffer, (size_t) numBytes);
+        position += numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API MemoryStream::seek (int64 pos, int32 mode, int64* result)
+    {
+        const int64 base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? (int64) bytes.size()
+                                                                              : 0;
+        if (base + pos < 0)
+            return kInvalidArgument;
+        position = base + pos;
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API MemoryStream::tell (int64* pos)
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API MemoryStream::queryInterface (const TUID queried, void** obj)
+    {
+        if (FUnknownPrivate::iidEqual (queried, IBStream::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
         {
-        public:
-            std::string bytes;
-
-            tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-            {
-                const auto n = (int32) std::clamp<int64> ((int64) bytes.size() - position, 0, std::max (numBytes, 0));
-                std::memcpy (buffer, bytes.data() + position, (size_t) n);
-                position += n;
-                if (numBytesRead != nullptr)
-                    *numBytesRead = n;
-                return kResultOk;
-            }
-
-            tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
-            {
-                if (numBytes < 0)
-                    return kInvalidArgument;
-                if ((int64) bytes.size() < position + numBytes)
-                    bytes.resize ((size_t) (position + numBytes));
-                std::memcpy (bytes.data() + position, buffer, (size_t) numBytes);
-                position += numBytes;
-                if (numBytesWritten != nullptr)
-                    *numBytesWritten = numBytes;
-                return kResultOk;
-            }
-
-            tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-            {
-                const int64 base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? (int64) bytes.size()
-                                                                                      : 0;
-                if (base + pos < 0)
-                    return kInvalidArgument;
-                position = base + pos;
-                if (result != nullptr)
-                    *result = position;
-                return kResultOk;
-            }
-
-            tresult PLUGIN_API tell (int64* pos) override
-            {
-                if (pos != nullptr)
-                    *pos = position;
-                return kResultOk;
-            }
-
-            tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
-            {
-                if (FUnknownPrivate::iidEqual (queried, IBStream::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
-                {
-                    *obj = this;
-                    return kResultOk;
-                }
-                *obj = nullptr;
-                return kNoInterface;
-            }
-
-            uint32 PLUGIN_API addRef() override { return 1000; }
-            uint32 PLUGIN_API release() override { return 1000; }
-
-        private:
-            int64 position = 0;
-        };
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
     }
 
     std::string Vst3Instance::getState()

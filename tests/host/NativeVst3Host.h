@@ -84,6 +84,26 @@ namespace host::native
     // The host application the plug-in's parts are initialised with.
     Steinberg::Vst::IHostApplication& hostApplication();
 
+    // A host's memory stream: the plug-in writes its state into it, or reads one from it.
+    // beforeFirstRead, when set, runs once as the plug-in begins to read (inside its setState).
+    class MemoryStream final : public Steinberg::IBStream
+    {
+    public:
+        std::string bytes;
+        std::function<void()> beforeFirstRead;
+
+        Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
+        Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
+        Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
+        Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override;
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** obj) override;
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1000; }
+
+    private:
+        Steinberg::int64 position = 0;
+    };
+
     // The plug-in library, its factory and the class IDs of its component.
     class Vst3Module
     {

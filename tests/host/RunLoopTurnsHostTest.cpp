@@ -9,7 +9,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
-#include <cstring>
 #include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -226,12 +225,22 @@ namespace run_loop_turns
         }
     };
 
-    TEST (RunLoopTurnsVst3, ViewCallsWaitForTheTurnUnderWayAtMostWhileParametersAreSetWithoutPause)
+    // The cases need an X display for the editor, and the thread watch, which a sanitizer's
+    // runtime rules out.
+    class RunLoopTurnsVst3 : public ::testing::Test
     {
-        if (! HostWindow().isOpen())
-            GTEST_SKIP() << "no X display";
-        if (! host::threadwatch::canWatch())
-            GTEST_SKIP() << "the thread watch replaces C library functions, which a sanitizer's runtime owns";
+    protected:
+        void SetUp() override
+        {
+            if (! HostWindow().isOpen())
+                GTEST_SKIP() << "no X display";
+            if (! host::threadwatch::canWatch())
+                GTEST_SKIP() << "the thread watch replaces C library functions, which a sanitizer's runtime owns";
+        }
+    };
+
+    TEST_F (RunLoopTurnsVst3, ViewCallsWaitForTheTurnUnderWayAtMostWhileParametersAreSetWithoutPause)
+    {
         const testing_support::HangGuard hangGuard ("loop turns under a parameter flood", 4 * testing_support::kHungTestMs);
         testing_support::StandardErrorLog errors;
 
@@ -324,68 +333,6 @@ namespace run_loop_turns
     }
 
     //==============================================================================
-    // A host's stream with the state a host saved; its first read runs duringRead (a host that
-    // does more inside the plug-in's state call, while the plug-in holds the editor's work).
-    class StateStream final : public IBStream
-    {
-    public:
-        StateStream (std::string stateBytes, std::function<void()> firstRead)
-            : bytes (std::move (stateBytes)), duringRead (std::move (firstRead))
-        {
-        }
-
-        tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-        {
-            if (auto once = std::exchange (duringRead, {}))
-                once();
-            const auto n = (int32) std::clamp<int64> ((int64) bytes.size() - position, 0, std::max (numBytes, 0));
-            std::memcpy (buffer, bytes.data() + position, (size_t) n);
-            position += n;
-            if (numBytesRead != nullptr)
-                *numBytesRead = n;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
-
-        tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-        {
-            const int64 base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? (int64) bytes.size()
-                                                                                  : 0;
-            if (base + pos < 0)
-                return kInvalidArgument;
-            position = base + pos;
-            if (result != nullptr)
-                *result = position;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API tell (int64* pos) override
-        {
-            if (pos != nullptr)
-                *pos = position;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
-        {
-            if (FUnknownPrivate::iidEqual (queried, IBStream::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
-            {
-                *obj = this;
-                return kResultOk;
-            }
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        uint32 PLUGIN_API addRef() override { return 1000; }
-        uint32 PLUGIN_API release() override { return 1000; }
-
-    private:
-        std::string bytes;
-        std::function<void()> duringRead;
-        int64 position = 0;
-    };
-
     // The loop thread's side: its first try-lock that fails (the editor's work, which the main
     // thread holds) keeps it there until let go; its sleeps after the plug-in unregistered the
     // handler it was called through are counted.
@@ -463,12 +410,8 @@ namespace run_loop_turns
         HeldTurn& turn;
     };
 
-    TEST (RunLoopTurnsVst3, ALoopCallWaitingForTheWorkGivesUpBeforeItsHandlerIsUnregistered)
+    TEST_F (RunLoopTurnsVst3, ALoopCallWaitingForTheWorkGivesUpBeforeItsHandlerIsUnregistered)
     {
-        if (! HostWindow().isOpen())
-            GTEST_SKIP() << "no X display";
-        if (! host::threadwatch::canWatch())
-            GTEST_SKIP() << "the thread watch replaces C library functions, which a sanitizer's runtime owns";
         const testing_support::HangGuard hangGuard ("a loop call waiting while the handler goes", 2 * testing_support::kHungTestMs);
 
         TurnLoop loop;
@@ -508,7 +451,9 @@ namespace run_loop_turns
         // the handler's registrations with the loop away.
         bool wasHeld = false, callReturned = false;
         ChangeWaits changeWaits (held);
-        StateStream stream (saved, [&] {
+        MemoryStream stream;
+        stream.bytes = saved;
+        stream.beforeFirstRead = [&] {
             {
                 const std::lock_guard<std::mutex> guard (callMutex);
                 callAsked = true;
@@ -522,7 +467,7 @@ namespace run_loop_turns
             held.letGo();
             std::unique_lock<std::mutex> guard (callMutex);
             callReturned = callChanged.wait_for (guard, std::chrono::milliseconds (testing_support::kHungTestMs), [&] { return callDone; });
-        });
+        };
         EXPECT_TRUE (instance.setState (stream));
 
         {
@@ -589,12 +534,8 @@ namespace run_loop_turns
                                                       "MidBand Pan", "MidBand Out", "HighBand In", "HighBand Width", "HighBand Pan", "HighBand Out",
                                                       "Master In", "Master Pan", "Master Out", "Xover Low/Mid", "Xover Mid/High" };
 
-    TEST (RunLoopTurnsVst3, ATurnLeavesTheMessagesPostedWhileItRunsForTheNextTurn)
+    TEST_F (RunLoopTurnsVst3, ATurnLeavesTheMessagesPostedWhileItRunsForTheNextTurn)
     {
-        if (! HostWindow().isOpen())
-            GTEST_SKIP() << "no X display";
-        if (! host::threadwatch::canWatch())
-            GTEST_SKIP() << "the thread watch replaces C library functions, which a sanitizer's runtime owns";
         const testing_support::HangGuard hangGuard ("a turn held at its first message", 2 * testing_support::kHungTestMs);
 
         TurnLoop loop;
