@@ -189,10 +189,10 @@
 #   per host call, seconds on a busy machine. A window inside another's is never minimised (only
 #   a window manager does that, to top-level windows) and answers at once.
 # - patches/x11-focus-request-window-gone.patch (juce_linux_XWindowSystem.cpp): a focus request
-#   went out unsynced after a check that the window was viewable; a host unmapping or destroying
-#   the editor's window in between made the server answer BadMatch, and the host's X error
-#   handler (Xlib's ends the process) saw it. The request is synced under a handler that keeps
-#   the errors of the framework's display; grabFocus then reports failure.
+#   went out unsynced after a check that the window was viewable; a host unmapping the editor's
+#   window in between (BadMatch) or destroying it before (BadWindow) made the host's X error
+#   handler (Xlib's ends the process) see the error. Check and request run under a handler that
+#   keeps the errors of the framework's display, the request synced; grabFocus reports failure.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.

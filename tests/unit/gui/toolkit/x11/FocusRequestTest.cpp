@@ -1,6 +1,7 @@
-// A focus request names a window that the host, another X client, may unmap or destroy between
-// the check that it is viewable and the request itself (a removal while the editor is open).
-// The server's error must not reach the host's X error handler: Xlib's own ends the process.
+// A focus request names a window that the host, another X client, may unmap or destroy at any
+// time (a removal while the editor is open): before the check that it is viewable, or between
+// the check and the request itself. The server's error must not reach the host's X error
+// handler: Xlib's own ends the process.
 
 // The framework's X11 declarations come with its module header only on request.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -121,6 +122,24 @@ TEST_F (FocusRequestTest, AFocusGrabOnAnEditorWhoseHostWindowGoesMeanwhileIsRefu
 
     EXPECT_EQ (hostHandlerSaw, std::vector<int> {}) << "request codes the host's handler saw (42: X_SetInputFocus)";
     EXPECT_FALSE (editor.getPeer()->isFocused());
+}
+
+TEST_F (FocusRequestTest, AFocusGrabOnAnEditorWhoseHostWindowIsAlreadyDestroyedIsRefusedQuietly)
+{
+    DesktopWindow host, editor;
+    testing_support::showOnDesktop (host);
+    editor.setVisible (true);
+    editor.addToDesktop (0, host.getPeer()->getNativeHandle());
+    ASSERT_NE (editor.getPeer(), nullptr);
+
+    // The host destroys its window, and the editor's window inside it goes with it, before the
+    // plug-in hears of it.
+    handOverToTheHostsHandler();
+    x.xDestroyWindow (display, windowOf (host));
+    editor.getPeer()->grabFocus();
+    collectErrors();
+
+    EXPECT_EQ (hostHandlerSaw, std::vector<int> {}) << "request codes the host's handler saw (3: X_GetWindowAttributes)";
 }
 
 TEST_F (FocusRequestTest, AWindowManagersTakeFocusForAWindowUnmappedMeanwhileIsRefusedQuietly)
