@@ -193,6 +193,10 @@
 #   window in between (BadMatch) or destroying it before (BadWindow) made the host's X error
 #   handler (Xlib's ends the process) see the error. Check and request run under a handler that
 #   keeps the errors of the framework's display, the request synced; grabFocus reports failure.
+# - patches/vst3-factory-host-context-not-kept.patch (juce_VST3_Wrapper.cpp): the factory kept a
+#   reference to the host's application object until it went; a host that frees that object with
+#   one of its instances (Carla gives each its own, set on the shared factory) had it released on
+#   freed memory, a crash. The factory keeps none; instances get the context in initialize.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -251,7 +255,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst3-run-loop-turns.patch"
     "${here}/patches/thread-stop-never-kills.patch"
     "${here}/patches/x11-embedded-window-not-minimised.patch"
-    "${here}/patches/x11-focus-request-window-gone.patch")
+    "${here}/patches/x11-focus-request-window-gone.patch"
+    "${here}/patches/vst3-factory-host-context-not-kept.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"
