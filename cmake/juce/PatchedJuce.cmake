@@ -181,8 +181,9 @@
 # - patches/thread-stop-never-kills.patch (juce_Thread.cpp): Thread::stopThread killed a thread
 #   that had not ended within its limit (pthread_cancel on Linux); the forced unwind meets the
 #   catch (...) around run() and glibc aborts the process, taking the host with it. A late thread
-#   is only asked to exit and left to finish; stopThread returns false and the caller keeps the
-#   thread, and what it uses, until it has ended (the destructor waits for that).
+#   is asked to exit and waited for until it has ended; stopThread then returns false. (Left
+#   running, it would use what its caller frees next: the framework's classes stop their threads
+#   in their destructors.)
 # - patches/x11-embedded-window-not-minimised.patch (juce_linux_Windowing.cpp): isMinimised asked
 #   the X server (a round trip) on every call, and isShowing, which every setBounds and child
 #   removal of a shown component calls, asks it: an editor's layout made hundreds of round trips

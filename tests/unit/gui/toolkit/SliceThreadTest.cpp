@@ -46,8 +46,10 @@ namespace slice_thread_test
     }
 
     // Killing a thread aborts the process on Linux (the forced unwind meets the framework's
-    // catch-all): a stop that runs past its limit leaves the thread to finish instead.
-    TEST (FrameworkThreadStop, AThreadThatOverrunsItsStopIsLeftRunningNotKilled)
+    // catch-all), and a thread left running would use what its caller frees next (the
+    // framework's classes stop their threads in their destructors): a stop that runs past its
+    // limit waits for the thread to finish.
+    TEST (FrameworkThreadStop, AThreadThatOverrunsItsStopIsWaitedForNotKilled)
     {
         struct Held : juce::Thread
         {
@@ -67,16 +69,30 @@ namespace slice_thread_test
             std::atomic<bool> begun { false }, released { false }, ended { false };
         } thread;
 
-        testing_support::AssertionLog log;
+        // Lets the thread go only once the stop has said that it ran past its limit.
+        struct ReleaseOnOverrun : juce::Logger
+        {
+            explicit ReleaseOnOverrun (Held& h) : held (h), previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+            ~ReleaseOnOverrun() override { juce::Logger::setCurrentLogger (previous); }
+            void logMessage (const juce::String& message) override
+            {
+                if (message.contains ("did not stop in time"))
+                {
+                    overrunSaid = true;
+                    held.released = true;
+                }
+            }
+            Held& held;
+            juce::Logger* const previous;
+            bool overrunSaid = false;
+        } log (thread);
+
         ASSERT_TRUE (thread.startThread());
         ASSERT_TRUE (waitWithoutHanging ([&] { return thread.begun.load(); }));
 
         EXPECT_FALSE (thread.stopThread (20)) << "did not stop within its limit";
-        EXPECT_TRUE (thread.isThreadRunning()) << "left running";
-        EXPECT_TRUE (thread.threadShouldExit()) << "asked to exit";
-
-        thread.released = true;
-        EXPECT_TRUE (thread.waitForThreadToExit (testing_support::kHungTestMs));
+        EXPECT_TRUE (log.overrunSaid);
+        EXPECT_FALSE (thread.isThreadRunning()) << "ended before the stop returned";
         EXPECT_TRUE (thread.ended) << "ran to its end";
         EXPECT_TRUE (thread.stopThread (0));
     }
