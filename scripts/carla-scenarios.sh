@@ -129,7 +129,8 @@ scenarios() {
   check_drag_lands
   run "$wide" tab_walk.py "$format" "$tab_walks"
   check_tab_walk "$tab_walks"
-  run "$wide" key_probe.py "$format"
+  # Its four checks may each wait long on a busy machine: a watchdog of 3 minutes.
+  RUN_HALFSECS=360 run "$wide" key_probe.py "$format"
   for scenario in combo saveas setfolder; do
     run "$wide" orphan_popup.py "$format" "$scenario"
     check_orphans after_click

@@ -36,10 +36,12 @@ def click(at): xdotool("mousemove", wx + at[0], wy + at[1], "click", 1)
 
 def keys(*names): xdotool("key", "--delay", "60", *names)
 
+# Each outcome is awaited up to 40 s: a bound for a lost key, not a measure of speed (a busy
+# machine may take seconds to carry a key from xdotool through the host to the editor).
 results = []
 def check(what, name, holds):
     v = value(name)
-    for _ in range(100):
+    for _ in range(400):
         if v is not None and holds(v): break
         idle(0.1); v = value(name)
     ok = v is not None and holds(v)
