@@ -157,7 +157,23 @@ int SliceThread::sweepLingering()
 }
 
 //==============================================================================
-int SliceClientLink::useTimeSlice()
+class SliceClientLink::Client : public juce::TimeSliceClient
+{
+public:
+    explicit Client (std::shared_ptr<SliceClientLink> linkToCall) : link (std::move (linkToCall)) {}
+
+    int useTimeSlice() override { return link->callTarget(); }
+
+private:
+    const std::shared_ptr<SliceClientLink> link;
+};
+
+std::shared_ptr<juce::TimeSliceClient> SliceClientLink::makeClient (const std::shared_ptr<SliceClientLink>& link)
+{
+    return std::make_shared<Client> (link);
+}
+
+int SliceClientLink::callTarget()
 {
     const std::lock_guard<std::mutex> hold (lock);
     return target != nullptr ? target->useTimeSlice() : -1;

@@ -6,6 +6,7 @@
 #include "ProcessWatch.h"
 #include "TestHelpers.h"
 
+#include "gui/toolkit/SampleDisplay.h"
 #include "gui/toolkit/SliceThread.h"
 
 #include <atomic>
@@ -38,6 +39,23 @@ namespace slice_thread_test
             ++ended;
             return 1;
         }
+    };
+
+    // A display whose first digest lasts until it is released, as a starved one does.
+    struct HeldDisplay : mbfx::gui::SampleDisplay
+    {
+        HeldDisplay() : SampleDisplay (false) {}
+
+        ~HeldDisplay() override
+        {
+            turn.released = true;
+            cutSliceLink();
+        }
+
+        void processNewData() override {}
+        int useTimeSlice() override { return turn.useTimeSlice(); }
+
+        HeldClient turn;
     };
 
     bool waitWithoutHanging (const std::function<bool()>& done)
@@ -134,15 +152,40 @@ namespace slice_thread_test
         EXPECT_FALSE (thread.isRunning());
     }
 
+    // The window comes back on screen while the stop's thread still finishes its turn of a
+    // display: the new start registers the display on a thread of its own. A thread keeps a
+    // client's next call time in the client object, under its own lock, so each thread holds a
+    // client of its own for the display, and the turns of both reach the display.
+    TEST_F (SliceThreadTest, ALingeringThreadAndANewStartHoldClientsOfTheirOwnForOneDisplay)
+    {
+        HeldDisplay display;
+        SliceThread thread ("slice display test", juce::Thread::Priority::normal, 20);
+        thread.start ({ display.getSliceClient() });
+        ASSERT_TRUE (waitWithoutHanging ([&] { return display.turn.turns > 0; }));
+        const auto* const lingeringClient = thread.getThread().getClient (0);
+
+        ASSERT_FALSE (thread.stop()) << "held in the display's turn";
+        thread.start ({ display.getSliceClient() });
+        const auto* const newClient = thread.getThread().getClient (0);
+        ASSERT_NE (newClient, nullptr);
+        EXPECT_NE (newClient, lingeringClient) << "one client object for two threads";
+
+        display.turn.released = true;
+        EXPECT_TRUE (waitWithoutHanging ([] { return SliceThread::sweepLingering() == 0; }));
+        EXPECT_TRUE (waitWithoutHanging ([&] { return display.turn.ended > 1; })) << "the new thread reaches the display";
+        EXPECT_TRUE (thread.stop());
+    }
+
     // A display's link: once cut by the display's destruction, a thread that still holds it
     // calls nothing of the display and drops it; a cut waits for a turn under way.
     TEST_F (SliceThreadTest, ACutLinkCallsNothingAndACutWaitsForTheTurnUnderWay)
     {
         HeldClient target;
         auto link = std::make_shared<mbfx::gui::SliceClientLink> (target);
+        const auto client = mbfx::gui::SliceClientLink::makeClient (link);
 
         juce::TimeSliceThread thread ("link test");
-        thread.addTimeSliceClient (link.get());
+        thread.addTimeSliceClient (client.get());
         thread.startThread();
         ASSERT_TRUE (waitWithoutHanging ([&] { return target.turns > 0; }));
 
