@@ -10,6 +10,7 @@
 #include "gui/toolkit/SliceThread.h"
 
 #include <atomic>
+#include <dlfcn.h>
 #include <memory>
 #include <thread>
 
@@ -97,6 +98,44 @@ namespace slice_thread_test
         EXPECT_TRUE (thread.waitForThreadToExit (testing_support::kHungTestMs));
         EXPECT_TRUE (thread.ended) << "ran to its end";
         EXPECT_TRUE (thread.stopThread (0));
+    }
+
+    // A host unloads the plug-in while a stop's thread still runs in it, past the unloading's own
+    // wait for it: the library stays mapped, so the thread finishes its turn there and ends
+    // instead of running into code that is gone. The library holds a slice thread as the
+    // plug-in does; the thread's turn runs in this program until it is released.
+    TEST (SliceThreadLibrary, AHostThatUnloadsTheLibraryLeavesItMappedForItsLingeringThread)
+    {
+        static std::atomic<bool> begun { false }, released { false };
+        const auto path = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                              .getSiblingFile ("mbfx_lingering_library.so")
+                              .getFullPathName();
+
+        void* const library = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (library, nullptr) << dlerror();
+        const auto start = reinterpret_cast<void* (*) (void (*)())> (dlsym (library, "mbfxStartSliceThread"));
+        const auto stop = reinterpret_cast<bool (*) (void*)> (dlsym (library, "mbfxStopSliceThread"));
+        ASSERT_TRUE (start != nullptr && stop != nullptr);
+
+        void* const thread = start ([] {
+            begun = true;
+            while (! released)
+                juce::Thread::sleep (1);
+        });
+        ASSERT_TRUE (waitWithoutHanging ([] { return begun.load(); }));
+        EXPECT_FALSE (stop (thread)) << "left running in its turn";
+
+        // The unloading waits for the thread a bounded time, then leaves it running. Were the
+        // library unmapped now, the thread is never released: it stays in this program's code.
+        dlclose (library);
+        void* const stillMapped = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE (stillMapped, nullptr) << "the library was unmapped under its running thread";
+
+        released = true;
+        const auto lingering = reinterpret_cast<int (*)()> (dlsym (stillMapped, "mbfxLingeringSliceThreads"));
+        ASSERT_NE (lingering, nullptr);
+        EXPECT_TRUE (waitWithoutHanging ([&] { return lingering() == 0; })) << "the thread ends its turn in the library";
+        dlclose (stillMapped);
     }
 
     class SliceThreadTest : public ::testing::Test
