@@ -23,11 +23,14 @@ juce_add_plugin(VUZODOVA2
   VST2_CATEGORY kPlugCategEffect)
 
 file(GLOB_RECURSE MBFX_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/source/*.cpp")
-# The Windows file access includes the system's header, whose macros (min, max, DELETE) would
-# break any file after it in its room's unity file: it comes last in the room, so none follows.
-set(MBFX_WINDOWS_FILE_ACCESS "${CMAKE_SOURCE_DIR}/source/shell/SettingsFileAccessWindows.cpp")
-list(REMOVE_ITEM MBFX_SOURCES "${MBFX_WINDOWS_FILE_ACCESS}")
-list(APPEND MBFX_SOURCES "${MBFX_WINDOWS_FILE_ACCESS}")
+# The Windows file access and the library pin include the system's header, whose macros (min,
+# max, DELETE) would break any file after it in its room's unity file: each comes last in its
+# room, so none follows.
+set(MBFX_WINDOWS_HEADER_SOURCES
+  "${CMAKE_SOURCE_DIR}/source/shell/SettingsFileAccessWindows.cpp"
+  "${CMAKE_SOURCE_DIR}/source/gui/toolkit/LibraryPin.cpp")
+list(REMOVE_ITEM MBFX_SOURCES ${MBFX_WINDOWS_HEADER_SOURCES})
+list(APPEND MBFX_SOURCES ${MBFX_WINDOWS_HEADER_SOURCES})
 target_sources(VUZODOVA2 PRIVATE ${MBFX_SOURCES})
 target_include_directories(VUZODOVA2 PUBLIC "${CMAKE_SOURCE_DIR}/source")
 

@@ -243,9 +243,9 @@ if [ "$mode" != "plain" ]; then
     exit 1
   }
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp log_path=$tsan_reports/report"
-  echo "test: processor, state, routing, type-change, meter, signal view, display panel, host-thread unit panel and editor-thread tests under ThreadSanitizer"
+  echo "test: processor, state, routing, type-change, slice-thread, meter, signal view, display panel, host-thread unit panel and editor-thread tests under ThreadSanitizer"
   with_display "${norandom[@]}" "$tsan_dir/tests/mbfx_unit_tests" --gtest_brief=1 \
-    --gtest_filter='Processor*:LockFreeQueue*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*:LevelMeter*:SampleDisplay*:SignalView*:ModulationDisplayPanel*:MainEngineModulation.SignalView*:MainEngineModulation.ASlot*:UnitPanelTest.TypesThatComeWithTheirValuesKeepThem:ModSlotTest.WithTheSlotOpenEveryStoredSourceFoldsToARenderedOne:EditorThreads*:EditorOnScreen*' \
+    --gtest_filter='Processor*:LockFreeQueue*:SliceThread*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*:LevelMeter*:SampleDisplay*:SignalView*:ModulationDisplayPanel*:MainEngineModulation.SignalView*:MainEngineModulation.ASlot*:UnitPanelTest.TypesThatComeWithTheirValuesKeepThem:ModSlotTest.WithTheSlotOpenEveryStoredSourceFoldsToARenderedOne:EditorThreads*:EditorOnScreen*' \
     || tsan_failed "ThreadSanitizer unit run failed"
   echo "test: host stress, state, routing, editor and host-thread tests through the plug-ins under ThreadSanitizer"
   MBFX_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/mbfx_host_tests_artefacts/RelWithDebInfo/mbfx_host_tests" \

@@ -35,9 +35,9 @@ public:
     int getValidCount() const;
     bool hasNewData() const { return newData.load(); }
 
-    // What a time-slice thread registers for this display: a link that the thread may hold
-    // after the display has gone.
-    std::shared_ptr<juce::TimeSliceClient> getSliceClient() const { return sliceLink; }
+    // What a time-slice thread registers for this display: a client of the display's link, new
+    // at each call, which the thread may hold after the display has gone.
+    std::shared_ptr<juce::TimeSliceClient> getSliceClient() const { return SliceClientLink::makeClient (sliceLink); }
 
 protected:
     // The most derived display calls this first in its destructor, so that a turn under way

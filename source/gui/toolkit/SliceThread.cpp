@@ -1,5 +1,7 @@
 #include "gui/toolkit/SliceThread.h"
 
+#include "gui/toolkit/LibraryPin.h"
+
 namespace mbfx::gui
 {
 
@@ -46,13 +48,20 @@ namespace
             while (sweep() > 0 && juce::Time::getMillisecondCounter() < deadline)
                 juce::Thread::sleep (2);
 
+            // Leaked on purpose: a thread still running uses its object. The library stays
+            // mapped for it (add pinned it).
             const std::lock_guard<std::mutex> hold (lock);
             for (auto& thread : threads)
-                thread.release();
+                (void) thread.release();
         }
 
         void add (std::unique_ptr<juce::TimeSliceThread> thread)
         {
+            // The thread runs this library's code, and may outlive the unloading's wait: a host
+            // that then unmapped the library would crash at the thread's next turn. So the first
+            // thread handed over pins the library (outside the lock, as the loader takes its own).
+            std::call_once (pinned, [] { pinThisLibrary(); });
+
             const std::lock_guard<std::mutex> hold (lock);
             threads.push_back (std::move (thread));
         }
@@ -85,6 +94,7 @@ namespace
     private:
         std::mutex lock;
         std::vector<std::unique_ptr<juce::TimeSliceThread>> threads;
+        std::once_flag pinned;
     };
 
     Lingering& lingering()
@@ -157,7 +167,23 @@ int SliceThread::sweepLingering()
 }
 
 //==============================================================================
-int SliceClientLink::useTimeSlice()
+class SliceClientLink::Client : public juce::TimeSliceClient
+{
+public:
+    explicit Client (std::shared_ptr<SliceClientLink> linkToCall) : link (std::move (linkToCall)) {}
+
+    int useTimeSlice() override { return link->callTarget(); }
+
+private:
+    const std::shared_ptr<SliceClientLink> link;
+};
+
+std::shared_ptr<juce::TimeSliceClient> SliceClientLink::makeClient (const std::shared_ptr<SliceClientLink>& link)
+{
+    return std::make_shared<Client> (link);
+}
+
+int SliceClientLink::callTarget()
 {
     const std::lock_guard<std::mutex> hold (lock);
     return target != nullptr ? target->useTimeSlice() : -1;

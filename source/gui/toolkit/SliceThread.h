@@ -59,20 +59,28 @@ private:
     JUCE_DECLARE_NON_COPYABLE (SliceThread)
 };
 
-// A client that calls another client for a thread that may outlive it. A processor's meters
-// and signal view outlive every editor, but a thread that lingers after its editor may also
-// outlive the processor: the owner of the target cuts the link before the target goes. A cut
-// waits for a turn under way (a short digest that waits for nothing of the cutting thread);
-// after it the link's turns do nothing and ask the thread to drop the link.
-class SliceClientLink : public juce::TimeSliceClient
+// A link through which threads call a client that they may outlive. A processor's meters and
+// signal view outlive every editor, but a thread that lingers after its editor may also outlive
+// the processor: the owner of the target cuts the link before the target goes. A cut waits for a
+// turn under way (a short digest that waits for nothing of the cutting thread); after it the
+// link's clients do nothing and ask their threads to drop them.
+//
+// Each start registers a client of its own (makeClient): a thread keeps a client's next call
+// time in the client object, under its own lock, and a start may come while the last stop's
+// thread still finishes a turn of the same target.
+class SliceClientLink
 {
 public:
     explicit SliceClientLink (juce::TimeSliceClient& targetToCall) : target (&targetToCall) {}
 
-    int useTimeSlice() override;
+    static std::shared_ptr<juce::TimeSliceClient> makeClient (const std::shared_ptr<SliceClientLink>& link);
+
     void cut();
 
 private:
+    class Client;
+    int callTarget();
+
     std::mutex lock;
     juce::TimeSliceClient* target;
 };

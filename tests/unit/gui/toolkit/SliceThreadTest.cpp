@@ -6,9 +6,11 @@
 #include "ProcessWatch.h"
 #include "TestHelpers.h"
 
+#include "gui/toolkit/SampleDisplay.h"
 #include "gui/toolkit/SliceThread.h"
 
 #include <atomic>
+#include <dlfcn.h>
 #include <memory>
 #include <thread>
 
@@ -38,6 +40,23 @@ namespace slice_thread_test
             ++ended;
             return 1;
         }
+    };
+
+    // A display whose first digest lasts until it is released, as a starved one does.
+    struct HeldDisplay : mbfx::gui::SampleDisplay
+    {
+        HeldDisplay() : SampleDisplay (false) {}
+
+        ~HeldDisplay() override
+        {
+            turn.released = true;
+            cutSliceLink();
+        }
+
+        void processNewData() override {}
+        int useTimeSlice() override { return turn.useTimeSlice(); }
+
+        HeldClient turn;
     };
 
     bool waitWithoutHanging (const std::function<bool()>& done)
@@ -97,6 +116,44 @@ namespace slice_thread_test
         EXPECT_TRUE (thread.stopThread (0));
     }
 
+    // A host unloads the plug-in while a stop's thread still runs in it, past the unloading's own
+    // wait for it: the library stays mapped, so the thread finishes its turn there and ends
+    // instead of running into code that is gone. The library holds a slice thread as the
+    // plug-in does; the thread's turn runs in this program until it is released.
+    TEST (SliceThreadLibrary, AHostThatUnloadsTheLibraryLeavesItMappedForItsLingeringThread)
+    {
+        static std::atomic<bool> begun { false }, released { false };
+        const auto path = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                              .getSiblingFile ("mbfx_lingering_library.so")
+                              .getFullPathName();
+
+        void* const library = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (library, nullptr) << dlerror();
+        const auto start = reinterpret_cast<void* (*) (void (*)())> (dlsym (library, "mbfxStartSliceThread"));
+        const auto stop = reinterpret_cast<bool (*) (void*)> (dlsym (library, "mbfxStopSliceThread"));
+        ASSERT_TRUE (start != nullptr && stop != nullptr);
+
+        void* const thread = start ([] {
+            begun = true;
+            while (! released)
+                juce::Thread::sleep (1);
+        });
+        ASSERT_TRUE (waitWithoutHanging ([] { return begun.load(); }));
+        EXPECT_FALSE (stop (thread)) << "left running in its turn";
+
+        // The unloading waits for the thread a bounded time, then leaves it running. Were the
+        // library unmapped now, the thread is never released: it stays in this program's code.
+        dlclose (library);
+        void* const stillMapped = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE (stillMapped, nullptr) << "the library was unmapped under its running thread";
+
+        released = true;
+        const auto lingering = reinterpret_cast<int (*)()> (dlsym (stillMapped, "mbfxLingeringSliceThreads"));
+        ASSERT_NE (lingering, nullptr);
+        EXPECT_TRUE (waitWithoutHanging ([&] { return lingering() == 0; })) << "the thread ends its turn in the library";
+        dlclose (stillMapped);
+    }
+
     class SliceThreadTest : public ::testing::Test
     {
     protected:
@@ -150,15 +207,40 @@ namespace slice_thread_test
         EXPECT_FALSE (thread.isRunning());
     }
 
+    // The window comes back on screen while the stop's thread still finishes its turn of a
+    // display: the new start registers the display on a thread of its own. A thread keeps a
+    // client's next call time in the client object, under its own lock, so each thread holds a
+    // client of its own for the display, and the turns of both reach the display.
+    TEST_F (SliceThreadTest, ALingeringThreadAndANewStartHoldClientsOfTheirOwnForOneDisplay)
+    {
+        HeldDisplay display;
+        SliceThread thread ("slice display test", juce::Thread::Priority::normal, 20);
+        thread.start ({ display.getSliceClient() });
+        ASSERT_TRUE (waitWithoutHanging ([&] { return display.turn.turns > 0; }));
+        const auto* const lingeringClient = thread.getThread().getClient (0);
+
+        ASSERT_FALSE (thread.stop()) << "held in the display's turn";
+        thread.start ({ display.getSliceClient() });
+        const auto* const newClient = thread.getThread().getClient (0);
+        ASSERT_NE (newClient, nullptr);
+        EXPECT_NE (newClient, lingeringClient) << "one client object for two threads";
+
+        display.turn.released = true;
+        EXPECT_TRUE (waitWithoutHanging ([] { return SliceThread::sweepLingering() == 0; }));
+        EXPECT_TRUE (waitWithoutHanging ([&] { return display.turn.ended > 1; })) << "the new thread reaches the display";
+        EXPECT_TRUE (thread.stop());
+    }
+
     // A display's link: once cut by the display's destruction, a thread that still holds it
     // calls nothing of the display and drops it; a cut waits for a turn under way.
     TEST_F (SliceThreadTest, ACutLinkCallsNothingAndACutWaitsForTheTurnUnderWay)
     {
         HeldClient target;
         auto link = std::make_shared<mbfx::gui::SliceClientLink> (target);
+        const auto client = mbfx::gui::SliceClientLink::makeClient (link);
 
         juce::TimeSliceThread thread ("link test");
-        thread.addTimeSliceClient (link.get());
+        thread.addTimeSliceClient (client.get());
         thread.startThread();
         ASSERT_TRUE (waitWithoutHanging ([&] { return target.turns > 0; }));
 

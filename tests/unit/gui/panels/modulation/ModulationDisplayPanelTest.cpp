@@ -164,10 +164,10 @@ namespace modulation_display_test
             EXPECT_EQ (thread.getThreadName(), "Mod Disp Thread");
             EXPECT_TRUE (thread.isThreadRunning());
             ASSERT_EQ (thread.getNumClients(), 2) << "the gate and the view";
-            EXPECT_EQ (thread.getClient (1), view.getSliceClient().get());
 
-            // Its first call hands the other half of the starting silence over; off the message
-            // thread, the view asks for its repaint instead of starting the timer.
+            // The second client reaches the view: its first call hands the other half of the
+            // starting silence over; off the message thread, the view asks for its repaint
+            // instead of starting the timer.
             waitFor ([&] { return ! view.hasNewData(); });
             EXPECT_EQ (view.getHandOverBatch().size(), 512);
             EXPECT_TRUE (view.isRepaintRequested());
