@@ -594,6 +594,14 @@ namespace run_loop_turns
         const int queue = loop.messageQueueDescriptor();
         ASSERT_GE (queue, 0) << "the plug-in registered no message queue with the loop";
 
+        // The messages are counted by the socket's bytes, which match them only from a moment
+        // the queue was empty on: past 128 waiting, later messages get no byte, and the reads of
+        // a later turn then take the bytes of messages it leaves. Served until the socket is
+        // empty, which it is only when the queue is (a turn that leaves messages writes a byte
+        // for them).
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return bytesWaiting (queue) == 0; }, [&] { loop.callFor (queue); }))
+            << "the plug-in's queue never emptied";
+
         // A turn of the loop thread, once the queue has a message to take.
         HeldAtFirstMessage held (queue);
         const long callsBefore = loop.callsDone;
