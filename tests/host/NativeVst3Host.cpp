@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <utility>
 
@@ -693,15 +694,17 @@ namespace host::native
                 view->onSize (&size);
                 earlierSizeReturned = true;
             });
-            // Until the UI thread's onSize waits for the view (or is done): bounded in polls,
-            // only so that a view that never lets it in cannot hang the test here.
-            for (int poll = 0; poll < 1000000 && ! earlierSizeReturned; ++poll)
-            {
-                const auto caller = earlierSizeCaller.load();
-                if (caller != 0 && testing_support::isThreadWaitingOnLock (caller))
-                    break;
-                std::this_thread::yield();
-            }
+            // Until the UI thread's onSize waits for the view (or is done). The deadline only
+            // turns a hang into a failure: past it, the request would be answered before the
+            // earlier size it is meant to meet.
+            const bool earlierSizeWaits = testing_support::waitUntil (
+                [this] {
+                    const auto caller = earlierSizeCaller.load();
+                    return earlierSizeReturned || (caller != 0 && testing_support::isThreadWaitingOnLock (caller));
+                },
+                [] { std::this_thread::yield(); });
+            if (! earlierSizeWaits)
+                ADD_FAILURE() << "the host's earlier onSize neither waited for the view nor returned";
         }
         lastRequest = *newSize;
         const auto result = answersLater ? kResultTrue : v->onSize (newSize);

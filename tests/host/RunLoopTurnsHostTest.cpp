@@ -23,8 +23,8 @@
 // for the turn under way at most, not for the loop's later turns; and a turn that waits for the
 // editor's work gives way to a change of the plug-in's registrations with the loop (the host may
 // free the entry the turn came from). How the threads take turns is watched through the C
-// library's try-lock, yield, sleep and read (ThreadWatch.h), so that each case is decided by the
-// order of events and by counts, not by how long anything took.
+// library's lock, try-lock, yield, sleep and read (ThreadWatch.h), so that each case is decided by
+// the order of events and by counts, not by how long anything took.
 namespace run_loop_turns
 {
     using namespace Steinberg;
@@ -207,22 +207,58 @@ namespace run_loop_turns
     constexpr long kSetsAfterWhichATurnHangs = 20000000;
 
     // The loop thread's try-locks: the first one of a turn is the editor's work, which every turn
-    // takes before it dispatches; counted while a view call of the main thread is under way.
+    // takes before it dispatches; a turn's take (its first try that has the work) is counted
+    // while the main thread waits for the work in a view call.
     class WorkTakes final : public host::threadwatch::Observer
     {
     public:
         std::atomic<const void*> workLock { nullptr };
-        std::atomic<bool> viewCallUnderWay { false };
-        std::atomic<int> takesDuringViewCall { 0 };
-        bool firstTryOfTurn = false; // the loop thread's own
+        std::atomic<bool> callWaits { false };
+        std::atomic<int> takesWhileCallWaits { 0 };
+
+        // On the loop thread, just before each handler call.
+        void turnBegins()
+        {
+            firstTryOfTurn = true;
+            tookThisTurn = false;
+        }
 
         void triedLock (const void* mutex, bool taken) override
         {
             if (std::exchange (firstTryOfTurn, false) && workLock.load() == nullptr)
                 workLock = mutex;
-            if (taken && mutex == workLock.load() && viewCallUnderWay)
-                ++takesDuringViewCall;
+            if (taken && mutex == workLock.load() && ! std::exchange (tookThisTurn, true) && callWaits)
+                ++takesWhileCallWaits;
         }
+
+    private:
+        bool firstTryOfTurn = false, tookThisTurn = false; // the loop thread's own
+    };
+
+    // The main thread in a view call: it waits for the editor's work from the start of its lock
+    // of it until it has it. The plug-in counts the call as waiting from just before that lock
+    // until just after it, so a turn that takes the work in between took it from a call the
+    // plug-in knew to be waiting (however long the main thread was kept from running before or
+    // after).
+    class CallWaits final : public host::threadwatch::Observer
+    {
+    public:
+        explicit CallWaits (WorkTakes& t) : takes (t) {}
+
+        void locks (const void* mutex) override
+        {
+            if (mutex == takes.workLock.load())
+                takes.callWaits = true;
+        }
+
+        void locked (const void* mutex) override
+        {
+            if (mutex == takes.workLock.load())
+                takes.callWaits = false;
+        }
+
+    private:
+        WorkTakes& takes;
     };
 
     // The cases need an X display for the editor, and the thread watch, which a sanitizer's
@@ -276,7 +312,7 @@ namespace run_loop_turns
                 const long before = loop.callsDone;
                 const bool inFlood = flooding;
                 loop.turn (2, [&] {
-                    takes.firstTryOfTurn = true;
+                    takes.turnBegins();
                     setsThisTurn = 0;
                 });
                 if (inFlood && flooding)
@@ -306,17 +342,19 @@ namespace run_loop_turns
         });
 
         // Meanwhile the main thread asks the view its size, each time after a turn or two.
+        CallWaits callWaits (takes);
         std::vector<int> takesPerCall;
         for (int call = 0; call < kViewCalls && ! overlongTurn; ++call)
         {
             const long after = loop.callsDone + 2;
             testing_support::waitUntil ([&] { return loop.callsDone >= after || overlongTurn; },
                                         [] { std::this_thread::sleep_for (std::chrono::microseconds (200)); });
-            takes.takesDuringViewCall = 0;
-            takes.viewCallUnderWay = true;
-            (void) editor.viewSize();
-            takes.viewCallUnderWay = false;
-            takesPerCall.push_back (takes.takesDuringViewCall);
+            takes.takesWhileCallWaits = 0;
+            {
+                const host::threadwatch::Scope watched (callWaits);
+                (void) editor.viewSize();
+            }
+            takesPerCall.push_back (takes.takesWhileCallWaits);
         }
         testing_support::waitUntil ([&] { return turnsInFlood >= kTurnsToEnd || overlongTurn; },
                                     [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
@@ -326,7 +364,8 @@ namespace run_loop_turns
         EXPECT_FALSE (overlongTurn) << "a turn of the loop went on while the parameter thread made " << kSetsAfterWhichATurnHangs
                                     << " sets: it went on handling messages posted after it began";
         EXPECT_GE (turnsInFlood.load(), kTurnsToEnd) << sets.load() << " parameter sets";
-        // The turn under way when the call came, and one that may begin just as it ends.
+        // At most the turn under way as the call began to wait, and one that may begin just as
+        // the wait ends.
         for (size_t call = 0; call < takesPerCall.size(); ++call)
             EXPECT_LE (takesPerCall[call], 2) << "view call " << call << ": the loop took the editor's work again and again while the call waited for it";
         EXPECT_EQ (testing_support::countAssertions (errors.finish()), 0);
@@ -554,6 +593,14 @@ namespace run_loop_turns
         ASSERT_TRUE (openAndPaint (editor, loop));
         const int queue = loop.messageQueueDescriptor();
         ASSERT_GE (queue, 0) << "the plug-in registered no message queue with the loop";
+
+        // The messages are counted by the socket's bytes, which match them only from a moment
+        // the queue was empty on: past 128 waiting, later messages get no byte, and the reads of
+        // a later turn then take the bytes of messages it leaves. Served until the socket is
+        // empty, which it is only when the queue is (a turn that leaves messages writes a byte
+        // for them).
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return bytesWaiting (queue) == 0; }, [&] { loop.callFor (queue); }))
+            << "the plug-in's queue never emptied";
 
         // A turn of the loop thread, once the queue has a message to take.
         HeldAtFirstMessage held (queue);

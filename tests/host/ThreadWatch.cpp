@@ -58,10 +58,12 @@ namespace
         observing = false;
     }
 
+    using Lock = int (pthread_mutex_t*);
     using TryLock = int (pthread_mutex_t*);
     using Yield = int();
     using Sleep = int (const timespec*, timespec*);
     using Read = ssize_t (int, void*, size_t);
+    std::atomic<Lock*> lockFunction { nullptr };
     std::atomic<TryLock*> tryLockFunction { nullptr };
     std::atomic<Yield*> yieldFunction { nullptr };
     std::atomic<Sleep*> sleepFunction { nullptr };
@@ -74,6 +76,14 @@ extern "C"
     {
         const int result = original (tryLockFunction, "pthread_mutex_trylock") (mutex);
         tell ([&] (host::threadwatch::Observer& o) { o.triedLock (mutex, result == 0); });
+        return result;
+    }
+
+    int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
+    {
+        tell ([&] (host::threadwatch::Observer& o) { o.locks (mutex); });
+        const int result = original (lockFunction, "pthread_mutex_lock") (mutex);
+        tell ([&] (host::threadwatch::Observer& o) { o.locked (mutex); });
         return result;
     }
 

@@ -244,17 +244,22 @@ namespace slice_thread_test
         thread.startThread();
         ASSERT_TRUE (waitWithoutHanging ([&] { return target.turns > 0; }));
 
-        std::atomic<bool> cutting { false };
-        std::atomic<int> turnsAtCut { -1 }, endedAtCut { -1 };
+        std::atomic<int> cutterId { 0 }, turnsAtCut { -1 }, endedAtCut { -1 };
         std::thread cutter ([&] {
-            cutting = true;
+            cutterId = testing_support::currentThreadId();
             link->cut();
             turnsAtCut = target.turns.load();
             endedAtCut = target.ended.load();
         });
-        ASSERT_TRUE (waitWithoutHanging ([&] { return cutting.load(); }));
+        // The turn is let go only once the cut waits for the link's lock (which the turn holds),
+        // or has returned without waiting, which the checks below catch.
+        const bool cutWaitedOrReturned = waitWithoutHanging ([&] {
+            const int id = cutterId.load();
+            return endedAtCut >= 0 || (id != 0 && testing_support::isThreadWaitingOnLock (id));
+        });
         target.released = true;
         cutter.join();
+        EXPECT_TRUE (cutWaitedOrReturned) << "the cut neither waited nor returned";
         EXPECT_GE (turnsAtCut, 1);
         EXPECT_EQ (endedAtCut, turnsAtCut) << "no turn under way once the cut returned";
 

@@ -24,19 +24,19 @@ namespace panel_thread_stop_test
 
     enum class Hold
     {
-        twoSeconds,
+        pastTheStopsLimit,
         untilReleased,
         onTheDestroyersLock
     };
 
-    // The first turn of a display's digest, held: it sleeps 2 s, waits until it is released, or
-    // waits for a lock that the thread destroying the panel holds. Only a watchdog gives up the
-    // wait for the lock.
+    // The first turn of a display's digest, held: it lasts until the panel's stop has given up
+    // waiting for it and then ends on its own, waits until it is released, or waits for a lock
+    // that the thread destroying the panel holds. Only a watchdog gives up the wait for the lock.
     struct SlowTurn
     {
-        Hold hold = Hold::twoSeconds;
+        Hold hold = Hold::pastTheStopsLimit;
         std::atomic<int> begun { 0 }, ended { 0 };
-        std::atomic<bool> released { false }, displayGoing { false };
+        std::atomic<bool> stopGaveUp { false }, released { false }, displayGoing { false };
         std::atomic<int> endedWhenDisplayWent { -1 };
         juce::CriticalSection destroyersLock;
 
@@ -45,9 +45,10 @@ namespace panel_thread_stop_test
             if (++begun != 1)
                 return;
 
-            if (hold == Hold::twoSeconds)
+            if (hold == Hold::pastTheStopsLimit)
             {
-                juce::Thread::sleep (2000);
+                while (! stopGaveUp && ! released)
+                    juce::Thread::sleep (1);
             }
             else if (hold == Hold::untilReleased)
             {
@@ -167,15 +168,23 @@ namespace panel_thread_stop_test
             Watchdog watchdog (slow);
             panel.reset();
             EXPECT_FALSE (watchdog.fired) << "the panel's destruction waited for the turn";
-        }
-        if (hold != Hold::twoSeconds)
-        {
+            // While the lock is still held: a turn that waits for it ends as soon as it is free.
             EXPECT_EQ (slow.ended, 0) << "the turn cannot end before it is released";
         }
+        slow.stopGaveUp = true;
 
-        // The processor goes while the turn may still be under way: the display waits for it.
+        // A turn that ends on its own does so while the display is still there: the thread the
+        // stop handed over finishes it and ends.
+        if (hold != Hold::untilReleased)
+        {
+            EXPECT_TRUE (testing_support::waitUntil (noThreadLeft, [] { juce::Thread::sleep (5); })) << "the thread finishes its turn and ends";
+        }
+
+        // The processor goes: the display waits for a turn still under way. That turn is let go
+        // only once the display's destruction waits for it (or has returned without waiting).
+        const int destroyer = testing_support::currentThreadId();
         std::thread releaser ([&] {
-            while (! slow.displayGoing)
+            while (slow.endedWhenDisplayWent < 0 && ! (slow.displayGoing && testing_support::isThreadWaitingOnLock (destroyer)))
                 std::this_thread::yield();
             slow.released = true;
         });
@@ -205,7 +214,7 @@ namespace panel_thread_stop_test
             Hold hold;
         };
         const Case cases[] = {
-            { "a turn of 2 s", Hold::twoSeconds },
+            { "a turn that outlasts the stop's limit", Hold::pastTheStopsLimit },
             { "a turn that waits to be released", Hold::untilReleased },
             { "a turn that waits for the lock the destroying thread holds", Hold::onTheDestroyersLock },
         };
