@@ -414,7 +414,7 @@ namespace editor_resize
             const bool drag = step.kind == Step::fastDrag || step.kind == Step::slowDrag;
             if (drag && scenario.answers == Answers::laterWithEarlierSizeMidDrag)
             {
-                EXPECT_TRUE (host->joinEarlierSize()) << "step " << i << ": the drag made too few requests for the host to send an older size";
+                EXPECT_TRUE (host->joinEarlierSize()) << "step " << i << ": the host sent no older size while a request waited (too few requests, or its onSize never waited)";
             }
             // Under a content scale the host's pixels are not the editor's: the menu and host
             // sizes there check agreement only.

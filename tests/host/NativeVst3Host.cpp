@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <utility>
 
@@ -703,8 +702,7 @@ namespace host::native
                     return earlierSizeReturned || (caller != 0 && testing_support::isThreadWaitingOnLock (caller));
                 },
                 [] { std::this_thread::yield(); });
-            if (! earlierSizeWaits)
-                ADD_FAILURE() << "the host's earlier onSize neither waited for the view nor returned";
+            earlierSizeMet = earlierSizeWaits;
         }
         lastRequest = *newSize;
         const auto result = answersLater ? kResultTrue : v->onSize (newSize);
@@ -716,7 +714,7 @@ namespace host::native
     {
         if (earlierSizeThread.joinable())
             earlierSizeThread.join();
-        return std::exchange (earlierSizeSent, false);
+        return std::exchange (earlierSizeSent, false) && std::exchange (earlierSizeMet, false);
     }
 
     tresult PLUGIN_API Vst3EditorWindow::queryInterface (const TUID queried, void** obj)

@@ -235,7 +235,8 @@ namespace host::native
         // from a thread of the host's own (its UI thread) while the view's events are handled
         // on the loop's thread; that request is answered once the other thread is inside onSize
         // and waits there (or has returned), and the later ones are answered as usual.
-        // joinEarlierSize waits for that onSize to return; true if one was sent.
+        // joinEarlierSize waits for that onSize to return; true if one was sent and the request
+        // was answered with it waiting in onSize (false where the hang deadline passed first).
         void sendEarlierSizeDuringNextRequests() { earlierSizeWanted = true, requestsSinceWanted = 0; }
         bool joinEarlierSize();
         static constexpr int kEarlierSizeAtRequest = 5;
@@ -274,7 +275,7 @@ namespace host::native
         std::thread earlierSizeThread;
         std::atomic<int> earlierSizeCaller { 0 };
         std::atomic<bool> earlierSizeReturned { false };
-        bool earlierSizeSent = false;
+        bool earlierSizeSent = false, earlierSizeMet = false;
         int resizeDepth = 0, nestedResizes = 0;
         std::thread::id uiThread;
         std::atomic<int> resizesOffUiThread { 0 };
