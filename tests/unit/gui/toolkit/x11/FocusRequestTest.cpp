@@ -91,6 +91,15 @@ namespace focus_request_test
         // reached a handler.
         void collectErrors() { x.xSync (display, False); }
 
+        // Shows host as a window of its own and editor inside it, as a host shows an editor.
+        static void showInside (DesktopWindow& host, DesktopWindow& editor)
+        {
+            testing_support::showOnDesktop (host);
+            editor.setVisible (true);
+            editor.addToDesktop (0, host.getPeer()->getNativeHandle());
+            ASSERT_NE (editor.getPeer(), nullptr);
+        }
+
         static ::Window windowOf (juce::Component& component)
         {
             return (::Window) (juce::pointer_sized_uint) component.getPeer()->getNativeHandle();
@@ -106,10 +115,7 @@ using namespace focus_request_test;
 TEST_F (FocusRequestTest, AFocusGrabOnAnEditorWhoseHostWindowGoesMeanwhileIsRefusedQuietly)
 {
     DesktopWindow host, editor;
-    testing_support::showOnDesktop (host);
-    editor.setVisible (true);
-    editor.addToDesktop (0, host.getPeer()->getNativeHandle());
-    ASSERT_NE (editor.getPeer(), nullptr);
+    ASSERT_NO_FATAL_FAILURE (showInside (host, editor));
     ASSERT_FALSE (editor.getPeer()->isFocused());
 
     handOverToTheHostsHandler();
@@ -127,10 +133,7 @@ TEST_F (FocusRequestTest, AFocusGrabOnAnEditorWhoseHostWindowGoesMeanwhileIsRefu
 TEST_F (FocusRequestTest, AFocusGrabOnAnEditorWhoseHostWindowIsAlreadyDestroyedIsRefusedQuietly)
 {
     DesktopWindow host, editor;
-    testing_support::showOnDesktop (host);
-    editor.setVisible (true);
-    editor.addToDesktop (0, host.getPeer()->getNativeHandle());
-    ASSERT_NE (editor.getPeer(), nullptr);
+    ASSERT_NO_FATAL_FAILURE (showInside (host, editor));
 
     // The host destroys its window, and the editor's window inside it goes with it, before the
     // plug-in hears of it.
