@@ -9,11 +9,15 @@
 # reach the clicked control; a menu or chooser open when the host hides the editor or
 # removes the plug-in, or both one after the other, leaves nothing of the editor on screen.
 # Usage: carla-scenarios.sh <VST3 bundle> <VST2 library>. Without the host it says SKIPPED and
-# exits 0: then nothing has run in a real host.
+# exits 0 (then nothing has run in a real host), or fails under MBFX_REQUIRE_ALL=1 (CI).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/carla/common.sh"
 if ! carla_present; then
+  if [ "${MBFX_REQUIRE_ALL:-0}" = 1 ]; then
+    echo "carla: ../shared/hosts/carla not found, and MBFX_REQUIRE_ALL=1 requires the real host" >&2
+    exit 1
+  fi
   echo "carla: real-host scenarios SKIPPED: ../shared/hosts/carla not found; the plug-ins did not run in a real host"
   exit 0
 fi

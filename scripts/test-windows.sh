@@ -14,6 +14,10 @@ jobs="${MBFX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 wine="/usr/lib/wine/wine64"
 if [ ! -x "$wine" ]; then
+  if [ "${MBFX_REQUIRE_ALL:-0}" = 1 ]; then
+    echo "test: 64-bit Wine not found, and MBFX_REQUIRE_ALL=1 requires the Windows tests under Wine" >&2
+    exit 1
+  fi
   echo "test: 64-bit Wine not found; the Windows tests under Wine are skipped"
   exit 0
 fi

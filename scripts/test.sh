@@ -11,6 +11,9 @@
 # It also cross-builds the Windows plug-ins, checks them statically and tests the 64-bit ones
 # under Wine; `--no-windows` (or MBFX_TEST_WINDOWS=0) leaves them out. Each stage ends with a line
 # giving its wall time, for the CI log.
+# The validators, the real host and the shared thread host come from ../shared; without it a
+# developer's run skips them and says so at the end. MBFX_REQUIRE_ALL=1 (which .ci/run sets) makes
+# such a skip, and a missing 64-bit Wine, fail the run instead: CI must not pass by skipping.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -25,6 +28,25 @@ for arg in "$@"; do
     --no-windows) windows=0 ;;
   esac
 done
+
+export MBFX_REQUIRE_ALL="${MBFX_REQUIRE_ALL:-0}"
+skipped=()
+# A part that cannot run: fails a run that requires everything, else is noted for the summary.
+skip_part() {
+  if [ "$MBFX_REQUIRE_ALL" = 1 ]; then
+    echo "test: $1 is required (MBFX_REQUIRE_ALL=1, as in CI) but cannot run: $2" >&2
+    exit 1
+  fi
+  echo "test: $1 SKIPPED: $2"
+  skipped+=("$1 ($2)")
+}
+say_skipped() {
+  if [ ${#skipped[@]} -gt 0 ]; then
+    echo "test: passed, but these parts did not run:"
+    printf 'test:   %s\n' "${skipped[@]}"
+  fi
+}
+trap 'status=$?; [ "$status" = 0 ] && say_skipped' EXIT
 
 # Prints the wall time of the stage that started at $stage_start.
 stage_start=$SECONDS
@@ -89,7 +111,7 @@ if [ "$mode" != "sanitize" ]; then
     bash "$validators" "$build_dir/plugins/VU-ZODOVA2_deza.vst3" "$build_dir/plugins/VU-ZODOVA2_deza.so" \
       "$build_dir/validator-logs" || { echo "test: plug-in validation failed" >&2; exit 1; }
   else
-    echo "test: ../shared/validators not found; plug-in validation skipped"
+    skip_part "pluginval and the VST3 validator" "../shared/validators not found"
   fi
   stage_done "tests and validators"
 
@@ -99,7 +121,7 @@ if [ "$mode" != "sanitize" ]; then
       || { echo "test: real-host scenarios failed" >&2; exit 1; }
     stage_done "real host"
   else
-    echo "test: real-host scenarios SKIPPED: ../shared/hosts/carla not found; the plug-ins did not run in a real host"
+    skip_part "the real-host scenarios (Carla)" "../shared/hosts/carla not found"
     stage_done "real host (SKIPPED)"
   fi
 
@@ -124,6 +146,7 @@ fi
 # under Wine, with this build's Linux host for the chunk exchange.
 if [ "$mode" != "sanitize" ]; then
   if [ "$windows" = 1 ]; then
+    [ -x /usr/lib/wine/wine64 ] || skip_part "the Windows tests under Wine" "64-bit Wine not found"
     MBFX_LINUX_HOST_TESTS="$build_dir/tests/host/mbfx_host_tests_artefacts/Release/mbfx_host_tests" \
       bash scripts/test-windows.sh || { echo "test: Windows build or tests failed" >&2; exit 1; }
     stage_done "Windows"
@@ -220,8 +243,12 @@ if [ "$mode" != "plain" ]; then
     with_display "$asan_dir/tests/host/mbfx_host_tests_artefacts/RelWithDebInfo/mbfx_host_tests" --gtest_brief=1 \
     --gtest_filter='*RunLoopReferencesVst3*' \
     || { echo "test: AddressSanitizer host run failed" >&2; exit 1; }
-  with_display bash scripts/vst3-threads.sh "$asan_dir/plugins/VU-ZODOVA2_deza.vst3" "$asan_dir/vst3-threads" \
-    || { echo "test: the shared VST3 thread host failed" >&2; exit 1; }
+  if [ -f "$root/../shared/hosts/vst3-threads/vst3threads.cpp" ]; then
+    with_display bash scripts/vst3-threads.sh "$asan_dir/plugins/VU-ZODOVA2_deza.vst3" "$asan_dir/vst3-threads" \
+      || { echo "test: the shared VST3 thread host failed" >&2; exit 1; }
+  else
+    skip_part "the shared VST3 thread host" "../shared/hosts/vst3-threads not found"
+  fi
   stage_done "AddressSanitizer"
 
   tsan_dir="$root/build/tsan"

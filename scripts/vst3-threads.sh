@@ -10,11 +10,16 @@
 # Built with AddressSanitizer, as the plug-in given must be (the same compiler's runtime), so a
 # handler used after it was freed fails the run. Needs an X display.
 # Usage: vst3-threads.sh <plug-in .vst3 bundle> <folder for the host and its log>
-# Skipped, with a line saying so, when ../shared/hosts/vst3-threads is not there.
+# Skipped, with a line saying so, when ../shared/hosts/vst3-threads is not there (a failure under
+# MBFX_REQUIRE_ALL=1, as in CI).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source_dir="$root/../shared/hosts/vst3-threads"
 if [ ! -f "$source_dir/vst3threads.cpp" ]; then
+  if [ "${MBFX_REQUIRE_ALL:-0}" = 1 ]; then
+    echo "vst3-threads: ../shared/hosts/vst3-threads not found, and MBFX_REQUIRE_ALL=1 requires it" >&2
+    exit 1
+  fi
   echo "vst3-threads: ../shared/hosts/vst3-threads not found; the shared thread host does not run"
   exit 0
 fi

@@ -40,8 +40,10 @@ namespace
     class Lingering
     {
     public:
-        // The library unloads: the threads were asked to exit when they were handed over; those
-        // that end within the bound are deleted, the others are left to run, never killed.
+        // Only at the process's exit once a thread was handed over (it pinned the library, so
+        // no unloading gets here before): the threads were asked to exit when they were handed
+        // over; those that end within the bound are deleted, the others are left to run, never
+        // killed.
         ~Lingering()
         {
             const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) SliceThread::unloadWaitMs;

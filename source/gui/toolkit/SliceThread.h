@@ -17,8 +17,10 @@ namespace mbfx::gui
 // on the thread's event, as the on-screen gate does, returns at once) and waits at most the
 // limit given. A thread still running then is handed, with its clients, to a list of lingering
 // threads of the process: each is deleted, and lets go of its clients, once it has ended (at
-// the next start or stop of any such thread, and when the library unloads, which waits for
-// them a bounded time). The next start gets a thread of its own.
+// the next start or stop of any such thread). The first thread handed over pins the library in
+// memory, so a host's unloading never unmaps code a thread still runs; the list's own end, which
+// waits for them a bounded time, therefore comes only at the process's exit. The next start
+// gets a thread of its own.
 //
 // Start, stop and destruction on the message thread; the clients run on the thread.
 class SliceThread
@@ -26,7 +28,8 @@ class SliceThread
 public:
     using Client = std::shared_ptr<juce::TimeSliceClient>;
 
-    // How long the library's unloading waits for lingering threads before it leaves them.
+    // How long the list's end at the process's exit waits for lingering threads before it
+    // leaves them.
     static constexpr int unloadWaitMs = 5000;
 
     SliceThread (const juce::String& name, juce::Thread::Priority priority, int stopTimeoutMs);

@@ -116,8 +116,8 @@ namespace slice_thread_test
         EXPECT_TRUE (thread.stopThread (0));
     }
 
-    // A host unloads the plug-in while a stop's thread still runs in it, past the unloading's own
-    // wait for it: the library stays mapped, so the thread finishes its turn there and ends
+    // A host unloads the plug-in while a stop's thread still runs in it: the thread handed over
+    // pinned the library, so it stays mapped and the thread finishes its turn there and ends
     // instead of running into code that is gone. The library holds a slice thread as the
     // plug-in does; the thread's turn runs in this program until it is released.
     TEST (SliceThreadLibrary, AHostThatUnloadsTheLibraryLeavesItMappedForItsLingeringThread)
@@ -141,8 +141,8 @@ namespace slice_thread_test
         ASSERT_TRUE (waitWithoutHanging ([] { return begun.load(); }));
         EXPECT_FALSE (stop (thread)) << "left running in its turn";
 
-        // The unloading waits for the thread a bounded time, then leaves it running. Were the
-        // library unmapped now, the thread is never released: it stays in this program's code.
+        // The unloading neither waits for the thread nor unmaps the library. Were it unmapped now,
+        // the thread is never released: it stays in this program's code.
         dlclose (library);
         void* const stillMapped = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
         ASSERT_NE (stillMapped, nullptr) << "the library was unmapped under its running thread";
