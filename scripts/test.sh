@@ -34,7 +34,7 @@ skipped=()
 # A part that cannot run: fails a run that requires everything, else is noted for the summary.
 skip_part() {
   if [ "$MBFX_REQUIRE_ALL" = 1 ]; then
-    echo "test: $1 is required (MBFX_REQUIRE_ALL=1, as in CI) but cannot run: $2" >&2
+    echo "test: required by MBFX_REQUIRE_ALL=1 (as in CI) but cannot run: $1 ($2)" >&2
     exit 1
   fi
   echo "test: $1 SKIPPED: $2"
