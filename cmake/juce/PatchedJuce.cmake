@@ -136,23 +136,25 @@
 #   several times a block. The queue keeps room for 1024 waiting messages.
 # - patches/x11-query-tree-gone-window.patch (juce_linux_XWindowSystem.cpp): to tell whether a
 #   window has the focus, the X window system walks up from the focus window with XQueryTree;
-#   when that window has just been destroyed (a file chooser or message box closed while the
-#   focus events for it were still queued) X answers BadWindow, and in a plug-in, where the
-#   framework installs no X error handler, the host's default handler ends the host. That one
-#   query's error is trapped and the query counts as failed (no parent).
+#   when that window has just been destroyed X answers BadWindow, and in a plug-in, where the
+#   framework installs no X error handler, the host's default handler ends the host. A scoped
+#   trap (the one rule for X errors of both X11 patches) keeps the errors of the framework's own
+#   display while it lives, and hands those of any other display to the handler that was there.
 # - patches/vst2-editor-hidden-or-closed.patch (juce_VST_Wrapper.cpp): on Linux a VST2 editor's
 #   message loop ran only in the host's idle calls, and a host that hides the editor without
 #   closing it stops them (Carla): the editor's menus and dialogs froze on screen until it was
 #   shown again. Once the host has made no idle call for 250 ms, and no call of the host's that
 #   began on the thread driving the loop is under way, JUCE's message thread serves the messages
-#   until the host's next call takes them back; it makes no call into the host meanwhile (a busy
-#   host whose answer needed its own thread, waiting to take the messages back, hung with it in
-#   a corner drag): the editor's size request and the automation, gesture and update calls are
-#   kept and made from the host's thread once it has the messages again. And a host closing the
-#   editor while a menu or dialog was up left the editor alive, to be deleted by a later idle
-#   call that never came: it is deleted at once, with its popups. An idle call also takes the X
-#   events that a round trip moved into Xlib's queue, out of the descriptor's sight (an editor
-#   shown again stayed unpainted).
+#   until the host's next call takes them back. A host closing the editor while a menu or dialog
+#   was up left the editor alive, to be deleted by a later idle call that never came: it is
+#   deleted at once, with its popups. An idle call also takes the X events that a round trip
+#   moved into Xlib's queue, out of the descriptor's sight (an editor shown again stayed
+#   unpainted).
+# - patches/vst2-host-calls-held-back.patch (juce_VST_Wrapper.cpp): while JUCE's message thread
+#   serves in the host's place it makes no call into the host (a busy host whose answer needed
+#   its own thread, waiting to take the messages back, hung with it in a corner drag): the
+#   editor's size request and the automation, gesture and update calls are kept and made from
+#   the host's thread once it has the messages again.
 # - patches/x11-focus-in-keeps-clicked-control.patch (juce_linux_XWindowSystem.cpp): a window
 #   that got the X keyboard focus back gave it to the control that had it when the window lost
 #   it, also where a click had focused another control meanwhile (the click handled before the
@@ -192,8 +194,8 @@
 # - patches/x11-focus-request-window-gone.patch (juce_linux_XWindowSystem.cpp): a focus request
 #   went out unsynced after a check that the window was viewable; a host unmapping the editor's
 #   window in between (BadMatch) or destroying it before (BadWindow) made the host's X error
-#   handler (Xlib's ends the process) see the error. Check and request run under a handler that
-#   keeps the errors of the framework's display, the request synced; grabFocus reports failure.
+#   handler (Xlib's ends the process) see the error. Check and request run under the trap of
+#   x11-query-tree-gone-window.patch, the request synced; grabFocus reports failure.
 # - patches/vst3-factory-host-context-not-kept.patch (juce_VST3_Wrapper.cpp): the factory kept a
 #   reference to the host's application object until it went; a host that frees that object with
 #   one of its instances (Carla gives each its own, set on the shared factory) had it released on
@@ -248,6 +250,7 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst3-input-mapping-reference.patch"
     "${here}/patches/linux-message-queue-room.patch"
     "${here}/patches/vst2-editor-hidden-or-closed.patch"
+    "${here}/patches/vst2-host-calls-held-back.patch"
     "${here}/patches/vst3-content-scale-whole-pixels.patch"
     "${here}/patches/x11-focus-in-keeps-clicked-control.patch"
     "${here}/patches/vst3-host-size-overtaken.patch"

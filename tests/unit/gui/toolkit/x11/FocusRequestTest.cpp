@@ -175,3 +175,65 @@ TEST_F (FocusRequestTest, AWindowManagersTakeFocusForAWindowUnmappedMeanwhileIsR
 
     EXPECT_EQ (hostHandlerSaw, std::vector<int> {}) << "request codes the host's handler saw (42: X_SetInputFocus)";
 }
+
+namespace focus_request_test
+{
+    // Stands in for another X client of the host's process (its own display connection) whose
+    // refused request is answered while the framework asks about a window.
+    struct OtherDisplayErrorDuringQuery
+    {
+        static inline juce::X11Symbols::XQueryTree real = nullptr;
+        static inline ::Display* other = nullptr;
+
+        static Status query (::Display* display, ::Window window, ::Window* root, ::Window* parent, ::Window** children,
+                             unsigned int* count)
+        {
+            if (other != nullptr)
+            {
+                auto& x = *juce::X11Symbols::getInstance();
+                x.xUnmapWindow (other, (::Window) 1); // no such window: BadWindow on the other display
+                x.xSync (other, False);
+                other = nullptr;
+            }
+
+            return real (display, window, root, parent, children, count);
+        }
+
+        explicit OtherDisplayErrorDuringQuery (::Display* otherDisplay)
+        {
+            auto& x = *juce::X11Symbols::getInstance();
+            real = x.xQueryTree;
+            other = otherDisplay;
+            x.xQueryTree = query;
+        }
+
+        ~OtherDisplayErrorDuringQuery() { juce::X11Symbols::getInstance()->xQueryTree = real; }
+    };
+}
+
+// Asking whether a window that is already gone (the focus window of a dialog closed while its
+// events were queued) lies inside the editor's gives no, and the server's BadWindow reaches no
+// handler of the host's; while the framework asks, the errors of the host's own display
+// connections still reach its handler.
+TEST_F (FocusRequestTest, AQueryAboutAGoneWindowFailsQuietlyAndLeavesOtherDisplaysErrorsToTheHost)
+{
+    DesktopWindow host, editor, gone;
+    ASSERT_NO_FATAL_FAILURE (showInside (host, editor));
+    testing_support::showOnDesktop (gone);
+    const auto goneWindow = windowOf (gone);
+    x.xDestroyWindow (display, goneWindow);
+
+    handOverToTheHostsHandler();
+    EXPECT_FALSE (juce::XWindowSystem::getInstance()->isParentWindowOf (windowOf (editor), goneWindow));
+    collectErrors();
+    EXPECT_EQ (hostHandlerSaw, std::vector<int> {}) << "request codes the host's handler saw (15: X_QueryTree)";
+
+    ::Display* const other = x.xOpenDisplay (nullptr);
+    ASSERT_NE (other, nullptr);
+    {
+        const OtherDisplayErrorDuringQuery otherClientErrs (other);
+        EXPECT_TRUE (juce::XWindowSystem::getInstance()->isParentWindowOf (windowOf (host), windowOf (editor)));
+    }
+    x.xCloseDisplay (other);
+    EXPECT_EQ (hostHandlerSaw, std::vector<int> { 10 }) << "the other display's refused X_UnmapWindow (10)";
+}
