@@ -200,6 +200,10 @@
 #   reference to the host's application object until it went; a host that frees that object with
 #   one of its instances (Carla gives each its own, set on the shared factory) had it released on
 #   freed memory, a crash. The factory keeps none; instances get the context in initialize.
+# - patches/xml-parser-unclosed-start-tag.patch (juce_XmlDocument.cpp): a text that ended inside
+#   an element's start tag (between attributes, after "name=" or "name=\"") parsed as that element
+#   with the attributes before the end, so a state cut short loaded with every later value 0. A
+#   start tag that does not close is an error.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -260,7 +264,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/thread-stop-never-kills.patch"
     "${here}/patches/x11-embedded-window-not-minimised.patch"
     "${here}/patches/x11-focus-request-window-gone.patch"
-    "${here}/patches/vst3-factory-host-context-not-kept.patch")
+    "${here}/patches/vst3-factory-host-context-not-kept.patch"
+    "${here}/patches/xml-parser-unclosed-start-tag.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"

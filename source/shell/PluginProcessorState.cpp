@@ -70,13 +70,13 @@ std::optional<bool> PluginProcessor::setStateInformationChecked (const void* dat
     if (juce::ByteOrder::littleEndianInt (bytes) != juce::ByteOrder::littleEndianInt ("VC2!"))
         return false;
 
+    // A stored length beyond the bytes present is a chunk cut short (a damaged project): what is
+    // left of its text is no whole state.
     const auto storedLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (storedLength <= 0)
+    if (storedLength <= 0 || storedLength > sizeInBytes - 8)
         return false;
 
-    const auto length = (size_t) juce::jmin (sizeInBytes - 8, (int) storedLength);
-
-    if (auto xml = core::parseGuardedXml (bytes + 8, length, chunkLimits))
+    if (auto xml = core::parseGuardedXml (bytes + 8, (size_t) storedLength, chunkLimits))
         return loadStateFromXml (xml.get());
     return false;
 }

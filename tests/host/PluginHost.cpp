@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -218,6 +219,111 @@ namespace host
         if (auto xml = pluginStateXml (p))
             return xml->getStringAttribute ("presetName");
         return "<no state>";
+    }
+
+    juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock component;
+        if (auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (auto* c = outer->getChildByName ("IComponent"))
+                component.fromBase64Encoding (c->getAllSubText());
+        return component;
+    }
+
+    namespace
+    {
+        // A host's stream over a component state, read-only; sized, it also tells its size
+        // (ISizeableStream), as most hosts' memory streams do, and the wrapper reads it at once.
+        class StateStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
+        {
+        public:
+            StateStream (const juce::MemoryBlock& b, bool tellsSize) : bytes (b), sized (tellsSize) {}
+
+            Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+            {
+                const auto n = (Steinberg::int32) juce::jlimit<Steinberg::int64> (0, juce::jmax (numBytes, 0), (Steinberg::int64) bytes.getSize() - position);
+                std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, (size_t) n);
+                position += n;
+                if (numBytesRead != nullptr)
+                    *numBytesRead = n;
+                return Steinberg::kResultOk;
+            }
+
+            Steinberg::tresult PLUGIN_API write (void*, Steinberg::int32, Steinberg::int32*) override { return Steinberg::kResultFalse; }
+
+            Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+            {
+                const auto base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? (Steinberg::int64) bytes.getSize()
+                                                                                     : 0;
+                if (base + pos < 0)
+                    return Steinberg::kInvalidArgument;
+                position = base + pos;
+                if (result != nullptr)
+                    *result = position;
+                return Steinberg::kResultOk;
+            }
+
+            Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+            {
+                if (pos != nullptr)
+                    *pos = position;
+                return Steinberg::kResultOk;
+            }
+
+            Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
+            {
+                size = (Steinberg::int64) bytes.getSize();
+                return Steinberg::kResultOk;
+            }
+
+            Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64) override { return Steinberg::kResultFalse; }
+
+            Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+            {
+                using Steinberg::FUnknownPrivate::iidEqual;
+                if (iidEqual (iid, Steinberg::IBStream::iid) || iidEqual (iid, Steinberg::FUnknown::iid))
+                {
+                    *obj = static_cast<Steinberg::IBStream*> (this);
+                    return Steinberg::kResultOk;
+                }
+                if (sized && iidEqual (iid, Steinberg::ISizeableStream::iid))
+                {
+                    *obj = static_cast<Steinberg::ISizeableStream*> (this);
+                    return Steinberg::kResultOk;
+                }
+                *obj = nullptr;
+                return Steinberg::kNoInterface;
+            }
+
+            Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
+            Steinberg::uint32 PLUGIN_API release() override { return 1000; }
+
+        private:
+            const juce::MemoryBlock& bytes;
+            const bool sized;
+            Steinberg::int64 position = 0;
+        };
+    }
+
+    Steinberg::tresult vst3SetStateAnswer (juce::AudioPluginInstance& p, const juce::MemoryBlock& componentBytes)
+    {
+        struct ComponentOf : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        };
+        ComponentOf visitor;
+        p.getExtensions (visitor);
+        if (visitor.component == nullptr)
+            return Steinberg::kNotImplemented;
+
+        Steinberg::tresult answers[2] {};
+        for (const bool sized : { true, false })
+        {
+            StateStream stream (componentBytes, sized);
+            answers[sized ? 0 : 1] = visitor.component->setState (&stream);
+        }
+        return answers[0] == answers[1] ? answers[0] : Steinberg::kInternalError;
     }
 
     juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& p)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <pluginterfaces/base/funknown.h>
+
 #include <functional>
 
 // Loads the built plug-in files through the framework's hosting classes, as a DAW does.
@@ -49,6 +51,16 @@ namespace host
 
     // Reads the preset name from the plug-in's saved chunk.
     juce::String presetNameFromState (juce::AudioPluginInstance& p);
+
+    // The component state inside a VST3 host's state; empty for any other.
+    juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& hostState);
+
+    // What the plug-in answers a host that sets `componentBytes` as the component state
+    // (IComponent::setState), through a stream that tells its size and through one that does not;
+    // kResultOk only when both answers are kResultOk, kResultFalse only when both are
+    // (kNotImplemented for a VST2 instance). Each answer is a load of its own: a state taken
+    // loads twice more, a refused one changes nothing.
+    Steinberg::tresult vst3SetStateAnswer (juce::AudioPluginInstance& p, const juce::MemoryBlock& componentBytes);
 
     // The program names a VST3 host reads from the plug-in's program lists (IUnitInfo), list
     // after list; empty for a VST2 instance.

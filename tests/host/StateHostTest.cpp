@@ -231,7 +231,10 @@ TEST_P (StateHost, DamagedProjectStateLeavesTheInstanceWorking)
 // Hostile chunks in a project: nesting with its closing tags hidden (comments, CDATA, attribute
 // values, entities), a million distinct attribute names, a document type reading /dev/zero.
 // Each is refused before the parser could exhaust the stack, the memory or the time: the host
-// keeps running, the state loaded before stays, the instance still works.
+// keeps running, the state loaded before stays, the instance still works. So is a chunk cut off
+// inside its element, as the project saved it (its stored length beyond the bytes left) or framed
+// anew around the cut text: loaded, it would set every value after the cut to 0. A VST3 host
+// hears of each refusal.
 TEST_P (StateHost, HostileChunksAreRefusedAndTheStateStays)
 {
     using namespace testing_support::hostile;
@@ -259,19 +262,31 @@ TEST_P (StateHost, HostileChunksAreRefusedAndTheStateStays)
         hostileXml->setAttribute (rows[(size_t) i].id, 0.0);
     const auto valid = oneLine (*hostileXml);
 
-    std::vector<std::pair<std::string, juce::String>> cases;
+    std::vector<std::pair<std::string, juce::MemoryBlock>> cases;
     for (const auto& n : nestings)
-        cases.push_back ({ std::string ("nesting hidden as ") + n.how + " in 200 KB", nestedInside (valid, n, depthWithin (valid, n, 200 * 1024), false) });
-    cases.push_back ({ "60000 levels in comments (720 KB)", nestedInside (valid, nestings[1], 60000, false) });
-    cases.push_back ({ "a million distinct attribute names (12 MB)", withDistinctAttributes (valid, 1000000) });
-    cases.push_back ({ "16000 distinct attribute names in 200 KB", withDistinctAttributes (valid, 16000) });
-    cases.push_back ({ "an entity from /dev/zero", withDeviceDoctype (valid, false) });
-    cases.push_back ({ "a document type from /dev/zero", withDeviceDoctype (valid, true) });
+        cases.push_back ({ std::string ("nesting hidden as ") + n.how + " in 200 KB", chunkAround (nestedInside (valid, n, depthWithin (valid, n, 200 * 1024), false)) });
+    cases.push_back ({ "60000 levels in comments (720 KB)", chunkAround (nestedInside (valid, nestings[1], 60000, false)) });
+    cases.push_back ({ "a million distinct attribute names (12 MB)", chunkAround (withDistinctAttributes (valid, 1000000)) });
+    cases.push_back ({ "16000 distinct attribute names in 200 KB", chunkAround (withDistinctAttributes (valid, 16000)) });
+    cases.push_back ({ "an entity from /dev/zero", chunkAround (withDeviceDoctype (valid, false)) });
+    cases.push_back ({ "a document type from /dev/zero", chunkAround (withDeviceDoctype (valid, true)) });
 
-    for (const auto& [what, text] : cases)
+    const auto whole = chunkAround (valid);
+    for (const auto& [what, text] : cutsAtAttributeBoundaries (valid))
+    {
+        const auto framed = chunkAround (text);
+        cases.push_back ({ what + ", as saved", juce::MemoryBlock (whole.getData(), framed.getSize() - 1) });
+        cases.push_back ({ what + ", framed anew", framed });
+    }
+
+    for (const auto& [what, chunk] : cases)
     {
         SCOPED_TRACE (what);
-        const auto blob = host::withPluginChunk (project, chunkAround (text));
+        const auto blob = host::withPluginChunk (project, chunk);
+        if (GetParam() == Kind::vst3)
+        {
+            EXPECT_EQ (host::vst3SetStateAnswer (*p, host::vst3ComponentState (blob)), Steinberg::kResultFalse);
+        }
         p->setStateInformation (blob.getData(), (int) blob.getSize());
         const auto after = host::pluginStateXml (*p);
         ASSERT_NE (after, nullptr);

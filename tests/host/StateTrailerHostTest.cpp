@@ -1,9 +1,6 @@
 #include "PluginHost.h"
 #include "ExpectedParameters.h"
 
-#include <pluginterfaces/base/ibstream.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -31,12 +28,9 @@ namespace
     // The component state as the VST3 host wraps it in its own XML.
     juce::MemoryBlock componentState (juce::AudioPluginInstance& p)
     {
-        juce::MemoryBlock hostState, component;
+        juce::MemoryBlock hostState;
         p.getStateInformation (hostState);
-        if (auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-            if (auto* c = outer->getChildByName ("IComponent"))
-                component.fromBase64Encoding (c->getAllSubText());
-        return component;
+        return host::vst3ComponentState (hostState);
     }
 
     // The host's state with the component state replaced by `bytes`, exactly.
@@ -94,103 +88,6 @@ namespace
     juce::MemoryBlock withPrivateData (const juce::MemoryBlock& state, const juce::MemoryBlock& privateData)
     {
         return withTrailer (ownPartOf (state), privateData);
-    }
-
-    // A host's stream over a component state, read-only; sized, it also tells its size
-    // (ISizeableStream), as most hosts' memory streams do, and the wrapper reads it at once.
-    class StateStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
-    {
-    public:
-        StateStream (const juce::MemoryBlock& b, bool tellsSize) : bytes (b), sized (tellsSize) {}
-
-        Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
-        {
-            const auto n = (Steinberg::int32) juce::jlimit<Steinberg::int64> (0, juce::jmax (numBytes, 0), (Steinberg::int64) bytes.getSize() - position);
-            std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, (size_t) n);
-            position += n;
-            if (numBytesRead != nullptr)
-                *numBytesRead = n;
-            return Steinberg::kResultOk;
-        }
-
-        Steinberg::tresult PLUGIN_API write (void*, Steinberg::int32, Steinberg::int32*) override { return Steinberg::kResultFalse; }
-
-        Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
-        {
-            const auto base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? (Steinberg::int64) bytes.getSize()
-                                                                                 : 0;
-            if (base + pos < 0)
-                return Steinberg::kInvalidArgument;
-            position = base + pos;
-            if (result != nullptr)
-                *result = position;
-            return Steinberg::kResultOk;
-        }
-
-        Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
-        {
-            if (pos != nullptr)
-                *pos = position;
-            return Steinberg::kResultOk;
-        }
-
-        Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
-        {
-            size = (Steinberg::int64) bytes.getSize();
-            return Steinberg::kResultOk;
-        }
-
-        Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64) override { return Steinberg::kResultFalse; }
-
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
-        {
-            using Steinberg::FUnknownPrivate::iidEqual;
-            if (iidEqual (iid, Steinberg::IBStream::iid) || iidEqual (iid, Steinberg::FUnknown::iid))
-            {
-                *obj = static_cast<Steinberg::IBStream*> (this);
-                return Steinberg::kResultOk;
-            }
-            if (sized && iidEqual (iid, Steinberg::ISizeableStream::iid))
-            {
-                *obj = static_cast<Steinberg::ISizeableStream*> (this);
-                return Steinberg::kResultOk;
-            }
-            *obj = nullptr;
-            return Steinberg::kNoInterface;
-        }
-
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1000; }
-
-    private:
-        const juce::MemoryBlock& bytes;
-        const bool sized;
-        Steinberg::int64 position = 0;
-    };
-
-    // What the plug-in answers a host that sets `componentBytes` as the component state
-    // (IComponent::setState), through a stream that tells its size and through one that does not;
-    // kResultOk only when both answers are kResultOk, kResultFalse only when both are. Each answer
-    // is a load of its own: a state taken loads twice more, a refused one changes nothing.
-    Steinberg::tresult answerToSetState (juce::AudioPluginInstance& p, const juce::MemoryBlock& componentBytes)
-    {
-        struct ComponentOf : juce::ExtensionsVisitor
-        {
-            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-            Steinberg::Vst::IComponent* component = nullptr;
-        };
-        ComponentOf visitor;
-        p.getExtensions (visitor);
-        if (visitor.component == nullptr)
-            return Steinberg::kNotImplemented;
-
-        Steinberg::tresult answers[2] {};
-        for (const bool sized : { true, false })
-        {
-            StateStream stream (componentBytes, sized);
-            answers[sized ? 0 : 1] = visitor.component->setState (&stream);
-        }
-        return answers[0] == answers[1] ? answers[0] : Steinberg::kInternalError;
     }
 
     juce::MemoryBlock bareTrailer (juce::uint64 size)
@@ -274,7 +171,7 @@ TEST (StateTrailerHost, DamagedVst3TrailerLoadsNothingHarmfulAndTheInstanceStays
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (answerToSetState (*p, c.bytes), c.answer);
+        EXPECT_EQ (host::vst3SetStateAnswer (*p, c.bytes), c.answer);
         const auto blob = withComponentState (hostState, c.bytes);
         ASSERT_GT (blob.getSize(), 0u);
         p->setStateInformation (blob.getData(), (int) blob.getSize());
@@ -415,7 +312,7 @@ TEST (StateTrailerHost, PrivateDataOutOfBoundsIsIgnoredWholeAndTheInstanceStaysU
     const auto before = valuesOf (*p);
 
     const auto load = [&] (const juce::MemoryBlock& privateData, Steinberg::tresult answer) {
-        EXPECT_EQ (answerToSetState (*p, withPrivateData (state, privateData)), answer);
+        EXPECT_EQ (host::vst3SetStateAnswer (*p, withPrivateData (state, privateData)), answer);
         const auto blob = withComponentState (hostState, withPrivateData (state, privateData));
         ASSERT_GT (blob.getSize(), 0u);
         p->setStateInformation (blob.getData(), (int) blob.getSize());
@@ -481,7 +378,7 @@ TEST (StateTrailerHost, AVst3StateFarLargerThanAnyThePlugInWritesLoadsNothing)
         const auto blob = withComponentState (hostState, paddedState (c.padding));
         fresh->setStateInformation (blob.getData(), (int) blob.getSize());
         host::pump (20);
-        EXPECT_EQ (answerToSetState (*fresh, paddedState (c.padding)), c.loads ? Steinberg::kResultOk : Steinberg::kResultFalse);
+        EXPECT_EQ (host::vst3SetStateAnswer (*fresh, paddedState (c.padding)), c.loads ? Steinberg::kResultOk : Steinberg::kResultFalse);
 
         if (c.loads)
         {
@@ -555,7 +452,7 @@ TEST (StateTrailerHost, ARefusedVst3StateLeavesTheBypassAsItWas)
     for (const auto& c : cases)
         expectBypassAndValuesKept (*p, c.name, before, [&] (bool bypassed) {
             const auto component = withTrailer (c.own, privatePart (bypassed, 0, [] (juce::MemoryOutputStream&) {}));
-            EXPECT_EQ (answerToSetState (*p, component), Steinberg::kResultFalse);
+            EXPECT_EQ (host::vst3SetStateAnswer (*p, component), Steinberg::kResultFalse);
             const auto blob = withComponentState (hostState, component);
             p->setStateInformation (blob.getData(), (int) blob.getSize());
             host::pump (20);
@@ -568,5 +465,5 @@ TEST (StateTrailerHost, ARefusedVst3StateLeavesTheBypassAsItWas)
     const auto blob = withComponentState (hostState, component);
     p->setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_TRUE (host::pumpUntil ([&] { return bypass->getValue() > 0.5f; }));
-    EXPECT_EQ (answerToSetState (*p, component), Steinberg::kResultOk);
+    EXPECT_EQ (host::vst3SetStateAnswer (*p, component), Steinberg::kResultOk);
 }

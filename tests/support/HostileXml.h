@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Damaged and hostile XML texts for every surface that reads one (host chunk, pasted text, preset
 // entry, unit preset), built from a valid document of that surface whose root element is empty
@@ -84,6 +87,37 @@ namespace testing_support::hostile
         const int firstQuote = body.indexOfChar ('"');
         body = body.substring (0, firstQuote + 1) + "&e;" + body.substring (firstQuote + 1);
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + declaration + "\n" + body;
+    }
+
+    // `valid` cut where a damaged file or an incomplete copy can end inside its root element's
+    // start tag: before and after the white space in front of each attribute, just after each
+    // `name=` and `name="`, and in front of the closing "/>". None of them holds a whole element.
+    inline std::vector<std::pair<std::string, juce::String>> cutsAtAttributeBoundaries (const juce::String& valid)
+    {
+        std::vector<std::pair<std::string, juce::String>> cuts;
+        const auto cutAt = [&] (const juce::String& where, int end) { cuts.push_back ({ "cut " + where.toStdString(), valid.substring (0, end) }); };
+
+        const auto tag = rootTagOf (valid);
+        int end = valid.indexOf ("<" + tag) + 1 + tag.length();
+        for (;;)
+        {
+            int name = end;
+            while (juce::CharacterFunctions::isWhitespace (valid[name]))
+                ++name;
+            const int equals = valid.indexOfChar (name, '=');
+            const int closingQuote = equals < 0 ? -1 : valid.indexOfChar (equals + 2, valid[equals + 1]);
+            if (valid[name] == '/' || valid[name] == '>' || closingQuote < 0)
+                break;
+
+            const auto attribute = valid.substring (name, equals);
+            cutAt ("before the space in front of " + attribute, end);
+            cutAt ("in front of " + attribute, name);
+            cutAt ("after " + attribute + "=", equals + 1);
+            cutAt ("after " + attribute + "=\"", equals + 2);
+            end = closingQuote + 1;
+        }
+        cutAt ("in front of the closing />", end);
+        return cuts;
     }
 
     // Number texts that are no finite number to any reader: exponents beyond an int (the

@@ -166,6 +166,57 @@ TEST (FrameworkXml, AttributeValuesKeepTheirText)
     EXPECT_EQ (element->getStringAttribute ("v"), "ab");
 }
 
+// A text that ends inside a start tag holds no whole element, and neither does one whose
+// attribute has no quoted value: handing back the attributes before that point would load a
+// state cut short with every later value missing. A whole element with few attributes parses.
+TEST (FrameworkXml, AStartTagThatDoesNotCloseIsRefused)
+{
+    struct Case
+    {
+        const char* text;
+        int attributes; // of the element parsed, or -1 for a refusal
+    };
+    const Case cases[] = {
+        { "<a b=\"1\" c='2'/>", 2 },
+        { "<a b=\"1\" c=\"2\" ><d/></a>", 2 },
+        { "<a/>", 0 },
+        { "<a b=\"1\" c=\"2\"", -1 },
+        { "<a b=\"1\" ", -1 },
+        { "<a b=\"1\" c=", -1 },
+        { "<a b=\"1\" c=\"", -1 },
+        { "<a b=\"1\" c= '", -1 },
+        { "<a b=\"1\" c", -1 },
+        { "<a", -1 },
+        { "<?xml version=\"1.0\"?> <a b=\"1\"", -1 },
+        { "<a b=\"1\" <!-- c=\"2\"", -1 },
+        { "<a b=2 c=\"3\"/>", -1 },
+        { "<r><a b=\"1\"", -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto element = juce::parseXML (c.text);
+        EXPECT_EQ (element != nullptr ? element->getNumAttributes() : -1, c.attributes);
+        EXPECT_EQ (juce::parseXMLIfTagMatches (c.text, "a") != nullptr, c.attributes >= 0);
+    }
+}
+
+// The first look at a file's root tag reads only its first 8 KB, and needs only the tag: a root
+// start tag that runs on beyond them still gives a file that parses.
+TEST (FrameworkXml, AFileWhoseRootStartTagRunsBeyondTheFirstLookParses)
+{
+    const juce::TemporaryFile temp;
+    const juce::String head ("<a p=\"");
+    const auto text = head + juce::String::repeatedString ("x", 8192 - head.length() - 1) + "\" q=\"1\"/>";
+    ASSERT_EQ (text.indexOf (" q="), 8192) << "the first 8 KB end between the two attributes";
+    ASSERT_TRUE (temp.getFile().replaceWithText (text));
+
+    const auto element = juce::parseXMLIfTagMatches (temp.getFile(), "a");
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("q"), "1");
+}
+
 namespace
 {
     void writeLevel (juce::MemoryOutputStream& out, int numProperties, int numChildren, const juce::String& type = "a")

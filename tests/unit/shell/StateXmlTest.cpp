@@ -225,7 +225,7 @@ TEST (StateXml, MuteAndSoloLoadBackAsSaved)
     }
 }
 
-TEST (StateXmlDamage, DamagedChunksNeverCrashNorLeaveARange)
+TEST (StateXmlDamage, CutChunksLoadNothingAndDamagedOnesNeverLeaveARange)
 {
     PluginProcessor source;
     setSpread (source);
@@ -233,11 +233,20 @@ TEST (StateXmlDamage, DamagedChunksNeverCrashNorLeaveARange)
     const auto* bytes = static_cast<const char*> (valid.getData());
 
     PluginProcessor p;
+    const auto before = p.createStateXml()->toString();
 
-    // Cut at every length.
-    for (size_t len = 0; len <= valid.getSize(); ++len)
+    // Cut at every length short of the end of its text (a damaged project): refused, as it holds
+    // no whole state; without the zero byte after the text, it loads.
+    const auto textEnd = valid.getSize() - 1;
+    for (size_t len = 0; len < textEnd; ++len)
+    {
         p.setStateInformation (bytes, (int) len);
-    expectAllInRange (p, "truncated");
+        ASSERT_TRUE (p.firstStateLoad) << "the chunk cut at byte " << len << " of " << valid.getSize() << " loaded";
+    }
+    EXPECT_EQ (p.createStateXml()->toString(), before);
+    p.setStateInformation (bytes, (int) textEnd);
+    EXPECT_FALSE (p.firstStateLoad);
+    EXPECT_EQ (chunkOf (p), valid);
 
     // Random bytes, with and without the magic in front.
     juce::Random rng (1234);
@@ -438,13 +447,16 @@ namespace
                            withDistinctAttributes (valid, (int) ((maxBytes - valid.getNumBytesAsUTF8()) / 13)) });
         cases.push_back ({ "an entity from /dev/zero", withDeviceDoctype (valid, false) });
         cases.push_back ({ "a document type from /dev/zero", withDeviceDoctype (valid, true) });
+        for (auto& cut : cutsAtAttributeBoundaries (valid))
+            cases.push_back (std::move (cut));
         return cases;
     }
 }
 
 // Hostile states through both ways in (host chunk, pasted text): refused before the parser
 // could exhaust the stack, the memory or the time, and the state loaded before stays as it was.
-// The same nesting a few levels deep is an ordinary state with children and loads.
+// A state cut off inside its element is refused too: loaded, it would set every value after the
+// cut to 0. The same nesting a few levels deep is an ordinary state with children and loads.
 TEST (StateXmlDamage, HostileStatesAreRefusedAndLeaveTheStateIntact)
 {
     PluginProcessor source;

@@ -446,8 +446,9 @@ namespace
 }
 
 // Hostile preset archives, chosen in the menu and dropped: refused before the parser could
-// exhaust the stack, the memory or the time. The state and the current file stay as they were;
-// the same nesting a few levels deep is a state with children and loads.
+// exhaust the stack, the memory or the time. So is an entry cut off inside its element, which
+// loaded would set every value after the cut to 0. The state and the current file stay as they
+// were; the same nesting a few levels deep is a state with children and loads.
 TEST_F (HostilePresetTest, HostileEntriesAreRefusedFromTheMenuAndTheDrop)
 {
     using namespace testing_support::hostile;
@@ -461,6 +462,8 @@ TEST_F (HostilePresetTest, HostileEntriesAreRefusedFromTheMenuAndTheDrop)
     cases.push_back ({ "80000 distinct attributes within the entry cap", withDistinctAttributes (valid, 80000) });
     cases.push_back ({ "an entity from /dev/zero", withDeviceDoctype (valid, false) });
     cases.push_back ({ "a document type from /dev/zero", withDeviceDoctype (valid, true) });
+    for (auto& cut : cutsAtAttributeBoundaries (valid))
+        cases.push_back (std::move (cut));
 
     setDistinctValues (5);
     processor->setPresetName ("Before");
