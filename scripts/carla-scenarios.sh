@@ -7,7 +7,9 @@
 # editor's window and the stored window size equal, and where the mouse was released; Tab and
 # Return, from the low band's power button on, collapse no effect unit; keys typed after a click
 # reach the clicked control; a menu or chooser open when the host hides the editor or
-# removes the plug-in, or both one after the other, leaves nothing of the editor on screen.
+# removes the plug-in, or both one after the other, leaves nothing of the editor on screen. The
+# VST2 plug-in's latency change reaches Carla, announced with the VST 2.4 number (13), and no call
+# of the plug-in's carries a number no VST 2.4 host knows.
 # Usage: carla-scenarios.sh <VST3 bundle> <VST2 library>. Without the host it says SKIPPED and
 # exits 0 (then nothing has run in a real host), or fails under MBFX_REQUIRE_ALL=1 (CI).
 set -uo pipefail
@@ -24,6 +26,9 @@ fi
 carla_plugins "$1" "$2"
 carla_setup
 carla_copy
+# Stands in the VST2 plug-in's place and logs the numbers of its calls into Carla (latency_change.py).
+"${CC:-cc}" -shared -fPIC -o "$work/vst2_call_log.so" "$root/scripts/carla/vst2_call_log.c" -ldl \
+  || { echo "carla: the VST2 call log library did not build" >&2; exit 1; }
 
 # Each run's log in a folder of its own, so a check below can read it.
 failed=0
@@ -120,6 +125,12 @@ scenarios() {
   for scenario in s1 s2 s3 s4 s5 s6 s7; do
     run "$managed" two_instances.py "$format" "$scenario"
   done
+  # The limiter switched on and off: Carla learns each latency, and for VST2 the plug-in announced
+  # it with 13 (Carla reported no VST3 latency change within 20 s of the switch). A lost call waits
+  # out two bounds of 20 s: a watchdog of 2 minutes.
+  if [ "$format" = vst2 ]; then
+    RUN_HALFSECS=240 run "$managed" latency_change.py "$format" "$work/vst2_call_log.so"
+  fi
 
   # Room on the screen for drags that grow the editor. The corner drags as a user's quick hand
   # makes them, 40 moves 10 ms apart: larger, smaller, and to the right and up. The Tab walks: the

@@ -5,6 +5,7 @@
 #include "PluginHost.h"
 #include "ProcessWatch.h"
 #include "TestHelpers.h"
+#include "Vst2Numbers.h"
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -480,9 +481,9 @@ namespace audio_thread_allocations
 
     t_fstPtrInt answerVst2 (AEffect*, int opcode, int, t_fstPtrInt, void*, float)
     {
-        if (opcode == audioMasterVersion)
+        if (opcode == vst24::audioMasterVersion)
             return 2400;
-        if (opcode == audioMasterGetTime)
+        if (opcode == vst24::audioMasterGetTime)
             return (t_fstPtrInt) &vst2Time;
         return 0;
     }
@@ -499,7 +500,7 @@ namespace audio_thread_allocations
             if (auto entry = reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain")))
                 effect = entry (answerVst2);
             if (effect != nullptr)
-                dispatch (effOpen);
+                dispatch (vst24::effOpen);
         }
 
         ~Vst2Host() override
@@ -508,7 +509,7 @@ namespace audio_thread_allocations
             if (effect != nullptr)
             {
                 stop();
-                dispatch (effClose);
+                dispatch (vst24::effClose);
             }
             if (library != nullptr)
                 dlclose (library);
@@ -518,8 +519,8 @@ namespace audio_thread_allocations
         {
             if (! processing)
                 return;
-            dispatch (effStopProcess);
-            dispatch (effMainsChanged, 0, 0);
+            dispatch (vst24::effStopProcess);
+            dispatch (vst24::effMainsChanged, 0, 0);
             processing = false;
         }
 
@@ -531,10 +532,10 @@ namespace audio_thread_allocations
             makeBuffers (3, 2, blockSize);
             inputPointers = { inputs[0].data(), inputs[1].data(), inputs[2].data() };
             outputPointers = { outputs[0].data(), outputs[1].data() };
-            dispatch (effSetSampleRate, 0, 0, nullptr, (float) kSampleRate);
-            dispatch (effSetBlockSize, 0, blockSize);
-            dispatch (effMainsChanged, 0, 1);
-            dispatch (effStartProcess);
+            dispatch (vst24::effSetSampleRate, 0, 0, nullptr, (float) kSampleRate);
+            dispatch (vst24::effSetBlockSize, 0, blockSize);
+            dispatch (vst24::effMainsChanged, 0, 1);
+            dispatch (vst24::effStartProcess);
             processing = true;
             return true;
         }
@@ -545,7 +546,7 @@ namespace audio_thread_allocations
             for (int i = 0; i < numChanges; ++i)
             {
                 if (changes[i].row == kHostBypassRow)
-                    dispatch (effSetBypass, 0, changes[i].value > 0.5 ? 1 : 0);
+                    dispatch (vst24::effSetBypass, 0, changes[i].value > 0.5 ? 1 : 0);
                 else
                     effect->setParameter (effect, changes[i].row, (float) changes[i].value);
             }
@@ -573,17 +574,17 @@ namespace audio_thread_allocations
             if (! window.isOpen())
                 return false;
             ERect* rect = nullptr;
-            dispatch (effEditGetRect, 0, 0, &rect);
+            dispatch (vst24::effEditGetRect, 0, 0, &rect);
             const int width = rect != nullptr ? rect->right - rect->left : 100;
             const int height = rect != nullptr ? rect->bottom - rect->top : 100;
             window.create (width > 0 ? width : 100, height > 0 ? height : 100, 0x202020);
-            editorOpen = dispatch (effEditOpen, 0, 0, (void*) window.windowId()) != 0;
+            editorOpen = dispatch (vst24::effEditOpen, 0, 0, (void*) window.windowId()) != 0;
             return editorOpen;
         }
 
         void serveEditor() override
         {
-            dispatch (effEditIdle);
+            dispatch (vst24::effEditIdle);
             window.handleEvents();
             juce::Thread::sleep (1);
         }
@@ -592,7 +593,7 @@ namespace audio_thread_allocations
         {
             if (! editorOpen)
                 return;
-            dispatch (effEditClose);
+            dispatch (vst24::effEditClose);
             editorOpen = false;
             window.destroy();
         }

@@ -1,5 +1,6 @@
 #include "NativeVst2Host.h"
 #include "TestHelpers.h"
+#include "Vst2Numbers.h"
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
@@ -26,9 +27,9 @@ namespace host::native
     {
         switch (opcode)
         {
-            case audioMasterVersion: return 2400;
-            case audioMasterCanDo: return ptr != nullptr && std::strcmp (static_cast<const char*> (ptr), "sizeWindow") == 0 ? 1 : 0;
-            case audioMasterSizeWindow:
+            case vst24::audioMasterVersion: return 2400;
+            case vst24::audioMasterCanDo: return ptr != nullptr && std::strcmp (static_cast<const char*> (ptr), "sizeWindow") == 0 ? 1 : 0;
+            case vst24::audioMasterSizeWindow:
                 // As Linux hosts do: the editor's window takes the size the plug-in asks for.
                 if (instance == nullptr || instance->window.windowId() == 0)
                     return 0;
@@ -62,7 +63,7 @@ namespace host::native
         if (effect != nullptr)
         {
             static_cast<AEffect*> (effect)->user = this;
-            dispatch (effOpen);
+            dispatch (vst24::effOpen);
         }
     }
 
@@ -71,7 +72,7 @@ namespace host::native
         closeEditor();
         stopProcessing();
         if (effect != nullptr)
-            dispatch (effClose);
+            dispatch (vst24::effClose);
         if (library != nullptr)
             dlclose (library);
     }
@@ -97,10 +98,10 @@ namespace host::native
         for (auto& channel : outputChannels)
             outputPointers.push_back (channel.data());
 
-        dispatch (effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
-        dispatch (effSetBlockSize, 0, maxBlockSize);
-        dispatch (effMainsChanged, 0, 1);
-        dispatch (effStartProcess);
+        dispatch (vst24::effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
+        dispatch (vst24::effSetBlockSize, 0, maxBlockSize);
+        dispatch (vst24::effMainsChanged, 0, 1);
+        dispatch (vst24::effStartProcess);
         processing = true;
         return true;
     }
@@ -123,8 +124,8 @@ namespace host::native
     {
         if (! processing)
             return;
-        dispatch (effStopProcess);
-        dispatch (effMainsChanged, 0, 0);
+        dispatch (vst24::effStopProcess);
+        dispatch (vst24::effMainsChanged, 0, 0);
         processing = false;
     }
 
@@ -138,7 +139,7 @@ namespace host::native
     std::string Vst2Instance::getChunk()
     {
         void* data = nullptr;
-        const auto size = effect == nullptr ? 0 : dispatch (effGetChunk, 0, 0, &data);
+        const auto size = effect == nullptr ? 0 : dispatch (vst24::effGetChunk, 0, 0, &data);
         if (size <= 0 || data == nullptr)
             return {};
         return std::string (static_cast<const char*> (data), (size_t) size);
@@ -147,7 +148,7 @@ namespace host::native
     void Vst2Instance::setChunk (const std::string& chunk)
     {
         if (effect != nullptr)
-            dispatch (effSetChunk, 0, (long long) chunk.size(), const_cast<char*> (chunk.data()));
+            dispatch (vst24::effSetChunk, 0, (long long) chunk.size(), const_cast<char*> (chunk.data()));
     }
 
     float Vst2Instance::getParameter (int index)
@@ -159,7 +160,7 @@ namespace host::native
     std::pair<int, int> Vst2Instance::editorSize()
     {
         ERect* rect = nullptr;
-        if (effect == nullptr || dispatch (effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr)
+        if (effect == nullptr || dispatch (vst24::effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr)
             return { 0, 0 };
         return { rect->right - rect->left, rect->bottom - rect->top };
     }
@@ -172,7 +173,7 @@ namespace host::native
         // A host asks for the size first and makes its window to fit.
         auto [width, height] = editorSize();
         window.create (width > 0 ? width : 100, height > 0 ? height : 100, 0xff00ff);
-        dispatch (effEditOpen, 0, 0, (void*) window.windowId());
+        dispatch (vst24::effEditOpen, 0, 0, (void*) window.windowId());
         editorOpen = true;
         return true;
     }
@@ -181,7 +182,7 @@ namespace host::native
     {
         if (! editorOpen)
             return;
-        dispatch (effEditClose);
+        dispatch (vst24::effEditClose);
         editorOpen = false;
         window.destroy();
     }
@@ -200,7 +201,7 @@ namespace host::native
     void Vst2Instance::idleCall()
     {
         if (editorOpen)
-            dispatch (effEditIdle);
+            dispatch (vst24::effEditIdle);
         window.handleEvents();
     }
 }

@@ -1,3 +1,5 @@
+#include "Vst2Numbers.h"
+
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
@@ -8,13 +10,9 @@
 // does: what the plug-in itself reports, with no hosting framework reading it in between.
 namespace
 {
-    // The VST 2.4 pin flags, written out: the values in the interface headers are part of what
-    // is checked here.
-    constexpr int kPinIsActive = 1, kPinIsStereo = 2, kPinUseSpeaker = 4;
-
     t_fstPtrInt answerHost (AEffect*, int opcode, int, t_fstPtrInt, void*, float)
     {
-        return opcode == audioMasterVersion ? 2400 : 0;
+        return opcode == vst24::audioMasterVersion ? 2400 : 0;
     }
 
     class Vst2Library
@@ -29,13 +27,13 @@ namespace
             if (auto entry = reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain")))
                 effect = entry (answerHost);
             if (effect != nullptr)
-                dispatch (effOpen);
+                dispatch (vst24::effOpen);
         }
 
         ~Vst2Library()
         {
             if (effect != nullptr)
-                dispatch (effClose);
+                dispatch (vst24::effClose);
             if (library != nullptr)
                 dlclose (library);
         }
@@ -69,11 +67,11 @@ TEST (Vst2EntryPoint, EveryPinIsAnActiveSpeakerPinAndTheMainPinsPairUp)
         int arrangement;
     };
     const Pin pins[] = {
-        { "input 0 (main left)", effGetInputProperties, 0, true, kSpeakerArrStereo },
-        { "input 1 (main right)", effGetInputProperties, 1, false, kSpeakerArrStereo },
-        { "input 2 (side-chain)", effGetInputProperties, 2, false, kSpeakerArrMono },
-        { "output 0 (left)", effGetOutputProperties, 0, true, kSpeakerArrStereo },
-        { "output 1 (right)", effGetOutputProperties, 1, false, kSpeakerArrStereo },
+        { "input 0 (main left)", vst24::effGetInputProperties, 0, true, vst24::kSpeakerArrStereo },
+        { "input 1 (main right)", vst24::effGetInputProperties, 1, false, vst24::kSpeakerArrStereo },
+        { "input 2 (side-chain)", vst24::effGetInputProperties, 2, false, vst24::kSpeakerArrMono },
+        { "output 0 (left)", vst24::effGetOutputProperties, 0, true, vst24::kSpeakerArrStereo },
+        { "output 1 (right)", vst24::effGetOutputProperties, 1, false, vst24::kSpeakerArrStereo },
     };
 
     for (const auto& pin : pins)
@@ -81,14 +79,14 @@ TEST (Vst2EntryPoint, EveryPinIsAnActiveSpeakerPinAndTheMainPinsPairUp)
         SCOPED_TRACE (pin.what);
         VstPinProperties properties {};
         ASSERT_EQ (vst.dispatch (pin.opcode, pin.index, 0, &properties), 1);
-        EXPECT_EQ (properties.flags & (kPinIsActive | kPinUseSpeaker), kPinIsActive | kPinUseSpeaker) << properties.flags;
-        EXPECT_EQ ((properties.flags & kPinIsStereo) != 0, pin.startsPair) << properties.flags;
+        EXPECT_EQ (properties.flags & (vst24::kVstPinIsActive | vst24::kVstPinUseSpeaker), vst24::kVstPinIsActive | vst24::kVstPinUseSpeaker) << properties.flags;
+        EXPECT_EQ ((properties.flags & vst24::kVstPinIsStereo) != 0, pin.startsPair) << properties.flags;
         EXPECT_EQ (properties.arrangementType, pin.arrangement);
     }
 
     VstPinProperties beyond {};
-    EXPECT_EQ (vst.dispatch (effGetInputProperties, 3, 0, &beyond), 0);
-    EXPECT_EQ (vst.dispatch (effGetOutputProperties, 2, 0, &beyond), 0);
+    EXPECT_EQ (vst.dispatch (vst24::effGetInputProperties, 3, 0, &beyond), 0);
+    EXPECT_EQ (vst.dispatch (vst24::effGetOutputProperties, 2, 0, &beyond), 0);
 }
 
 TEST (Vst2EntryPoint, TheOneProgramIsNamedDefault)
@@ -97,11 +95,11 @@ TEST (Vst2EntryPoint, TheOneProgramIsNamedDefault)
     ASSERT_NE (vst.effect, nullptr) << dlerror();
     EXPECT_EQ (vst.effect->numPrograms, 1);
 
-    char name[kVstMaxProgNameLen + 1] {};
-    vst.dispatch (effGetProgramName, 0, 0, name);
+    char name[vst24::kVstMaxProgNameLen + 1] {};
+    vst.dispatch (vst24::effGetProgramName, 0, 0, name);
     EXPECT_STREQ (name, "Default");
 
     std::memset (name, 0, sizeof (name));
-    EXPECT_EQ (vst.dispatch (effGetProgramNameIndexed, 0, 0, name), 1);
+    EXPECT_EQ (vst.dispatch (vst24::effGetProgramNameIndexed, 0, 0, name), 1);
     EXPECT_STREQ (name, "Default");
 }

@@ -4,8 +4,7 @@
 #include "ProcessWatch.h"
 #include "ScreenPointer.h"
 #include "TestHelpers.h"
-
-#include <pluginterfaces/vst2.x/aeffectx.h>
+#include "Vst2Numbers.h"
 
 #include <atomic>
 #include <chrono>
@@ -229,8 +228,8 @@ namespace vst2_host_loop
     };
 
     const LongCallCase longCallCases[] = {
-        { "StateLoad", LongCall::stateLoad, audioMasterAutomate },
-        { "SwitchingOn", LongCall::switchOn, audioMasterGetCurrentProcessLevel },
+        { "StateLoad", LongCall::stateLoad, vst24::audioMasterAutomate },
+        { "SwitchingOn", LongCall::switchOn, vst24::audioMasterGetCurrentProcessLevel },
     };
 
     // The low band's first unit's power button at the editor's base size (1150 by 370), and
