@@ -114,6 +114,7 @@ void ParameterState::createParametersAndState()
         }
     }
     tree.state.addChild (ui, 0, nullptr);
+    boundUndoSteps();
 }
 
 juce::ValueTree ParameterState::getUiState() const

@@ -6,7 +6,11 @@ namespace mbfx::shell
 
 ParameterTree::ParameterTree() = default;
 
-ParameterTree::~ParameterTree() = default;
+ParameterTree::~ParameterTree()
+{
+    if (valueTreeState != nullptr)
+        valueTreeState->state.removeListener (&stepBound);
+}
 
 void ParameterTree::setParameterValue (int index, float plainValue)
 {
@@ -39,6 +43,19 @@ void ParameterTree::setRowParameter (int index, juce::RangedAudioParameter* para
         return;
     rowParameters[index] = parameter;
     rowValues[index] = parameter != nullptr ? valueTreeState->getRawParameterValue (parameter->paramID) : nullptr;
+}
+
+void ParameterTree::boundUndoSteps()
+{
+    if (valueTreeState != nullptr)
+        valueTreeState->state.addListener (&stepBound);
+}
+
+void ParameterTree::StepBound::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    // Called inside the change's own perform, before the step takes it.
+    if (! undo.isPerformingUndoRedo() && undo.getNumActionsInCurrentTransaction() >= maxChangesPerUndoStep)
+        undo.beginNewTransaction();
 }
 
 void ParameterTree::resetAllParameters()

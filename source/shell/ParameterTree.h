@@ -32,6 +32,11 @@ public:
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
     juce::UndoManager undoManager;
+
+    // Most changes one undo step holds: every parameter twice over, more than a gesture, a
+    // preset load or a reset in the editor makes.
+    static constexpr int maxChangesPerUndoStep = 2 * ParameterTable::numParameters;
+
     const ParameterTable& parameterTable = ParameterTable::shared();
     bool isInitialised = false;
     juce::StringArray parameterIds;
@@ -45,7 +50,23 @@ protected:
     // Taken when the parameters are made, so that setting and saving by row need no search.
     void setRowParameter (int index, juce::RangedAudioParameter* parameter);
 
+    // Keeps the undo history within its limits once the tree's state exists (see StepBound).
+    void boundUndoSteps();
+
 private:
+    // The undo manager drops old steps once the history outgrows its limit but never cuts the
+    // step under way, and the tree's timer writes every value a host sets through it (up to 50
+    // times a second): with a host automating between two gestures in the editor, or with no
+    // editor at all, one step would grow for as long as the host sets values. A step that holds
+    // the most changes one may hold is closed before the next change.
+    struct StepBound : public juce::ValueTree::Listener
+    {
+        explicit StepBound (juce::UndoManager& u) : undo (u) {}
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+        juce::UndoManager& undo;
+    };
+    StepBound stepBound { undoManager };
+
     juce::RangedAudioParameter* rowParameters[ParameterTable::numParameters] {};
     std::atomic<float>* rowValues[ParameterTable::numParameters] {};
 

@@ -113,6 +113,42 @@ TEST_F (ParameterTreeContents, GuiStateChangesStayOutOfTheUndoHistory)
     EXPECT_FALSE (proc->undoManager.canUndo());
 }
 
+// A host that sets values between the editor's gestures (automation, or no editor at all): the
+// tree takes each value through the undo history when it catches up. The history stops growing
+// however long the host goes on, and the editor's last gesture still undoes while it lies within.
+TEST_F (ParameterTreeContents, HostChangesKeepTheUndoHistoryBounded)
+{
+    auto& tree = *proc->getValueTreeState();
+    auto& history = proc->undoManager;
+    tree.copyState(); // writes pending parameter values into the tree
+    history.clearUndoHistory();
+
+    const auto hostSweeps = [&] (int sweeps) {
+        for (int sweep = 0; sweep < sweeps; ++sweep)
+        {
+            for (auto* parameter : proc->getParameters())
+                parameter->setValueNotifyingHost ((float) ((sweep * 7 + parameter->getParameterIndex() * 3) % 11) / 10.0f);
+            tree.copyState();
+        }
+        return history.getNumberOfUnitsTakenUpByStoredCommands();
+    };
+
+    juce::ParameterAttachment knob (
+        *tree.getParameter ("low_unit1_knob1"), [] (float) {}, &history);
+    knob.beginGesture();
+    knob.setValueAsPartOfGesture (0.9f);
+    knob.endGesture();
+    tree.copyState();
+    hostSweeps (1);
+    history.undo();
+    EXPECT_NEAR (getParam (*proc, "low_unit1_knob1"), 0.5f, 1.0e-6f) << "the gesture with one sweep of the host after it";
+
+    const auto afterSome = hostSweeps (100);
+    const auto afterMore = hostSweeps (300);
+    EXPECT_LT (afterMore, 2 * afterSome) << "units held after 100 host sweeps: " << afterSome << ", after 300 more: " << afterMore;
+    EXPECT_TRUE (history.canUndo());
+}
+
 TEST_F (ParameterTreeContents, SetParameterValueTakesPlainValuesAndClamps)
 {
     RecordingListener listener;
