@@ -198,6 +198,11 @@
 #   reference to the host's application object until it went; a host that frees that object with
 #   one of its instances (Carla gives each its own, set on the shared factory) had it released on
 #   freed memory, a crash. The factory keeps none; instances get the context in initialize.
+# - patches/vst3-oversized-block-pieces.patch (juce_VST3_Wrapper.cpp, juce_VST3Common.h): a host
+#   sending a block longer than the maxSamplesPerBlock it set up had the wrapper write past its
+#   scratch buffers (a heap corruption: the host aborted or crashed). Such a block is processed
+#   in pieces of the prepared size, each with its parameter changes, MIDI events and transport
+#   position, as the same audio in blocks of that size would be; nothing is allocated.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -257,7 +262,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/thread-stop-never-kills.patch"
     "${here}/patches/x11-embedded-window-not-minimised.patch"
     "${here}/patches/x11-focus-request-window-gone.patch"
-    "${here}/patches/vst3-factory-host-context-not-kept.patch")
+    "${here}/patches/vst3-factory-host-context-not-kept.patch"
+    "${here}/patches/vst3-oversized-block-pieces.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"
