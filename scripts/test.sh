@@ -237,11 +237,12 @@ if [ "$mode" != "plain" ]; then
     --gtest_filter="$(IFS=:; echo "${asan_suites[*]}")" \
     || { echo "test: AddressSanitizer run failed" >&2; exit 1; }
   # The VST3 run loop's handlers in hosts that hold counted references to them: the project's
-  # test host, and the shared thread host (scripts/vst3-threads.sh), with the plug-ins built above.
-  echo "test: VST3 run-loop handlers held by the host across the editor's release, under AddressSanitizer"
+  # test host, and the shared thread host (scripts/vst3-threads.sh), with the plug-ins built above;
+  # and VST3 blocks longer than the host declared, in the project's test host.
+  echo "test: VST3 run-loop handlers held by the host across the editor's release, and VST3 blocks longer than declared, under AddressSanitizer"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     with_display "$asan_dir/tests/host/mbfx_host_tests_artefacts/RelWithDebInfo/mbfx_host_tests" --gtest_brief=1 \
-    --gtest_filter='*RunLoopReferencesVst3*' \
+    --gtest_filter='*RunLoopReferencesVst3*:*OversizedVst3Block*' \
     || { echo "test: AddressSanitizer host run failed" >&2; exit 1; }
   if [ -f "$root/../shared/hosts/vst3-threads/vst3threads.cpp" ]; then
     with_display bash scripts/vst3-threads.sh "$asan_dir/plugins/VU-ZODOVA2_deza.vst3" "$asan_dir/vst3-threads" \

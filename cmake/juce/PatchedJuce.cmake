@@ -204,6 +204,11 @@
 #   an element's start tag (between attributes, after "name=" or "name=\"") parsed as that element
 #   with the attributes before the end, so a state cut short loaded with every later value 0. A
 #   start tag that does not close is an error.
+# - patches/vst3-oversized-block-pieces.patch (juce_VST3_Wrapper.cpp, juce_VST3Common.h): a host
+#   sending a block longer than the maxSamplesPerBlock it set up had the wrapper write past its
+#   scratch buffers (a heap corruption: the host aborted or crashed). Such a block is processed
+#   in pieces of the prepared size, each with its parameter changes, MIDI events and transport
+#   position, as the same audio in blocks of that size would be; nothing is allocated.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -265,7 +270,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/x11-embedded-window-not-minimised.patch"
     "${here}/patches/x11-focus-request-window-gone.patch"
     "${here}/patches/vst3-factory-host-context-not-kept.patch"
-    "${here}/patches/xml-parser-unclosed-start-tag.patch")
+    "${here}/patches/xml-parser-unclosed-start-tag.patch"
+    "${here}/patches/vst3-oversized-block-pieces.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"
