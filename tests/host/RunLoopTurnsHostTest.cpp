@@ -412,7 +412,15 @@ namespace run_loop_turns
         void pauseWhileTheSetWaitsForEver()
         {
             std::unique_lock<std::mutex> guard (mutex);
-            changed.wait (guard, [this] { return ! setWaits || viewCallsAfterTheSet < kViewCallsAfterWhichTheSetWaitsForEver; });
+            changed.wait (guard, [this] { return stopping || ! setWaits || viewCallsAfterTheSet < kViewCallsAfterWhichTheSetWaitsForEver; });
+        }
+
+        // Lets the view thread go wherever it is held, for good.
+        void stop()
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            stopping = true;
+            changed.notify_all();
         }
 
         class ViewThread final : public host::threadwatch::Observer
@@ -429,7 +437,7 @@ namespace run_loop_turns
                 {
                     owner.viewCallHeld = true;
                     owner.changed.notify_all();
-                    owner.changed.wait (guard, [this] { return owner.setWaits; });
+                    owner.changed.wait (guard, [this] { return owner.setWaits || owner.stopping; });
                 }
                 else if (owner.setWaits)
                     ++owner.viewCallsAfterTheSet;
@@ -474,7 +482,7 @@ namespace run_loop_turns
         const void* const workLock;
         std::mutex mutex;
         std::condition_variable changed;
-        bool holdNext = false, viewCallHeld = false, setWaits = false, setHasTheWork = false;
+        bool holdNext = false, viewCallHeld = false, setWaits = false, setHasTheWork = false, stopping = false;
         int viewCallsAfterTheSet = 0;
     };
 
@@ -515,6 +523,7 @@ namespace run_loop_turns
         });
         const auto stopThread = [&] {
             stopViewCalls = true;
+            calls.stop();
             if (viewThread.joinable())
                 viewThread.join();
         };
