@@ -176,8 +176,12 @@
 #   the rest. (A VST2 host's idle call still dispatches until nothing is pending.)
 # - patches/vst3-run-loop-turns.patch (juce_VST3_Wrapper.cpp): a host thread waiting for the
 #   editor-work lock (a view call, a state set) lost it to a loop thread turning without pause,
-#   which took it back before the waiting thread woke; it now has the lock first, the loop thread
-#   waiting as it does for a taken lock. And a loop call is counted before it tries the lock (it
+#   which took it back before the waiting thread woke, and to another host thread making calls
+#   back to back (the lock hands over to no one in particular). Host calls now have it in the
+#   order they came (a ticket each; the first in line waits for the holder), and a loop call or a
+#   parameter set takes it only while no host call waits. A loop call that finds it taken waits
+#   on a condition variable that each release wakes, 10 ms by the clock at most (ten 1 ms sleeps
+#   had lasted 514 ms on a busy machine). And a loop call is counted before it tries the lock (it
 #   was counted only after a failed try, so a thread changing the registrations could miss it,
 #   unregister, and leave it waiting inside a call whose entry the host may have freed).
 # - patches/thread-stop-never-kills.patch (juce_Thread.cpp): Thread::stopThread killed a thread

@@ -20,11 +20,13 @@
 // The turns of a VST3 host's run loop when the host serves it from a thread of its own: a turn
 // takes the messages that were waiting when it began and leaves those posted while it runs for
 // the next turn, so turns end however fast another host thread posts; a host's view call waits
-// for the turn under way at most, not for the loop's later turns; and a turn that waits for the
-// editor's work gives way to a change of the plug-in's registrations with the loop (the host may
-// free the entry the turn came from). How the threads take turns is watched through the C
-// library's lock, try-lock, yield, sleep and read (ThreadWatch.h), so that each case is decided by
-// the order of events and by counts, not by how long anything took.
+// for the turn under way at most, not for the loop's later turns; host calls that wait for the
+// editor's work have it in the order they came, so a state set waits for the view call under way,
+// not for those another thread makes after it; and a turn that waits for the editor's work gives
+// way to a change of the plug-in's registrations with the loop (the host may free the entry the
+// turn came from). How the threads take turns is watched through the C library's lock, try-lock,
+// yield, sleep, timed wait and read (ThreadWatch.h), so that each case is decided by the order of
+// events and by counts, not by how long anything took.
 namespace run_loop_turns
 {
     using namespace Steinberg;
@@ -372,9 +374,190 @@ namespace run_loop_turns
     }
 
     //==============================================================================
+    // A state set that comes while another host thread asks the view its size back to back: the
+    // view thread is held in one of its calls, just after it has taken the editor's work, until the
+    // set has come into the plug-in and waits (its first lock of any mutex inside the call: the
+    // plug-in's wait for its turn, or for the work itself). The view calls that take the work from
+    // then on until the set has it are counted: each came after the set, and overtook it.
+    class CallsInTurn
+    {
+    public:
+        explicit CallsInTurn (const void* work) : workLock (work) {}
+
+        // Holds the view thread's next take of the work until the set waits; false if none came.
+        bool holdNextViewCall()
+        {
+            std::unique_lock<std::mutex> guard (mutex);
+            holdNext = true;
+            viewCallHeld = setWaits = setHasTheWork = false;
+            viewCallsAfterTheSet = 0;
+            return changed.wait_for (guard, std::chrono::milliseconds (testing_support::kHungTestMs), [this] { return viewCallHeld; });
+        }
+
+        int viewCallsThatOvertookTheSet()
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            return viewCallsAfterTheSet;
+        }
+
+        bool setHadTheWork()
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            return setHasTheWork;
+        }
+
+        // The view thread's watchdog, before each call: a set still waiting after this many view
+        // calls would wait for as long as they come, so the view thread pauses until the set has
+        // the work.
+        void pauseWhileTheSetWaitsForEver()
+        {
+            std::unique_lock<std::mutex> guard (mutex);
+            changed.wait (guard, [this] { return stopping || ! setWaits || viewCallsAfterTheSet < kViewCallsAfterWhichTheSetWaitsForEver; });
+        }
+
+        // Lets the view thread go wherever it is held, for good.
+        void stop()
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            stopping = true;
+            changed.notify_all();
+        }
+
+        class ViewThread final : public host::threadwatch::Observer
+        {
+        public:
+            explicit ViewThread (CallsInTurn& o) : owner (o) {}
+
+            void locked (const void* m) override
+            {
+                if (m != owner.workLock)
+                    return;
+                std::unique_lock<std::mutex> guard (owner.mutex);
+                if (std::exchange (owner.holdNext, false))
+                {
+                    owner.viewCallHeld = true;
+                    owner.changed.notify_all();
+                    owner.changed.wait (guard, [this] { return owner.setWaits || owner.stopping; });
+                }
+                else if (owner.setWaits)
+                    ++owner.viewCallsAfterTheSet;
+            }
+
+        private:
+            CallsInTurn& owner;
+        };
+
+        class SetThread final : public host::threadwatch::Observer
+        {
+        public:
+            explicit SetThread (CallsInTurn& o) : owner (o) {}
+
+            void locks (const void*) override
+            {
+                const std::lock_guard<std::mutex> guard (owner.mutex);
+                if (! owner.setWaits && ! owner.setHasTheWork)
+                {
+                    owner.setWaits = true;
+                    owner.changed.notify_all();
+                }
+            }
+
+            void locked (const void* m) override
+            {
+                if (m != owner.workLock)
+                    return;
+                const std::lock_guard<std::mutex> guard (owner.mutex);
+                owner.setWaits = false;
+                owner.setHasTheWork = true;
+                owner.changed.notify_all();
+            }
+
+        private:
+            CallsInTurn& owner;
+        };
+
+    private:
+        static constexpr int kViewCallsAfterWhichTheSetWaitsForEver = 10000;
+
+        const void* const workLock;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holdNext = false, viewCallHeld = false, setWaits = false, setHasTheWork = false, stopping = false;
+        int viewCallsAfterTheSet = 0;
+    };
+
+    TEST_F (RunLoopTurnsVst3, AStateSetWaitingWhileAnotherThreadMakesViewCallsBackToBackHasTheWorkAfterOneOfThemAtMost)
+    {
+        const testing_support::HangGuard hangGuard ("a state set beside back-to-back view calls", 2 * testing_support::kHungTestMs);
+        testing_support::StandardErrorLog errors;
+
+        TurnLoop loop;
+        Vst3Module module (host::pluginPath (host::Kind::vst3).toStdString());
+        ASSERT_TRUE (module.isLoaded());
+        Vst3Instance instance (module);
+        ASSERT_TRUE (instance.isValid());
+        const auto saved = instance.getState();
+        ASSERT_FALSE (saved.empty());
+        Vst3EditorWindow editor (instance, loop);
+        ASSERT_TRUE (openAndPaint (editor, loop));
+
+        // The editor's work: the first try-lock of a loop call, made from this thread once.
+        WorkTakes takes;
+        {
+            const host::threadwatch::Scope watched (takes);
+            takes.turnBegins();
+            ASSERT_TRUE (loop.callFirst());
+        }
+        ASSERT_NE (takes.workLock.load(), nullptr) << "the loop call tried no lock";
+
+        CallsInTurn calls (takes.workLock);
+        std::atomic<bool> stopViewCalls { false };
+        std::thread viewThread ([&] {
+            CallsInTurn::ViewThread observer (calls);
+            const host::threadwatch::Scope watched (observer);
+            while (! stopViewCalls)
+            {
+                calls.pauseWhileTheSetWaitsForEver();
+                (void) editor.viewSize();
+            }
+        });
+        const auto stopThread = [&] {
+            stopViewCalls = true;
+            calls.stop();
+            if (viewThread.joinable())
+                viewThread.join();
+        };
+        const AtScopeEnd stopsAtTheEnd { stopThread };
+
+        // This thread sets the state a few times, each while a view call is under way.
+        constexpr int kStateSets = 5;
+        std::vector<int> overtakes;
+        for (int set = 0; set < kStateSets; ++set)
+        {
+            ASSERT_TRUE (calls.holdNextViewCall()) << "the view thread took the editor's work no more";
+            MemoryStream stream;
+            stream.bytes = saved;
+            CallsInTurn::SetThread observer (calls);
+            {
+                const host::threadwatch::Scope watched (observer);
+                EXPECT_TRUE (instance.setState (stream));
+            }
+            ASSERT_TRUE (calls.setHadTheWork()) << "the state set never locked the editor's work";
+            overtakes.push_back (calls.viewCallsThatOvertookTheSet());
+        }
+        stopThread();
+        editor.close();
+
+        // The set waits for one view call: the one under way when it came (held above).
+        for (size_t set = 0; set < overtakes.size(); ++set)
+            EXPECT_EQ (overtakes[set], 0) << "state set " << set << ": view calls that came after it had the editor's work before it";
+        EXPECT_EQ (testing_support::countAssertions (errors.finish()), 0);
+    }
+
+    //==============================================================================
     // The loop thread's side: its first try-lock that fails (the editor's work, which the main
-    // thread holds) keeps it there until let go; its sleeps after the plug-in unregistered the
-    // handler it was called through are counted.
+    // thread holds) keeps it there until let go; its sleeps and timed waits after the plug-in
+    // unregistered the handler it was called through are counted.
     class HeldTurn final : public host::threadwatch::Observer
     {
     public:
@@ -391,11 +574,8 @@ namespace run_loop_turns
             changed.wait (guard, [this] { return lettingGo; });
         }
 
-        void sleeps() override
-        {
-            if (loop.inCall && loop.unregistrations > unregistrationsBefore)
-                ++sleepsAfterUnregistered;
-        }
+        void sleeps() override { countIfUnregistered(); }
+        void waitsUntil() override { countIfUnregistered(); }
 
         void holdAtNextFailedTry()
         {
@@ -423,9 +603,15 @@ namespace run_loop_turns
             return held && ! lettingGo;
         }
 
-        std::atomic<int> sleepsAfterUnregistered { 0 };
+        std::atomic<int> waitsAfterUnregistered { 0 };
 
     private:
+        void countIfUnregistered()
+        {
+            if (loop.inCall && loop.unregistrations > unregistrationsBefore)
+                ++waitsAfterUnregistered;
+        }
+
         TurnLoop& loop;
         std::mutex mutex;
         std::condition_variable changed;
@@ -520,7 +706,7 @@ namespace run_loop_turns
         ASSERT_TRUE (wasHeld) << "the loop's call never found the editor's work taken";
         EXPECT_TRUE (callReturned);
         EXPECT_GT (loop.unregistrations.load(), 0) << "removing the view left the handler registered";
-        EXPECT_EQ (held.sleepsAfterUnregistered.load(), 0) << "the loop's call waited for the work after the plug-in had unregistered the handler it came through";
+        EXPECT_EQ (held.waitsAfterUnregistered.load(), 0) << "the loop's call waited for the work after the plug-in had unregistered the handler it came through";
     }
     //==============================================================================
     // The loop thread inside a turn of the message queue: its first read of the queue's socket

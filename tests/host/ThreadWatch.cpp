@@ -62,11 +62,13 @@ namespace
     using TryLock = int (pthread_mutex_t*);
     using Yield = int();
     using Sleep = int (const timespec*, timespec*);
+    using WaitUntil = int (pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*);
     using Read = ssize_t (int, void*, size_t);
     std::atomic<Lock*> lockFunction { nullptr };
     std::atomic<TryLock*> tryLockFunction { nullptr };
     std::atomic<Yield*> yieldFunction { nullptr };
     std::atomic<Sleep*> sleepFunction { nullptr };
+    std::atomic<WaitUntil*> waitUntilFunction { nullptr };
     std::atomic<Read*> readFunction { nullptr };
 }
 
@@ -97,6 +99,12 @@ extern "C"
     {
         tell ([] (host::threadwatch::Observer& o) { o.sleeps(); });
         return original (sleepFunction, "nanosleep") (duration, remaining);
+    }
+
+    int pthread_cond_clockwait (pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* until)
+    {
+        tell ([] (host::threadwatch::Observer& o) { o.waitsUntil(); });
+        return original (waitUntilFunction, "pthread_cond_clockwait") (condition, mutex, clock, until);
     }
 
     ssize_t read (int descriptor, void* buffer, size_t size)
