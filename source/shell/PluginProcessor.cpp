@@ -150,6 +150,7 @@ PluginProcessor::~PluginProcessor()
         if (! messageManager->hasStopMessageBeenSent())
             messageThread.emplace();
 
+    serviceWake.cancel();
     for (int id : { presetFadeTimerId, outputMeterTimerId, bandRulesTimerId })
         juce::MultiTimer::stopTimer (id);
     // The signal view goes after this body, when the message thread runs again: its repaint
@@ -288,13 +289,18 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (n <= maxBlock)
     {
         processChunk (buffer, n);
-        return;
     }
-    for (int start = 0; start < n; start += maxBlock)
+    else
     {
-        juce::AudioBuffer<float> chunk (channels, buffer.getNumChannels(), start, juce::jmin (maxBlock, n - start));
-        processChunk (chunk, chunk.getNumSamples());
+        for (int start = 0; start < n; start += maxBlock)
+        {
+            juce::AudioBuffer<float> chunk (channels, buffer.getNumChannels(), start, juce::jmin (maxBlock, n - start));
+            processChunk (chunk, chunk.getNumSamples());
+        }
     }
+
+    // The output meters' block and any timer start asked for wait for timer 4.
+    serviceWake.wake();
 }
 
 void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
@@ -466,12 +472,13 @@ void PluginProcessor::timerCallback (int timerID)
 {
     timerThread.markCurrentThread();
 
-    // Timer 4 keeps running; every other timer gives one call per start.
+    // Timer 4 keeps running until it has had nothing to do for a while; every other timer gives
+    // one call per start.
     if (timerID == outputMeterTimerId)
     {
-        outputMeters.push();
-        setRequestedLatency();
-        startRequestedTimers();
+        runService();
+        if (serviceWake.mayStop())
+            juce::MultiTimer::stopTimer (outputMeterTimerId);
         return;
     }
 
@@ -487,6 +494,22 @@ void PluginProcessor::timerCallback (int timerID)
         applyPendingBandRules();
 }
 
+void PluginProcessor::runService()
+{
+    outputMeters.push();
+    setRequestedLatency();
+    startRequestedTimers();
+}
+
+void PluginProcessor::serviceNow()
+{
+    timerThread.markCurrentThread();
+    serviceWake.markAwake();
+    if (! juce::MultiTimer::isTimerRunning (outputMeterTimerId))
+        juce::MultiTimer::startTimer (outputMeterTimerId, engine::MeterCapture::pushIntervalMs);
+    runService();
+}
+
 void PluginProcessor::startTimerFromAnyThread (int timerID, int intervalMs, core::TimerStartRequest& request)
 {
     if (timerThread.isCurrentThread())
@@ -496,7 +519,10 @@ void PluginProcessor::startTimerFromAnyThread (int timerID, int intervalMs, core
         juce::MultiTimer::startTimer (timerID, intervalMs);
     }
     else
+    {
         request.request();
+        serviceWake.wake();
+    }
 }
 
 void PluginProcessor::startRequestedTimers()

@@ -10,6 +10,7 @@
 #include "engine/MeterCapture.h"
 #include "core/TimerStartRequest.h"
 #include "core/MessageThreadMark.h"
+#include "core/ServiceWake.h"
 #include "core/LockFreeQueue.h"
 #include "dsp/WholeSampleDelay.h"
 #include "gui/toolkit/LevelMeter.h"
@@ -37,10 +38,12 @@ namespace mbfx::shell
 // Only the message thread, as timer 4 last saw it, starts timers: starts take the framework's
 // timer locks, which the audio thread must not. Any other thread, such as a host's audio thread
 // delivering automation, raises a TimerStartRequest instead, and timer 4, which runs every
-// millisecond from construction to release, starts the timer asked for (the signal view's
-// repaint after the engine's feed too); processBlock starts none, it only publishes the output
-// meter capture that timer 4 pushes. A new latency takes the same way: telling the host about it
-// takes locks and posts messages, so processBlock only publishes the value and timer 4 sets it.
+// millisecond while there is work, starts the timer asked for (the signal view's repaint after
+// the engine's feed too); processBlock starts none, it only publishes the output meter capture
+// that timer 4 pushes. Timer 4 sleeps once nothing has asked for it for a second (an idle editor
+// would otherwise turn the host's loop a thousand times a second) and a request wakes it
+// (core::ServiceWake). A new latency takes the same way: telling the host about it takes locks
+// and posts messages, so processBlock only publishes the value and timer 4 sets it.
 //
 // Bypassed blocks, of the master bypass and of the host's own (processBlockBypassed), come out
 // late by the latency the host was last told, as a host that compensates delays expects. The
@@ -113,6 +116,9 @@ public:
     void timerCallback (int timerID) override;
     using UserSettings::timerCallback;
 
+    // Whether timer 4 sleeps until someone asks for it.
+    bool isServiceAsleep() const noexcept { return serviceWake.isAsleep(); }
+
     // Whether mute or solo changes still wait for their band rules.
     bool bandRulesPending() const noexcept { return pendingBandChanges.hasItems() || bandRulesResync.load(); }
 
@@ -177,7 +183,13 @@ private:
     // Message thread: the latency last asked for, when it differs from the one set.
     void setRequestedLatency();
 
-    // Starts the timer at once on the message thread, otherwise asks timer 4 to start it.
+    // Timer 4's work: the output meters' push, a new latency and the timer starts asked for.
+    void runService();
+    // Message thread: timer 4's work now, and timer 4 running again (ServiceWake).
+    void serviceNow();
+
+    // Starts the timer at once on the message thread, otherwise asks timer 4 to start it (and wakes
+    // it).
     void startTimerFromAnyThread (int timerID, int intervalMs, core::TimerStartRequest& request);
     // Timer 4: the starts that other threads have asked for.
     void startRequestedTimers();
@@ -207,6 +219,7 @@ private:
     // The latency the host was last told (set with it, on the message thread), for the audio
     // thread.
     std::atomic<int> reportedLatency { 0 };
+    core::ServiceWake serviceWake { [this] { serviceNow(); } };
     dsp::WholeSampleDelay bypassDelay;
     gui::SignalView signalView;
     engine::mod::ModAssignments modAssignBlocks[numRecords];
