@@ -213,18 +213,19 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     outputGain.setCurrentAndTargetValue (1.0f);
     outputGainTarget = 1.0f;
 
-    latencyPollCountdown = 0;
     prepared = true;
 }
 
 void PluginProcessor::pollEngineLatency()
 {
-    if (--latencyPollCountdown > 0)
+    if (! engine->latencyChanged.exchange (false))
         return;
 
-    latencyPollCountdown = latencyPollInterval;
-    if (engine->latencyChanged.exchange (false))
-        setLatencyFromAnyThread (engine->isLimiterOn() ? engine->getLookAheadSamples() : 0);
+    const int samples = engine->isLimiterOn() ? engine->getLookAheadSamples() : 0;
+    if (samples == reportedLatency.load (std::memory_order_relaxed))
+        return;
+    reportedLatency.store (samples, std::memory_order_relaxed);
+    setLatencyFromAnyThread (samples);
 }
 
 void PluginProcessor::setLatencyFromAnyThread (int samples)
@@ -234,6 +235,13 @@ void PluginProcessor::setLatencyFromAnyThread (int samples)
     latencyRequest.request();
     if (timerThread.isCurrentThread())
         setRequestedLatency();
+    else
+        // Not the next tick of timer 4: a message of its own, once per change. Its post takes
+        // the message queue's lock for a moment on the audio thread (the queue has room, so it
+        // allocates nothing), where setLatencySamples would take the processor's listener lock,
+        // post the wrapper's own message and write fields of the framework's that host threads
+        // read without a lock.
+        serviceWake.runSoon();
 }
 
 void PluginProcessor::setRequestedLatency()
@@ -242,11 +250,7 @@ void PluginProcessor::setRequestedLatency()
         return;
     const int samples = requestedLatency.load (std::memory_order_acquire);
     if (samples != getLatencySamples())
-    {
-        // Bypassed blocks are late by the new latency from before the host hears of it.
-        reportedLatency.store (samples, std::memory_order_relaxed);
         setLatencySamples (samples);
-    }
 }
 
 int PluginProcessor::bypassDelaySamples() const noexcept
@@ -256,7 +260,7 @@ int PluginProcessor::bypassDelaySamples() const noexcept
 
 int PluginProcessor::bypassKeepDepth (int delay) const noexcept
 {
-    return engine->isLimiterOn() || delay > 0 ? juce::jmax (engine->getLookAheadSamples(), delay) : 0;
+    return juce::jmax (engine->getLookAheadSamples(), delay);
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

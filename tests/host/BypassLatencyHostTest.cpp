@@ -10,8 +10,8 @@
 // built on the framework switches by calling processBlockBypassed.
 namespace
 {
-    // The processor polls the engine's latency once every 256 blocks.
-    constexpr int kLatencyPollBlocks = 256;
+    // Blocks of silence through each instance before a case: its ramps come to rest.
+    constexpr int kWarmUpBlocks = 256;
 
     enum class Bypass
     {
@@ -69,7 +69,7 @@ namespace
             return p;
         hostfx::setMaster (*p, "lim", s.limiter ? 1.0f : 0.0f);
         juce::AudioBuffer<float> silence (2, blockSize);
-        for (int b = 0; b <= kLatencyPollBlocks; ++b)
+        for (int b = 0; b < kWarmUpBlocks; ++b)
         {
             silence.clear();
             processBlock (*p, silence, false);
@@ -205,10 +205,10 @@ TEST_P (BypassLatencyHost, SwitchingEitherBypassKeepsTheAudioAlignedWithTheUnbyp
         }
 }
 
-// The limiter switched on and then off while the master bypass stays on: each block is the input
-// late by the latency reported while it ran, 0 until the new latency arrives and the look-ahead
-// from then on (and back), never a mixture, and the first block late by the new latency takes its
-// start from the input before it.
+// The limiter switched on and then off while the master bypass stays on: from the first block
+// after the switch every block is the input late by the new latency (the look-ahead, then 0
+// again), never a mixture, the first of them taking its start from the input before it; and the
+// host hears of the new latency.
 TEST_P (BypassLatencyHost, ALatencyChangedWhileBypassedDelaysEachBlockByTheLatencyOfItsTime)
 {
     constexpr int blockSize = 128;
@@ -222,13 +222,13 @@ TEST_P (BypassLatencyHost, ALatencyChangedWhileBypassedDelaysEachBlockByTheLaten
     for (const int target : { 44, 0 })
     {
         SCOPED_TRACE ("to a latency of " + std::to_string (target));
-        hostfx::setMaster (*p, "lim", target > 0 ? 1.0f : 0.0f);
         const int from = p->getLatencySamples();
+        hostfx::setMaster (*p, "lim", target > 0 ? 1.0f : 0.0f);
 
         int blocks = 0, blocksAtTarget = 0;
         std::string failure;
         const bool arrived = testing_support::waitUntil (
-            [&] { return ! failure.empty() || (p->getLatencySamples() == target && blocksAtTarget > 0 && blocks > kLatencyPollBlocks); },
+            [&] { return ! failure.empty() || (p->getLatencySamples() == target && blocksAtTarget > 0); },
             [&] {
                 juce::AudioBuffer<float> block (2, blockSize);
                 for (int ch = 0; ch < 2; ++ch)
@@ -255,14 +255,13 @@ TEST_P (BypassLatencyHost, ALatencyChangedWhileBypassedDelaysEachBlockByTheLaten
                 };
                 if (isDelayedBy (target))
                     ++blocksAtTarget;
-                else if (blocksAtTarget > 0 || ! isDelayedBy (from))
-                    failure = "block " + std::to_string (blocks) + " is late by neither " + std::to_string (from) + " nor "
-                              + std::to_string (target) + " samples, or went back";
+                else
+                    failure = "block " + std::to_string (blocks) + " after the switch is not late by " + std::to_string (target)
+                              + " samples" + (isDelayedBy (from) ? " but by the " + std::to_string (from) + " before it" : "");
 
                 for (int ch = 0; ch < 2; ++ch)
                     history[ch].insert (history[ch].end(), in.getReadPointer (ch), in.getReadPointer (ch) + blockSize);
-                if (blocks >= kLatencyPollBlocks)
-                    host::pump (1);
+                host::pump (1);
             });
         EXPECT_TRUE (arrived);
         EXPECT_EQ (failure, "");

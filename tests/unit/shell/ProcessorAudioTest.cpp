@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include <vector>
 
 using namespace mbfx::shell;
 
@@ -148,28 +149,54 @@ TEST (ProcessorPrepare, OnlyANewRateOrALargerBlockPreparesAgain)
     EXPECT_TRUE (std::isfinite (io.getSample (0, 9)));
 }
 
-TEST (ProcessorLatency, LimiterLatencyIsReportedAtTheNextPoll)
+// The limiter switched on and off: the host is told the new latency (44 samples at 44.1 kHz, then
+// 0) with the block after the switch, and that block, bypassed, is already the input late by it,
+// its first samples taken from the input before it.
+TEST (ProcessorLatency, TheLatencyAndTheBypassDelayFollowTheLimiterFromTheBlockAfterTheSwitch)
 {
-    auto proc = makePrepared (44100.0, 64);
-    juce::AudioBuffer<float> io (2, 64);
-    io.clear();
-    processStereo (*proc, io);
-    EXPECT_EQ (proc->getLatencySamples(), 0);
-
-    setParam (*proc, "master_bandctrl_lim", 1);
-    int blocks = 0;
-    while (proc->getLatencySamples() == 0 && blocks < 300)
+    constexpr int blockSize = 64;
     {
-        processStereo (*proc, io);
-        ++blocks;
-    }
-    EXPECT_EQ (proc->getLatencySamples(), 44);
-    EXPECT_LE (blocks, 256);
+        auto proc = makePrepared (44100.0, blockSize);
+        setParam (*proc, "master_bandctrl_byp", 1);
 
-    setParam (*proc, "master_bandctrl_lim", 0);
-    for (int i = 0; i < 257; ++i)
-        processStereo (*proc, io);
-    EXPECT_EQ (proc->getLatencySamples(), 0);
+        std::vector<float> input;
+        const auto runBlock = [&] {
+            juce::AudioBuffer<float> buffer (3, blockSize);
+            buffer.clear();
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float x = 0.001f * (float) (input.size() + 1);
+                input.push_back (x);
+                buffer.setSample (0, i, x), buffer.setSample (1, i, -x);
+            }
+            juce::MidiBuffer midi;
+            proc->processBlock (buffer, midi);
+            return buffer;
+        };
+        // The block just run, late by delay samples.
+        const auto isLateBy = [&] (const juce::AudioBuffer<float>& out, int delay) {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const long at = (long) input.size() - blockSize + i - delay;
+                const float expected = at >= 0 ? input[(size_t) at] : 0.0f;
+                if (out.getSample (0, i) != expected || out.getSample (1, i) != -expected)
+                    return false;
+            }
+            return true;
+        };
+
+        for (int b = 0; b < 3; ++b)
+            EXPECT_TRUE (isLateBy (runBlock(), 0));
+        EXPECT_EQ (proc->getLatencySamples(), 0);
+
+        for (const auto& [limiter, latency] : { std::pair { 1.0f, 44 }, { 0.0f, 0 } })
+        {
+            setParam (*proc, "master_bandctrl_lim", limiter);
+            EXPECT_TRUE (isLateBy (runBlock(), latency)) << "limiter " << limiter;
+            EXPECT_EQ (proc->getLatencySamples(), latency) << "limiter " << limiter;
+            EXPECT_TRUE (isLateBy (runBlock(), latency)) << "limiter " << limiter;
+        }
+    }
 }
 
 TEST (ProcessorLayout, AcceptsMonoOrStereoInWithStereoOutOnly)
@@ -348,11 +375,8 @@ TEST (ProcessorBypass, EitherBypassDelaysTheMainInputByTheLatencyInAnyBlockAndLa
                 const int sideChain = numChannels - 1;
                 juce::MidiBuffer midi;
                 juce::AudioBuffer<float> buffer (numChannels, preparedBlock);
-                for (int b = 0; b <= PluginProcessor::latencyPollInterval && proc.getLatencySamples() != latency; ++b)
-                {
-                    buffer.clear();
-                    proc.processBlock (buffer, midi);
-                }
+                buffer.clear();
+                proc.processBlock (buffer, midi);
                 ASSERT_EQ (proc.getLatencySamples(), latency);
                 if (! hostBypass)
                     setParam (proc, "master_bandctrl_byp", 1);

@@ -235,8 +235,8 @@ TEST (ProcessorThreads, ReleaseOnAHostThreadLeavesNoTimerRunning)
 
 // The 1 ms service timers (the processor's timer 4, the engine's timer 0) stop once nothing has
 // asked them for anything for a while, so an idle instance leaves the message loop alone; then
-// whatever another thread asks for still arrives: an audio block's meters and a band rule asked
-// for by a host thread, each from a sleeping service.
+// whatever another thread asks for still arrives: an audio block's meters, a band rule asked
+// for by a host thread, and a new latency, each from a sleeping service.
 TEST (ProcessorThreads, TheServiceTimersSleepWhileNothingComesAndWakeForEveryRequest)
 {
     using mbfx::engine::MainEngine;
@@ -268,4 +268,13 @@ TEST (ProcessorThreads, TheServiceTimersSleepWhileNothingComesAndWakeForEveryReq
     ASSERT_TRUE (pumpUntil ([&] { return ! proc->bandRulesPending(); })) << "a band rule asked for during the sleep";
     EXPECT_TRUE (proc->bandMuteSoloFlags[4]);
     EXPECT_EQ (getParam (*proc, "low_bandctrl_mute"), 1.0f);
+
+    ASSERT_TRUE (pumpUntil (sleeping));
+    onAudioThread ([&] {
+        hostSet (*proc, "master_bandctrl_lim", 1.0f);
+        juce::AudioBuffer<float> io (2, audioBlockSize);
+        io.clear();
+        processStereo (*proc, io);
+    });
+    ASSERT_TRUE (pumpUntil ([&] { return proc->getLatencySamples() == 48; })) << "a new latency during the sleep";
 }
