@@ -267,13 +267,34 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int n = buffer.getNumSamples();
     if (! prepared || buffer.getNumChannels() < 2)
     {
         buffer.clear();
         return;
     }
 
+    processBlockThroughEngine (buffer, false);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! prepared || buffer.getNumChannels() < 2)
+    {
+        // Nothing to delay by yet: the input passes, the other output channels are silent, as
+        // the framework's bypass leaves them.
+        const int numOutputs = juce::jmin (mainOutputChannels.load (std::memory_order_relaxed), buffer.getNumChannels());
+        for (int ch = mainInputChannels.load (std::memory_order_relaxed); ch < numOutputs; ++ch)
+            buffer.clear (ch, 0, buffer.getNumSamples());
+        return;
+    }
+
+    processBlockThroughEngine (buffer, true);
+}
+
+void PluginProcessor::processBlockThroughEngine (juce::AudioBuffer<float>& buffer, bool hostBypassed)
+{
     pollEngineLatency();
 
     if (! firstBlockDone)
@@ -287,19 +308,20 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     // Hosts may exceed the announced block size; every buffer here is sized for that maximum.
     // A block that fits is its own chunk.
+    const int n = buffer.getNumSamples();
     const int maxBlock = (int) processSpec.maximumBlockSize;
     if (n <= 0)
         return;
     if (n <= maxBlock)
     {
-        processChunk (buffer, n);
+        processChunk (buffer, n, hostBypassed);
     }
     else
     {
         for (int start = 0; start < n; start += maxBlock)
         {
             juce::AudioBuffer<float> chunk (channels, buffer.getNumChannels(), start, juce::jmin (maxBlock, n - start));
-            processChunk (chunk, chunk.getNumSamples());
+            processChunk (chunk, chunk.getNumSamples(), hostBypassed);
         }
     }
 
@@ -307,7 +329,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     serviceWake.wake();
 }
 
-void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
+void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n, bool hostBypassed)
 {
     // The main output bus comes first in the buffer.
     float* const* mainChannels = buffer.getArrayOfWritePointers();
@@ -325,7 +347,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
     if (mainInputChannels.load (std::memory_order_relaxed) == 1)
         juce::FloatVectorOperations::copy (mainChannels[1], mainChannels[0], n);
 
-    const bool bypassed = masterBypass.load();
+    const bool bypassed = hostBypassed || masterBypass.load();
     const int delay = bypassDelaySamples();
     const int depth = bypassKeepDepth (delay);
     if (bypassed)
@@ -339,6 +361,13 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
         juce::dsp::AudioBlock<float> scBlock (sideChainBuffer.getArrayOfWritePointers(),
                                               (size_t) sideChainBuffer.getNumChannels(), (size_t) n);
         engine->process (mainBlock, scBlock);
+    }
+
+    if (hostBypassed)
+    {
+        const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1) };
+        bypassDelay.process (dry, mainChannels, n, delay, depth);
+        return;
     }
 
     dsp::setTargetIfChanged (outputGain, outputGainTarget.load());
@@ -384,43 +413,6 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
     }
 
     outputMeters.capture (main.getArrayOfReadPointers(), 2, n);
-}
-
-void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const int n = buffer.getNumSamples();
-    const int numInputs = mainInputChannels.load (std::memory_order_relaxed);
-    const int numOutputs = juce::jmin (mainOutputChannels.load (std::memory_order_relaxed), buffer.getNumChannels());
-    if (n <= 0)
-        return;
-
-    // Blocks longer than the prepared size in pieces, as processBlock takes them.
-    if (prepared && numInputs >= 1 && numOutputs >= 2)
-    {
-        float* const* channels = buffer.getArrayOfWritePointers();
-        const int maxBlock = (int) processSpec.maximumBlockSize;
-        for (int start = 0; start < n; start += maxBlock)
-        {
-            float* chunk[2] = { channels[0] + start, channels[1] + start };
-            bypassChunk (chunk, numInputs, juce::jmin (maxBlock, n - start));
-        }
-    }
-
-    for (int ch = numInputs; ch < numOutputs; ++ch)
-        buffer.clear (ch, 0, n);
-}
-
-void PluginProcessor::bypassChunk (float* const* channels, int numInputs, int n)
-{
-    // A mono input is kept on both channels, as processChunk keeps it.
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (ch), channels[juce::jmin (ch, numInputs - 1)], n);
-
-    const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1) };
-    const int delay = bypassDelaySamples();
-    bypassDelay.process (dry, channels, n, delay, bypassKeepDepth (delay));
 }
 
 void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, float* const* mainChannels, int n,

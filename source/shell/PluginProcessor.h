@@ -54,9 +54,8 @@ namespace mbfx::shell
 // Bypassed blocks, of the master bypass and of the host's own (processBlockBypassed), come out
 // late by the latency of the engine's path, as a host that compensates delays expects. The
 // input is kept in both states, so either bypass may start at any block and its first samples
-// are the ones the path before it had not yet played. The engine runs under the master bypass,
-// so leaving it is seamless too; under the host's bypass it does not (nor does the latency
-// poll), and it goes on from where it stopped.
+// are the ones the path before it had not yet played. The engine runs under either bypass, so
+// leaving one is seamless too: the output is the never-bypassed path's from the first sample.
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::VST3ClientExtensions,
                         public ParameterState,
@@ -83,8 +82,8 @@ public:
     void releaseResources() override {}
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    // The host's bypass: the main input late by the latency, the other output channels silent,
-    // as the framework's bypass leaves them; the engine does not run.
+    // The host's bypass: the main input late by the latency (a mono input on both channels),
+    // with no output gain, clip or meter capture; the engine runs on as under the master bypass.
     using juce::AudioProcessor::processBlockBypassed;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override { return 0.0; }
@@ -165,10 +164,9 @@ public:
     EditorServices editorServices { *this };
 
 private:
-    void processChunk (juce::AudioBuffer<float>& buffer, int numSamples);
-    // A piece of a block under the host's bypass: the main bus's two channels, of which the
-    // first numInputs carry input.
-    void bypassChunk (float* const* channels, int numInputs, int numSamples);
+    // A block through the engine, under the host's bypass or not, in pieces of the prepared size.
+    void processBlockThroughEngine (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    void processChunk (juce::AudioBuffer<float>& buffer, int numSamples, bool hostBypassed);
     // The bypass delay of a block: the latency of the engine's path, and how much of the block a
     // later bypassed block may need (the look-ahead, which becomes the latency in the block the
     // limiter is switched on).

@@ -150,14 +150,17 @@ TEST (ProcessorPrepare, OnlyANewRateOrALargerBlockPreparesAgain)
 }
 
 // The limiter switched on and off: the host is told the new latency (44 samples at 44.1 kHz, then
-// 0) with the block after the switch, and that block, bypassed, is already the input late by it,
-// its first samples taken from the input before it.
+// 0) with the block after the switch, and that block, bypassed by either bypass, is already the
+// input late by it, its first samples taken from the input before it.
 TEST (ProcessorLatency, TheLatencyAndTheBypassDelayFollowTheLimiterFromTheBlockAfterTheSwitch)
 {
     constexpr int blockSize = 64;
+    for (const bool hostBypass : { false, true })
     {
+        SCOPED_TRACE (hostBypass ? "host bypass" : "master bypass");
         auto proc = makePrepared (44100.0, blockSize);
-        setParam (*proc, "master_bandctrl_byp", 1);
+        if (! hostBypass)
+            setParam (*proc, "master_bandctrl_byp", 1);
 
         std::vector<float> input;
         const auto runBlock = [&] {
@@ -170,7 +173,10 @@ TEST (ProcessorLatency, TheLatencyAndTheBypassDelayFollowTheLimiterFromTheBlockA
                 buffer.setSample (0, i, x), buffer.setSample (1, i, -x);
             }
             juce::MidiBuffer midi;
-            proc->processBlock (buffer, midi);
+            if (hostBypass)
+                proc->processBlockBypassed (buffer, midi);
+            else
+                proc->processBlock (buffer, midi);
             return buffer;
         };
         // The block just run, late by delay samples.
@@ -346,8 +352,7 @@ TEST (ProcessorMeters, OutputMetersShowTheProcessedOutput)
 // by the latency the host was told (44 samples with the limiter on at 44.1 kHz), in blocks
 // shorter and longer than the latency and longer than the prepared size, with a stereo or a mono
 // main input, and never lets the side-chain through. A mono input comes out on both channels
-// under the master bypass, as the processor passes it on; the host's bypass leaves the right
-// channel silent, as the framework's bypass does.
+// under either bypass, as the processor passes it on.
 TEST (ProcessorBypass, EitherBypassDelaysTheMainInputByTheLatencyInAnyBlockAndLayout)
 {
     constexpr int latency = 44, preparedBlock = 512, total = 6000;
@@ -399,7 +404,7 @@ TEST (ProcessorBypass, EitherBypassDelaysTheMainInputByTheLatencyInAnyBlockAndLa
                     {
                         const int from = start + i - latency;
                         const float left = from >= 0 ? inputAt (0, from) : 0.0f;
-                        const float right = mono ? (hostBypass ? 0.0f : left) : (from >= 0 ? inputAt (1, from) : 0.0f);
+                        const float right = mono ? left : (from >= 0 ? inputAt (1, from) : 0.0f);
                         ASSERT_EQ (block.getSample (0, i), left) << "sample " << start + i;
                         ASSERT_EQ (block.getSample (1, i), right) << "sample " << start + i;
                     }
