@@ -275,9 +275,9 @@ if [ "$mode" != "plain" ]; then
   with_display "${norandom[@]}" "$tsan_dir/tests/mbfx_unit_tests" --gtest_brief=1 \
     --gtest_filter='Processor*:LockFreeQueue*:SliceThread*:StateXml*:ParameterRouting*:ParameterTree*:FxUnitEngine*:CaptureHandOff*:LevelMeter*:SampleDisplay*:SignalView*:ModulationDisplayPanel*:MainEngineModulation.SignalView*:MainEngineModulation.ASlot*:UnitPanelTest.TypesThatComeWithTheirValuesKeepThem:ModSlotTest.WithTheSlotOpenEveryStoredSourceFoldsToARenderedOne:EditorThreads*:EditorOnScreen*' \
     || tsan_failed "ThreadSanitizer unit run failed"
-  echo "test: host stress, state, routing, editor and host-thread tests through the plug-ins under ThreadSanitizer"
+  echo "test: host stress, state, routing, latency report, editor and host-thread tests through the plug-ins under ThreadSanitizer"
   MBFX_STRESS_SCALE=25 with_display "${norandom[@]}" "$tsan_dir/tests/host/mbfx_host_tests_artefacts/RelWithDebInfo/mbfx_host_tests" \
-    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*:*StateTrailerHost*:*SharedRunLoopVst3*:*EditorOnScreenHost*:*CarlaUseVst3*/CarlaFirstRemovedFirst:*CarlaUseVst3*/EngineServesAloneFirstRemovedFirst:*RunLoopReferencesVst3*:*ParameterThreadsVst3*:*PerformEditAnswersVst3*:*EditorPopupsHost*:*Vst2HostLoop*' \
+    --gtest_brief=1 --gtest_filter='*ThreadStressHost*:*StateHost*:*ShellHost*:*LatencyReportHost*:*EngineHost.EffectType*:*NativeEditorHost*:*EditorViewHost*:*TwoVst3Instances*:*StateTrailerHost*:*SharedRunLoopVst3*:*EditorOnScreenHost*:*CarlaUseVst3*/CarlaFirstRemovedFirst:*CarlaUseVst3*/EngineServesAloneFirstRemovedFirst:*RunLoopReferencesVst3*:*ParameterThreadsVst3*:*PerformEditAnswersVst3*:*EditorPopupsHost*:*Vst2HostLoop*' \
     || tsan_failed "ThreadSanitizer host run failed"
   stage_done "ThreadSanitizer"
 fi

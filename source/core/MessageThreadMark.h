@@ -11,7 +11,8 @@ namespace mbfx::core
 // in a plain field that a host-driven event loop (a VST2 editor's idle calls on Linux) rewrites on
 // every idle call, so reading it there races with the host's thread.
 // A thread that is not the marked one raises a request for the owner's service timer instead of
-// doing the work itself, which is always safe; the mark follows the message thread within a tick.
+// doing the work itself, which is always safe (the request wakes that timer); the mark follows the
+// message thread at the owner's next timer callback.
 class MessageThreadMark
 {
 public:

@@ -7,9 +7,9 @@ namespace mbfx::core
 
 // A timer start that the audio thread asks for and the message thread carries out. Starting a
 // juce::Timer or juce::MultiTimer takes the framework's timer locks (and a MultiTimer allocates
-// the timer's record on its first start), so the audio thread only raises this flag; the
-// owner's service timer, which runs on the message thread for as long as the owner exists,
-// takes it and starts the timer.
+// the timer's record on its first start), so the audio thread only raises this flag (and wakes
+// the owner's service timer, core::ServiceWake); that timer, on the message thread, takes it and
+// starts the timer.
 // A start asked for twice before the service runs is one start, as a restart would have been.
 class TimerStartRequest
 {

@@ -127,6 +127,7 @@ MainEngine::MainEngine (core::SampleSink* meterLowLeft, core::SampleSink* meterL
 
 MainEngine::~MainEngine()
 {
+    serviceWake.cancel();
     stopTimer (meterTimerId);
     for (auto* record : unitRecords)
         if (record != nullptr)
@@ -378,6 +379,13 @@ void MainEngine::timerCallback (int timerID)
     if (timerID != meterTimerId)
         return;
 
+    runService();
+    if (serviceWake.mayStop())
+        stopTimer (meterTimerId);
+}
+
+void MainEngine::runService()
+{
     bandMeters.push();
     for (auto* unit : allUnits)
         unit->startRequestedRebuild();
@@ -505,6 +513,9 @@ void MainEngine::process (juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBl
 
     if (! resting)
         captureMeters (channels, numSamples);
+
+    // The band meters' block, and any rebuild a unit asked for, wait for timer 0.
+    serviceWake.wake();
 }
 
 } // namespace mbfx::engine

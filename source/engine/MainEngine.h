@@ -8,6 +8,7 @@
 #include "engine/modulation/ModSourceBuffer.h"
 #include "core/SampleSink.h"
 #include "core/TransportState.h"
+#include "core/ServiceWake.h"
 #include "engine/ThreeBandCrossover.h"
 #include "engine/BandEngine.h"
 #include "engine/modulation/LfoEngine.h"
@@ -24,9 +25,10 @@ namespace mbfx::engine
 
 // The signal core: transport, modulation, signal view feed, input gain, crossover, three band
 // engines, band sum, master pan and gain, limiter and the band meter capture. Timer 0 runs every
-// millisecond on the message thread from construction to destruction: it pushes the band meters
-// and starts the rebuild timers the units' audio thread has asked for, so that the audio thread
-// itself never starts a timer.
+// millisecond on the message thread while blocks come: it pushes the band meters and starts the
+// rebuild timers the units' audio thread has asked for, so that the audio thread itself never
+// starts a timer. A second after the last block it sleeps, and the next block wakes it
+// (core::ServiceWake).
 class MainEngine : public EngineProcessor,
                    public juce::MultiTimer,
                    private mod::ModSourceBuffer::LateRenderer
@@ -62,6 +64,8 @@ public:
     void parameterChanged (const juce::String& parameterID, float value) override;
     void parameterChanged (const ParameterAddress& address, float value);
     void timerCallback (int timerID) override;
+    // Whether timer 0 sleeps until the next block.
+    bool isServiceAsleep() const noexcept { return serviceWake.isAsleep(); }
 
     // "xover_lowmid" and "xover_midhigh": logarithmic maps onto 50..1300 Hz and 1400..14000 Hz.
     static float lowMidCutoffFromPlain (float value);
@@ -99,6 +103,8 @@ private:
     void captureMeters (int numChannels, int numSamples);
     // LFO 1 for a reader that turned up after the block began (audio thread).
     void renderLate (int channel) noexcept override;
+    // Timer 0's work: the band meters' push and the rebuild starts asked for.
+    void runService();
 
     juce::OwnedArray<BandEngine> bandEngines;
     EffectUnit* allUnits[numBandUnits] {}; // unit u of band b at 5 b + u
@@ -157,6 +163,14 @@ private:
 
     std::atomic<bool> limiterOn { false };
     std::atomic<bool> limiterClearPending { false };
+
+    // Brings timer 0 back for the first block after it has slept (message thread).
+    core::ServiceWake serviceWake { [this] {
+        serviceWake.markAwake();
+        if (! isTimerRunning (meterTimerId))
+            startTimer (meterTimerId, MeterCapture::pushIntervalMs);
+        runService();
+    } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainEngine)
 };

@@ -12,8 +12,8 @@ namespace mbfx::engine
 
 // Carries the last block of a few channels from the audio thread to level meters on the
 // message thread. The audio thread only copies the block in and publishes it; the owner's timer,
-// which runs every pushIntervalMs on the message thread while the owner exists, calls push, which
-// hands a block published since the last push to the meters. Neither side waits for the other:
+// which runs every pushIntervalMs on the message thread while blocks come (core::ServiceWake),
+// calls push, which hands a block published since the last push to the meters. Neither side waits for the other:
 // a block that ends while the meters read is not captured (core::CaptureHandOff). prepare's
 // resize and push share a lock that the audio thread never takes.
 class MeterCapture

@@ -150,6 +150,7 @@ PluginProcessor::~PluginProcessor()
         if (! messageManager->hasStopMessageBeenSent())
             messageThread.emplace();
 
+    serviceWake.cancel();
     for (int id : { presetFadeTimerId, outputMeterTimerId, bandRulesTimerId })
         juce::MultiTimer::stopTimer (id);
     // The signal view goes after this body, when the message thread runs again: its repaint
@@ -212,18 +213,19 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     outputGain.setCurrentAndTargetValue (1.0f);
     outputGainTarget = 1.0f;
 
-    latencyPollCountdown = 0;
     prepared = true;
 }
 
 void PluginProcessor::pollEngineLatency()
 {
-    if (--latencyPollCountdown > 0)
+    if (! engine->latencyChanged.exchange (false))
         return;
 
-    latencyPollCountdown = latencyPollInterval;
-    if (engine->latencyChanged.exchange (false))
-        setLatencyFromAnyThread (engine->isLimiterOn() ? engine->getLookAheadSamples() : 0);
+    const int samples = engine->isLimiterOn() ? engine->getLookAheadSamples() : 0;
+    if (samples == reportedLatency.load (std::memory_order_relaxed))
+        return;
+    reportedLatency.store (samples, std::memory_order_relaxed);
+    setLatencyFromAnyThread (samples);
 }
 
 void PluginProcessor::setLatencyFromAnyThread (int samples)
@@ -233,6 +235,13 @@ void PluginProcessor::setLatencyFromAnyThread (int samples)
     latencyRequest.request();
     if (timerThread.isCurrentThread())
         setRequestedLatency();
+    else
+        // Not the next tick of timer 4: a message of its own, once per change. Its post takes
+        // the message queue's lock for a moment on the audio thread (the queue has room, so it
+        // allocates nothing), where setLatencySamples would take the processor's listener lock,
+        // post the wrapper's own message and write fields of the framework's that host threads
+        // read without a lock.
+        serviceWake.runSoon();
 }
 
 void PluginProcessor::setRequestedLatency()
@@ -241,11 +250,7 @@ void PluginProcessor::setRequestedLatency()
         return;
     const int samples = requestedLatency.load (std::memory_order_acquire);
     if (samples != getLatencySamples())
-    {
-        // Bypassed blocks are late by the new latency from before the host hears of it.
-        reportedLatency.store (samples, std::memory_order_relaxed);
         setLatencySamples (samples);
-    }
 }
 
 int PluginProcessor::bypassDelaySamples() const noexcept
@@ -255,20 +260,41 @@ int PluginProcessor::bypassDelaySamples() const noexcept
 
 int PluginProcessor::bypassKeepDepth (int delay) const noexcept
 {
-    return engine->isLimiterOn() || delay > 0 ? juce::jmax (engine->getLookAheadSamples(), delay) : 0;
+    return juce::jmax (engine->getLookAheadSamples(), delay);
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int n = buffer.getNumSamples();
     if (! prepared || buffer.getNumChannels() < 2)
     {
         buffer.clear();
         return;
     }
 
+    processBlockThroughEngine (buffer, false);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! prepared || buffer.getNumChannels() < 2)
+    {
+        // Nothing to delay by yet: the input passes, the other output channels are silent, as
+        // the framework's bypass leaves them.
+        const int numOutputs = juce::jmin (mainOutputChannels.load (std::memory_order_relaxed), buffer.getNumChannels());
+        for (int ch = mainInputChannels.load (std::memory_order_relaxed); ch < numOutputs; ++ch)
+            buffer.clear (ch, 0, buffer.getNumSamples());
+        return;
+    }
+
+    processBlockThroughEngine (buffer, true);
+}
+
+void PluginProcessor::processBlockThroughEngine (juce::AudioBuffer<float>& buffer, bool hostBypassed)
+{
     pollEngineLatency();
 
     if (! firstBlockDone)
@@ -282,22 +308,28 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     // Hosts may exceed the announced block size; every buffer here is sized for that maximum.
     // A block that fits is its own chunk.
+    const int n = buffer.getNumSamples();
     const int maxBlock = (int) processSpec.maximumBlockSize;
     if (n <= 0)
         return;
     if (n <= maxBlock)
     {
-        processChunk (buffer, n);
-        return;
+        processChunk (buffer, n, hostBypassed);
     }
-    for (int start = 0; start < n; start += maxBlock)
+    else
     {
-        juce::AudioBuffer<float> chunk (channels, buffer.getNumChannels(), start, juce::jmin (maxBlock, n - start));
-        processChunk (chunk, chunk.getNumSamples());
+        for (int start = 0; start < n; start += maxBlock)
+        {
+            juce::AudioBuffer<float> chunk (channels, buffer.getNumChannels(), start, juce::jmin (maxBlock, n - start));
+            processChunk (chunk, chunk.getNumSamples(), hostBypassed);
+        }
     }
+
+    // The output meters' block and any timer start asked for wait for timer 4.
+    serviceWake.wake();
 }
 
-void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
+void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n, bool hostBypassed)
 {
     // The main output bus comes first in the buffer.
     float* const* mainChannels = buffer.getArrayOfWritePointers();
@@ -315,7 +347,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
     if (mainInputChannels.load (std::memory_order_relaxed) == 1)
         juce::FloatVectorOperations::copy (mainChannels[1], mainChannels[0], n);
 
-    const bool bypassed = masterBypass.load();
+    const bool bypassed = hostBypassed || masterBypass.load();
     const int delay = bypassDelaySamples();
     const int depth = bypassKeepDepth (delay);
     if (bypassed)
@@ -329,6 +361,13 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
         juce::dsp::AudioBlock<float> scBlock (sideChainBuffer.getArrayOfWritePointers(),
                                               (size_t) sideChainBuffer.getNumChannels(), (size_t) n);
         engine->process (mainBlock, scBlock);
+    }
+
+    if (hostBypassed)
+    {
+        const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1) };
+        bypassDelay.process (dry, mainChannels, n, delay, depth);
+        return;
     }
 
     dsp::setTargetIfChanged (outputGain, outputGainTarget.load());
@@ -374,43 +413,6 @@ void PluginProcessor::processChunk (juce::AudioBuffer<float>& buffer, int n)
     }
 
     outputMeters.capture (main.getArrayOfReadPointers(), 2, n);
-}
-
-void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const int n = buffer.getNumSamples();
-    const int numInputs = mainInputChannels.load (std::memory_order_relaxed);
-    const int numOutputs = juce::jmin (mainOutputChannels.load (std::memory_order_relaxed), buffer.getNumChannels());
-    if (n <= 0)
-        return;
-
-    // Blocks longer than the prepared size in pieces, as processBlock takes them.
-    if (prepared && numInputs >= 1 && numOutputs >= 2)
-    {
-        float* const* channels = buffer.getArrayOfWritePointers();
-        const int maxBlock = (int) processSpec.maximumBlockSize;
-        for (int start = 0; start < n; start += maxBlock)
-        {
-            float* chunk[2] = { channels[0] + start, channels[1] + start };
-            bypassChunk (chunk, numInputs, juce::jmin (maxBlock, n - start));
-        }
-    }
-
-    for (int ch = numInputs; ch < numOutputs; ++ch)
-        buffer.clear (ch, 0, n);
-}
-
-void PluginProcessor::bypassChunk (float* const* channels, int numInputs, int n)
-{
-    // A mono input is kept on both channels, as processChunk keeps it.
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (ch), channels[juce::jmin (ch, numInputs - 1)], n);
-
-    const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1) };
-    const int delay = bypassDelaySamples();
-    bypassDelay.process (dry, channels, n, delay, bypassKeepDepth (delay));
 }
 
 void PluginProcessor::finishChunk (juce::AudioBuffer<float>& buffer, float* const* mainChannels, int n,
@@ -466,12 +468,13 @@ void PluginProcessor::timerCallback (int timerID)
 {
     timerThread.markCurrentThread();
 
-    // Timer 4 keeps running; every other timer gives one call per start.
+    // Timer 4 keeps running until it has had nothing to do for a while; every other timer gives
+    // one call per start.
     if (timerID == outputMeterTimerId)
     {
-        outputMeters.push();
-        setRequestedLatency();
-        startRequestedTimers();
+        runService();
+        if (serviceWake.mayStop())
+            juce::MultiTimer::stopTimer (outputMeterTimerId);
         return;
     }
 
@@ -487,6 +490,22 @@ void PluginProcessor::timerCallback (int timerID)
         applyPendingBandRules();
 }
 
+void PluginProcessor::runService()
+{
+    outputMeters.push();
+    setRequestedLatency();
+    startRequestedTimers();
+}
+
+void PluginProcessor::serviceNow()
+{
+    timerThread.markCurrentThread();
+    serviceWake.markAwake();
+    if (! juce::MultiTimer::isTimerRunning (outputMeterTimerId))
+        juce::MultiTimer::startTimer (outputMeterTimerId, engine::MeterCapture::pushIntervalMs);
+    runService();
+}
+
 void PluginProcessor::startTimerFromAnyThread (int timerID, int intervalMs, core::TimerStartRequest& request)
 {
     if (timerThread.isCurrentThread())
@@ -496,7 +515,10 @@ void PluginProcessor::startTimerFromAnyThread (int timerID, int intervalMs, core
         juce::MultiTimer::startTimer (timerID, intervalMs);
     }
     else
+    {
         request.request();
+        serviceWake.wake();
+    }
 }
 
 void PluginProcessor::startRequestedTimers()

@@ -10,6 +10,7 @@
 #include "engine/MeterCapture.h"
 #include "core/TimerStartRequest.h"
 #include "core/MessageThreadMark.h"
+#include "core/ServiceWake.h"
 #include "core/LockFreeQueue.h"
 #include "dsp/WholeSampleDelay.h"
 #include "gui/toolkit/LevelMeter.h"
@@ -37,17 +38,24 @@ namespace mbfx::shell
 // Only the message thread, as timer 4 last saw it, starts timers: starts take the framework's
 // timer locks, which the audio thread must not. Any other thread, such as a host's audio thread
 // delivering automation, raises a TimerStartRequest instead, and timer 4, which runs every
-// millisecond from construction to release, starts the timer asked for (the signal view's
-// repaint after the engine's feed too); processBlock starts none, it only publishes the output
-// meter capture that timer 4 pushes. A new latency takes the same way: telling the host about it
-// takes locks and posts messages, so processBlock only publishes the value and timer 4 sets it.
+// millisecond while there is work, starts the timer asked for (the signal view's repaint after
+// the engine's feed too); processBlock starts none, it only publishes the output meter capture
+// that timer 4 pushes. Timer 4 sleeps once nothing has asked for it for a second (an idle editor
+// would otherwise turn the host's loop a thousand times a second) and a request wakes it
+// (core::ServiceWake).
+//
+// A new latency is taken from the engine at the start of every block: that block and the ones
+// after it are bypassed with the new delay, and the host is told at the message thread's next
+// turn, without waiting for timer 4. Telling the host takes locks, posts messages and writes
+// fields of the framework's that host threads read, so processBlock does not do it itself: it
+// posts one message that sets the latency on the message thread (a host that re-aligns its
+// tracks only while stopped hears of it before play can start).
 //
 // Bypassed blocks, of the master bypass and of the host's own (processBlockBypassed), come out
-// late by the latency the host was last told, as a host that compensates delays expects. The
+// late by the latency of the engine's path, as a host that compensates delays expects. The
 // input is kept in both states, so either bypass may start at any block and its first samples
-// are the ones the path before it had not yet played. The engine runs under the master bypass,
-// so leaving it is seamless too; under the host's bypass it does not (nor does the latency
-// poll), and it goes on from where it stopped.
+// are the ones the path before it had not yet played. The engine runs under either bypass, so
+// leaving one is seamless too: the output is the never-bypassed path's from the first sample.
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::VST3ClientExtensions,
                         public ParameterState,
@@ -56,7 +64,6 @@ class PluginProcessor : public juce::AudioProcessor,
 public:
     static constexpr int numRecords = 16;
     static constexpr int masterRecord = 15;
-    static constexpr int latencyPollInterval = 256;
     static constexpr int presetFadeTimerId = 2;
     static constexpr int outputMeterTimerId = 4;
     static constexpr int bandRulesTimerId = 5;
@@ -75,8 +82,8 @@ public:
     void releaseResources() override {}
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    // The host's bypass: the main input late by the latency, the other output channels silent,
-    // as the framework's bypass leaves them; the engine does not run.
+    // The host's bypass: the main input late by the latency (a mono input on both channels),
+    // with no output gain, clip or meter capture; the engine runs on as under the master bypass.
     using juce::AudioProcessor::processBlockBypassed;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override { return 0.0; }
@@ -112,6 +119,9 @@ public:
     // Timers (the MultiTimer set of the parameter layer)
     void timerCallback (int timerID) override;
     using UserSettings::timerCallback;
+
+    // Whether timer 4 sleeps until someone asks for it.
+    bool isServiceAsleep() const noexcept { return serviceWake.isAsleep(); }
 
     // Whether mute or solo changes still wait for their band rules.
     bool bandRulesPending() const noexcept { return pendingBandChanges.hasItems() || bandRulesResync.load(); }
@@ -154,13 +164,12 @@ public:
     EditorServices editorServices { *this };
 
 private:
-    void processChunk (juce::AudioBuffer<float>& buffer, int numSamples);
-    // A piece of a block under the host's bypass: the main bus's two channels, of which the
-    // first numInputs carry input.
-    void bypassChunk (float* const* channels, int numInputs, int numSamples);
-    // The bypass delay of a block: the latency the host was told, and how much of the block a
-    // later bypassed block may need (the look-ahead while the limiter is on or a latency is
-    // reported, since either may become the latency; none otherwise).
+    // A block through the engine, under the host's bypass or not, in pieces of the prepared size.
+    void processBlockThroughEngine (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    void processChunk (juce::AudioBuffer<float>& buffer, int numSamples, bool hostBypassed);
+    // The bypass delay of a block: the latency of the engine's path, and how much of the block a
+    // later bypassed block may need (the look-ahead, which becomes the latency in the block the
+    // limiter is switched on).
     int bypassDelaySamples() const noexcept;
     int bypassKeepDepth (int delay) const noexcept;
     // processChunk's last gains and clip in one pass, for a block not bypassed whose output
@@ -168,16 +177,24 @@ private:
     // the main output too.
     void finishChunk (juce::AudioBuffer<float>& buffer, float* const* mainChannels, int numSamples,
                       float* const* meterChannels);
+    // Every block: the engine's new latency, if it has one, for this block's bypass delay and
+    // for the host.
     void pollEngineLatency();
     // The bus facts processChunk needs, taken when the layout changes (no block running) rather
     // than looked up every block.
     void cacheBusLayout();
-    // Sets the latency at once on the message thread, otherwise asks timer 4 to set it.
+    // Sets the latency at once on the message thread, otherwise at the message thread's next turn.
     void setLatencyFromAnyThread (int samples);
     // Message thread: the latency last asked for, when it differs from the one set.
     void setRequestedLatency();
 
-    // Starts the timer at once on the message thread, otherwise asks timer 4 to start it.
+    // Timer 4's work: the output meters' push, a new latency and the timer starts asked for.
+    void runService();
+    // Message thread: timer 4's work now, and timer 4 running again (ServiceWake).
+    void serviceNow();
+
+    // Starts the timer at once on the message thread, otherwise asks timer 4 to start it (and wakes
+    // it).
     void startTimerFromAnyThread (int timerID, int intervalMs, core::TimerStartRequest& request);
     // Timer 4: the starts that other threads have asked for.
     void startRequestedTimers();
@@ -191,7 +208,6 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 1.0f };
     std::atomic<float> outputGainTarget { 1.0f };
     std::atomic<bool> isLoading { false };
-    int latencyPollCountdown = 0;
     std::atomic<int> mainInputChannels { 2 }, mainOutputChannels { 2 };
     std::atomic<int> sideChainChannel { -1 }; // in the process buffer; -1 while the bus is off
 
@@ -204,9 +220,10 @@ private:
     std::atomic<std::uint32_t> stateLoads { 0 }, loadsAtMarkStart { 0 };
     core::MessageThreadMark timerThread;
     std::atomic<int> requestedLatency { 0 };
-    // The latency the host was last told (set with it, on the message thread), for the audio
-    // thread.
+    // The latency of the engine's path as the audio thread last took it, which the bypassed
+    // blocks are late by; the host is told it at once.
     std::atomic<int> reportedLatency { 0 };
+    core::ServiceWake serviceWake { [this] { serviceNow(); } };
     dsp::WholeSampleDelay bypassDelay;
     gui::SignalView signalView;
     engine::mod::ModAssignments modAssignBlocks[numRecords];

@@ -10,8 +10,8 @@
 // built on the framework switches by calling processBlockBypassed.
 namespace
 {
-    // The processor polls the engine's latency once every 256 blocks.
-    constexpr int kLatencyPollBlocks = 256;
+    // Blocks of silence through each instance before a case: its ramps come to rest.
+    constexpr int kWarmUpBlocks = 256;
 
     enum class Bypass
     {
@@ -42,14 +42,15 @@ namespace
                + (s.limiter ? "on" : "off") + ", blocks of " + std::to_string (blockSize);
     }
 
-    // One block through the plug-in as a host hands it over (stereo main input, a silent
-    // side-chain), bypassed by the host or not; the main output comes back in `stereo`.
+    // One block through the plug-in as a host hands it over (the main input, a silent
+    // side-chain), bypassed by the host or not; the main output comes back in `stereo`. With a
+    // mono main input only the left channel of `stereo` goes in.
     void processBlock (juce::AudioPluginInstance& p, juce::AudioBuffer<float>& stereo, bool hostBypassed)
     {
         const int n = stereo.getNumSamples();
         juce::AudioBuffer<float> buffer (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), n);
         buffer.clear();
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < p.getChannelCountOfBus (true, 0); ++ch)
             buffer.copyFrom (ch, 0, stereo, ch, 0, n);
         juce::MidiBuffer midi;
         if (hostBypassed)
@@ -60,16 +61,25 @@ namespace
             stereo.copyFrom (ch, 0, buffer, ch, 0, n);
     }
 
-    // The plug-in loaded and prepared for the setting, its limiter as the setting has it, run
-    // (not bypassed) until the host knows the latency that the setting gives.
-    std::unique_ptr<juce::AudioPluginInstance> loadWithLatency (host::Kind kind, const Setting& s, int blockSize)
+    // The plug-in loaded and prepared for the setting (a stereo or a mono main input), its limiter
+    // as the setting has it, run (not bypassed) until the host knows the latency that the setting
+    // gives.
+    std::unique_ptr<juce::AudioPluginInstance> loadWithLatency (host::Kind kind, const Setting& s, int blockSize, bool monoInput = false)
     {
-        auto p = host::load (kind, s.sampleRate, blockSize);
+        auto p = host::load (kind, s.sampleRate, blockSize, ! monoInput);
         if (p == nullptr)
             return p;
+        if (monoInput)
+        {
+            auto layout = p->getBusesLayout();
+            layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+            if (! p->setBusesLayout (layout))
+                return {};
+            p->prepareToPlay (s.sampleRate, blockSize);
+        }
         hostfx::setMaster (*p, "lim", s.limiter ? 1.0f : 0.0f);
         juce::AudioBuffer<float> silence (2, blockSize);
-        for (int b = 0; b <= kLatencyPollBlocks; ++b)
+        for (int b = 0; b < kWarmUpBlocks; ++b)
         {
             silence.clear();
             processBlock (*p, silence, false);
@@ -153,62 +163,77 @@ TEST_P (BypassLatencyHost, AnImpulseThroughEitherBypassLeavesAtTheReportedLatenc
             }
 }
 
-// Noise through an instance whose bypass goes on and off (for one block, and for several) and
-// through one never bypassed: every bypassed block is the input late by the latency, its first
-// samples taken from the blocks before it whichever way they went, and every block not bypassed
-// is the unbypassed path's. Under the master bypass the engine keeps running, so that is the
-// reference's output to the bit; the host's bypass stops the engine, which goes on from where
-// it stopped, so its output meets the reference's once the crossover's filters have forgotten
-// the gap (time constants under 1 ms; 4096 samples later).
+// A 440 Hz tone and noise through an instance whose bypass goes on and off (for one block, and
+// for several) and through one never bypassed: every bypassed block is the input late by the
+// latency, its first samples taken from the blocks before it whichever way they went, and every
+// block not bypassed is the unbypassed path's to the bit from the first sample after the release:
+// the engine runs on under either bypass, so the limiter's look-ahead, the crossover and the
+// effects hold nothing from before it.
 TEST_P (BypassLatencyHost, SwitchingEitherBypassKeepsTheAudioAlignedWithTheUnbypassedPath)
 {
-    constexpr int blockSize = 256, numBlocks = 60, settleSamples = 4096;
+    constexpr int blockSize = 256, numBlocks = 60;
     const auto bypassed = [] (int b) { return b == 5 || (b >= 12 && b < 20) || (b >= 40 && b < 43); };
 
-    for (const auto& s : allSettings)
-        for (const auto which : { Bypass::master, Bypass::host })
-        {
-            SCOPED_TRACE (describe (s, which, blockSize));
-            auto switched = loadWithLatency (GetParam(), s, blockSize);
-            auto reference = loadWithLatency (GetParam(), s, blockSize);
-            ASSERT_NE (switched, nullptr);
-            ASSERT_NE (reference, nullptr);
-            ASSERT_EQ (switched->getLatencySamples(), s.latency);
-
-            const auto input = signals::whiteNoise (numBlocks * blockSize, 0.25f, 77);
-            const auto output = runSwitched (*switched, input, blockSize, which, bypassed);
-            const auto unbypassed = runSwitched (*reference, input, blockSize, which, [] (int) { return false; });
-
-            int lastBypassEnd = -1;
-            for (int b = 0; b < numBlocks; ++b)
+    for (const bool tone : { true, false })
+        for (const auto& s : allSettings)
+            for (const auto which : { Bypass::master, Bypass::host })
             {
-                SCOPED_TRACE ("block " + std::to_string (b));
-                const int start = b * blockSize, end = start + blockSize;
-                if (bypassed (b))
-                {
-                    EXPECT_EQ (firstSampleNotDelayed (output, input, s.latency, start, end), -1);
-                    lastBypassEnd = end;
-                    continue;
-                }
+                SCOPED_TRACE (describe (s, which, blockSize) + (tone ? ", 440 Hz" : ", noise"));
+                auto switched = loadWithLatency (GetParam(), s, blockSize);
+                auto reference = loadWithLatency (GetParam(), s, blockSize);
+                ASSERT_NE (switched, nullptr);
+                ASSERT_NE (reference, nullptr);
+                ASSERT_EQ (switched->getLatencySamples(), s.latency);
 
-                const bool exact = which == Bypass::master || lastBypassEnd < 0;
-                const int from = exact ? start : juce::jmax (start, lastBypassEnd + settleSamples);
-                for (int i = from; i < end; ++i)
-                    for (int ch = 0; ch < 2; ++ch)
+                const int total = numBlocks * blockSize;
+                const auto input = tone ? signals::sine (total, 440.0, s.sampleRate, 0.5f, 2) : signals::whiteNoise (total, 0.25f, 77);
+                const auto output = runSwitched (*switched, input, blockSize, which, bypassed);
+                const auto unbypassed = runSwitched (*reference, input, blockSize, which, [] (int) { return false; });
+
+                for (int b = 0; b < numBlocks; ++b)
+                {
+                    SCOPED_TRACE ("block " + std::to_string (b));
+                    const int start = b * blockSize, end = start + blockSize;
+                    if (bypassed (b))
                     {
-                        if (exact)
-                            ASSERT_EQ (output.getSample (ch, i), unbypassed.getSample (ch, i)) << "sample " << i;
-                        else
-                            ASSERT_NEAR (output.getSample (ch, i), unbypassed.getSample (ch, i), 1.0e-5f) << "sample " << i;
+                        EXPECT_EQ (firstSampleNotDelayed (output, input, s.latency, start, end), -1);
+                        continue;
                     }
+                    for (int i = start; i < end; ++i)
+                        for (int ch = 0; ch < 2; ++ch)
+                            ASSERT_EQ (output.getSample (ch, i), unbypassed.getSample (ch, i)) << "sample " << i;
+                }
             }
-        }
 }
 
-// The limiter switched on and then off while the master bypass stays on: each block is the input
-// late by the latency reported while it ran, 0 until the new latency arrives and the look-ahead
-// from then on (and back), never a mixture, and the first block late by the new latency takes its
-// start from the input before it.
+// A mono main input comes out of the host's bypass on both channels, late by the latency, as the
+// unbypassed path and the master bypass give it: a centred mono track stays centred. (The
+// framework's VST2 host changes no layout of a plug-in with a side-chain bus; the VST2 wrapper
+// calls the same bypass of the processor.)
+TEST (BypassLatencyHostVst3, TheHostsBypassKeepsAMonoInputOnBothChannels)
+{
+    constexpr int blockSize = 128, numBlocks = 8;
+    for (const auto& s : allSettings)
+    {
+        SCOPED_TRACE (describe (s, Bypass::host, blockSize) + ", mono input");
+        auto p = loadWithLatency (host::Kind::vst3, s, blockSize, true);
+        ASSERT_NE (p, nullptr) << "the mono main input";
+        ASSERT_EQ (p->getChannelCountOfBus (true, 0), 1);
+        ASSERT_EQ (p->getLatencySamples(), s.latency);
+
+        const auto tone = signals::sine (numBlocks * blockSize, 440.0, s.sampleRate, 0.5f, 1);
+        juce::AudioBuffer<float> input (2, tone.getNumSamples());
+        input.copyFrom (0, 0, tone, 0, 0, tone.getNumSamples());
+        input.copyFrom (1, 0, tone, 0, 0, tone.getNumSamples());
+        const auto output = runSwitched (*p, input, blockSize, Bypass::host, [] (int) { return true; });
+        EXPECT_EQ (firstSampleNotDelayed (output, input, s.latency, 0, output.getNumSamples()), -1);
+    }
+}
+
+// The limiter switched on and then off while the master bypass stays on: from the first block
+// after the switch every block is the input late by the new latency (the look-ahead, then 0
+// again), never a mixture, the first of them taking its start from the input before it; and the
+// host hears of the new latency.
 TEST_P (BypassLatencyHost, ALatencyChangedWhileBypassedDelaysEachBlockByTheLatencyOfItsTime)
 {
     constexpr int blockSize = 128;
@@ -222,13 +247,13 @@ TEST_P (BypassLatencyHost, ALatencyChangedWhileBypassedDelaysEachBlockByTheLaten
     for (const int target : { 44, 0 })
     {
         SCOPED_TRACE ("to a latency of " + std::to_string (target));
-        hostfx::setMaster (*p, "lim", target > 0 ? 1.0f : 0.0f);
         const int from = p->getLatencySamples();
+        hostfx::setMaster (*p, "lim", target > 0 ? 1.0f : 0.0f);
 
         int blocks = 0, blocksAtTarget = 0;
         std::string failure;
         const bool arrived = testing_support::waitUntil (
-            [&] { return ! failure.empty() || (p->getLatencySamples() == target && blocksAtTarget > 0 && blocks > kLatencyPollBlocks); },
+            [&] { return ! failure.empty() || (p->getLatencySamples() == target && blocksAtTarget > 0); },
             [&] {
                 juce::AudioBuffer<float> block (2, blockSize);
                 for (int ch = 0; ch < 2; ++ch)
@@ -255,14 +280,13 @@ TEST_P (BypassLatencyHost, ALatencyChangedWhileBypassedDelaysEachBlockByTheLaten
                 };
                 if (isDelayedBy (target))
                     ++blocksAtTarget;
-                else if (blocksAtTarget > 0 || ! isDelayedBy (from))
-                    failure = "block " + std::to_string (blocks) + " is late by neither " + std::to_string (from) + " nor "
-                              + std::to_string (target) + " samples, or went back";
+                else
+                    failure = "block " + std::to_string (blocks) + " after the switch is not late by " + std::to_string (target)
+                              + " samples" + (isDelayedBy (from) ? " but by the " + std::to_string (from) + " before it" : "");
 
                 for (int ch = 0; ch < 2; ++ch)
                     history[ch].insert (history[ch].end(), in.getReadPointer (ch), in.getReadPointer (ch) + blockSize);
-                if (blocks >= kLatencyPollBlocks)
-                    host::pump (1);
+                host::pump (1);
             });
         EXPECT_TRUE (arrived);
         EXPECT_EQ (failure, "");

@@ -4,7 +4,8 @@ namespace
 {
     using hostfx::kRate;
 
-    // The processor polls the engine's latency flag once every 256 blocks.
+    // Blocks run before the host's latency is read (the processor takes a new latency with the
+    // first of them).
     constexpr int kLatencyPollBlocks = 256;
 
     // Free LFO rate knob for a rate in Hz: 0.01 x 2000^x.

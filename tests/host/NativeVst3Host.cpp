@@ -446,6 +446,11 @@ namespace host::native
         return true;
     }
 
+    int Vst3Instance::latencySamples() const
+    {
+        return audioProcessor != nullptr ? (int) audioProcessor->getLatencySamples() : -1;
+    }
+
     bool Vst3Instance::process (float* left, float* right, int numSamples)
     {
         if (! processing || numSamples > (int) inputChannels[0].size())

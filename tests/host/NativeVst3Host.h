@@ -160,6 +160,10 @@ namespace host::native
         // Stops processing and deactivates (the host stopping playback); remove does it too.
         void stopProcessing();
 
+        // The latency the plug-in reports (IAudioProcessor::getLatencySamples), as a host reads
+        // it after a restart with kLatencyChanged.
+        int latencySamples() const;
+
         // Sets the parameter whose title is title through the controller, as a host's generic
         // editor does (normalised 0..1); false when there is no such parameter.
         bool setParameter (const std::string& title, double normalised);

@@ -158,9 +158,9 @@ TEST (ProcessorAudioThread, ParameterChangesOnAPlainThreadAllocateNothing)
 
 // The host hears of a new latency from the message thread only: telling it takes the framework's
 // listener lock, and the plug-in wrappers' listeners post a message, which allocates (as this
-// test's listener does). The audio thread switches the limiter on and off and processes past
-// the latency poll without allocating or calling a listener; the message loop then sets the
-// latency, which a host reads after the notification.
+// test's listener does). The audio thread switches the limiter on and off and processes the one
+// block after the switch without allocating or calling a listener; the message loop then sets
+// the latency, which a host reads after the notification, with no further block.
 TEST (ProcessorAudioThread, ALimiterToggleLeavesTheLatencyToTheMessageThread)
 {
     struct LatencyListener : juce::AudioProcessorListener
@@ -199,11 +199,8 @@ TEST (ProcessorAudioThread, ALimiterToggleLeavesTheLatencyToTheMessageThread)
             hostSet (*proc, "master_bandctrl_lim", step.limiter);
             juce::AudioBuffer<float> buffer (3, 64);
             juce::MidiBuffer midi;
-            for (int block = 0; block <= mbfx::shell::PluginProcessor::latencyPollInterval; ++block)
-            {
-                buffer.clear();
-                EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0) << "block " << block;
-            }
+            buffer.clear();
+            EXPECT_EQ (countAllocations ([&] { proc->processBlock (buffer, midi); }), 0);
         });
         audio.join();
 

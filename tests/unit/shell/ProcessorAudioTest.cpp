@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include <vector>
 
 using namespace mbfx::shell;
 
@@ -148,28 +149,60 @@ TEST (ProcessorPrepare, OnlyANewRateOrALargerBlockPreparesAgain)
     EXPECT_TRUE (std::isfinite (io.getSample (0, 9)));
 }
 
-TEST (ProcessorLatency, LimiterLatencyIsReportedAtTheNextPoll)
+// The limiter switched on and off: the host is told the new latency (44 samples at 44.1 kHz, then
+// 0) with the block after the switch, and that block, bypassed by either bypass, is already the
+// input late by it, its first samples taken from the input before it.
+TEST (ProcessorLatency, TheLatencyAndTheBypassDelayFollowTheLimiterFromTheBlockAfterTheSwitch)
 {
-    auto proc = makePrepared (44100.0, 64);
-    juce::AudioBuffer<float> io (2, 64);
-    io.clear();
-    processStereo (*proc, io);
-    EXPECT_EQ (proc->getLatencySamples(), 0);
-
-    setParam (*proc, "master_bandctrl_lim", 1);
-    int blocks = 0;
-    while (proc->getLatencySamples() == 0 && blocks < 300)
+    constexpr int blockSize = 64;
+    for (const bool hostBypass : { false, true })
     {
-        processStereo (*proc, io);
-        ++blocks;
-    }
-    EXPECT_EQ (proc->getLatencySamples(), 44);
-    EXPECT_LE (blocks, 256);
+        SCOPED_TRACE (hostBypass ? "host bypass" : "master bypass");
+        auto proc = makePrepared (44100.0, blockSize);
+        if (! hostBypass)
+            setParam (*proc, "master_bandctrl_byp", 1);
 
-    setParam (*proc, "master_bandctrl_lim", 0);
-    for (int i = 0; i < 257; ++i)
-        processStereo (*proc, io);
-    EXPECT_EQ (proc->getLatencySamples(), 0);
+        std::vector<float> input;
+        const auto runBlock = [&] {
+            juce::AudioBuffer<float> buffer (3, blockSize);
+            buffer.clear();
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float x = 0.001f * (float) (input.size() + 1);
+                input.push_back (x);
+                buffer.setSample (0, i, x), buffer.setSample (1, i, -x);
+            }
+            juce::MidiBuffer midi;
+            if (hostBypass)
+                proc->processBlockBypassed (buffer, midi);
+            else
+                proc->processBlock (buffer, midi);
+            return buffer;
+        };
+        // The block just run, late by delay samples.
+        const auto isLateBy = [&] (const juce::AudioBuffer<float>& out, int delay) {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const long at = (long) input.size() - blockSize + i - delay;
+                const float expected = at >= 0 ? input[(size_t) at] : 0.0f;
+                if (out.getSample (0, i) != expected || out.getSample (1, i) != -expected)
+                    return false;
+            }
+            return true;
+        };
+
+        for (int b = 0; b < 3; ++b)
+            EXPECT_TRUE (isLateBy (runBlock(), 0));
+        EXPECT_EQ (proc->getLatencySamples(), 0);
+
+        for (const auto& [limiter, latency] : { std::pair { 1.0f, 44 }, { 0.0f, 0 } })
+        {
+            setParam (*proc, "master_bandctrl_lim", limiter);
+            EXPECT_TRUE (isLateBy (runBlock(), latency)) << "limiter " << limiter;
+            EXPECT_EQ (proc->getLatencySamples(), latency) << "limiter " << limiter;
+            EXPECT_TRUE (isLateBy (runBlock(), latency)) << "limiter " << limiter;
+        }
+    }
 }
 
 TEST (ProcessorLayout, AcceptsMonoOrStereoInWithStereoOutOnly)
@@ -319,8 +352,7 @@ TEST (ProcessorMeters, OutputMetersShowTheProcessedOutput)
 // by the latency the host was told (44 samples with the limiter on at 44.1 kHz), in blocks
 // shorter and longer than the latency and longer than the prepared size, with a stereo or a mono
 // main input, and never lets the side-chain through. A mono input comes out on both channels
-// under the master bypass, as the processor passes it on; the host's bypass leaves the right
-// channel silent, as the framework's bypass does.
+// under either bypass, as the processor passes it on.
 TEST (ProcessorBypass, EitherBypassDelaysTheMainInputByTheLatencyInAnyBlockAndLayout)
 {
     constexpr int latency = 44, preparedBlock = 512, total = 6000;
@@ -348,11 +380,8 @@ TEST (ProcessorBypass, EitherBypassDelaysTheMainInputByTheLatencyInAnyBlockAndLa
                 const int sideChain = numChannels - 1;
                 juce::MidiBuffer midi;
                 juce::AudioBuffer<float> buffer (numChannels, preparedBlock);
-                for (int b = 0; b <= PluginProcessor::latencyPollInterval && proc.getLatencySamples() != latency; ++b)
-                {
-                    buffer.clear();
-                    proc.processBlock (buffer, midi);
-                }
+                buffer.clear();
+                proc.processBlock (buffer, midi);
                 ASSERT_EQ (proc.getLatencySamples(), latency);
                 if (! hostBypass)
                     setParam (proc, "master_bandctrl_byp", 1);
@@ -375,7 +404,7 @@ TEST (ProcessorBypass, EitherBypassDelaysTheMainInputByTheLatencyInAnyBlockAndLa
                     {
                         const int from = start + i - latency;
                         const float left = from >= 0 ? inputAt (0, from) : 0.0f;
-                        const float right = mono ? (hostBypass ? 0.0f : left) : (from >= 0 ? inputAt (1, from) : 0.0f);
+                        const float right = mono ? left : (from >= 0 ? inputAt (1, from) : 0.0f);
                         ASSERT_EQ (block.getSample (0, i), left) << "sample " << start + i;
                         ASSERT_EQ (block.getSample (1, i), right) << "sample " << start + i;
                     }

@@ -1,6 +1,7 @@
 #include "ProcessorFixture.h"
 #include "core/ParameterIds.h"
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace mbfx::shell;
@@ -230,4 +231,50 @@ TEST (ProcessorThreads, ReleaseOnAHostThreadLeavesNoTimerRunning)
     host.join();
     ASSERT_TRUE (done);
     pumpMessages (400); // past the 300 ms mark and the 130 ms end of the type change
+}
+
+// The 1 ms service timers (the processor's timer 4, the engine's timer 0) stop once nothing has
+// asked them for anything for a while, so an idle instance leaves the message loop alone; then
+// whatever another thread asks for still arrives: an audio block's meters, a band rule asked
+// for by a host thread, and a new latency, each from a sleeping service.
+TEST (ProcessorThreads, TheServiceTimersSleepWhileNothingComesAndWakeForEveryRequest)
+{
+    using mbfx::engine::MainEngine;
+    auto proc = makePrepared (48000.0, 256);
+    auto& engine = proc->getEngine();
+    const auto sleeping = [&] {
+        return proc->isServiceAsleep() && engine.isServiceAsleep()
+               && ! proc->juce::MultiTimer::isTimerRunning (PluginProcessor::outputMeterTimerId)
+               && ! engine.isTimerRunning (MainEngine::meterTimerId);
+    };
+    const auto onAudioThread = [&] (const std::function<void()>& f) {
+        std::thread audio (f);
+        audio.join();
+    };
+
+    ASSERT_TRUE (pumpUntil (sleeping)) << "idle, the service timers keep running";
+    onAudioThread ([&] {
+        juce::AudioBuffer<float> io (2, audioBlockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (io.getWritePointer (ch), 0.25f, audioBlockSize);
+        processStereo (*proc, io);
+    });
+    ASSERT_TRUE (pumpUntil ([&] {
+        return proc->getMeter (0).getValidCount() == audioBlockSize && proc->getMeter (2).getValidCount() == audioBlockSize;
+    })) << "a block after the sleep reaches the output and the band meters";
+
+    ASSERT_TRUE (pumpUntil (sleeping));
+    onAudioThread ([&] { hostSet (*proc, "mid_bandctrl_solo", 1.0f); });
+    ASSERT_TRUE (pumpUntil ([&] { return ! proc->bandRulesPending(); })) << "a band rule asked for during the sleep";
+    EXPECT_TRUE (proc->bandMuteSoloFlags[4]);
+    EXPECT_EQ (getParam (*proc, "low_bandctrl_mute"), 1.0f);
+
+    ASSERT_TRUE (pumpUntil (sleeping));
+    onAudioThread ([&] {
+        hostSet (*proc, "master_bandctrl_lim", 1.0f);
+        juce::AudioBuffer<float> io (2, audioBlockSize);
+        io.clear();
+        processStereo (*proc, io);
+    });
+    ASSERT_TRUE (pumpUntil ([&] { return proc->getLatencySamples() == 48; })) << "a new latency during the sleep";
 }

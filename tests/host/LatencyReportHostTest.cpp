@@ -1,0 +1,122 @@
+#include "NativeVst3Host.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A host that re-aligns its tracks only while the transport stands still must hear of a new
+// latency before play can start: the plug-in takes the engine's change with the block after it
+// and tells the host at the next turn of its message thread, with no further block and no timer
+// to wait for. A VST3 host without the framework, the editor open (the host's loop serves the
+// plug-in's messages, turn by turn) or closed (the plug-in's own message thread serves them).
+namespace
+{
+    using namespace Steinberg;
+    using namespace host::native;
+
+    // The host's side of the edit controller: counts the restarts that tell of a new latency.
+    class LatencyListener final : public Vst::IComponentHandler
+    {
+    public:
+        std::atomic<int> latencyRestarts { 0 };
+
+        tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+        tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+        tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+        tresult PLUGIN_API restartComponent (int32 flags) override
+        {
+            if ((flags & Vst::kLatencyChanged) != 0)
+                ++latencyRestarts;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
+        {
+            if (FUnknownPrivate::iidEqual (queried, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
+            {
+                *obj = this;
+                return kResultOk;
+            }
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32 PLUGIN_API addRef() override { return 1000; }
+        uint32 PLUGIN_API release() override { return 1000; }
+    };
+
+    constexpr int kBlockSize = 256;
+    constexpr int kWatchdogMs = 60000; // only turns a hang into a failure
+
+    // One block on a thread of its own, as a host's audio thread processes it.
+    bool processOneBlock (Vst3Instance& instance)
+    {
+        bool ok = false;
+        std::thread audio ([&] {
+            std::vector<float> left (kBlockSize, 0.1f), right (kBlockSize, -0.1f);
+            ok = instance.process (left.data(), right.data(), kBlockSize);
+        });
+        audio.join();
+        return ok;
+    }
+}
+
+TEST (LatencyReportHostVst3, TheHostHearsANewLatencyAtTheMessageThreadsNextTurnAfterOneBlock)
+{
+    for (const bool editorOpen : { true, false })
+    {
+        SCOPED_TRACE (editorOpen ? "editor open" : "editor closed");
+        RunLoop loop;
+        Vst3Module module (MBFX_VST3_PATH);
+        ASSERT_TRUE (module.isLoaded());
+        Vst3Instance instance (module);
+        ASSERT_TRUE (instance.isValid());
+        LatencyListener listener;
+        instance.getController()->setComponentHandler (&listener);
+        Vst3EditorWindow editor (instance, loop);
+        if (editorOpen)
+        {
+            ASSERT_TRUE (editor.open());
+        }
+        ASSERT_TRUE (instance.startProcessing (44100.0, kBlockSize));
+        // Stopped, as a host re-aligns only then: the controller passes a change straight on.
+        instance.setTransportPlaying (false);
+
+        // A few blocks before the switch, and whatever they asked of the message thread.
+        for (int b = 0; b < 4; ++b)
+            ASSERT_TRUE (processOneBlock (instance));
+        if (editorOpen)
+            loop.runUntil ([&] { return loop.numHandlerCalls() > 0; }, &editor.getWindow());
+        ASSERT_EQ (instance.latencySamples(), 0);
+
+        // 44 samples: the limiter's look-ahead at 44.1 kHz.
+        for (const auto& [limiter, latency] : { std::pair { 1.0, 44 }, { 0.0, 0 } })
+        {
+            SCOPED_TRACE ("limiter " + std::to_string (limiter));
+            const int restartsBefore = listener.latencyRestarts.load();
+            ASSERT_TRUE (instance.setParameter ("Master Limit", limiter));
+            ASSERT_TRUE (processOneBlock (instance));
+
+            if (editorOpen)
+            {
+                // The block has posted its message: the loop's next turn finds the descriptor
+                // ready and tells the host.
+                loop.runOnce (kWatchdogMs, &editor.getWindow());
+            }
+            else
+            {
+                EXPECT_TRUE (testing_support::waitUntil ([&] { return listener.latencyRestarts.load() > restartsBefore; },
+                                                         [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); }));
+            }
+            EXPECT_EQ (listener.latencyRestarts.load(), restartsBefore + 1);
+            EXPECT_EQ (instance.latencySamples(), latency);
+        }
+
+        editor.close();
+        instance.getController()->setComponentHandler (nullptr);
+    }
+}
