@@ -221,17 +221,11 @@ void PluginProcessor::pollEngineLatency()
     if (! engine->latencyChanged.exchange (false))
         return;
 
-    const int samples = engine->isLimiterOn() ? engine->getLookAheadSamples() : 0;
+    const int samples = engineLatency();
     if (samples == reportedLatency.load (std::memory_order_relaxed))
         return;
-    reportedLatency.store (samples, std::memory_order_relaxed);
-    setLatencyFromAnyThread (samples);
-}
-
-void PluginProcessor::setLatencyFromAnyThread (int samples)
-{
     // The value before the request: whoever takes the request reads this value or a newer one.
-    requestedLatency.store (samples, std::memory_order_release);
+    reportedLatency.store (samples, std::memory_order_release);
     latencyRequest.request();
     if (timerThread.isCurrentThread())
         setRequestedLatency();
@@ -244,12 +238,25 @@ void PluginProcessor::setLatencyFromAnyThread (int samples)
         serviceWake.runSoon();
 }
 
+int PluginProcessor::engineLatency() const noexcept
+{
+    return engine->isLimiterOn() ? engine->getLookAheadSamples() : 0;
+}
+
 void PluginProcessor::setRequestedLatency()
 {
     if (! latencyRequest.take())
         return;
-    const int samples = requestedLatency.load (std::memory_order_acquire);
+    const int samples = reportedLatency.load (std::memory_order_acquire);
     if (samples != getLatencySamples())
+        setLatencySamples (samples);
+}
+
+void PluginProcessor::reportLatencyAtOnce()
+{
+    // The engine's flag stays for the next block, whose bypass delay follows it; that block's
+    // request then finds the host told already.
+    if (const int samples = engineLatency(); samples != getLatencySamples())
         setLatencySamples (samples);
 }
 
@@ -621,6 +628,12 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     else
     {
         engine->parameterChanged (address, newValue);
+        // The limiter switched on the message thread (its button in the editor): the host hears
+        // of the new latency before this returns, so one that aligns its tracks only while the
+        // transport stands still has it before the user can press play. A switch made elsewhere,
+        // or inside a load, is taken by the next block.
+        if (engine->latencyChanged.load (std::memory_order_relaxed) && ! isLoading.load() && timerThread.isCurrentThread())
+            reportLatencyAtOnce();
     }
 
     if (! isLoading.load() && isInitialised)

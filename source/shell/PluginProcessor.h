@@ -183,10 +183,12 @@ private:
     // The bus facts processChunk needs, taken when the layout changes (no block running) rather
     // than looked up every block.
     void cacheBusLayout();
-    // Sets the latency at once on the message thread, otherwise at the message thread's next turn.
-    void setLatencyFromAnyThread (int samples);
-    // Message thread: the latency last asked for, when it differs from the one set.
+    // The latency of the engine's path as it stands: the limiter's look-ahead while it is on.
+    int engineLatency() const noexcept;
+    // Message thread: the latency the audio thread last took, when it differs from the one set.
     void setRequestedLatency();
+    // Message thread: the engine's latency as it stands, when it differs from the one set.
+    void reportLatencyAtOnce();
 
     // Timer 4's work: the output meters' push, a new latency and the timer starts asked for.
     void runService();
@@ -219,7 +221,6 @@ private:
     // for the load's lock) belongs to the old preset.
     std::atomic<std::uint32_t> stateLoads { 0 }, loadsAtMarkStart { 0 };
     core::MessageThreadMark timerThread;
-    std::atomic<int> requestedLatency { 0 };
     // The latency of the engine's path as the audio thread last took it, which the bypassed
     // blocks are late by; the host is told it at once.
     std::atomic<int> reportedLatency { 0 };

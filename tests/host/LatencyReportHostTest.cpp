@@ -120,3 +120,46 @@ TEST (LatencyReportHostVst3, TheHostHearsANewLatencyAtTheMessageThreadsNextTurnA
         instance.getController()->setComponentHandler (nullptr);
     }
 }
+
+// The limiter switched on the thread that serves the plug-in's messages, as its button in the
+// editor switches it: the host hears of the new latency before the switch returns, with no block
+// and no turn between, so a user cannot start the transport before it; the block after it, whose
+// bypass delay takes the change, tells the host nothing twice.
+TEST (LatencyReportHostVst3, ASwitchOnTheMessageThreadReachesTheHostBeforeItReturns)
+{
+    RunLoop loop;
+    Vst3Module module (MBFX_VST3_PATH);
+    ASSERT_TRUE (module.isLoaded());
+    Vst3Instance instance (module);
+    ASSERT_TRUE (instance.isValid());
+    LatencyListener listener;
+    instance.getController()->setComponentHandler (&listener);
+    Vst3EditorWindow editor (instance, loop);
+    ASSERT_TRUE (editor.open());
+    ASSERT_TRUE (instance.startProcessing (44100.0, kBlockSize));
+    instance.setTransportPlaying (false);
+
+    // The blocks ask the message thread for their service, which this thread's loop turn runs.
+    for (int b = 0; b < 4; ++b)
+        ASSERT_TRUE (processOneBlock (instance));
+    loop.runUntil ([&] { return loop.numHandlerCalls() > 0; }, &editor.getWindow());
+    ASSERT_EQ (instance.latencySamples(), 0);
+
+    for (const auto& [limiter, latency] : { std::pair { 1.0, 44 }, { 0.0, 0 } })
+    {
+        SCOPED_TRACE ("limiter " + std::to_string (limiter));
+        const int restartsBefore = listener.latencyRestarts.load();
+        ASSERT_TRUE (instance.setParameter ("Master Limit", limiter));
+        EXPECT_EQ (listener.latencyRestarts.load(), restartsBefore + 1);
+        EXPECT_EQ (instance.latencySamples(), latency);
+
+        const int handlerCalls = loop.numHandlerCalls();
+        ASSERT_TRUE (processOneBlock (instance));
+        loop.runUntil ([&] { return loop.numHandlerCalls() > handlerCalls; }, &editor.getWindow());
+        EXPECT_EQ (listener.latencyRestarts.load(), restartsBefore + 1);
+        EXPECT_EQ (instance.latencySamples(), latency);
+    }
+
+    editor.close();
+    instance.getController()->setComponentHandler (nullptr);
+}
