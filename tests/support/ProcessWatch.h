@@ -37,12 +37,23 @@ namespace testing_support
     // The calling thread's ID as /proc/self/task names it.
     inline int currentThreadId() { return (int) ::syscall (SYS_gettid); }
 
+    // The file that names the call the thread threadId is blocked in, or says "running".
+    inline std::string threadCallFile (int threadId) { return "/proc/self/task/" + std::to_string (threadId) + "/syscall"; }
+
+    // Whether threadCallFile can be read here: a kernel without the file, or one that keeps it
+    // from the process, lets no test see where a thread waits.
+    inline bool canSeeThreadCalls (int threadId)
+    {
+        std::ifstream syscallFile (threadCallFile (threadId));
+        std::string call;
+        return static_cast<bool> (syscallFile >> call);
+    }
+
     // Whether the thread threadId waits in a futex, as a thread does that waits for a lock
-    // another thread holds (/proc/self/task/<id>/syscall names the call a blocked thread is
-    // in, or says "running").
+    // another thread holds.
     inline bool isThreadWaitingOnLock (int threadId)
     {
-        std::ifstream syscallFile ("/proc/self/task/" + std::to_string (threadId) + "/syscall");
+        std::ifstream syscallFile (threadCallFile (threadId));
         std::string call;
         return (syscallFile >> call) && call == std::to_string (SYS_futex);
     }
