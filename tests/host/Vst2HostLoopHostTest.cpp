@@ -1,3 +1,4 @@
+#include "EditorPing.h"
 #include "ExpectedParameters.h"
 #include "NativeVst2Host.h"
 #include "PluginHost.h"
@@ -125,14 +126,17 @@ namespace vst2_host_loop
     constexpr int kRounds = 20;
     constexpr int kDragMoves = 10;
     constexpr int kShortestPauseMs = 300, kLongestPauseMs = 1000;
+    // The editor's window is pinged again after this many 1 ms turns without an answer.
+    constexpr int kTurnsBetweenPings = 50;
     // Another test's window may cover the corner for a moment: a press it took is made again.
     constexpr int kPressAttempts = 5;
 
     // The host's idle calls pause while the user drags the editor's corner: its thread is busy
-    // elsewhere, holding its lock, for 300 ms to 1 s, the pointer moving all the while; then the
-    // host's late idle call comes, still under the lock, and its loop turns on. The host never
-    // hangs, the editor ends at the dragged size, the host's window and the editor's window have
-    // it too, and the editor stores it.
+    // elsewhere, holding its lock, for 300 ms to 1 s, the pointer moving all the while, and on
+    // until the plug-in's own message thread has handled the drag (the editor's window answers a
+    // ping sent after the last move); then the host's late idle call comes, still under the lock,
+    // and its loop turns on. The host never hangs, the editor ends at the dragged size, the
+    // host's window and the editor's window have it too, and the editor stores it.
     TEST (Vst2HostLoopLateIdle, ACornerDragWhileTheHostsIdleCallsComeLateEndsAtTheDraggedSize)
     {
         if (! HostWindow().isOpen())
@@ -143,6 +147,9 @@ namespace vst2_host_loop
 
         LockingHost h;
         ASSERT_TRUE (h.open());
+        host::EditorPing ping;
+        ASSERT_TRUE (ping.watch (h.window().windowId(), testing_support::kHungTestMs))
+            << "the X server's RECORD extension (and libXtst) is needed to see the plug-in answer its editor's events";
         auto settled = [&] (const std::function<bool (const LockingHost::Sizes&)>& outcome) {
             return testing_support::waitUntil (
                 [&] {
@@ -177,6 +184,7 @@ namespace vst2_host_loop
             pointer.press();
             h.turns (5);
 
+            bool servedWhilePaused = false;
             {
                 const std::lock_guard<std::recursive_mutex> busy (h.hostLock);
                 for (int m = 1; m <= kDragMoves; ++m)
@@ -184,9 +192,25 @@ namespace vst2_host_loop
                     pointer.moveTo (corner + juce::Point<int> (by.x * m / kDragMoves, by.y * m / kDragMoves));
                     std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs / kDragMoves));
                 }
+                // The ping reaches the editor after every move: its answer means the drag has been
+                // handled, by the plug-in's own thread, as the host's thread makes no call now.
+                // Pinged again now and then: while the framework's thread serves, an event that a
+                // round trip to the server took into Xlib's own queue waits there for more X
+                // traffic (the host's idle calls take such events; that thread does not).
+                pointer.waitForServer();
+                const auto first = ping.send();
+                int turns = 0;
+                servedWhilePaused = testing_support::waitUntil ([&] { return ping.answered (first); },
+                                                                [&] {
+                                                                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                                                    if (++turns % kTurnsBetweenPings == 0)
+                                                                        ping.send();
+                                                                });
                 h.instance.idleCall();
             }
             pointer.release();
+            ASSERT_TRUE (servedWhilePaused) << "round " << round << ": nothing handled the editor's events while the host's idle calls "
+                                            << "were paused";
 
             const std::pair<int, int> dragged { before.first + by.x, before.second + by.y };
             const bool atDraggedSize = settled ([&] (const LockingHost::Sizes& s) {
