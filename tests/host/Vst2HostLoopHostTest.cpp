@@ -8,12 +8,14 @@
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A VST2 editor whose host drives the message loop with idle calls that come late, as a busy
 // host's timer does, or not at all while the host's thread is inside a longer call: the plug-in's
@@ -234,11 +236,12 @@ namespace vst2_host_loop
     }
 
     // The host's thread is inside a longer call into the plug-in (a state load, switching the
-    // plug-in on), held up in one of the calls the plug-in makes back into it, for longer than
-    // the plug-in waits for idle calls before its own message thread serves the editor. That
-    // thread must not start serving then: the host's call began as the message thread and may
-    // still do the editor's work. A click on the editor meanwhile is handled only once the call
-    // has returned and the host's loop turns again.
+    // plug-in on), held up in one of the calls the plug-in makes back into it until the
+    // plug-in's watch of the idle calls, with the host silent for longer than the watch waits
+    // before the plug-in's own message thread serves the editor, has looked again. That thread
+    // must not start serving then: the host's call began as the message thread and may still do
+    // the editor's work. A click on the editor meanwhile is handled only once the call has
+    // returned and the host's loop turns again.
     enum class LongCall
     {
         stateLoad,
@@ -269,9 +272,34 @@ namespace vst2_host_loop
         return -1;
     }
     constexpr int kBaseWidth = 1150, kBaseHeight = 370;
-    // Four times the plug-in's wait for idle calls (250 ms).
-    constexpr int kHeldUpMs = 1000;
+    // How long the plug-in waits for idle calls before its own message thread serves the editor.
+    constexpr juce::uint32 kHostSilenceMs = 250;
+    // A thread that has blocked this often since a moment has woken and run in between at least
+    // once from start to end.
+    constexpr long long kBlocksForAWholeTurn = 3;
     constexpr int kCaseAttempts = 5;
+
+    // The threads that have come since before the editor opened and have not named themselves
+    // (they carry the name of the host's thread, which made them): the plug-in's watch of the
+    // host's idle calls alone, whose name is too long for the system to take, once every other
+    // new thread has taken its name.
+    std::vector<int> unnamedNewThreads (const std::vector<int>& before)
+    {
+        const auto hostThreadName = testing_support::threadName (testing_support::currentThreadId());
+        std::vector<int> found;
+        for (const int id : testing_support::threadIds())
+            if (std::find (before.begin(), before.end(), id) == before.end() && testing_support::threadName (id) == hostThreadName)
+                found.push_back (id);
+        return found;
+    }
+
+    std::string describeThreads (const std::vector<int>& ids)
+    {
+        std::string text;
+        for (const int id : ids)
+            text += " " + std::to_string (id) + " \"" + testing_support::threadName (id) + "\"";
+        return text;
+    }
 
     class Vst2HostLoopCallInProgress : public ::testing::TestWithParam<LongCallCase>
     {
@@ -293,9 +321,11 @@ namespace vst2_host_loop
         {
             // Before the instance, which calls the host until it is gone.
             const auto hostThread = std::this_thread::get_id();
-            bool heldUp = false, servedDuringTheCall = false;
+            bool heldUp = false, begunTooLate = false, servedDuringTheCall = false, watchLookedAgain = false;
+            juce::uint32 lastTurnBegan = 0, lastTurnEnded = 0;
             juce::Point<int> powerButton;
             Vst2Instance instance (host::pluginPath (host::Kind::vst2).toStdString());
+            const auto threadsBeforeTheEditor = testing_support::threadIds();
             ASSERT_TRUE (instance.isValid() && instance.openEditor());
             auto& window = instance.getWindow();
             window.move (kWindowAt.x, kWindowAt.y);
@@ -303,6 +333,11 @@ namespace vst2_host_loop
                 const auto g = window.geometry();
                 return g.width > 0 && window.childSize() == std::make_pair (g.width, g.height) && instance.editorSize() == window.childSize();
             }));
+            std::vector<int> newThreads;
+            ASSERT_TRUE (instance.idleUntil ([&] { return (newThreads = unnamedNewThreads (threadsBeforeTheEditor)).size() == 1; }))
+                << "not one unnamed thread came with the editor:" << describeThreads (newThreads);
+            const int watch = newThreads.front();
+            ASSERT_GE (testing_support::timesThreadBlocked (watch), 0) << "cannot read " << testing_support::threadStatusFile (watch);
             for (int i = 0; i < 50; ++i)
                 instance.idle();
             ASSERT_EQ (instance.getParameter (powerIndex), 1.0f);
@@ -315,23 +350,43 @@ namespace vst2_host_loop
                 if (! entering || opcode != c.heldUpIn || heldUp || std::this_thread::get_id() != hostThread)
                     return;
                 heldUp = true;
+                // Had the host been silent long enough before its call began, the watch could
+                // rightly have handed the editor over already: the attempt proves nothing then.
+                begunTooLate = juce::Time::getMillisecondCounter() - lastTurnBegan >= kHostSilenceMs;
+                if (begunTooLate)
+                    return;
                 window.raise();
                 disturbed = ! window.isTopmostAt (powerButton.x, powerButton.y);
                 pointer.click (powerButton);
-                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (kHeldUpMs);
-                while (std::chrono::steady_clock::now() < end && ! servedDuringTheCall)
-                {
-                    servedDuringTheCall = instance.getParameter (powerIndex) != 1.0f;
-                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
-                }
+                pointer.waitForServer();
+
+                // Held until the watch, past its wait, has looked again (it looks on each wake-up,
+                // and one that hands over waits for the host's next turn), or until another
+                // thread has handled the click.
+                long long blocked = -1;
+                watchLookedAgain = testing_support::waitUntil (
+                    [&] {
+                        servedDuringTheCall = instance.getParameter (powerIndex) != 1.0f;
+                        if (blocked < 0 && juce::Time::getMillisecondCounter() - lastTurnEnded > kHostSilenceMs)
+                            blocked = testing_support::timesThreadBlocked (watch);
+                        return servedDuringTheCall || (blocked >= 0 && testing_support::timesThreadBlocked (watch) >= blocked + kBlocksForAWholeTurn);
+                    },
+                    [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
             });
 
+            // The host's last turn just before its call.
+            lastTurnBegan = juce::Time::getMillisecondCounter();
+            instance.idleCall();
+            lastTurnEnded = juce::Time::getMillisecondCounter();
             if (c.call == LongCall::stateLoad)
                 instance.setChunk (chunk);
             else
                 ASSERT_TRUE (instance.startProcessing (44100.0, 512));
             ASSERT_TRUE (heldUp) << "the plug-in made no such call into the host";
+            if (begunTooLate)
+                continue;
             EXPECT_FALSE (servedDuringTheCall) << "another thread handled the click while the host's call was in progress";
+            ASSERT_TRUE (watchLookedAgain) << "the plug-in's watch of the idle calls never looked again while the host's call was held up";
             if (disturbed)
                 continue;
 
@@ -339,7 +394,7 @@ namespace vst2_host_loop
                 << "the click never reached the power button";
             return;
         }
-        FAIL() << "other windows covered the editor at every attempt";
+        FAIL() << "other windows covered the editor, or the host's call began too late, at every attempt";
     }
 
     INSTANTIATE_TEST_SUITE_P (Calls, Vst2HostLoopCallInProgress, ::testing::ValuesIn (longCallCases),
