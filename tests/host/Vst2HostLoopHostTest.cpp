@@ -1,3 +1,4 @@
+#include "EditorPing.h"
 #include "ExpectedParameters.h"
 #include "NativeVst2Host.h"
 #include "PluginHost.h"
@@ -6,12 +7,14 @@
 #include "TestHelpers.h"
 #include "Vst2Numbers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A VST2 editor whose host drives the message loop with idle calls that come late, as a busy
 // host's timer does, or not at all while the host's thread is inside a longer call: the plug-in's
@@ -124,14 +127,17 @@ namespace vst2_host_loop
     constexpr int kRounds = 20;
     constexpr int kDragMoves = 10;
     constexpr int kShortestPauseMs = 300, kLongestPauseMs = 1000;
+    // The editor's window is pinged again after this many 1 ms turns without an answer.
+    constexpr int kTurnsBetweenPings = 50;
     // Another test's window may cover the corner for a moment: a press it took is made again.
     constexpr int kPressAttempts = 5;
 
     // The host's idle calls pause while the user drags the editor's corner: its thread is busy
-    // elsewhere, holding its lock, for 300 ms to 1 s, the pointer moving all the while; then the
-    // host's late idle call comes, still under the lock, and its loop turns on. The host never
-    // hangs, the editor ends at the dragged size, the host's window and the editor's window have
-    // it too, and the editor stores it.
+    // elsewhere, holding its lock, for 300 ms to 1 s, the pointer moving all the while, and on
+    // until the plug-in's own message thread has handled the drag (the editor's window answers a
+    // ping sent after the last move); then the host's late idle call comes, still under the lock,
+    // and its loop turns on. The host never hangs, the editor ends at the dragged size, the
+    // host's window and the editor's window have it too, and the editor stores it.
     TEST (Vst2HostLoopLateIdle, ACornerDragWhileTheHostsIdleCallsComeLateEndsAtTheDraggedSize)
     {
         if (! HostWindow().isOpen())
@@ -142,6 +148,9 @@ namespace vst2_host_loop
 
         LockingHost h;
         ASSERT_TRUE (h.open());
+        host::EditorPing ping;
+        ASSERT_TRUE (ping.watch (h.window().windowId(), testing_support::kHungTestMs))
+            << "the X server's RECORD extension (and libXtst) is needed to see the plug-in answer its editor's events";
         auto settled = [&] (const std::function<bool (const LockingHost::Sizes&)>& outcome) {
             return testing_support::waitUntil (
                 [&] {
@@ -176,6 +185,7 @@ namespace vst2_host_loop
             pointer.press();
             h.turns (5);
 
+            bool servedWhilePaused = false;
             {
                 const std::lock_guard<std::recursive_mutex> busy (h.hostLock);
                 for (int m = 1; m <= kDragMoves; ++m)
@@ -183,9 +193,25 @@ namespace vst2_host_loop
                     pointer.moveTo (corner + juce::Point<int> (by.x * m / kDragMoves, by.y * m / kDragMoves));
                     std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs / kDragMoves));
                 }
+                // The ping reaches the editor after every move: its answer means the drag has been
+                // handled, by the plug-in's own thread, as the host's thread makes no call now.
+                // Pinged again now and then: while the framework's thread serves, an event that a
+                // round trip to the server took into Xlib's own queue waits there for more X
+                // traffic (the host's idle calls take such events; that thread does not).
+                pointer.waitForServer();
+                const auto first = ping.send();
+                int turns = 0;
+                servedWhilePaused = testing_support::waitUntil ([&] { return ping.answered (first); },
+                                                                [&] {
+                                                                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                                                    if (++turns % kTurnsBetweenPings == 0)
+                                                                        ping.send();
+                                                                });
                 h.instance.idleCall();
             }
             pointer.release();
+            ASSERT_TRUE (servedWhilePaused) << "round " << round << ": nothing handled the editor's events while the host's idle calls "
+                                            << "were paused";
 
             const std::pair<int, int> dragged { before.first + by.x, before.second + by.y };
             const bool atDraggedSize = settled ([&] (const LockingHost::Sizes& s) {
@@ -209,11 +235,12 @@ namespace vst2_host_loop
     }
 
     // The host's thread is inside a longer call into the plug-in (a state load, switching the
-    // plug-in on), held up in one of the calls the plug-in makes back into it, for longer than
-    // the plug-in waits for idle calls before its own message thread serves the editor. That
-    // thread must not start serving then: the host's call began as the message thread and may
-    // still do the editor's work. A click on the editor meanwhile is handled only once the call
-    // has returned and the host's loop turns again.
+    // plug-in on), held up in one of the calls the plug-in makes back into it until the
+    // plug-in's watch of the idle calls, with the host silent for longer than the watch waits
+    // before the plug-in's own message thread serves the editor, has looked again. That thread
+    // must not start serving then: the host's call began as the message thread and may still do
+    // the editor's work. A click on the editor meanwhile is handled only once the call has
+    // returned and the host's loop turns again.
     enum class LongCall
     {
         stateLoad,
@@ -244,9 +271,34 @@ namespace vst2_host_loop
         return -1;
     }
     constexpr int kBaseWidth = 1150, kBaseHeight = 370;
-    // Four times the plug-in's wait for idle calls (250 ms).
-    constexpr int kHeldUpMs = 1000;
+    // How long the plug-in waits for idle calls before its own message thread serves the editor.
+    constexpr juce::uint32 kHostSilenceMs = 250;
+    // A thread that has blocked this often since a moment has woken and run in between at least
+    // once from start to end.
+    constexpr long long kBlocksForAWholeTurn = 3;
     constexpr int kCaseAttempts = 5;
+
+    // The threads that have come since before the editor opened and have not named themselves
+    // (they carry the name of the host's thread, which made them): the plug-in's watch of the
+    // host's idle calls alone, whose name is too long for the system to take, once every other
+    // new thread has taken its name.
+    std::vector<int> unnamedNewThreads (const std::vector<int>& before)
+    {
+        const auto hostThreadName = testing_support::threadName (testing_support::currentThreadId());
+        std::vector<int> found;
+        for (const int id : testing_support::threadIds())
+            if (std::find (before.begin(), before.end(), id) == before.end() && testing_support::threadName (id) == hostThreadName)
+                found.push_back (id);
+        return found;
+    }
+
+    std::string describeThreads (const std::vector<int>& ids)
+    {
+        std::string text;
+        for (const int id : ids)
+            text += " " + std::to_string (id) + " \"" + testing_support::threadName (id) + "\"";
+        return text;
+    }
 
     class Vst2HostLoopCallInProgress : public ::testing::TestWithParam<LongCallCase>
     {
@@ -268,9 +320,11 @@ namespace vst2_host_loop
         {
             // Before the instance, which calls the host until it is gone.
             const auto hostThread = std::this_thread::get_id();
-            bool heldUp = false, servedDuringTheCall = false;
+            bool heldUp = false, begunTooLate = false, servedDuringTheCall = false, watchLookedAgain = false;
+            juce::uint32 lastTurnBegan = 0, lastTurnEnded = 0;
             juce::Point<int> powerButton;
             Vst2Instance instance (host::pluginPath (host::Kind::vst2).toStdString());
+            const auto threadsBeforeTheEditor = testing_support::threadIds();
             ASSERT_TRUE (instance.isValid() && instance.openEditor());
             auto& window = instance.getWindow();
             window.move (kWindowAt.x, kWindowAt.y);
@@ -278,6 +332,11 @@ namespace vst2_host_loop
                 const auto g = window.geometry();
                 return g.width > 0 && window.childSize() == std::make_pair (g.width, g.height) && instance.editorSize() == window.childSize();
             }));
+            std::vector<int> newThreads;
+            ASSERT_TRUE (instance.idleUntil ([&] { return (newThreads = unnamedNewThreads (threadsBeforeTheEditor)).size() == 1; }))
+                << "not one unnamed thread came with the editor:" << describeThreads (newThreads);
+            const int watch = newThreads.front();
+            ASSERT_GE (testing_support::timesThreadBlocked (watch), 0) << "cannot read " << testing_support::threadStatusFile (watch);
             for (int i = 0; i < 50; ++i)
                 instance.idle();
             ASSERT_EQ (instance.getParameter (powerIndex), 1.0f);
@@ -290,23 +349,43 @@ namespace vst2_host_loop
                 if (! entering || opcode != c.heldUpIn || heldUp || std::this_thread::get_id() != hostThread)
                     return;
                 heldUp = true;
+                // Had the host been silent long enough before its call began, the watch could
+                // rightly have handed the editor over already: the attempt proves nothing then.
+                begunTooLate = juce::Time::getMillisecondCounter() - lastTurnBegan >= kHostSilenceMs;
+                if (begunTooLate)
+                    return;
                 window.raise();
                 disturbed = ! window.isTopmostAt (powerButton.x, powerButton.y);
                 pointer.click (powerButton);
-                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (kHeldUpMs);
-                while (std::chrono::steady_clock::now() < end && ! servedDuringTheCall)
-                {
-                    servedDuringTheCall = instance.getParameter (powerIndex) != 1.0f;
-                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
-                }
+                pointer.waitForServer();
+
+                // Held until the watch, past its wait, has looked again (it looks on each wake-up,
+                // and one that hands over waits for the host's next turn), or until another
+                // thread has handled the click.
+                long long blocked = -1;
+                watchLookedAgain = testing_support::waitUntil (
+                    [&] {
+                        servedDuringTheCall = instance.getParameter (powerIndex) != 1.0f;
+                        if (blocked < 0 && juce::Time::getMillisecondCounter() - lastTurnEnded > kHostSilenceMs)
+                            blocked = testing_support::timesThreadBlocked (watch);
+                        return servedDuringTheCall || (blocked >= 0 && testing_support::timesThreadBlocked (watch) >= blocked + kBlocksForAWholeTurn);
+                    },
+                    [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
             });
 
+            // The host's last turn just before its call.
+            lastTurnBegan = juce::Time::getMillisecondCounter();
+            instance.idleCall();
+            lastTurnEnded = juce::Time::getMillisecondCounter();
             if (c.call == LongCall::stateLoad)
                 instance.setChunk (chunk);
             else
                 ASSERT_TRUE (instance.startProcessing (44100.0, 512));
             ASSERT_TRUE (heldUp) << "the plug-in made no such call into the host";
+            if (begunTooLate)
+                continue;
             EXPECT_FALSE (servedDuringTheCall) << "another thread handled the click while the host's call was in progress";
+            ASSERT_TRUE (watchLookedAgain) << "the plug-in's watch of the idle calls never looked again while the host's call was held up";
             if (disturbed)
                 continue;
 
@@ -314,7 +393,7 @@ namespace vst2_host_loop
                 << "the click never reached the power button";
             return;
         }
-        FAIL() << "other windows covered the editor at every attempt";
+        FAIL() << "other windows covered the editor, or the host's call began too late, at every attempt";
     }
 
     INSTANTIATE_TEST_SUITE_P (Calls, Vst2HostLoopCallInProgress, ::testing::ValuesIn (longCallCases),

@@ -187,15 +187,21 @@ TEST_F (OnScreenWatchTest, TheGateHoldsTheThreadWhileNoCheckConfirmsTheWindow)
 // gate to let go.
 TEST_F (OnScreenWatchTest, AHeldMeterThreadStopsWhenItsWindowGoes)
 {
+    // Counted by name: a stop that gives up leaves the pair a fresh thread object, while the
+    // thread it let go may still run.
+    const auto meterThreads = [] { return testing_support::countThreadsNamed ("Meter Thread"); };
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return meterThreads() == 0; }, [] { juce::Thread::sleep (5); }))
+        << "left by an earlier test";
+
     mbfx::gui::LevelMeter left, right;
     mbfx::gui::StereoLevelMeter pair (left, right);
     pair.setSize (40, 100);
     testing_support::showOnDesktop (pair);
-    ASSERT_TRUE (testing_support::pumpUntil ([&] { return pair.getThread().isThreadRunning(); }));
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return meterThreads() == 1; }));
 
     ASSERT_TRUE (testing_support::waitUntil ([&] { return pair.getGate().isHolding(); }, [] { juce::Thread::sleep (20); }));
     pair.removeFromDesktop();
-    EXPECT_TRUE (testing_support::pumpUntil ([&] { return ! pair.getThread().isThreadRunning(); }));
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return meterThreads() == 0; })) << meterThreads() << " meter threads";
     EXPECT_FALSE (pair.isRunning());
 }
 

@@ -181,15 +181,19 @@ namespace panel_thread_stop_test
         }
 
         // The processor goes: the display waits for a turn still under way. That turn is let go
-        // only once the display's destruction waits for it (or has returned without waiting).
+        // only once the display's destruction waits for it (or has returned without waiting), or
+        // after the hung-test deadline.
         const int destroyer = testing_support::currentThreadId();
+        bool destructionWaitedOrReturned = false;
         std::thread releaser ([&] {
-            while (slow.endedWhenDisplayWent < 0 && ! (slow.displayGoing && testing_support::isThreadWaitingOnLock (destroyer)))
-                std::this_thread::yield();
+            destructionWaitedOrReturned = testing_support::waitUntil (
+                [&] { return slow.endedWhenDisplayWent >= 0 || (slow.displayGoing && testing_support::isThreadWaitingOnLock (destroyer)); },
+                [] { std::this_thread::yield(); });
             slow.released = true;
         });
         display.reset();
         releaser.join();
+        EXPECT_TRUE (destructionWaitedOrReturned) << "the display's destruction neither waited for the turn nor returned";
         EXPECT_EQ (slow.endedWhenDisplayWent, 1) << "the turn ended, not killed, before the display went";
 
         EXPECT_TRUE (testing_support::waitUntil (noThreadLeft, [] { juce::Thread::sleep (5); })) << "the thread ends";
@@ -203,6 +207,10 @@ namespace panel_thread_stop_test
             if (! testing_support::hasDisplay())
                 GTEST_SKIP() << "the threads run while their panels are on screen";
             GuiTest::SetUp();
+            // Where the destroying thread (this one) waits is read from the system.
+            const int self = testing_support::currentThreadId();
+            ASSERT_TRUE (testing_support::canSeeThreadCalls (self))
+                << "cannot read " << testing_support::threadCallFile (self) << ", which tells where a thread waits";
         }
     };
 
