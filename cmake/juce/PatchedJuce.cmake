@@ -213,6 +213,10 @@
 #   scratch buffers (a heap corruption: the host aborted or crashed). Such a block is processed
 #   in pieces of the prepared size, each with its parameter changes, MIDI events and transport
 #   position, as the same audio in blocks of that size would be; nothing is allocated.
+# - patches/linux-message-thread-queued-x-events.patch (juce_LinuxMessageThread.h): the
+#   framework's own message thread dispatched only what the descriptors showed, so X events that
+#   a round trip had moved into Xlib's queue waited for other X traffic (a VST2 editor it served
+#   for a late host left a drag unanswered). It takes them before it waits.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -275,7 +279,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/x11-focus-request-window-gone.patch"
     "${here}/patches/vst3-factory-host-context-not-kept.patch"
     "${here}/patches/xml-parser-unclosed-start-tag.patch"
-    "${here}/patches/vst3-oversized-block-pieces.patch")
+    "${here}/patches/vst3-oversized-block-pieces.patch"
+    "${here}/patches/linux-message-thread-queued-x-events.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"

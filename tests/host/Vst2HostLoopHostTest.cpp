@@ -127,8 +127,6 @@ namespace vst2_host_loop
     constexpr int kRounds = 20;
     constexpr int kDragMoves = 10;
     constexpr int kShortestPauseMs = 300, kLongestPauseMs = 1000;
-    // The editor's window is pinged again after this many 1 ms turns without an answer.
-    constexpr int kTurnsBetweenPings = 50;
     // Another test's window may cover the corner for a moment: a press it took is made again.
     constexpr int kPressAttempts = 5;
 
@@ -194,19 +192,13 @@ namespace vst2_host_loop
                     std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs / kDragMoves));
                 }
                 // The ping reaches the editor after every move: its answer means the drag has been
-                // handled, by the plug-in's own thread, as the host's thread makes no call now.
-                // Pinged again now and then: while the framework's thread serves, an event that a
-                // round trip to the server took into Xlib's own queue waits there for more X
-                // traffic (the host's idle calls take such events; that thread does not).
+                // handled, by the plug-in's own thread, as the host's thread makes no call now
+                // (also an event that a round trip took into Xlib's own queue, out of the
+                // descriptor's sight).
                 pointer.waitForServer();
                 const auto first = ping.send();
-                int turns = 0;
                 servedWhilePaused = testing_support::waitUntil ([&] { return ping.answered (first); },
-                                                                [&] {
-                                                                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                                                                    if (++turns % kTurnsBetweenPings == 0)
-                                                                        ping.send();
-                                                                });
+                                                                [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
                 h.instance.idleCall();
             }
             pointer.release();
