@@ -198,6 +198,13 @@
 #   reference to the host's application object until it went; a host that frees that object with
 #   one of its instances (Carla gives each its own, set on the shared factory) had it released on
 #   freed memory, a crash. The factory keeps none; instances get the context in initialize.
+# - patches/vst3-host-size-checked-overtaken.patch (juce_VST3_Wrapper.cpp): a host sets a size
+#   with checkSizeConstraint and then onSize, and both wait for the editor's work; Carla checked
+#   an older size from its UI thread while its engine thread handled a corner drag, and the
+#   onSize after the check, which counted the accepted size requests only from its own start,
+#   gave the editor that size after the drag's last request (the editor's window snapped back
+#   and Carla's followed). An onSize with the size its thread just checked counts the requests
+#   from the check's start: one accepted since makes the host's size older, and it is left.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -257,7 +264,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/thread-stop-never-kills.patch"
     "${here}/patches/x11-embedded-window-not-minimised.patch"
     "${here}/patches/x11-focus-request-window-gone.patch"
-    "${here}/patches/vst3-factory-host-context-not-kept.patch")
+    "${here}/patches/vst3-factory-host-context-not-kept.patch"
+    "${here}/patches/vst3-host-size-checked-overtaken.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"
