@@ -4,7 +4,8 @@
 # formats. The editor opens on a bare X server (no window manager, no other client: the plug-in
 # is the server's first client), and two instances open, close and remove their editors in each
 # of the host's orders. With a window manager: fast corner drags end with the host's window, the
-# editor's window and the stored window size equal, and where the mouse was released; Tab and
+# editor's window and the stored window size equal, and where the mouse was released (a VST3 drag
+# that ends elsewhere passes only where Carla, not the plug-in, first set the older size); Tab and
 # Return, from the low band's power button on, collapse no effect unit; keys typed after a click
 # reach the clicked control; a menu or chooser open when the host hides the editor or
 # removes the plug-in, or both one after the other, leaves nothing of the editor on screen. The
@@ -56,27 +57,45 @@ fail_check() {
 }
 
 # drag_lands.py's verdict: the drag ended where the mouse was released (the host's window and
-# the editor's own window at the size the release point asks for). A VST3 drag that ended
-# elsewhere passes only when Carla itself set the view an older size (onSize, which it logs as
-# handlePluginUIResized) after the drag's last size request (v3ResizeView): a fault of the host's.
+# the editor's own window at the size the release point asks for).
 check_drag_lands() {
   [ -f "$run_log" ] || { fail_check "no log"; return; }
-  local verdict late
+  local verdict
   verdict="$(grep -oE '(LANDS|ELSEWHERE) host .*' "$run_log" | tail -n 1)"
-  late="$(awk '/v3ResizeView [0-9]+ [0-9]+/ { want = $(NF - 1) ", " $NF; stale = "" }
-               /handlePluginUIResized\([0-9]+, [0-9]+/ {
-                 match($0, /\([0-9]+, [0-9]+/); got = substr($0, RSTART + 1, RLENGTH - 1)
-                 if (want != "" && got != want) stale = got }
-               END { print stale }' "$run_log")"
   case "$verdict" in
     LANDS*) echo "carla:   CHECK: drag lands: $verdict" ;;
-    ELSEWHERE*)
-      if [ "$format" = vst3 ] && [ -n "$late" ]; then
-        echo "carla:   CHECK: drag ended elsewhere after Carla set the older size $late past the last request: $verdict"
-      else
-        fail_check "drag ended elsewhere: $verdict"
-      fi ;;
+    ELSEWHERE*) fail_check "drag ended elsewhere: $verdict" ;;
     *) fail_check "no verdict logged" ;;
+  esac
+}
+
+# One drag_lands.py run (VST3) watched by drag_record.sh: every client's ConfigureWindow requests
+# through the X server's RECORD extension, beside Carla's log. Carla's log alone cannot tell who
+# took a drag back to an older size (it logs handlePluginUIResized with that size also when it
+# follows the plug-in's window); drag_who.py's verdict can. The drag must land, or end elsewhere
+# only where Carla's side first set the older size after the drag's last request (Carla's onSize,
+# or the window manager carrying out Carla's older requests: a fault of the host's, which the
+# check line names). Where the plug-in moved first, or nobody is seen doing it, the check fails.
+# Arguments: the display, then drag_lands.py's (DX DY STEPS SLEEP).
+run_recorded_drag() {
+  local out="$work/logs/$format-$((++runs))" lines line verdict
+  lines="$(bash "$work/drag_record.sh" "$1" "$out" vst3 "${@:2}" 2>&1)" || failed=1
+  line="$(grep -m 1 "drag_lands.py" <<<"$lines")"
+  verdict="$(tail -n 1 <<<"$lines")"
+  echo "carla: ${line:-no result line}"
+  run_log="$(ls "$out"/*.log 2>/dev/null | head -n 1)"
+  case "$line" in
+    *": ok") ;;
+    *) fail_check "the run did not end ok"; return ;;
+  esac
+  verdict="${verdict#"$out": }"
+  case "$verdict" in
+    LANDS*) echo "carla:   CHECK: drag lands: $verdict" ;;
+    ELSEWHERE*"first to the older size: Carla,"*)
+      echo "carla:   CHECK: drag ended elsewhere, Carla's side set the older size first (the host's fault): $verdict" ;;
+    ELSEWHERE*"first to the older size: plug-in,"*) fail_check "the plug-in took the drag back to an older size: $verdict" ;;
+    *) fail_check "drag not seen to land: $verdict"
+       python3 "$work/drag_who.py" -s "$out" >&2 ;;
   esac
 }
 
@@ -139,9 +158,15 @@ scenarios() {
   # click, each changing what the state shows (the walk passes also where keys are lost).
   wide="$(start_server 2560x1200 openbox)"
   run "$wide" corner_drag.py "$format" 40 0.01 300 100 -350 -120 250 -40
-  # One more fast drag, which must end where it was released.
-  run "$wide" drag_lands.py "$format" 243 -61 40 0.01
-  check_drag_lands
+  # One more fast drag, which must end where it was released; VST3 also a slow one (50 ms apart),
+  # both watched for who moves first.
+  if [ "$format" = vst3 ]; then
+    run_recorded_drag "$wide" 243 -61 40 0.01
+    run_recorded_drag "$wide" 243 -61 40 0.05
+  else
+    run "$wide" drag_lands.py "$format" 243 -61 40 0.01
+    check_drag_lands
+  fi
   run "$wide" tab_walk.py "$format" "$tab_walks"
   check_tab_walk "$tab_walks"
   # Its four checks may each wait long on a busy machine: a watchdog of 3 minutes.

@@ -11,7 +11,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev fontconfig-config fonts-dejavu-core
   libasound2-dev libgl-dev libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth libxtst6 libxcb1-dev
+  xvfb xauth libxtst6 libxcb1-dev python3-xlib
 )
 
 # The Windows cross build and its tests under Wine (scripts/build-windows.sh, test-windows.sh),

@@ -217,6 +217,13 @@
 #   framework's own message thread dispatched only what the descriptors showed, so X events that
 #   a round trip had moved into Xlib's queue waited for other X traffic (a VST2 editor it served
 #   for a late host left a drag unanswered). It takes them before it waits.
+# - patches/vst3-host-size-checked-overtaken.patch (juce_VST3_Wrapper.cpp): a host sets a size
+#   with checkSizeConstraint and then onSize, and both wait for the editor's work; Carla checked
+#   an older size from its UI thread while its engine thread handled a corner drag, and the
+#   onSize after the check, which counted the accepted size requests only from its own start,
+#   gave the editor that size after the drag's last request (the editor's window snapped back
+#   and Carla's followed). An onSize with the size its thread just checked counts the requests
+#   from the check's start: one accepted since makes the host's size older, and it is left.
 # - juce_win32_ComSmartPtr.h (text swap below): for 32-bit MinGW the header replaces __uuidof by
 #   a template of its own, whose specialisations clash with the interface IDs the modules declare
 #   for MinGW (__CRT_UUID_DECL) and do not compile; 32-bit uses MinGW's __uuidof, as 64-bit does.
@@ -280,7 +287,8 @@ function(mbfx_make_patched_juce out_dir)
     "${here}/patches/vst3-factory-host-context-not-kept.patch"
     "${here}/patches/xml-parser-unclosed-start-tag.patch"
     "${here}/patches/vst3-oversized-block-pieces.patch"
-    "${here}/patches/linux-message-thread-queued-x-events.patch")
+    "${here}/patches/linux-message-thread-queued-x-events.patch"
+    "${here}/patches/vst3-host-size-checked-overtaken.patch")
 
   set(stamp_text "")
   foreach(recipe IN ITEMS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${here}/../PatchedTree.cmake"

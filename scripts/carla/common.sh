@@ -13,15 +13,17 @@ carla_plugins() {
   export PLUG_VST3 PLUG_VST2
 }
 
-# The host's run-time libraries and the X tools its scenarios use.
+# The host's run-time libraries and the X tools its scenarios use (drag_record.sh's watcher:
+# xev, and python3-xlib on the system's Python).
 carla_setup() {
-  local tool
-  for tool in Xvfb openbox gdb xdotool xwininfo import; do
-    if ! command -v "$tool" >/dev/null; then
-      bash "$carla/setup.sh" >/dev/null 2>&1 || { echo "carla: the host's libraries and X tools did not install" >&2; exit 1; }
-      return
-    fi
+  local tool missing=0
+  for tool in Xvfb openbox gdb xdotool xwininfo xev import; do
+    command -v "$tool" >/dev/null || missing=1
   done
+  /usr/bin/python3 -c 'import Xlib' 2>/dev/null || missing=1
+  if [ "$missing" = 1 ]; then
+    bash "$carla/setup.sh" >/dev/null 2>&1 || { echo "carla: the host's libraries and X tools did not install" >&2; exit 1; }
+  fi
 }
 
 # Copies the host and our own scenario scripts to $work, a fresh folder removed on exit with the

@@ -16,8 +16,9 @@
 // sizes the host sets (its window frame, a VST3 host's content scale, an older size a host sends
 // from another thread in the middle of a drag): when it ends, the host's window, the editor and
 // the size stored in the settings file agree, a drag ends at the size its release point asks
-// for, and the host was never asked for a size while it was still handling the last request
-// (an X event handled inside another).
+// for, the host was never asked for a size while it was still handling the last request (an X
+// event handled inside another), and after a drag's last request the editor's window takes no
+// other size than that one.
 namespace editor_resize
 {
     using namespace host::native;
@@ -107,13 +108,20 @@ namespace editor_resize
     // (resizeView sizes only the host's window); or later, and as Carla does when it takes a
     // late configure event of its own window for a size it was asked for, with an older size
     // through onSize from its UI thread in the middle of each drag, while the loop's thread
-    // handles the drag and the drag's later requests are accepted.
+    // handles the drag and the drag's later requests are accepted; or the same with
+    // checkSizeConstraint before that onSize, as Carla asks it.
     enum class Answers
     {
         atOnce,
         later,
-        laterWithEarlierSizeMidDrag
+        laterWithEarlierSizeMidDrag,
+        laterWithCheckedEarlierSizeMidDrag
     };
+
+    bool sendsEarlierSizeMidDrag (Answers a)
+    {
+        return a == Answers::laterWithEarlierSizeMidDrag || a == Answers::laterWithCheckedEarlierSizeMidDrag;
+    }
 
     struct ResizeCase
     {
@@ -147,6 +155,10 @@ namespace editor_resize
           host::Kind::vst3,
           { { Step::fastDrag, 300, 100 }, { Step::fastDrag, -350, -120 }, { Step::slowDrag, 250, -40 }, { Step::fastDrag, -200, -60 } },
           Answers::laterWithEarlierSizeMidDrag },
+        { "Vst3CheckedEarlierHostSizeMidDrag",
+          host::Kind::vst3,
+          { { Step::fastDrag, 300, 100 }, { Step::fastDrag, -350, -120 }, { Step::slowDrag, 250, -40 }, { Step::fastDrag, -200, -60 } },
+          Answers::laterWithCheckedEarlierSizeMidDrag },
         { "Vst2FastGrow", host::Kind::vst2, { { Step::fastDrag, 300, 100 } } },
         { "Vst2FastShrink", host::Kind::vst2, { { Step::fastDrag, -300, -100 } } },
         { "Vst2SlowThenFast", host::Kind::vst2, { { Step::slowDrag, 120, 40 }, { Step::fastDrag, 250, -40 } } },
@@ -186,6 +198,27 @@ namespace editor_resize
         return { (int) std::lround (w), (int) std::lround (h) };
     }
 
+    // The sizes that the editor's window took after the host's window took `last` for the last
+    // time (its size at the host's last accepted request), other than `last`.
+    std::vector<Size> otherSizesAfter (const std::vector<HostWindow::Configure>& configures, Size last)
+    {
+        std::vector<Size> other;
+        bool afterLast = false;
+        for (const auto& c : configures)
+        {
+            const Size s { c.width, c.height };
+            if (! c.inside)
+                afterLast = s == last;
+            else if (afterLast && s != last)
+                other.push_back (s);
+        }
+        return other;
+    }
+
+    // How long a host that sent an older size during a drag only turns its loop once that size
+    // is answered: the time a late configure of the editor's window is watched for.
+    constexpr double kIdleAfterDragMs = 2000.0;
+
     // The top bar's Menu button, at the editor's base size; the layout scales with the editor.
     const juce::Point<int> kMenuButtonAtBase { 380, 12 };
     constexpr int kBaseWidth = 1150, kBaseHeight = 370;
@@ -219,7 +252,8 @@ namespace editor_resize
         virtual Size editorSize() = 0;
         virtual void hostSetSize (int width, int height) = 0;
         virtual void setAnswersResizeLater (bool later) = 0;
-        virtual void sendEarlierSizeDuringNextRequests() {}
+        virtual void sendEarlierSizeDuringNextRequests (bool) {}
+        virtual bool earlierSizeAnswered() { return true; }
         virtual bool joinEarlierSize() { return false; }
         virtual bool setContentScale (float) { return false; }
         virtual int nestedSizeRequests() = 0;
@@ -248,7 +282,8 @@ namespace editor_resize
         }
         void hostSetSize (int width, int height) override { editor.hostSetSize (width, height); }
         void setAnswersResizeLater (bool later) override { editor.setAnswersResizeLater (later); }
-        void sendEarlierSizeDuringNextRequests() override { editor.sendEarlierSizeDuringNextRequests(); }
+        void sendEarlierSizeDuringNextRequests (bool checkedFirst) override { editor.sendEarlierSizeDuringNextRequests (checkedFirst); }
+        bool earlierSizeAnswered() override { return editor.earlierSizeAnswered(); }
         bool joinEarlierSize() override { return editor.joinEarlierSize(); }
         bool setContentScale (float factor) override { return editor.setContentScale (factor); }
         int nestedSizeRequests() override { return editor.numNestedResizes(); }
@@ -302,6 +337,9 @@ namespace editor_resize
         ASSERT_TRUE (host->open());
         host->window().move (0, 0);
         host->setAnswersResizeLater (scenario.answers != Answers::atOnce);
+        const bool earlierSizeMidDrag = sendsEarlierSizeMidDrag (scenario.answers);
+        if (earlierSizeMidDrag)
+            host->window().watchConfigures();
 
         auto turns = [&] (int n) {
             for (int i = 0; i < n; ++i)
@@ -391,8 +429,11 @@ namespace editor_resize
             }
             else
             {
-                if (scenario.answers == Answers::laterWithEarlierSizeMidDrag)
-                    host->sendEarlierSizeDuringNextRequests();
+                if (earlierSizeMidDrag)
+                {
+                    host->window().takeConfigures();
+                    host->sendEarlierSizeDuringNextRequests (scenario.answers == Answers::laterWithCheckedEarlierSizeMidDrag);
+                }
                 // The resizer lies in the editor's bottom right corner.
                 const auto g = host->window().geometry();
                 const juce::Point<int> corner { g.x + g.width - 6, g.y + g.height - 6 };
@@ -403,6 +444,24 @@ namespace editor_resize
                 ASSERT_TRUE (dragged) << "another window kept covering the editor's corner";
             }
 
+            const bool drag = step.kind == Step::fastDrag || step.kind == Step::slowDrag;
+            if (drag && earlierSizeMidDrag)
+            {
+                // Once the host's older size is answered, the host only turns its loop for a
+                // while: after its last accepted request the editor's window takes no other size
+                // (the older one, applied late, would take the editor back).
+                testing_support::waitUntil ([&] { return host->earlierSizeAnswered(); }, [&] { turns (1); });
+                const auto idleEnd = juce::Time::getMillisecondCounterHiRes() + kIdleAfterDragMs;
+                while (juce::Time::getMillisecondCounterHiRes() < idleEnd)
+                    turns (1);
+                const auto last = host->sizes().window;
+                std::string taken;
+                for (const auto& s : otherSizesAfter (host->window().takeConfigures(), last))
+                    taken += " " + text (s) + ";";
+                EXPECT_TRUE (taken.empty()) << "step " << i << ": after the host's last request (" << text (last)
+                                            << "), the editor's window took:" << taken;
+            }
+
             const bool agreed = settle (outcome);
             turns (20);
             const auto after = host->sizes();
@@ -411,8 +470,7 @@ namespace editor_resize
             {
                 EXPECT_EQ (text (after.stored), text (step.gives)) << "step " << i << ": the menu item's size";
             }
-            const bool drag = step.kind == Step::fastDrag || step.kind == Step::slowDrag;
-            if (drag && scenario.answers == Answers::laterWithEarlierSizeMidDrag)
+            if (drag && earlierSizeMidDrag)
             {
                 EXPECT_TRUE (host->joinEarlierSize()) << "step " << i << ": the host sent no older size while a request waited (too few requests, or its onSize never waited)";
             }

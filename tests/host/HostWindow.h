@@ -77,6 +77,22 @@ namespace host
         // Handles this connection's pending events and flushes its requests.
         void handleEvents();
 
+        // A change of size or place of this window or of a window inside it (the editor's), as
+        // the X server reported it (ConfigureNotify).
+        struct Configure
+        {
+            bool inside = false; // a window inside this one
+            int width = 0, height = 0;
+        };
+
+        // From now on, the configure events that handleEvents meets are kept, in the server's
+        // order.
+        void watchConfigures();
+
+        // The configure events kept since the last call, after a round trip to the server (every
+        // request that it has carried out so far is reported).
+        std::vector<Configure> takeConfigures();
+
         // The file descriptor of this connection (for the host's run loop).
         int fileDescriptor() const;
 

@@ -692,13 +692,15 @@ namespace host::native
             earlierSizeCaller = 0;
             earlierSizeReturned = false;
             earlierSizeSent = true;
-            earlierSizeThread = std::thread ([this, earlier = lastRequest] {
+            earlierSizeThread = std::thread ([this, earlier = lastRequest, checked = earlierSizeChecked] {
                 auto size = earlier;
                 earlierSizeCaller = testing_support::currentThreadId();
+                if (checked)
+                    view->checkSizeConstraint (&size);
                 view->onSize (&size);
                 earlierSizeReturned = true;
             });
-            // Until the UI thread's onSize waits for the view (or is done). The deadline only
+            // Until the UI thread's call waits for the view (or is done). The deadline only
             // turns a hang into a failure: past it, the request would be answered before the
             // earlier size it is meant to meet.
             const bool earlierSizeWaits = testing_support::waitUntil (

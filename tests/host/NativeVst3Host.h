@@ -238,10 +238,18 @@ namespace host::native
         // kEarlierSizeAtRequest-th is met by an onSize with the size of the request before it,
         // from a thread of the host's own (its UI thread) while the view's events are handled
         // on the loop's thread; that request is answered once the other thread is inside onSize
-        // and waits there (or has returned), and the later ones are answered as usual.
-        // joinEarlierSize waits for that onSize to return; true if one was sent and the request
-        // was answered with it waiting in onSize (false where the hang deadline passed first).
-        void sendEarlierSizeDuringNextRequests() { earlierSizeWanted = true, requestsSinceWanted = 0; }
+        // and waits there (or has returned), and the later ones are answered as usual. With
+        // checkedFirst the thread first asks checkSizeConstraint for that size, as Carla does
+        // before its onSize, and the request is answered once it waits in either call.
+        // earlierSizeAnswered tells whether that onSize has returned; joinEarlierSize waits for
+        // it; true if one was sent and the request was answered with it waiting (false where the
+        // hang deadline passed first).
+        void sendEarlierSizeDuringNextRequests (bool checkedFirst = false)
+        {
+            earlierSizeWanted = true, requestsSinceWanted = 0, earlierSizeChecked = checkedFirst;
+            earlierSizeReturned = false;
+        }
+        bool earlierSizeAnswered() const { return earlierSizeReturned.load(); }
         bool joinEarlierSize();
         static constexpr int kEarlierSizeAtRequest = 5;
 
@@ -273,7 +281,7 @@ namespace host::native
         Steinberg::IPlugView* view = nullptr;
         bool attached = false;
         bool answersLater = false;
-        bool earlierSizeWanted = false;
+        bool earlierSizeWanted = false, earlierSizeChecked = false;
         int requestsSinceWanted = 0;
         Steinberg::ViewRect lastRequest;
         std::thread earlierSizeThread;

@@ -5,6 +5,7 @@
 #include <X11/extensions/Xcomposite.h>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace host
@@ -20,6 +21,8 @@ namespace host
         bool offScreenCopy = false;
         bool focusLeft = false;
         bool handsFocusToEditor = false;
+        bool watchesConfigures = false;
+        std::vector<HostWindow::Configure> configures;
 
         // The window's contents, read from the server's off-screen copy of it where the window
         // has one (so parts beyond the screen's edge read as drawn), else from the screen.
@@ -262,6 +265,8 @@ namespace host
         {
             XEvent event;
             XNextEvent (impl->display, &event);
+            if (event.type == ConfigureNotify && impl->watchesConfigures)
+                impl->configures.push_back ({ event.xconfigure.window != impl->window, event.xconfigure.width, event.xconfigure.height });
             if (event.type == FocusIn && event.xfocus.window == impl->window && impl->handsFocusToEditor)
                 impl->handFocusToEditor();
             // Out of this window and every window inside it; not into one inside it, nor away
@@ -274,6 +279,15 @@ namespace host
             }
         }
         XFlush (impl->display);
+    }
+
+    void HostWindow::watchConfigures() { impl->watchesConfigures = true; }
+
+    std::vector<HostWindow::Configure> HostWindow::takeConfigures()
+    {
+        XSync (impl->display, False);
+        handleEvents();
+        return std::exchange (impl->configures, {});
     }
 
     int HostWindow::fileDescriptor() const { return ConnectionNumber (impl->display); }
