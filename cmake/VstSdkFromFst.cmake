@@ -4,6 +4,8 @@
 #   entries;
 # - the pin flags kVstPinIsActive, kVstPinIsStereo and kVstPinUseSpeaker are all 0, so every pin
 #   would reach a host as an inactive mono pin; they get their VST 2.4 values 1, 2 and 4;
+# - VstTimeInfo ends in fields fst made up and the SMPTE pair after the flags (96 bytes): its
+#   last four fields get their VST 2.4 order (88 bytes), as hosts lay the struct out;
 # - every name whose number fst has not confirmed is a placeholder (100000 + its line in fst.h,
 #   or 0 for a flag), so the plug-in answered a host's bypass on no number any host sends and
 #   announced a latency change with one no host knows. The names below get their VST 2.4
@@ -212,6 +214,18 @@ function(mbfx_make_vst2_sdk_from_fst out_dir)
   file(READ "${FST_INCLUDE_DIR}/fst.h" fst_text)
   mbfx_fst_replace(fst_text "t_fstSpeakerProperties speakers[];" "t_fstSpeakerProperties speakers[8];"
                  "size VstSpeakerArrangement::speakers")
+  # VstTimeInfo's last fields in their VST 2.4 order, 88 bytes in all: fst has two made-up
+  # fields where the SMPTE offset and frame rate are and puts those two last, so the wrapper read
+  # them 8 bytes past the end of a host's time info, every block, whenever the host set
+  # kVstSmpteValid.
+  string(FIND "${fst_text}" "int FST_UNKNOWN(currentBar), FST_UNKNOWN(magic);" time_tail_start)
+  string(FIND "${fst_text}" "} FST_UNKNOWN(t_fstTimeInfo);" time_tail_end)
+  if(time_tail_start EQUAL -1 OR time_tail_end LESS time_tail_start)
+    message(FATAL_ERROR "fst.h: could not order VstTimeInfo's fields; unknown fst version")
+  endif()
+  string(SUBSTRING "${fst_text}" 0 ${time_tail_start} before_tail)
+  string(SUBSTRING "${fst_text}" ${time_tail_end} -1 after_tail)
+  set(fst_text "${before_tail}int smpteOffset;\n  int smpteFrameRate;\n  int samplesToNextClock;\n  int flags;\n${after_tail}")
   set(numbers ${MBFX_FST_NUMBERS})
   while(numbers)
     list(POP_FRONT numbers kind name number)

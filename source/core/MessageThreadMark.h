@@ -28,6 +28,10 @@ public:
     // From a timer callback, that is on the message thread.
     void markCurrentThread() noexcept { thread.store (juce::Thread::getCurrentThreadId(), std::memory_order_release); }
 
+    // No thread is marked until the next timer callback: for an owner whose timers stop, as the
+    // thread that ran them last may no longer be the message thread when they start again.
+    void clear() noexcept { thread.store (nullptr, std::memory_order_release); }
+
     // Any thread; lock-free.
     bool isCurrentThread() const noexcept
     {

@@ -255,7 +255,9 @@ void PluginProcessor::setRequestedLatency()
 void PluginProcessor::reportLatencyAtOnce()
 {
     // The engine's flag stays for the next block, whose bypass delay follows it; that block's
-    // request then finds the host told already.
+    // request then finds the host told already. A request still waiting holds an older latency:
+    // taken after this, it would tell the host that one again.
+    latencyRequest.drop();
     if (const int samples = engineLatency(); samples != getLatencySamples())
         setLatencySamples (samples);
 }
@@ -481,7 +483,11 @@ void PluginProcessor::timerCallback (int timerID)
     {
         runService();
         if (serviceWake.mayStop())
+        {
             juce::MultiTimer::stopTimer (outputMeterTimerId);
+            // Another host thread may serve the messages by the time anything wakes the service.
+            timerThread.clear();
+        }
         return;
     }
 

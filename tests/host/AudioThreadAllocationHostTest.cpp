@@ -3,11 +3,11 @@
 #include "HostWindow.h"
 #include "NativeVst3Host.h"
 #include "PluginHost.h"
+#include "Vst3ParameterChanges.h"
 #include "ProcessWatch.h"
 #include "TestHelpers.h"
 #include "Vst2Numbers.h"
 
-#include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
@@ -31,6 +31,7 @@
 namespace audio_thread_allocations
 {
     using namespace Steinberg;
+    using host::native::ParamChanges;
 
     constexpr double kSampleRate = 44100.0;
     constexpr int kWarmUpBlocks = 64;
@@ -96,122 +97,6 @@ namespace audio_thread_allocations
     };
 
     //==============================================================================
-    // A parameter's points for one block, in room made before processing starts.
-    class ParamQueue final : public Vst::IParamValueQueue
-    {
-    public:
-        void reset (Vst::ParamID newId)
-        {
-            id = newId;
-            numPoints = 0;
-        }
-
-        void add (int32 offset, double value)
-        {
-            if (numPoints < (int32) points.size())
-                points[(size_t) numPoints++] = { offset, value };
-        }
-
-        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        int32 PLUGIN_API getPointCount() override { return numPoints; }
-
-        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
-        {
-            if (index < 0 || index >= numPoints)
-                return kResultFalse;
-            sampleOffset = points[(size_t) index].offset;
-            value = points[(size_t) index].value;
-            return kResultTrue;
-        }
-
-        tresult PLUGIN_API addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index) override
-        {
-            if (numPoints >= (int32) points.size())
-                return kResultFalse;
-            index = numPoints;
-            add (sampleOffset, value);
-            return kResultTrue;
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
-        {
-            if (FUnknownPrivate::iidEqual (queried, Vst::IParamValueQueue::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
-            {
-                *obj = this;
-                return kResultOk;
-            }
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        uint32 PLUGIN_API addRef() override { return 1000; }
-        uint32 PLUGIN_API release() override { return 1000; }
-
-    private:
-        struct Point
-        {
-            int32 offset;
-            double value;
-        };
-
-        Vst::ParamID id = 0;
-        int32 numPoints = 0;
-        std::array<Point, 16> points {};
-    };
-
-    // The queues of one process call: the host's input changes, or room for the plug-in's
-    // output changes.
-    class ParamChanges final : public Vst::IParameterChanges
-    {
-    public:
-        void clear() { numQueues = 0; }
-
-        ParamQueue* queueFor (Vst::ParamID id)
-        {
-            for (int32 i = 0; i < numQueues; ++i)
-                if (queues[(size_t) i].getParameterId() == id)
-                    return &queues[(size_t) i];
-            if (numQueues >= (int32) queues.size())
-                return nullptr;
-            auto& q = queues[(size_t) numQueues++];
-            q.reset (id);
-            return &q;
-        }
-
-        int32 PLUGIN_API getParameterCount() override { return numQueues; }
-
-        Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-        {
-            return index >= 0 && index < numQueues ? &queues[(size_t) index] : nullptr;
-        }
-
-        Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
-        {
-            auto* q = queueFor (id);
-            if (q != nullptr)
-                index = (int32) (q - queues.data());
-            return q;
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
-        {
-            if (FUnknownPrivate::iidEqual (queried, Vst::IParameterChanges::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
-            {
-                *obj = this;
-                return kResultOk;
-            }
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        uint32 PLUGIN_API addRef() override { return 1000; }
-        uint32 PLUGIN_API release() override { return 1000; }
-
-    private:
-        std::array<ParamQueue, 64> queues {};
-        int32 numQueues = 0;
-    };
-
     // The VST3 editor's frame: the host's run loop and a plain X window.
     class Vst3Frame final : public IPlugFrame
     {

@@ -450,7 +450,8 @@ namespace editor_resize
                 // Once the host's older size is answered, the host only turns its loop for a
                 // while: after its last accepted request the editor's window takes no other size
                 // (the older one, applied late, would take the editor back).
-                testing_support::waitUntil ([&] { return host->earlierSizeAnswered(); }, [&] { turns (1); });
+                ASSERT_TRUE (testing_support::waitUntil ([&] { return host->earlierSizeAnswered(); }, [&] { turns (1); }))
+                    << "the host's older size was never answered";
                 const auto idleEnd = juce::Time::getMillisecondCounterHiRes() + kIdleAfterDragMs;
                 while (juce::Time::getMillisecondCounterHiRes() < idleEnd)
                     turns (1);

@@ -1,5 +1,6 @@
 #include "NativeVst3Host.h"
 #include "TestHelpers.h"
+#include "Vst3ParameterChanges.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -52,13 +53,14 @@ namespace
     constexpr int kBlockSize = 256;
     constexpr int kWatchdogMs = 60000; // only turns a hang into a failure
 
-    // One block on a thread of its own, as a host's audio thread processes it.
-    bool processOneBlock (Vst3Instance& instance)
+    // One block on a thread of its own, as a host's audio thread processes it, with the host's
+    // parameter changes if given.
+    bool processOneBlock (Vst3Instance& instance, Vst::IParameterChanges* changes = nullptr)
     {
         bool ok = false;
         std::thread audio ([&] {
             std::vector<float> left (kBlockSize, 0.1f), right (kBlockSize, -0.1f);
-            ok = instance.process (left.data(), right.data(), kBlockSize);
+            ok = instance.process (left.data(), right.data(), kBlockSize, changes);
         });
         audio.join();
         return ok;
@@ -93,18 +95,25 @@ TEST (LatencyReportHostVst3, TheHostHearsANewLatencyAtTheMessageThreadsNextTurnA
             loop.runUntil ([&] { return loop.numHandlerCalls() > 0; }, &editor.getWindow());
         ASSERT_EQ (instance.latencySamples(), 0);
 
+        // The limiter switched by a change that comes with a block, on the audio thread, as a
+        // host sends automation: only the block's own message can tell the host.
+        host::native::ParamChanges changes;
+        const auto limiterId = instance.parameterId ("Master Limit");
+
         // 44 samples: the limiter's look-ahead at 44.1 kHz.
         for (const auto& [limiter, latency] : { std::pair { 1.0, 44 }, { 0.0, 0 } })
         {
             SCOPED_TRACE ("limiter " + std::to_string (limiter));
             const int restartsBefore = listener.latencyRestarts.load();
-            ASSERT_TRUE (instance.setParameter ("Master Limit", limiter));
-            ASSERT_TRUE (processOneBlock (instance));
+            changes.clear();
+            changes.add (limiterId, 0, limiter);
+            ASSERT_TRUE (processOneBlock (instance, &changes));
 
             if (editorOpen)
             {
                 // The block has posted its message: the loop's next turn finds the descriptor
-                // ready and tells the host.
+                // ready and tells the host, and nothing else could have before it.
+                EXPECT_EQ (listener.latencyRestarts.load(), restartsBefore);
                 loop.runOnce (kWatchdogMs, &editor.getWindow());
             }
             else

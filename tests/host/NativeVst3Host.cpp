@@ -451,7 +451,7 @@ namespace host::native
         return audioProcessor != nullptr ? (int) audioProcessor->getLatencySamples() : -1;
     }
 
-    bool Vst3Instance::process (float* left, float* right, int numSamples)
+    bool Vst3Instance::process (float* left, float* right, int numSamples, Vst::IParameterChanges* changes)
     {
         if (! processing || numSamples > (int) inputChannels[0].size())
             return false;
@@ -488,6 +488,7 @@ namespace host::native
         data.inputs = inputs.data();
         data.outputs = outputs.data();
         data.processContext = &context;
+        data.inputParameterChanges = changes;
         if (audioProcessor->process (data) != kResultOk)
             return false;
 

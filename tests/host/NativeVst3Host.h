@@ -150,8 +150,9 @@ namespace host::native
         bool startProcessing (double sampleRate, int maxBlockSize);
 
         // One block on the host's thread: the stereo main input in, the main output back into
-        // the same two channels; every other input bus silent.
-        bool process (float* left, float* right, int numSamples);
+        // the same two channels; every other input bus silent; the host's parameter changes, if
+        // given, with it.
+        bool process (float* left, float* right, int numSamples, Steinberg::Vst::IParameterChanges* changes = nullptr);
 
         // Whether the blocks tell the plug-in that the host's transport plays (the default) or
         // stands still. While it plays, a host sends its parameter changes with the blocks.

@@ -2,8 +2,8 @@
 #include "ExpectedParameters.h"
 #include "NativeVst3Host.h"
 #include "PluginHost.h"
+#include "Vst3ParameterChanges.h"
 
-#include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 namespace oversized_blocks
 {
     using namespace Steinberg;
+    using host::native::ParamChanges;
 
     constexpr double kSampleRate = 48000.0;
     constexpr double kTempo = 120.0;
@@ -39,109 +40,6 @@ namespace oversized_blocks
         int row;
         long long at;
         double value;
-    };
-
-    // A parameter's points with one block.
-    class ParamQueue final : public Vst::IParamValueQueue
-    {
-    public:
-        void reset (Vst::ParamID newId) { id = newId, numPoints = 0; }
-
-        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        int32 PLUGIN_API getPointCount() override { return numPoints; }
-
-        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
-        {
-            if (index < 0 || index >= numPoints)
-                return kResultFalse;
-            sampleOffset = points[(size_t) index].offset;
-            value = points[(size_t) index].value;
-            return kResultTrue;
-        }
-
-        tresult PLUGIN_API addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index) override
-        {
-            if (numPoints >= (int32) points.size())
-                return kResultFalse;
-            index = numPoints;
-            points[(size_t) numPoints++] = { sampleOffset, value };
-            return kResultTrue;
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
-        {
-            if (FUnknownPrivate::iidEqual (queried, Vst::IParamValueQueue::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
-            {
-                *obj = this;
-                return kResultOk;
-            }
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        uint32 PLUGIN_API addRef() override { return 1000; }
-        uint32 PLUGIN_API release() override { return 1000; }
-
-    private:
-        struct Point
-        {
-            int32 offset;
-            double value;
-        };
-
-        Vst::ParamID id = 0;
-        int32 numPoints = 0;
-        std::array<Point, 8> points {};
-    };
-
-    // The queues of one process call, in room made before processing starts.
-    class ParamChanges final : public Vst::IParameterChanges
-    {
-    public:
-        void clear() { numQueues = 0; }
-
-        void add (Vst::ParamID id, int32 offset, double value)
-        {
-            int32 index = 0;
-            if (auto* q = addParameterData (id, index))
-                q->addPoint (offset, value, index);
-        }
-
-        int32 PLUGIN_API getParameterCount() override { return numQueues; }
-
-        Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-        {
-            return index >= 0 && index < numQueues ? &queues[(size_t) index] : nullptr;
-        }
-
-        Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
-        {
-            for (index = 0; index < numQueues; ++index)
-                if (queues[(size_t) index].getParameterId() == id)
-                    return &queues[(size_t) index];
-            if (numQueues >= (int32) queues.size())
-                return nullptr;
-            queues[(size_t) numQueues].reset (id);
-            return &queues[(size_t) numQueues++];
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
-        {
-            if (FUnknownPrivate::iidEqual (queried, Vst::IParameterChanges::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
-            {
-                *obj = this;
-                return kResultOk;
-            }
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        uint32 PLUGIN_API addRef() override { return 1000; }
-        uint32 PLUGIN_API release() override { return 1000; }
-
-    private:
-        std::array<ParamQueue, 32> queues {};
-        int32 numQueues = 0;
     };
 
     // One instance driven through the SDK interfaces: stereo main input, mono side-chain, stereo

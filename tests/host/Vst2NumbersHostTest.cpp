@@ -7,9 +7,13 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 // The VST2 library in a VST 2.4 host whose opcodes are the numbers every such host uses, written
@@ -34,10 +38,55 @@ namespace vst2_numbers
         std::atomic<int> latencyAtIoChanged { -1 }; // the effect's initialDelay as 13 arrived
         std::atomic<int> unknown { 0 };
         std::atomic<int> firstUnknownOpcode { 0 };
+        std::atomic<int> timeRequests { 0 };
     };
 
     // The calls of the one instance a test runs.
     HostCalls calls;
+
+    // The time info as VST 2.4 hosts lay it out, 88 bytes; the plug-in's interface headers must
+    // agree, or it reads past the end of a host's.
+    struct HostTimeInfo
+    {
+        double samplePos, sampleRate, nanoSeconds, ppqPos, tempo, barStartPos, cycleStartPos, cycleEndPos;
+        std::int32_t timeSigNumerator, timeSigDenominator, smpteOffset, smpteFrameRate, samplesToNextClock, flags;
+    };
+    static_assert (sizeof (HostTimeInfo) == 88);
+    static_assert (sizeof (VstTimeInfo) == sizeof (HostTimeInfo));
+    static_assert (offsetof (VstTimeInfo, smpteOffset) == offsetof (HostTimeInfo, smpteOffset));
+    static_assert (offsetof (VstTimeInfo, smpteFrameRate) == offsetof (HostTimeInfo, smpteFrameRate));
+    static_assert (offsetof (VstTimeInfo, flags) == offsetof (HostTimeInfo, flags));
+
+    // What the host answers audioMasterGetTime with (none while null).
+    HostTimeInfo* hostTime = nullptr;
+
+    // A host's time info at the very end of its memory: the page after it cannot be read, so a
+    // read past the struct ends the test program.
+    class TimeInfoAtPageEnd
+    {
+    public:
+        TimeInfoAtPageEnd()
+        {
+            pageSize = (size_t) sysconf (_SC_PAGESIZE);
+            void* pages = mmap (nullptr, 2 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages == MAP_FAILED || mprotect (static_cast<char*> (pages) + pageSize, pageSize, PROT_NONE) != 0)
+                return;
+            memory = pages;
+            info = new (static_cast<char*> (pages) + pageSize - sizeof (HostTimeInfo)) HostTimeInfo {};
+        }
+
+        ~TimeInfoAtPageEnd()
+        {
+            if (memory != nullptr)
+                munmap (memory, 2 * pageSize);
+        }
+
+        HostTimeInfo* info = nullptr;
+
+    private:
+        void* memory = nullptr;
+        size_t pageSize = 0;
+    };
 
     t_fstPtrInt answerHost (AEffect* effect, int opcode, int, t_fstPtrInt, void*, float)
     {
@@ -48,6 +97,11 @@ namespace vst2_numbers
         {
             calls.latencyAtIoChanged = effect != nullptr ? effect->initialDelay : -1;
             ++calls.ioChanged;
+        }
+        if (opcode == vst24::audioMasterGetTime)
+        {
+            ++calls.timeRequests;
+            return reinterpret_cast<t_fstPtrInt> (hostTime);
         }
         return opcode == vst24::audioMasterVersion ? 2400 : 0;
     }
@@ -199,6 +253,7 @@ namespace vst2_numbers
         calls.latencyAtIoChanged = -1;
         calls.unknown = 0;
         calls.firstUnknownOpcode = 0;
+        calls.timeRequests = 0;
     }
 
     // Switches the limiter and processes blocks until the host has heard of the latency change
@@ -249,6 +304,38 @@ namespace vst2_numbers
             EXPECT_EQ (vst.latency(), setting.latency);
             EXPECT_EQ (calls.unknown, 0) << "opcode " << calls.firstUnknownOpcode;
         }
+    }
+
+    // A playing host's time info with every field valid, the SMPTE pair among them: the plug-in
+    // reads it within the 88 bytes a VST 2.4 host hands out.
+    TEST (Vst2Numbers, AHostsTimeInfoIsReadWithinItsStruct)
+    {
+        TimeInfoAtPageEnd time;
+        ASSERT_NE (time.info, nullptr);
+        auto& t = *time.info;
+        t.sampleRate = 48000.0;
+        t.tempo = 120.0;
+        t.timeSigNumerator = 4;
+        t.timeSigDenominator = 4;
+        t.smpteFrameRate = 1; // 25 frames a second
+        // Playing, with nanoseconds, position, tempo, bar, time signature and SMPTE valid.
+        t.flags = (1 << 1) | (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (1 << 13) | (1 << 14);
+
+        resetCalls();
+        hostTime = time.info;
+        {
+            LiteralHost vst;
+            ASSERT_TRUE (vst.isValid()) << dlerror();
+            vst.start (48000.0, 256);
+            for (int b = 0; b < 16; ++b)
+            {
+                vst.processSilence();
+                t.samplePos += 256.0;
+                t.ppqPos += 256.0 / 48000.0 * 2.0;
+            }
+        }
+        hostTime = nullptr;
+        EXPECT_GT (calls.timeRequests, 0) << "the plug-in never asked for the host's time";
     }
 
     // The limiter switched on and off: each time the plug-in calls the host with 13, and the effect's
