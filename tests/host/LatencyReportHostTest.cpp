@@ -6,6 +6,7 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,48 @@ namespace
         audio.join();
         return ok;
     }
+
+    // One instance with the host's listener, stopped (a host re-aligns only then: the controller
+    // passes a change straight on), after a few blocks and whatever they asked of the message
+    // thread; the editor open (its loop served by this thread) or closed.
+    struct Session
+    {
+        RunLoop loop;
+        Vst3Module module { MBFX_VST3_PATH };
+        std::unique_ptr<Vst3Instance> instance;
+        LatencyListener listener;
+        std::unique_ptr<Vst3EditorWindow> editor;
+
+        void begin (bool editorOpen)
+        {
+            ASSERT_TRUE (module.isLoaded());
+            instance = std::make_unique<Vst3Instance> (module);
+            ASSERT_TRUE (instance->isValid());
+            instance->getController()->setComponentHandler (&listener);
+            editor = std::make_unique<Vst3EditorWindow> (*instance, loop);
+            if (editorOpen)
+            {
+                ASSERT_TRUE (editor->open());
+            }
+            ASSERT_TRUE (instance->startProcessing (44100.0, kBlockSize));
+            instance->setTransportPlaying (false);
+            for (int b = 0; b < 4; ++b)
+                ASSERT_TRUE (processOneBlock (*instance));
+            if (editorOpen)
+                loop.runUntil ([&] { return loop.numHandlerCalls() > 0; }, &editor->getWindow());
+            ASSERT_EQ (instance->latencySamples(), 0);
+        }
+
+        ~Session()
+        {
+            if (editor != nullptr)
+                editor->close();
+            if (instance != nullptr && instance->isValid())
+                instance->getController()->setComponentHandler (nullptr);
+            editor.reset();
+            instance.reset();
+        }
+    };
 }
 
 TEST (LatencyReportHostVst3, TheHostHearsANewLatencyAtTheMessageThreadsNextTurnAfterOneBlock)
@@ -72,28 +115,11 @@ TEST (LatencyReportHostVst3, TheHostHearsANewLatencyAtTheMessageThreadsNextTurnA
     for (const bool editorOpen : { true, false })
     {
         SCOPED_TRACE (editorOpen ? "editor open" : "editor closed");
-        RunLoop loop;
-        Vst3Module module (MBFX_VST3_PATH);
-        ASSERT_TRUE (module.isLoaded());
-        Vst3Instance instance (module);
-        ASSERT_TRUE (instance.isValid());
-        LatencyListener listener;
-        instance.getController()->setComponentHandler (&listener);
-        Vst3EditorWindow editor (instance, loop);
-        if (editorOpen)
-        {
-            ASSERT_TRUE (editor.open());
-        }
-        ASSERT_TRUE (instance.startProcessing (44100.0, kBlockSize));
-        // Stopped, as a host re-aligns only then: the controller passes a change straight on.
-        instance.setTransportPlaying (false);
-
-        // A few blocks before the switch, and whatever they asked of the message thread.
-        for (int b = 0; b < 4; ++b)
-            ASSERT_TRUE (processOneBlock (instance));
-        if (editorOpen)
-            loop.runUntil ([&] { return loop.numHandlerCalls() > 0; }, &editor.getWindow());
-        ASSERT_EQ (instance.latencySamples(), 0);
+        Session session;
+        ASSERT_NO_FATAL_FAILURE (session.begin (editorOpen));
+        auto& instance = *session.instance;
+        auto& listener = session.listener;
+        auto& loop = session.loop;
 
         // The limiter switched by a change that comes with a block, on the audio thread, as a
         // host sends automation: only the block's own message can tell the host.
@@ -114,7 +140,7 @@ TEST (LatencyReportHostVst3, TheHostHearsANewLatencyAtTheMessageThreadsNextTurnA
                 // The block has posted its message: the loop's next turn finds the descriptor
                 // ready and tells the host, and nothing else could have before it.
                 EXPECT_EQ (listener.latencyRestarts.load(), restartsBefore);
-                loop.runOnce (kWatchdogMs, &editor.getWindow());
+                loop.runOnce (kWatchdogMs, &session.editor->getWindow());
             }
             else
             {
@@ -124,9 +150,6 @@ TEST (LatencyReportHostVst3, TheHostHearsANewLatencyAtTheMessageThreadsNextTurnA
             EXPECT_EQ (listener.latencyRestarts.load(), restartsBefore + 1);
             EXPECT_EQ (instance.latencySamples(), latency);
         }
-
-        editor.close();
-        instance.getController()->setComponentHandler (nullptr);
     }
 }
 
@@ -136,23 +159,12 @@ TEST (LatencyReportHostVst3, TheHostHearsANewLatencyAtTheMessageThreadsNextTurnA
 // bypass delay takes the change, tells the host nothing twice.
 TEST (LatencyReportHostVst3, ASwitchOnTheMessageThreadReachesTheHostBeforeItReturns)
 {
-    RunLoop loop;
-    Vst3Module module (MBFX_VST3_PATH);
-    ASSERT_TRUE (module.isLoaded());
-    Vst3Instance instance (module);
-    ASSERT_TRUE (instance.isValid());
-    LatencyListener listener;
-    instance.getController()->setComponentHandler (&listener);
-    Vst3EditorWindow editor (instance, loop);
-    ASSERT_TRUE (editor.open());
-    ASSERT_TRUE (instance.startProcessing (44100.0, kBlockSize));
-    instance.setTransportPlaying (false);
-
     // The blocks ask the message thread for their service, which this thread's loop turn runs.
-    for (int b = 0; b < 4; ++b)
-        ASSERT_TRUE (processOneBlock (instance));
-    loop.runUntil ([&] { return loop.numHandlerCalls() > 0; }, &editor.getWindow());
-    ASSERT_EQ (instance.latencySamples(), 0);
+    Session session;
+    ASSERT_NO_FATAL_FAILURE (session.begin (true));
+    auto& instance = *session.instance;
+    auto& listener = session.listener;
+    auto& loop = session.loop;
 
     for (const auto& [limiter, latency] : { std::pair { 1.0, 44 }, { 0.0, 0 } })
     {
@@ -164,11 +176,8 @@ TEST (LatencyReportHostVst3, ASwitchOnTheMessageThreadReachesTheHostBeforeItRetu
 
         const int handlerCalls = loop.numHandlerCalls();
         ASSERT_TRUE (processOneBlock (instance));
-        loop.runUntil ([&] { return loop.numHandlerCalls() > handlerCalls; }, &editor.getWindow());
+        loop.runUntil ([&] { return loop.numHandlerCalls() > handlerCalls; }, &session.editor->getWindow());
         EXPECT_EQ (listener.latencyRestarts.load(), restartsBefore + 1);
         EXPECT_EQ (instance.latencySamples(), latency);
     }
-
-    editor.close();
-    instance.getController()->setComponentHandler (nullptr);
 }
